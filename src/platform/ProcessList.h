@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One running process as the process list reports it.
+struct ProcessEntry
+{
+    qint64 pid = 0;
+    QString exeName;   // file name of the program image, no folder
+    QString imagePath; // the whole image path (argv[0] when the image cannot be read)
+};
+
+// The running processes of this machine, read from /proc.
+namespace ProcessList {
+
+QList<ProcessEntry> snapshot();
+
+// True when the process's file name or whole image path equals name, without regard to case
+// and with or without a trailing ".exe" on either side.
+bool matches(const ProcessEntry &entry, const QString &name);
+
+// How many running processes match name; the calling process counts itself.
+int CountRunningInstances(const QString &name);
+
+// Asks every matching process except the caller to end (SIGTERM, no waiting).
+// Returns how many were signalled; failures are skipped.
+int killByName(const QString &name);
+
+} // namespace ProcessList
