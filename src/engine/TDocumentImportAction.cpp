@@ -1,0 +1,20 @@
+#include "TDocumentImportAction.h"
+
+void TDocumentImportAction::PrepareDataSets(const QByteArray &AXMLData)
+{
+    TCustomImportAction::PrepareDataSets(AXMLData);
+    DataSetList().addMaster(QStringLiteral("MainDataSet"), AXMLData);
+    DataSetList().addDetail(QStringLiteral("cdsDocDetail"), QStringLiteral("MainDataSet"), QStringLiteral("sdsDocDetail"));
+}
+
+void TDocumentImportAction::FillForEdit(const QString &ABizObjectName, KxBizObject &ABizObject, MemTable &ADataSet,
+                                        const QString &ADataSetName, TNestedStringList *AExcludes)
+{
+    EditWalk(ABizObjectName, ABizObject, ADataSet, ADataSetName, AExcludes, KeyLookup::DocNoRef, TaxStep::Document);
+}
+
+void TDocumentImportAction::FillForAppend(const QString &ABizObjectName, KxBizObject &ABizObject, MemTable &ADataSet,
+                                          const QString &ADataSetName, TNestedStringList *AExcludes)
+{
+    CommonAppendMethod(ABizObjectName, ABizObject, ADataSet, ADataSetName, AExcludes);
+}

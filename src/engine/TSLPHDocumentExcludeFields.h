@@ -1,0 +1,10 @@
+#pragma once
+
+#include "TNestedStringList.h"
+
+class TSLPHDocumentExcludeFields : public TNestedStringList
+{
+    Q_OBJECT
+public:
+    explicit TSLPHDocumentExcludeFields(QObject *owner = nullptr);
+};
