@@ -1,0 +1,33 @@
+#include "TXMLNode.h"
+
+#include "AppError.h"
+
+QString TXMLNode::readText(const QString &name) const
+{
+    if (!m_node.hasAttribute(name)) {
+        QDomElement node = m_node;
+        node.setAttribute(name, QString());
+    }
+    return m_node.attribute(name);
+}
+
+void TXMLNode::writeText(const QString &name, const QString &value) const
+{
+    QDomElement node = m_node;
+    node.setAttribute(name, value);
+}
+
+int TXMLNode::readInteger(const QString &name) const
+{
+    const QString text = readText(name);
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+void TXMLNode::writeInteger(const QString &name, int value) const
+{
+    writeText(name, QString::number(value));
+}
