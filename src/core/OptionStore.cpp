@@ -1,0 +1,203 @@
+#include "OptionStore.h"
+
+#include "AppError.h"
+#include "DataPacket.h"
+#include "MemTable.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kSeq = QStringLiteral("SEQ");
+const QString kType = QStringLiteral("TYPE");
+const QString kDescription = QStringLiteral("DESCRIPTION");
+const QString kContent = QStringLiteral("CONTENT");
+
+void loadOptions(MemTable &table, const QString &fileName)
+{
+    DataPacket::loadFromFile(table, fileName);
+    for (const QString &name : {kSeq, kType, kDescription, kContent}) {
+        if (table.fieldIndex(name) < 0)
+            throw AppError(QStringLiteral("%1 is not an option file: it has no field %2.").arg(fileName, name));
+    }
+}
+
+// Moves the cursor to the key's first row in file order; false when there is none.
+bool locateKey(MemTable &table, const QString &key)
+{
+    const QString wanted = key.toUpper();
+    const int description = table.fieldIndex(kDescription);
+    for (table.first(); !table.eof(); table.next()) {
+        if (table.asString(description).toUpper() == wanted)
+            return true;
+    }
+    return false;
+}
+
+QString contentText(const MemTable &table)
+{
+    const QVariant value = table.value(table.fieldIndex(kContent));
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
+void setContentText(MemTable &table, const QString &text)
+{
+    const int content = table.fieldIndex(kContent);
+    if (isTextType(table.fieldDef(content).type))
+        table.setValue(content, text);
+    else
+        table.setValue(content, text.toUtf8());
+}
+
+QByteArray reindent(const QString &xml)
+{
+    QXmlStreamReader reader(xml);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(2);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument: {
+            const QString version = reader.documentVersion().isEmpty() ? QStringLiteral("1.0")
+                                                                       : reader.documentVersion().toString();
+            if (reader.isStandaloneDocument())
+                writer.writeStartDocument(version, true);
+            else
+                writer.writeStartDocument(version);
+            break;
+        }
+        case QXmlStreamReader::EndDocument:
+            writer.writeEndDocument();
+            break;
+        case QXmlStreamReader::StartElement:
+            writer.writeStartElement(reader.qualifiedName().toString());
+            writer.writeAttributes(reader.attributes());
+            break;
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!reader.isWhitespace())
+                writer.writeCharacters(reader.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            writer.writeComment(reader.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            writer.writeProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                              reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::DTD:
+            writer.writeDTD(reader.text().toString());
+            break;
+        case QXmlStreamReader::EntityReference:
+            writer.writeEntityReference(reader.name().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw AppError(QStringLiteral("The XML text is not well-formed: %1 (line %2, column %3)")
+                           .arg(reader.errorString())
+                           .arg(reader.lineNumber())
+                           .arg(reader.columnNumber()));
+    return out;
+}
+
+void writeAtomically(const QByteArray &bytes, const QString &fileName)
+{
+    const bool isNew = !QFileInfo::exists(fileName);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    if (isNew)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
+    }
+    if (!file.commit())
+        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+QString ReadOption(const QString &fileName, const QString &key)
+{
+    MemTable table;
+    loadOptions(table, fileName);
+    return locateKey(table, key) ? contentText(table) : QString();
+}
+
+void WriteOption(const QString &fileName, const QString &key, const QVariant &value, const QString &typeName)
+{
+    MemTable table;
+    loadOptions(table, fileName);
+    const QString text = value.toString();
+    if (locateKey(table, key)) {
+        table.edit();
+    } else {
+        const int seq = NextFreeSeq(table, kSeq);
+        table.append();
+        table.setValue(kSeq, seq);
+        table.setValue(kType, typeName);
+        table.setValue(kDescription, key);
+    }
+    setContentText(table, text);
+    table.post();
+    SaveOptionFile(table, fileName);
+}
+
+void DeleteOption(const QString &fileName, const QString &key)
+{
+    MemTable table;
+    loadOptions(table, fileName);
+    if (locateKey(table, key))
+        table.remove();
+    SaveOptionFile(table, fileName);
+}
+
+void SaveOptionFile(const MemTable &table, const QString &fileName)
+{
+    const QString target = fileName.trimmed().isEmpty() ? DefaultOptionFileName() : fileName;
+    SaveFormattedXml(QString::fromUtf8(DataPacket::write(table, DataPacket::Layout::Indented)), target);
+}
+
+void SaveFormattedXml(const QString &xml, const QString &fileName)
+{
+    writeAtomically(reindent(xml), fileName);
+}
+
+int NextFreeSeq(MemTable &table, const QString &fieldName)
+{
+    const int field = table.fieldIndex(fieldName);
+    if (field < 0)
+        throw AppError(QStringLiteral("Field '%1' not found").arg(fieldName));
+    QSet<QString> taken;
+    for (table.first(); !table.eof(); table.next())
+        taken.insert(table.asString(field));
+    for (int n = 1; n <= 99999; ++n) {
+        if (!taken.contains(QString::number(n)))
+            return n;
+    }
+    return 0;
+}
+
+QString DefaultOptionFileName()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString withoutExtension = program.absolutePath() + QLatin1Char('/') + program.completeBaseName();
+    if (withoutExtension == program.absoluteFilePath())
+        return withoutExtension + QStringLiteral(".xml");
+    return withoutExtension;
+}
