@@ -1,0 +1,151 @@
+#include "CompanyCreator.h"
+
+#include "Catalog.h"
+#include "CompanyDirectory.h"
+#include "UserCheck.h"
+
+#include "AppError.h"
+#include "TXMLDatabaseGroupType_Encrypt.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString sqlText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+// The QIBASE driver cannot create a database; Firebird's own isql does (KX_ISQL names another).
+void createFile(const DatabaseLocation &location)
+{
+    const QString target = location.server.isEmpty() ? location.path : location.server + QLatin1Char(':') + location.path;
+    QString statement = QStringLiteral("CREATE DATABASE %1 USER %2").arg(sqlText(target), sqlText(location.user));
+    if (!location.password.isEmpty())
+        statement += QStringLiteral(" PASSWORD %1").arg(sqlText(location.password));
+    statement += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n");
+    QProcess isql;
+    const QString program = qEnvironmentVariable("KX_ISQL", QStringLiteral("isql-fb"));
+    isql.start(program, {QStringLiteral("-q")});
+    if (!isql.waitForStarted())
+        throw AppError(QStringLiteral("Cannot start %1").arg(program));
+    isql.write(statement.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    const QString errors = QString::fromLocal8Bit(isql.readAllStandardError()).trimmed();
+    if (isql.exitStatus() != QProcess::NormalExit || isql.exitCode() != 0 || !errors.isEmpty())
+        throw AppError(QStringLiteral("Cannot create database %1: %2").arg(location.path, errors));
+}
+
+void runSchema(CompanyDatabase &db)
+{
+    const QStringList statements = Catalog::builtInSchema().split(QLatin1Char(';'));
+    for (const QString &raw : statements) {
+        QStringList lines;
+        for (const QString &line : raw.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        }
+        const QString statement = lines.join(QLatin1Char('\n')).trimmed();
+        if (statement.isEmpty())
+            continue;
+        QSqlQuery query(db.db());
+        if (!query.exec(statement))
+            throw AppError(QStringLiteral("Schema: %1").arg(query.lastError().databaseText()));
+    }
+}
+
+void seed(CompanyDatabase &db, const CompanySpec &spec)
+{
+    db.begin();
+    db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {spec.companyName, spec.remark});
+    db.setSetting(QStringLiteral("BUILDNO"), QString::number(spec.buildNo));
+    UserCheck::addUser(db, spec.user, spec.password);
+
+    // One root per account type, then the accounts the defaults of a fresh company name.
+    static const char *const accTypes[] = {"AP", "CA", "CL", "CO", "CP", "EO", "EP", "FA", "IV",
+                                           "LT", "OA", "OI", "OL", "RE", "RV", "SA", "SL", "TX"};
+    qint64 key = 0;
+    QHash<QString, qint64> roots;
+    for (const char *type : accTypes) {
+        key = db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"));
+        roots.insert(QLatin1String(type), key);
+        db.run(QStringLiteral("INSERT INTO GL_ACC (DOCKEY, PARENT, CODE, DESCRIPTION, ACCTYPE, SPECIALACCTYPE) VALUES (?, -1, ?, ?, ?, ' ')"),
+               {key, QStringLiteral("_%1_").arg(QLatin1String(type)), QStringLiteral("%1 accounts").arg(QLatin1String(type)), QLatin1String(type)});
+    }
+    struct Account
+    {
+        const char *code, *description, *type, *special;
+    };
+    static const Account accounts[] = {{"300-000", "Trade Debtors", "CA", "DC"}, {"400-000", "Trade Creditors", "CL", "CC"},
+                                       {"310-000", "Bank", "CA", "BA"},          {"320-000", "Cash In Hand", "CA", "CH"},
+                                       {"500-000", "Sales", "SA", " "},          {"510-000", "Sales Return", "SA", " "},
+                                       {"610-000", "Purchase", "CO", " "},       {"620-000", "Purchase Return", "CO", " "},
+                                       {"900-000", "General Expenses", "EP", " "}, {"210-000", "Customer Deposit", "CL", "DP"}};
+    for (const Account &a : accounts) {
+        db.run(QStringLiteral("INSERT INTO GL_ACC (DOCKEY, PARENT, CODE, DESCRIPTION, ACCTYPE, SPECIALACCTYPE) VALUES (?, ?, ?, ?, ?, ?)"),
+               {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY")), roots.value(QLatin1String(a.type)), QLatin1String(a.code),
+                QLatin1String(a.description), QLatin1String(a.type), QLatin1String(a.special)});
+    }
+    db.run(QStringLiteral("INSERT INTO PMMETHOD (CODE, JOURNAL, DESCRIPTION) VALUES ('320-000', 'CASH', 'Cash')"));
+    db.run(QStringLiteral("INSERT INTO PMMETHOD (CODE, JOURNAL, DESCRIPTION) VALUES ('310-000', 'BANK', 'Bank')"));
+    db.run(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, TAXRATE) VALUES ('SR', 'Standard rate', '6%')"));
+    db.run(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, TAXRATE) VALUES ('ZR', 'Zero rate', '0%')"));
+    for (const char *table : {"AGENT", "AREA", "PROJECT", "ST_LOCATION", "COMPANYCATEGORY", "CURRENCY", "TERMS"})
+        db.run(QStringLiteral("INSERT INTO %1 (CODE, DESCRIPTION) VALUES ('----', '----')").arg(QLatin1String(table)));
+    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('C.O.D.', 'Cash on delivery')"));
+    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 DAYS', '30 days')"));
+    db.run(QStringLiteral("INSERT INTO SHIPPER (AUTOKEY, CODE, DESCRIPTION) VALUES (?, '----', '----')"), {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
+    db.commit();
+}
+
+} // namespace
+
+namespace CompanyCreator {
+
+void create(const DatabaseLocation &location, const CompanySpec &spec)
+{
+    if (location.server.isEmpty() && QFileInfo::exists(location.path))
+        throw AppError(QStringLiteral("Database %1 exists already").arg(location.path));
+    CompanyDatabase::useProjectFirebirdConfig();
+    createFile(location);
+    CompanyDatabase db(location);
+    runSchema(db);
+    seed(db, spec);
+}
+
+void listInDcf(const QString &dcfPath, const QString &folder, const QString &server, const QString &dbName,
+               const CompanySpec &spec, const DatabaseLocation &location)
+{
+    const QString phrase = CompanyDirectory::passPhrase();
+    const IXMLDatabaseGroupTypePtr group = QFileInfo::exists(dcfPath) ? TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(dcfPath, phrase)
+                                                                      : TXMLDatabaseGroupType_Encrypt::NewDatabaseGroup(phrase);
+    if (!QFileInfo::exists(dcfPath)) {
+        group->SetServer(server);
+        group->SetFolder(folder);
+        group->SetDBUsername(location.user);
+        group->SetPortNo(3050);
+    }
+    IXMLDatabaseTypePtr entry;
+    for (int i = 0; i < group->Count() && !entry; ++i) {
+        if (group->Items(i)->Database().compare(dbName, Qt::CaseInsensitive) == 0)
+            entry = group->Items(i);
+    }
+    if (!entry)
+        entry = group->Add();
+    entry->SetDatabase(dbName);
+    entry->SetCompanyName(spec.companyName);
+    entry->SetRemark(spec.remark);
+    entry->SetVersion(1);
+    entry->SetDBUsername(location.user);
+    if (!phrase.isEmpty())
+        entry->SetDBPassword(location.password);
+    TXMLDatabaseGroupType_Encrypt::SaveDatabaseGroup(*group, dcfPath);
+}
+
+} // namespace CompanyCreator

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CompanyDatabase.h"
+
+#include <QString>
+
+// Makes a company database from the catalog with the rows a fresh company starts with (profile,
+// build number, user, account roots and default accounts, payment methods, tax codes, the
+// "----" rows that defaults refer to) and lists it in a database-list file.
+struct CompanySpec
+{
+    QString companyName;
+    QString remark;
+    QString user = QStringLiteral("ADMIN");
+    QString password;
+    int buildNo = 823;
+};
+
+namespace CompanyCreator {
+
+// Creates the database file at location (owned by location.user, the direct window's user).
+void create(const DatabaseLocation &location, const CompanySpec &spec);
+
+// Adds (or updates) the entry for dbName in the database-list file, creating the file if needed.
+void listInDcf(const QString &dcfPath, const QString &folder, const QString &server, const QString &dbName,
+               const CompanySpec &spec, const DatabaseLocation &location);
+
+} // namespace CompanyCreator

@@ -1,0 +1,146 @@
+#include "CompanyDatabase.h"
+
+#include "AppError.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QSqlError>
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("kestrix-standin-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+void CompanyDatabase::useProjectFirebirdConfig()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return;
+    const QString dir = QStringLiteral(KX_FIREBIRD_CONF_DIR);
+    if (QDir(dir).exists(QStringLiteral("firebird.conf")))
+        qputenv("FIREBIRD", QFile::encodeName(dir));
+}
+
+CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
+    : m_location(location)
+    , m_connectionName(nextConnectionName())
+{
+    useProjectFirebirdConfig();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+    if (!m_location.server.isEmpty()) {
+        const QStringList hostPort = m_location.server.split(QLatin1Char('/'));
+        m_db.setHostName(hostPort.value(0));
+        if (hostPort.size() > 1)
+            m_db.setPort(hostPort.value(1).toInt());
+    }
+    m_db.setDatabaseName(m_location.path);
+    m_db.setUserName(m_location.user);
+    m_db.setPassword(m_location.password);
+    m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!m_db.open()) {
+        const QString message = errorText(m_db.lastError());
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw AppError(QStringLiteral("Cannot open database %1: %2").arg(m_location.path, message));
+    }
+}
+
+CompanyDatabase::~CompanyDatabase()
+{
+    m_statements.clear();
+    if (m_inTransaction)
+        m_db.rollback();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlQuery &CompanyDatabase::prepared(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return **it;
+    auto query = std::make_shared<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query->prepare(sql))
+        throw AppError(errorText(query->lastError()));
+    m_statements.insert(sql, query);
+    return *query;
+}
+
+QSqlQuery &CompanyDatabase::run(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery &query = prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec())
+        throw AppError(errorText(query.lastError()));
+    return query;
+}
+
+QVariant CompanyDatabase::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery &query = run(sql, values);
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
+}
+
+void CompanyDatabase::begin()
+{
+    if (m_inTransaction)
+        return;
+    if (!m_db.transaction())
+        throw AppError(errorText(m_db.lastError()));
+    m_inTransaction = true;
+}
+
+void CompanyDatabase::commit()
+{
+    if (!m_inTransaction)
+        return;
+    for (auto &statement : m_statements)
+        statement->finish();
+    m_inTransaction = false;
+    if (!m_db.commit())
+        throw AppError(errorText(m_db.lastError()));
+}
+
+void CompanyDatabase::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    for (auto &statement : m_statements)
+        statement->finish();
+    m_inTransaction = false;
+    m_db.rollback();
+}
+
+qint64 CompanyDatabase::drawKeys(const QString &generator, int count)
+{
+    // Generators stand outside transactions: keys drawn for a refused Save are simply skipped.
+    const QVariant last = scalar(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(count));
+    return last.toLongLong() - count + 1;
+}
+
+QString CompanyDatabase::setting(const QString &name)
+{
+    return scalar(QStringLiteral("SELECT VAL FROM SY_KESTRIX WHERE NAME = ?"), {name}).toString();
+}
+
+void CompanyDatabase::setSetting(const QString &name, const QString &value)
+{
+    run(QStringLiteral("UPDATE OR INSERT INTO SY_KESTRIX (NAME, VAL) VALUES (?, ?) MATCHING (NAME)"), {name, value});
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+// Where a company database lies and whom to connect as. An empty server means embedded Firebird.
+struct DatabaseLocation
+{
+    QString server;   // "host" or "host/port"; empty: embedded
+    QString path;     // the .fdb file (on the server's machine when served)
+    QString user = QStringLiteral("PWJFAN");
+    QString password;
+};
+
+// One connection to a company database with the statements the stand-in keeps prepared.
+// Every failure raises AppError with Firebird's message.
+class CompanyDatabase
+{
+public:
+    explicit CompanyDatabase(const DatabaseLocation &location);
+    ~CompanyDatabase();
+    CompanyDatabase(const CompanyDatabase &) = delete;
+    CompanyDatabase &operator=(const CompanyDatabase &) = delete;
+
+    // Points embedded Firebird at the project's configuration (shared server mode) unless the
+    // environment names one already. Must run before the first connection of the process.
+    static void useProjectFirebirdConfig();
+
+    const DatabaseLocation &location() const { return m_location; }
+    QSqlDatabase &db() { return m_db; }
+
+    // A prepared statement kept for the life of the connection, bound afresh by each run().
+    QSqlQuery &prepared(const QString &sql);
+    QSqlQuery &run(const QString &sql, const QVariantList &values = {});
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // count keys drawn from generator at once; returns the first.
+    qint64 drawKeys(const QString &generator, int count = 1);
+
+    QString setting(const QString &name);
+    void setSetting(const QString &name, const QString &value);
+
+private:
+    DatabaseLocation m_location;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    bool m_inTransaction = false;
+};

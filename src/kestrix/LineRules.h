@@ -1,0 +1,18 @@
+#pragma once
+
+class StandInBizObject;
+class StandInDataSet;
+
+// The rows and values the server fills in by itself: a customer's first branch, a stock item's
+// base unit, assembly lines from a bill of materials, line tax, document totals.
+namespace LineRules {
+
+void onNew(StandInBizObject &object);
+// Rebuilds the lines of a new assembly, disassembly or job order from the header item's bill of
+// materials when the lines are the server's own (or there are none); true when it made lines.
+bool fillBomLines(StandInBizObject &object, bool linesAreOwn);
+void recalculateLine(StandInBizObject &object, StandInDataSet &lines);
+void beforeSave(StandInBizObject &object);
+void refreshCalculated(StandInBizObject &object);
+
+} // namespace LineRules

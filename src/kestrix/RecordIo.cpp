@@ -1,0 +1,379 @@
+#include "RecordIo.h"
+
+#include "StandInBizObject.h"
+#include "ValueConv.h"
+
+#include "AppError.h"
+#include "DataPacket.h"
+#include "MemTable.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace {
+
+QStringList columnNames(const TableDef &table)
+{
+    QStringList names;
+    for (const ColumnDef &c : table.columns)
+        names << c.name;
+    return names;
+}
+
+const QString &cachedSql(Session &session, const QString &key, const std::function<QString()> &build)
+{
+    auto it = session.statements.find(key);
+    if (it == session.statements.end())
+        it = session.statements.insert(key, build());
+    return it.value();
+}
+
+const TableDef &tableOf(StandInBizObject &object, const StandInDataSet &dataSet)
+{
+    return *object.catalog().table(dataSet.def().table);
+}
+
+bool isGeneratedKey(const TableDef &table, const ColumnDef &column)
+{
+    return table.pk.size() == 1 && table.pk.first().compare(column.name, Qt::CaseInsensitive) == 0
+        && (column.type == FieldType::Integer || column.type == FieldType::LargeInt);
+}
+
+bool needsKey(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || value.toLongLong() <= 0;
+}
+
+QString selectSql(StandInBizObject &object, const StandInDataSet &dataSet)
+{
+    const DataSetDef &def = dataSet.def();
+    return cachedSql(object.session(), QStringLiteral("select:") + object.Name() + QLatin1Char(':') + def.name, [&] {
+        const TableDef &table = tableOf(object, dataSet);
+        const QString columns = QStringLiteral("t.") + columnNames(table).join(QStringLiteral(", t."));
+        QString sql;
+        if (def.isMaster()) {
+            sql = QStringLiteral("SELECT %1 FROM %2 t WHERE t.%3 = ?").arg(columns, table.name, QStringLiteral("%1"));
+        } else {
+            const StandInDataSet *parent = object.dataSet(def.parent);
+            if (parent->def().isMaster()) {
+                sql = QStringLiteral("SELECT %1 FROM %2 t WHERE t.%3 = ?").arg(columns, table.name, def.linkDetail);
+            } else {
+                const DataSetDef &p = parent->def();
+                sql = QStringLiteral("SELECT %1 FROM %2 t WHERE t.%3 IN (SELECT p.%4 FROM %5 p WHERE p.%6 = ?)")
+                          .arg(columns, table.name, def.linkDetail, def.linkMaster, p.table, p.linkDetail);
+            }
+        }
+        if (!def.filter.column.isEmpty())
+            sql += QStringLiteral(" AND t.%1 = %2").arg(def.filter.column, ValueConv::quoted(def.filter.value));
+        if (def.isMaster() && !object.def().filter.column.isEmpty())
+            sql += QStringLiteral(" AND t.%1 = %2").arg(object.def().filter.column, ValueConv::quoted(object.def().filter.value));
+        if (!table.pk.isEmpty())
+            sql += QStringLiteral(" ORDER BY t.") + table.pk.join(QStringLiteral(", t."));
+        return sql;
+    });
+}
+
+void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &sql, const QVariant &value)
+{
+    const TableDef &table = tableOf(object, dataSet);
+    const int extra = int(dataSet.columns().size() - table.columns.size());
+    QSqlQuery &query = object.db().run(sql, {value});
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(int(dataSet.columns().size()));
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            row << ValueConv::fromVariant(table.columns[i], query.value(int(i)));
+        for (int i = 0; i < extra; ++i)
+            row << QVariant();
+        dataSet.table().appendRecord(row);
+    }
+    query.finish();
+}
+
+QString insertSql(StandInBizObject &object, const TableDef &table)
+{
+    return cachedSql(object.session(), QStringLiteral("insert:") + table.name, [&] {
+        const QStringList columns = columnNames(table);
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    });
+}
+
+QString updateSql(StandInBizObject &object, const TableDef &table, const QString &keyColumn)
+{
+    return cachedSql(object.session(), QStringLiteral("update:") + table.name, [&] {
+        QStringList sets;
+        for (const ColumnDef &c : table.columns)
+            sets << c.name + QStringLiteral(" = ?");
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table.name, sets.join(QStringLiteral(", ")), keyColumn);
+    });
+}
+
+void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
+{
+    const TableDef &table = tableOf(object, dataSet);
+    QVariantList values;
+    values.reserve(int(table.columns.size()));
+    for (size_t i = 0; i < table.columns.size(); ++i)
+        values << dataSet.table().cell(viewRow, int(i));
+    object.db().run(insertSql(object, table), values);
+}
+
+// Gives a row its generated key; rows of nested sets that pointed at the provisional key follow.
+void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
+{
+    const TableDef &table = tableOf(object, dataSet);
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef &column = table.columns[i];
+        if (!isGeneratedKey(table, column) || !needsKey(dataSet.table().cell(viewRow, int(i))))
+            continue;
+        const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
+        dataSet.table().setRecNo(viewRow + 1);
+        for (StandInDataSet *child : object.children(dataSet)) {
+            if (child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
+                continue;
+            MemTable &rows = child->table();
+            const int link = rows.fieldIndex(child->def().linkDetail);
+            while (!rows.isEmpty())
+                rows.setCell(0, link, key);
+        }
+        dataSet.table().setCell(viewRow, int(i), key);
+    }
+}
+
+void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QVariant &masterValue)
+{
+    MemTable &rows = dataSet.table();
+    const DataSetDef &def = dataSet.def();
+    const int link = rows.fieldIndex(def.linkDetail);
+    const int filter = def.filter.column.isEmpty() ? -1 : rows.fieldIndex(def.filter.column);
+    const int docType = rows.fieldIndex(QStringLiteral("DOCTYPE"));
+    const bool serials = def.table.compare(QLatin1String("ST_SNTRANS"), Qt::CaseInsensitive) == 0;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        if (masterValue.isValid())
+            rows.setCell(row, link, masterValue);
+        if (filter >= 0)
+            rows.setCell(row, filter, def.filter.value);
+        if (serials && docType >= 0)
+            rows.setCell(row, docType, object.docType());
+        assignKey(object, dataSet, row);
+        insertRow(object, dataSet, row);
+    }
+    for (StandInDataSet *child : object.children(dataSet)) {
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            rows.setRecNo(row + 1);
+            writeDetailRows(object, *child, QVariant());
+        }
+    }
+}
+
+QString deleteSql(StandInBizObject &object, StandInDataSet &dataSet)
+{
+    const DataSetDef &def = dataSet.def();
+    return cachedSql(object.session(), QStringLiteral("delete:") + object.Name() + QLatin1Char(':') + def.name, [&] {
+        QString sql;
+        const StandInDataSet *parent = object.dataSet(def.parent);
+        if (parent->def().isMaster()) {
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(def.table, def.linkDetail);
+        } else {
+            const DataSetDef &p = parent->def();
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT p.%3 FROM %4 p WHERE p.%5 = ?)")
+                      .arg(def.table, def.linkDetail, def.linkMaster, p.table, p.linkDetail);
+        }
+        if (!def.filter.column.isEmpty())
+            sql += QStringLiteral(" AND %1 = %2").arg(def.filter.column, ValueConv::quoted(def.filter.value));
+        return sql;
+    });
+}
+
+// The value of the master's column that the root detail sets link to, per data set.
+QVariant masterLinkValue(StandInBizObject &object, const DataSetDef &def)
+{
+    return object.master().table().value(def.linkMaster);
+}
+
+void removeDetails(StandInBizObject &object)
+{
+    // Deepest sets first: their statements reach the rows through their parents.
+    std::vector<StandInDataSet *> details = object.details();
+    for (auto it = details.rbegin(); it != details.rend(); ++it) {
+        StandInDataSet *dataSet = *it;
+        if (dataSet->def().isVirtual)
+            continue;
+        const StandInDataSet *parent = object.dataSet(dataSet->def().parent);
+        const DataSetDef &root = parent->def().isMaster() ? dataSet->def() : parent->def();
+        object.db().run(deleteSql(object, *dataSet), {masterLinkValue(object, root)});
+    }
+}
+
+} // namespace
+
+namespace RecordIo {
+
+QVariant load(StandInBizObject &object, const QString &column, const QVariant &value)
+{
+    StandInDataSet &master = object.master();
+    const QString sql = selectSql(object, master).arg(column);
+    fillRows(object, master, sql, value);
+    if (master.table().isEmpty())
+        throw AppError(QStringLiteral("%1: Record not found").arg(object.Name()));
+    master.table().first();
+    for (StandInDataSet *dataSet : object.details()) {
+        if (dataSet->def().isVirtual)
+            continue;
+        const StandInDataSet *parent = object.dataSet(dataSet->def().parent);
+        const DataSetDef &root = parent->def().isMaster() ? dataSet->def() : parent->def();
+        fillRows(object, *dataSet, selectSql(object, *dataSet), masterLinkValue(object, root));
+        dataSet->table().first();
+    }
+    return master.table().value(object.def().keyColumn);
+}
+
+QVariant write(StandInBizObject &object)
+{
+    StandInDataSet &master = object.master();
+    const TableDef &table = object.mainTable();
+    const QVariant oldKey = object.recordKey();
+    assignKey(object, master, 0);
+    if (object.isNew()) {
+        insertRow(object, master, 0);
+    } else {
+        QVariantList values;
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            values << master.table().cell(0, int(i));
+        values << oldKey;
+        QSqlQuery &query = object.db().run(updateSql(object, table, object.def().keyColumn), values);
+        if (query.numRowsAffected() == 0)
+            throw AppError(QStringLiteral("%1: the record was removed meanwhile").arg(object.Name()));
+        removeDetails(object);
+    }
+    for (StandInDataSet *dataSet : object.details()) {
+        if (dataSet->def().isVirtual || !object.dataSet(dataSet->def().parent)->def().isMaster())
+            continue;
+        writeDetailRows(object, *dataSet, masterLinkValue(object, dataSet->def()));
+    }
+    return master.table().value(object.def().keyColumn);
+}
+
+void remove(StandInBizObject &object, const QVariant &key)
+{
+    removeDetails(object);
+    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(object.def().mainTable, object.def().keyColumn);
+    object.db().run(sql, {key});
+}
+
+std::unique_ptr<MemTable> asNestedTable(StandInBizObject &object)
+{
+    auto out = std::make_unique<MemTable>(object.master().Name());
+    std::function<std::vector<FieldDef>(StandInDataSet &)> fieldsOf = [&](StandInDataSet &dataSet) {
+        std::vector<FieldDef> fields = dataSet.table().fieldDefs();
+        for (StandInDataSet *child : object.children(dataSet)) {
+            FieldDef nested;
+            nested.name = child->def().nestedField;
+            nested.type = FieldType::DataSet;
+            nested.nested = fieldsOf(*child);
+            fields.push_back(nested);
+        }
+        return fields;
+    };
+    out->setFieldDefs(fieldsOf(object.master()));
+    out->createDataSet();
+
+    std::function<void(StandInDataSet &, MemTable &)> copyRows = [&](StandInDataSet &from, MemTable &to) {
+        MemTable &rows = from.table();
+        const int plain = rows.fieldCount();
+        const std::vector<StandInDataSet *> nested = object.children(from);
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            QVariantList values;
+            for (int f = 0; f < plain; ++f)
+                values << rows.cell(row, f);
+            for (size_t n = 0; n < nested.size(); ++n)
+                values << QVariant();
+            to.appendRecord(values);
+            to.last();
+            rows.setRecNo(row + 1);
+            for (size_t n = 0; n < nested.size(); ++n)
+                copyRows(*nested[n], to.detail(plain + int(n)));
+        }
+    };
+    copyRows(object.master(), *out);
+    out->first();
+    return out;
+}
+
+QByteArray queryPacket(CompanyDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db.db());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    db.begin();
+    try {
+        if (!query.exec(sql)) {
+            const QString text = query.lastError().databaseText().trimmed();
+            throw AppError(text.isEmpty() ? query.lastError().text() : text);
+        }
+        if (!query.isSelect())
+            throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
+        MemTable table;
+        const QSqlRecord record = query.record();
+        QStringList used;
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            QString name = field.name();
+            for (int n = 1; used.contains(name, Qt::CaseInsensitive); ++n)
+                name = field.name() + QLatin1Char('_') + QString::number(n);
+            used << name;
+            FieldDef def;
+            def.name = name;
+            switch (field.metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::Short:
+                def.type = FieldType::Integer;
+                break;
+            case QMetaType::LongLong:
+                def.type = FieldType::LargeInt;
+                break;
+            case QMetaType::Double:
+                def.type = field.precision() > 0 ? FieldType::FMTBcd : FieldType::Float;
+                def.size = field.precision() > 0 ? 18 : 0;
+                break;
+            case QMetaType::QDate:
+                def.type = FieldType::Date;
+                break;
+            case QMetaType::QTime:
+                def.type = FieldType::Time;
+                break;
+            case QMetaType::QDateTime:
+                def.type = FieldType::DateTime;
+                break;
+            case QMetaType::QByteArray:
+                def.type = FieldType::Blob;
+                break;
+            default:
+                def.type = FieldType::String;
+                def.size = field.length() > 0 ? field.length() : 255;
+                break;
+            }
+            table.addField(def);
+        }
+        table.createDataSet();
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            table.appendRecord(row);
+        }
+        query.finish();
+        db.rollback();
+        return DataPacket::write(table);
+    } catch (...) {
+        query.finish();
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace RecordIo

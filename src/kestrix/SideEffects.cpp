@@ -1,0 +1,190 @@
+#include "SideEffects.h"
+
+#include "KnockOffList.h"
+#include "StandInBizObject.h"
+
+#include "AppError.h"
+#include "MemTable.h"
+
+namespace {
+
+bool hasColumn(const TableDef *table, const char *name)
+{
+    return table && table->column(QLatin1String(name));
+}
+
+bool isDepositLine(const StandInBizObject &object)
+{
+    const QString table = object.def().mainTable.toUpper();
+    return table == QLatin1String("AR_DPDTL") || table == QLatin1String("AP_SIDTL");
+}
+
+QString depositTable(const StandInBizObject &object)
+{
+    return object.def().mainTable.left(2).toUpper() == QLatin1String("AR") ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");
+}
+
+QString depositAmountColumn(const StandInBizObject &object)
+{
+    return object.def().filter.value.compare(QLatin1String("REFUND"), Qt::CaseInsensitive) == 0 ? QStringLiteral("PAYMENTAMOUNT")
+                                                                                                : QStringLiteral("AMOUNT");
+}
+
+void writeMirror(StandInBizObject &object, const QVariant &key)
+{
+    const TableDef *mirror = object.catalog().table(object.def().mirror);
+    if (!mirror)
+        return;
+    const QString cacheKey = QStringLiteral("mirror:") + object.Name();
+    auto it = object.session().statements.find(cacheKey);
+    QStringList columns;
+    for (const ColumnDef &column : mirror->columns) {
+        const QString name = column.name.toUpper();
+        if (name == QLatin1String("DOCKEY") || name == QLatin1String("PAYMENTAMT") || name == QLatin1String("OUTSTANDING"))
+            continue;
+        if (name == QLatin1String("DOCTYPE") || object.mainTable().column(name))
+            columns << column.name;
+    }
+    if (it == object.session().statements.end()) {
+        QStringList marks(columns.size() + 1, QStringLiteral("?"));
+        it = object.session().statements.insert(cacheKey, QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
+                                                              .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    }
+    MemTable &master = object.master().table();
+    QVariantList values = {key};
+    for (const QString &column : columns)
+        values << (column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0 && !object.mainTable().column(column)
+                       ? QVariant(object.docType())
+                       : master.value(column));
+    object.db().run(it.value(), values);
+    if (hasColumn(mirror, "OUTSTANDING") && hasColumn(mirror, "PAYMENTAMT"))
+        object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(mirror->name), {key});
+}
+
+void applyKnockOffs(StandInBizObject &object, const QVariant &key)
+{
+    StandInDataSet *knockOff = object.dataSet(QStringLiteral("cdsKnockOff"));
+    if (!knockOff)
+        return;
+    const QString ledger = KnockOffList::ledger(object);
+    const bool refund = KnockOffList::isRefund(object);
+    MemTable &rows = knockOff->table();
+    double total = 0;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.setRecNo(row + 1);
+        const double amount = rows.value(QStringLiteral("KOAMT")).toDouble();
+        if (rows.value(QStringLiteral("KNOCKOFF")).toString() != QLatin1String("T") || amount <= 0)
+            continue;
+        const QString type = rows.value(QStringLiteral("DOCTYPE")).toString();
+        const QString target = ledger + QLatin1Char('_') + type;
+        const QVariant targetKey = rows.value(QStringLiteral("KNOCKOFFDOCKEY"));
+        const QString open = refund ? QStringLiteral("UNAPPLIEDAMT") : QStringLiteral("OUTSTANDING");
+        const double outstanding = object.db().scalar(QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE DOCKEY = ? FOR UPDATE WITH LOCK").arg(open, target), {targetKey}).toDouble();
+        if (amount > outstanding + 0.005)
+            throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
+                               .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(outstanding, 'f', 2)));
+        if (refund)
+            object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) - ? WHERE DOCKEY = ?").arg(target), {amount, targetKey});
+        else
+            object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(PAYMENTAMT, 0) + ?, OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) - ? WHERE DOCKEY = ?").arg(target), {amount, amount, targetKey});
+        object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
+                        {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
+                         rows.value(QStringLiteral("DOCNO")), amount, amount, amount, rows.value(QStringLiteral("KOTAXDATE")),
+                         rows.value(QStringLiteral("GAINLOSS")), rows.value(QStringLiteral("GAINLOSSPOSTDATE"))});
+        total += amount;
+    }
+    const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)
+                            || object.def().mainTable.endsWith(QLatin1String("_SC"), Qt::CaseInsensitive);
+    if (object.mainTable().column(QStringLiteral("UNAPPLIEDAMT")) && !(creditNote && object.wasWritten(QStringLiteral("UNAPPLIEDAMT"))))
+        object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(DOCAMT, 0) - ? WHERE DOCKEY = ?").arg(object.def().mainTable), {total, key});
+}
+
+void undoKnockOffs(StandInBizObject &object, const QVariant &key)
+{
+    const QString ledger = KnockOffList::ledger(object);
+    if (ledger.isEmpty())
+        return;
+    const bool refund = KnockOffList::isRefund(object);
+    struct Done
+    {
+        QString type;
+        QVariant target;
+        double amount;
+    };
+    std::vector<Done> done;
+    QSqlQuery &query = object.db().run(QStringLiteral("SELECT DOCTYPE, KNOCKOFFDOCKEY, KOAMT FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger),
+                                       {key, object.docType()});
+    while (query.next())
+        done.push_back({query.value(0).toString(), query.value(1), query.value(2).toDouble()});
+    query.finish();
+    for (const Done &d : done) {
+        const QString target = ledger + QLatin1Char('_') + d.type;
+        if (refund)
+            object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.target});
+        else
+            object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(PAYMENTAMT, 0) - ?, OUTSTANDING = COALESCE(OUTSTANDING, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.amount, d.target});
+    }
+    object.db().run(QStringLiteral("DELETE FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger), {key, object.docType()});
+}
+
+void writeTransfers(StandInBizObject &object, const QVariant &key)
+{
+    StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
+    if (!lines || lines->columnIndex(QStringLiteral("FROMDTLKEY")) < 0 || lines->columnIndex(QStringLiteral("FROMDOCTYPE")) < 0
+        || lines->columnIndex(QStringLiteral("FROMDOCKEY")) < 0)
+        return;
+    MemTable &rows = lines->table();
+    const bool hasQty = rows.fieldIndex(QStringLiteral("QTY")) >= 0;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.setRecNo(row + 1);
+        const QVariant fromType = rows.value(QStringLiteral("FROMDOCTYPE"));
+        const QVariant fromKey = rows.value(QStringLiteral("FROMDOCKEY"));
+        const QVariant fromDtl = rows.value(QStringLiteral("FROMDTLKEY"));
+        if (fromType.toString().trimmed().isEmpty() || fromKey.isNull() || !fromKey.isValid() || fromDtl.isNull() || !fromDtl.isValid())
+            continue;
+        object.db().run(QStringLiteral("INSERT INTO ST_XTRANS (AUTOKEY, FROMDOCTYPE, FROMDOCKEY, FROMDTLKEY, TODOCTYPE, TODOCKEY, TODTLKEY, QTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), fromType, fromKey, fromDtl, object.docType(), key,
+                         rows.value(QStringLiteral("DTLKEY")), hasQty ? rows.value(QStringLiteral("QTY")) : QVariant()});
+    }
+}
+
+} // namespace
+
+namespace SideEffects {
+
+void undo(StandInBizObject &object, const QVariant &key, bool deleting)
+{
+    undoKnockOffs(object, key);
+    if (object.dataSet(QStringLiteral("cdsDocDetail")))
+        object.db().run(QStringLiteral("DELETE FROM ST_XTRANS WHERE TODOCKEY = ? AND TODOCTYPE = ?"), {key, object.docType()});
+    if (isDepositLine(object)) {
+        const QString amount = depositAmountColumn(object);
+        object.db().run(QStringLiteral("UPDATE %1 d SET d.UNAPPLIEDAMT = COALESCE(d.UNAPPLIEDAMT, 0) + "
+                                       "(SELECT COALESCE(l.%2, 0) FROM %3 l WHERE l.DTLKEY = ?) "
+                                       "WHERE d.DOCKEY = (SELECT l.DOCKEY FROM %3 l WHERE l.DTLKEY = ?)")
+                            .arg(depositTable(object), amount, object.def().mainTable),
+                        {key, key});
+    }
+    if (deleting && !object.def().mirror.isEmpty()) {
+        if (object.def().mirror.compare(QLatin1String("GL_CB"), Qt::CaseInsensitive) == 0)
+            object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
+        else
+            object.db().run(QStringLiteral("DELETE FROM %1 WHERE DOCKEY = ?").arg(object.def().mirror), {key});
+    }
+}
+
+void apply(StandInBizObject &object, const QVariant &key)
+{
+    if (!object.def().mirror.isEmpty())
+        writeMirror(object, key);
+    applyKnockOffs(object, key);
+    writeTransfers(object, key);
+    if (isDepositLine(object)) {
+        MemTable &line = object.master().table();
+        object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) - ? WHERE DOCKEY = ?").arg(depositTable(object)),
+                        {line.value(depositAmountColumn(object)).toDouble(), line.value(QStringLiteral("DOCKEY"))});
+    }
+}
+
+} // namespace SideEffects

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QVariant>
+
+class StandInBizObject;
+
+// What saving a record does beyond its own rows: the summary row in the customer/supplier
+// document or cash-book table, knock-offs, deposit balances and transfer links. All run inside
+// the Save's transaction, so a refusal raised here leaves nothing behind.
+namespace SideEffects {
+
+// Takes back what the stored version of the record did; with deleting also its summary row.
+void undo(StandInBizObject &object, const QVariant &key, bool deleting);
+void apply(StandInBizObject &object, const QVariant &key);
+
+} // namespace SideEffects

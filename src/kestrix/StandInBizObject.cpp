@@ -1,0 +1,322 @@
+#include "StandInBizObject.h"
+
+#include "KnockOffList.h"
+#include "LineRules.h"
+#include "Numbering.h"
+#include "RecordIo.h"
+#include "SaveRules.h"
+#include "SideEffects.h"
+#include "ValueConv.h"
+
+#include "AppError.h"
+#include "DataPacket.h"
+
+namespace {
+
+// Calculated fields the server shows beside a table's columns; amounts and rates are numbers.
+ColumnDef calcColumn(const QString &name)
+{
+    static const QStringList numeric = {QStringLiteral("REFCOST"), QStringLiteral("REFPRICE"),
+                                        QStringLiteral("COMPANYCURRENCYRATE")};
+    if (numeric.contains(name.toUpper()))
+        return Catalog::parseColumn(name, QStringLiteral("NUMERIC(18,4)"));
+    return Catalog::parseColumn(name, QStringLiteral("VARCHAR(200)"));
+}
+
+} // namespace
+
+StandInBizObject::StandInBizObject(std::shared_ptr<Session> session, const BizObjectDef &def)
+    : m_session(std::move(session))
+    , m_def(def)
+    , m_params(def.params)
+{
+    m_mainTable = catalog().table(def.mainTable);
+    if (!m_mainTable)
+        throw AppError(QStringLiteral("Business object %1 names an unknown table %2").arg(def.name, def.mainTable));
+    buildDataSets();
+}
+
+void StandInBizObject::buildDataSets()
+{
+    for (const DataSetDef &dsDef : m_def.dataSets) {
+        std::vector<ColumnDef> columns;
+        if (dsDef.isVirtual) {
+            columns = KnockOffList::columns(catalog(), dsDef);
+        } else {
+            const TableDef *table = catalog().table(dsDef.table);
+            if (!table)
+                throw AppError(QStringLiteral("Data set %1 names an unknown table %2").arg(dsDef.name, dsDef.table));
+            columns = table->columns;
+        }
+        for (const QString &calc : dsDef.calcFields) {
+            const bool present = std::any_of(columns.begin(), columns.end(), [&](const ColumnDef &c) {
+                return c.name.compare(calc, Qt::CaseInsensitive) == 0;
+            });
+            if (!present && calc.compare(dsDef.nestedField, Qt::CaseInsensitive) != 0
+                && !std::any_of(m_def.dataSets.begin(), m_def.dataSets.end(),
+                                [&](const DataSetDef &d) { return d.nestedField.compare(calc, Qt::CaseInsensitive) == 0; }))
+                columns.push_back(calcColumn(calc));
+        }
+        auto dataSet = std::make_unique<StandInDataSet>(dsDef, std::move(columns));
+        dataSet->setChangeHook([this](StandInDataSet &ds, const QString &column) { onFieldChanged(ds, column); });
+        dataSet->onAppend = [this](StandInDataSet &ds) { onAppend(ds); };
+        m_dataSets.push_back(std::move(dataSet));
+    }
+    for (auto &dataSet : m_dataSets) {
+        const DataSetDef &dsDef = dataSet->def();
+        if (dsDef.isMaster())
+            continue;
+        StandInDataSet *parent = this->dataSet(dsDef.parent);
+        if (!parent)
+            throw AppError(QStringLiteral("Data set %1 names an unknown parent %2").arg(dsDef.name, dsDef.parent));
+        parent->addNestedField(dsDef.nestedField);
+        if (!parent->def().isMaster())
+            dataSet->table().setMasterLink(&parent->table(), dsDef.linkMaster, dsDef.linkDetail);
+    }
+}
+
+StandInDataSet *StandInBizObject::dataSet(const QString &name)
+{
+    for (auto &dataSet : m_dataSets) {
+        if (dataSet->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return dataSet.get();
+    }
+    return nullptr;
+}
+
+std::vector<StandInDataSet *> StandInBizObject::details()
+{
+    std::vector<StandInDataSet *> list;
+    for (size_t i = 1; i < m_dataSets.size(); ++i)
+        list.push_back(m_dataSets[i].get());
+    return list;
+}
+
+std::vector<StandInDataSet *> StandInBizObject::children(const StandInDataSet &parent)
+{
+    std::vector<StandInDataSet *> list;
+    for (auto &dataSet : m_dataSets) {
+        if (dataSet->def().parent.compare(parent.Name(), Qt::CaseInsensitive) == 0)
+            list.push_back(dataSet.get());
+    }
+    return list;
+}
+
+KxDataSet &StandInBizObject::Find(const QString &name)
+{
+    StandInDataSet *found = dataSet(name);
+    if (!found)
+        throw AppError(QStringLiteral("Data set '%1' not found in %2").arg(name, m_def.name));
+    return *found;
+}
+
+QString StandInBizObject::docType() const
+{
+    if (m_def.filter.column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0)
+        return m_def.filter.value;
+    return m_def.mainTable.section(QLatin1Char('_'), -1);
+}
+
+void StandInBizObject::requireOpen(const char *operation) const
+{
+    if (m_state == Closed)
+        throw AppError(QStringLiteral("%1: no record is open (%2)").arg(m_def.name, QLatin1String(operation)));
+}
+
+void StandInBizObject::resetDataSets()
+{
+    for (auto &dataSet : m_dataSets)
+        dataSet->EmptyDataSet();
+    m_written.clear();
+    m_autoLines = false;
+}
+
+void StandInBizObject::New()
+{
+    resetDataSets();
+    m_isNew = true;
+    m_recordKey.clear();
+    StandInDataSet &main = master();
+    m_loading = true;
+    main.table().append();
+    if (!m_def.filter.column.isEmpty())
+        main.table().setValue(m_def.filter.column, m_def.filter.value);
+    m_loading = false;
+    m_state = Insert;
+    LineRules::onNew(*this);
+}
+
+void StandInBizObject::Open()
+{
+    const QString param = m_params.lastName();
+    const QVariant value = m_params.lastValue();
+    if (param.isEmpty() || !value.isValid() || value.toString().trimmed().isEmpty())
+        throw AppError(QStringLiteral("%1: Record not found").arg(m_def.name));
+    QString column = param;
+    if (param.compare(QLatin1String("DocKey"), Qt::CaseInsensitive) == 0)
+        column = m_def.keyColumn;
+    const ColumnDef *columnDef = m_mainTable->column(column);
+    if (!columnDef)
+        throw AppError(QStringLiteral("%1: parameter %2 names no column").arg(m_def.name, param));
+    loadRecord(columnDef->name, ValueConv::fromVariant(*columnDef, value));
+}
+
+void StandInBizObject::loadRecord(const QString &column, const QVariant &value)
+{
+    resetDataSets();
+    m_loading = true;
+    try {
+        m_recordKey = RecordIo::load(*this, column, value);
+    } catch (...) {
+        m_loading = false;
+        resetDataSets();
+        m_state = Closed;
+        throw;
+    }
+    KnockOffList::fill(*this);
+    m_loading = false;
+    m_isNew = false;
+    m_state = Browse;
+}
+
+void StandInBizObject::Edit()
+{
+    requireOpen("Edit");
+    master().Edit();
+    if (m_state == Browse)
+        m_state = EditState;
+}
+
+void StandInBizObject::Save()
+{
+    requireOpen("Save");
+    for (auto &dataSet : m_dataSets)
+        dataSet->postIfEditing();
+    try {
+        LineRules::beforeSave(*this);
+        Numbering::assign(*this);
+        SaveRules::check(*this);
+        db().begin();
+        if (!m_isNew)
+            SideEffects::undo(*this, m_recordKey, false);
+        const QVariant key = RecordIo::write(*this);
+        SideEffects::apply(*this, key);
+        db().commit();
+        m_recordKey = key;
+    } catch (...) {
+        db().rollback();
+        throw;
+    }
+    m_isNew = false;
+    m_state = Browse;
+    m_written.clear();
+}
+
+void StandInBizObject::Close()
+{
+    resetDataSets();
+    m_params.clear();
+    m_isNew = false;
+    m_recordKey.clear();
+    m_state = Closed;
+}
+
+void StandInBizObject::Delete()
+{
+    requireOpen("Delete");
+    if (m_isNew)
+        throw AppError(QStringLiteral("%1: the record has not been saved").arg(m_def.name));
+    try {
+        db().begin();
+        SideEffects::undo(*this, m_recordKey, true);
+        RecordIo::remove(*this, m_recordKey);
+        db().commit();
+    } catch (...) {
+        db().rollback();
+        throw;
+    }
+    Close();
+}
+
+QVariant StandInBizObject::FindKeyByRef(const QString &fieldName, const QVariant &value)
+{
+    const ColumnDef *column = m_mainTable->column(fieldName);
+    if (!column)
+        throw AppError(QStringLiteral("%1: field '%2' not found").arg(m_def.name, fieldName));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.keyColumn, m_def.mainTable, column->name);
+    QVariantList values = {ValueConv::fromVariant(*column, value)};
+    if (!m_def.filter.column.isEmpty()) {
+        sql += QStringLiteral(" AND %1 = ?").arg(m_def.filter.column);
+        values << m_def.filter.value;
+    }
+    if (!values.first().isValid())
+        return {};
+    return db().scalar(sql, values);
+}
+
+QByteArray StandInBizObject::XMLData()
+{
+    requireOpen("XMLData");
+    for (auto &dataSet : m_dataSets)
+        dataSet->postIfEditing();
+    LineRules::refreshCalculated(*this);
+    return DataPacket::write(*RecordIo::asNestedTable(*this));
+}
+
+QByteArray StandInBizObject::Select(const QString &fields, const QString &filter, const QString &orderBy,
+                                    const QString &, const QString &, const QString &)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(fields.trimmed().isEmpty() ? QStringLiteral("*") : fields, m_def.mainTable);
+    QStringList conditions;
+    if (!filter.trimmed().isEmpty())
+        conditions << QLatin1Char('(') + filter + QLatin1Char(')');
+    if (!m_def.filter.column.isEmpty())
+        conditions << QStringLiteral("%1 = %2").arg(m_def.filter.column, ValueConv::quoted(m_def.filter.value));
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!orderBy.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return RecordIo::queryPacket(db(), sql);
+}
+
+void StandInBizObject::onAppend(StandInDataSet &dataSet)
+{
+    const DataSetDef &dsDef = dataSet.def();
+    m_loading = true;
+    if (!dsDef.filter.column.isEmpty())
+        dataSet.table().setValue(dsDef.filter.column, dsDef.filter.value);
+    if (!children(dataSet).empty()) {
+        // Rows of a set with nested sets get a provisional key, so that their own detail rows
+        // can follow them until Save draws the real one.
+        for (StandInDataSet *child : children(dataSet))
+            dataSet.table().setValue(child->def().linkMaster, --m_tempKey);
+    }
+    if (!dsDef.isMaster() && !dsDef.linkDetail.isEmpty()) {
+        StandInDataSet *parent = this->dataSet(dsDef.parent);
+        if (parent && !parent->def().isMaster() && !parent->table().isEmpty())
+            dataSet.table().setValue(dsDef.linkDetail, parent->table().value(dsDef.linkMaster));
+    }
+    m_loading = false;
+    if (dataSet.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) == 0)
+        m_autoLines = false;
+}
+
+void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &column)
+{
+    if (m_loading)
+        return;
+    if (dataSet.def().isMaster()) {
+        m_written.insert(column.toUpper());
+        if (m_state == Browse)
+            m_state = EditState;
+        if (column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 && m_isNew)
+            KnockOffList::fill(*this);
+        if (m_isNew && (column.compare(QLatin1String("ITEMCODE"), Qt::CaseInsensitive) == 0
+                        || column.compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)) {
+            if (LineRules::fillBomLines(*this, m_autoLines))
+                m_autoLines = true;
+        }
+    }
+    if (column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0 && dataSet.controlsEnabled())
+        LineRules::recalculateLine(*this, dataSet);
+}

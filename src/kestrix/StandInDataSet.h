@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Catalog.h"
+#include "KxDataSet.h"
+#include "StandInField.h"
+
+#include "MemTable.h"
+
+#include <QHash>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// A data set of a stand-in business object: an in-memory table holding the opened record's rows
+// of one table (or the rows the server builds, for knock-offs), typed after the catalog.
+class StandInDataSet : public KxDataSet, public KxFields
+{
+public:
+    using ChangeHook = std::function<void(StandInDataSet &, const QString &column)>;
+
+    StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> columns);
+
+    const DataSetDef &def() const { return m_def; }
+    MemTable &table() { return m_table; }
+    const ColumnDef &column(int index) const { return m_columns[size_t(index)]; }
+    const std::vector<ColumnDef> &columns() const { return m_columns; }
+    int columnIndex(const QString &name) const { return m_table.fieldIndex(name); }
+    void addNestedField(const QString &name);
+    QStringList nestedFieldNames() const;
+    void setChangeHook(ChangeHook hook) { m_changeHook = std::move(hook); }
+    bool controlsEnabled() const { return m_disableCount == 0; }
+
+    QVariant cellValue(int index) const;
+    void setCellValue(int index, const QVariant &value); // a write through a field: needs edit state
+    void postIfEditing();
+
+    // KxDataSet
+    QString Name() const override { return m_def.name; }
+    KxFields &Fields() override { return *this; }
+    KxField &FindField(const QString &name) override;
+    bool Active() const override;
+    int State() const override;
+    bool IsStateBrowse() const override;
+    int RecordCount() const override;
+    bool Eof() const override;
+    void First() override;
+    void Next() override;
+    void Last() override;
+    void Append() override;
+    void Edit() override;
+    void Post() override;
+    void Delete() override;
+    void EmptyDataSet() override;
+    bool Locate(const QString &fields, const QVariant &values, bool caseInsensitive, bool partialKey) override;
+    void DisableControls() override;
+    void EnableControls() override;
+
+    // KxFields
+    int Count() const override;
+    KxField &Items(int index) override;
+
+    // Called after Append, so that the owner can fill link and default values.
+    std::function<void(StandInDataSet &)> onAppend;
+
+private:
+    DataSetDef m_def;
+    std::vector<ColumnDef> m_columns;
+    MemTable m_table;
+    std::vector<std::unique_ptr<StandInField>> m_fields;
+    std::map<QString, std::unique_ptr<StandInField>> m_missing;
+    ChangeHook m_changeHook;
+    int m_disableCount = 0;
+};

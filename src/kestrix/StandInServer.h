@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KxServer.h"
+#include "Session.h"
+
+#include <memory>
+
+// The stand-in for Kestrix's automation server, in process, over a Firebird company database.
+class StandInServer : public KxServer, private KxDBManager, private KxBizObjects
+{
+public:
+    StandInServer();
+    ~StandInServer() override;
+
+    void Login(const QString &user, const QString &password, const QString &dcfPath, const QString &dbName) override;
+    bool IsLogin() override;
+    int BuildNo() override;
+    KxDBManager &DBManager() override { return *this; }
+    KxBizObjects &BizObjects() override { return *this; }
+
+    // Opens a company database without a user check (tests, the kestrix command).
+    void attach(const DatabaseLocation &location);
+    void logout();
+    void setBuildNo(int buildNo);
+    CompanyDatabase &database();
+
+private:
+    QByteArray Execute(const QString &statement) override;
+    std::shared_ptr<KxBizObject> Find(const QString &name) override;
+    Session &requireSession();
+
+    std::shared_ptr<Session> m_session;
+};

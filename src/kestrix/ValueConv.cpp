@@ -1,0 +1,207 @@
+#include "ValueConv.h"
+
+#include "AppError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+AppError notValid(const ColumnDef &column, const QString &text, const QString &kind)
+{
+    return AppError(QStringLiteral("'%1' is not a valid %2 for field %3").arg(text, kind, column.name));
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    static const QStringList formats = {
+        QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("yyyy-MM-dd"),
+        QStringLiteral("dd/MM/yyyy hh:mm:ss"), QStringLiteral("d/M/yyyy h:mm:ss"), QStringLiteral("dd/MM/yyyy hh:mm"),
+        QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"),
+        QStringLiteral("yyyyMMdd"), QStringLiteral("dd MMM yyyy")};
+    const QLocale english(QLocale::English);
+    for (const QString &format : formats) {
+        const QDateTime dt = english.toDateTime(text, format);
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+double parseNumber(const ColumnDef &column, const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(text).hasMatch())
+        throw notValid(column, text, QStringLiteral("number"));
+    return text.toDouble();
+}
+
+QString shortDecimal(double value, int scale)
+{
+    QString text = QString::number(value, 'f', scale);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+namespace ValueConv {
+
+static QVariant fromVariantNumber(const ColumnDef &column, double value);
+
+QVariant fromText(const ColumnDef &column, const QString &rawText)
+{
+    if (isTextType(column.type) || column.type == FieldType::Blob) {
+        if (column.size > 0 && rawText.size() > column.size)
+            throw AppError(QStringLiteral("Value '%1' is too long for field %2 (at most %3 characters)")
+                               .arg(rawText, column.name).arg(column.size));
+        return rawText;
+    }
+    const QString text = rawText.trimmed();
+    if (text.isEmpty())
+        return {};
+    switch (valueKindOf(column.type)) {
+    case ValueKind::Integer:
+    case ValueKind::Float:
+        return fromVariantNumber(column, parseNumber(column, text));
+    case ValueKind::Boolean: {
+        const QString upper = text.toUpper();
+        if (upper == QLatin1String("T") || upper == QLatin1String("TRUE") || upper == QLatin1String("1"))
+            return true;
+        if (upper == QLatin1String("F") || upper == QLatin1String("FALSE") || upper == QLatin1String("0"))
+            return false;
+        throw notValid(column, text, QStringLiteral("boolean"));
+    }
+    case ValueKind::Date: {
+        const QDateTime dt = parseDateTime(text);
+        if (!dt.isValid())
+            throw notValid(column, text, QStringLiteral("date"));
+        return dt.date();
+    }
+    case ValueKind::DateTime: {
+        const QDateTime dt = parseDateTime(text);
+        if (!dt.isValid())
+            throw notValid(column, text, QStringLiteral("date and time"));
+        return dt;
+    }
+    case ValueKind::Time: {
+        const QTime t = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
+        if (!t.isValid())
+            throw notValid(column, text, QStringLiteral("time"));
+        return t;
+    }
+    default:
+        return text;
+    }
+}
+
+static QVariant fromVariantNumber(const ColumnDef &column, double value)
+{
+    if (!std::isfinite(value))
+        throw AppError(QStringLiteral("Invalid number for field %1").arg(column.name));
+    switch (column.type) {
+    case FieldType::Integer:
+    case FieldType::SmallInt:
+    case FieldType::LargeInt: {
+        if (value != std::floor(value))
+            throw AppError(QStringLiteral("'%1' is not a valid integer for field %2").arg(QString::number(value, 'g', 17), column.name));
+        const double limit = column.type == FieldType::SmallInt ? 32767.0
+                             : column.type == FieldType::Integer ? 2147483647.0 : 9.2e18;
+        if (std::fabs(value) > limit)
+            throw AppError(QStringLiteral("Value %1 is out of range for field %2").arg(QString::number(value, 'g', 17), column.name));
+        return qint64(value);
+    }
+    case FieldType::FMTBcd:
+    case FieldType::BCD: {
+        const double factor = std::pow(10.0, column.scale);
+        const double rounded = std::round(value * factor) / factor;
+        if (column.size > 0 && std::fabs(rounded) >= std::pow(10.0, column.size - column.scale))
+            throw AppError(QStringLiteral("Value %1 is out of range for field %2").arg(QString::number(value, 'f', column.scale), column.name));
+        return rounded;
+    }
+    default:
+        return value;
+    }
+}
+
+QVariant fromVariant(const ColumnDef &column, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return fromText(column, value.toString());
+    case QMetaType::Bool:
+        if (valueKindOf(column.type) == ValueKind::Boolean)
+            return value.toBool();
+        if (isTextType(column.type))
+            return QString(value.toBool() ? QLatin1Char('T') : QLatin1Char('F'));
+        return fromVariantNumber(column, value.toBool() ? 1 : 0);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+        if (valueKindOf(column.type) == ValueKind::Date)
+            return value.toDate();
+        if (valueKindOf(column.type) == ValueKind::DateTime)
+            return value.toDateTime();
+        if (isTextType(column.type))
+            return fromText(column, value.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        throw AppError(QStringLiteral("A date cannot be written into field %1").arg(column.name));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        if (isTextType(column.type))
+            return fromText(column, value.toString());
+        if (valueKindOf(column.type) == ValueKind::Date || valueKindOf(column.type) == ValueKind::DateTime) {
+            // A number written into a date counts days from 30/12/1899, as the original's date values did.
+            const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+            const QDateTime dt = base.addMSecs(qint64(std::llround(value.toDouble() * 86400000.0)));
+            return valueKindOf(column.type) == ValueKind::Date ? QVariant(dt.date()) : QVariant(dt);
+        }
+        return fromVariantNumber(column, value.toDouble());
+    default:
+        return fromText(column, value.toString());
+    }
+}
+
+QString toText(const ColumnDef &column, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (valueKindOf(column.type)) {
+    case ValueKind::Date:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case ValueKind::DateTime:
+        return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    case ValueKind::Float:
+        if (column.type == FieldType::FMTBcd || column.type == FieldType::BCD)
+            return shortDecimal(value.toDouble(), column.scale);
+        return QString::number(value.toDouble(), 'g', 15);
+    case ValueKind::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return value.toString();
+    }
+}
+
+QString quoted(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+} // namespace ValueConv
