@@ -16,6 +16,7 @@
 #include <vector>
 
 class MemTable;
+class RowStore;
 
 // A handle on one field of a table's current row (what the original code reached with FieldByName).
 // Cheap to copy; valid as long as the table's field definitions stay.
@@ -174,10 +175,30 @@ public:
     void copyStructureFrom(const MemTable &other);
     void copyFrom(const MemTable &other); // definitions and all rows (nested tables included)
 
+    // --- All rows, whatever the view (writers, filter functions) ----------------------------
+    int physicalCount() const;
+    bool physicalIsNull(int physicalRow, int field) const;
+    QVariant physicalValue(int physicalRow, int field) const;
+    QString physicalText(int physicalRow, int field) const;
+    MemTable *nestedAt(int physicalRow, int field) const; // null while the row has no detail table
+    qint64 nextAutoIncValue() const;                      // what the next new row's auto-increment gets
+
+    // --- For this library's readers ---------------------------------------------------------
+    // Readers fill a fresh table's rows directly, call finishLoad() and swap it into the target,
+    // so that bad input never leaves a half-loaded table.
+    RowStore &rowStore();
+    const RowStore &rowStore() const;
+    void finishLoad(qint64 nextAutoInc = 0);
+    // Exchanges definitions, rows and the auto-increment counter; each keeps its name, indexes,
+    // filter and link (re-read against the new fields; those that no longer fit are dropped).
+    void swapContents(MemTable &other);
+
 Q_SIGNALS:
     void structureChanged();         // fields, order, filter or link changed: views start again
     void rowChanged(int viewRow);    // a row's values changed
+    void rowsAboutToBeInserted(int viewRow, int count); // before the view grows (for item models)
     void rowsInserted(int viewRow, int count);
+    void rowsAboutToBeRemoved(int viewRow, int count);  // before the view shrinks
     void rowsRemoved(int viewRow, int count);
     void currentChanged(int viewRow);
 

@@ -1,0 +1,520 @@
+#include "DataPacket.h"
+
+#include "CellValue.h"
+#include "PacketTypes.h"
+#include "RowStore.h"
+#include "TableFile.h"
+#include "XmlIn.h"
+#include "XmlOut.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <set>
+
+namespace DataPacket {
+
+namespace {
+
+const QString What = QStringLiteral("data packet");
+
+// --- Values as the packet writes them -----------------------------------------------------------
+
+QString twoDigits(int v)
+{
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray dateText(const QDate &d)
+{
+    return QStringLiteral("%1%2%3").arg(d.year(), 4, 10, QLatin1Char('0')).arg(twoDigits(d.month()), twoDigits(d.day())).toLatin1();
+}
+
+QByteArray timeText(const QTime &t)
+{
+    return QStringLiteral("%1:%2:%3%4")
+        .arg(twoDigits(t.hour()), twoDigits(t.minute()), twoDigits(t.second()))
+        .arg(t.msec(), 3, 10, QLatin1Char('0'))
+        .toLatin1();
+}
+
+void writeValue(XmlOut &out, const QByteArray &name, const FieldDef &def, const MemTable &table, int row, int f)
+{
+    const QVariant v = table.physicalValue(row, f);
+    if (!v.isValid())
+        return; // Null is an absent attribute
+    const char *n = name.constData();
+    if (PacketTypes::isBase64(def.type)) {
+        const QByteArray bytes = v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+        out.attributeRaw(n, bytes.toBase64());
+        return;
+    }
+    switch (valueKindOf(def.type)) {
+    case ValueKind::Text:
+        out.attribute(name, v.toString());
+        break;
+    case ValueKind::Integer:
+        out.attributeRaw(n, QByteArray::number(v.toLongLong()));
+        break;
+    case ValueKind::Float:
+        out.attributeRaw(n, QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest));
+        break;
+    case ValueKind::Boolean:
+        out.attributeRaw(n, v.toBool() ? "TRUE" : "FALSE");
+        break;
+    case ValueKind::Date:
+        out.attributeRaw(n, dateText(v.toDate()));
+        break;
+    case ValueKind::Time:
+        out.attributeRaw(n, timeText(v.toTime()));
+        break;
+    case ValueKind::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        out.attributeRaw(n, dateText(dt.date()) + 'T' + timeText(dt.time()));
+        break;
+    }
+    case ValueKind::Bytes:
+    case ValueKind::Nested:
+        break;
+    }
+}
+
+void writeFields(XmlOut &out, const std::vector<FieldDef> &defs)
+{
+    out.start("FIELDS");
+    for (const FieldDef &def : defs) {
+        const PacketTypes::Name type = PacketTypes::nameOf(def.type);
+        out.start("FIELD");
+        out.attribute("attrname", def.name);
+        out.attribute("fieldtype", type.fieldType);
+        if (def.required)
+            out.attributeRaw("required", "true");
+        if (def.readOnly)
+            out.attributeRaw("readonly", "true");
+        if (!type.subType.isEmpty())
+            out.attribute("SUBTYPE", type.subType);
+        if (def.size > 0 && def.type != FieldType::DataSet)
+            out.attributeRaw("WIDTH", QByteArray::number(def.size));
+        if (def.type == FieldType::DataSet) {
+            writeFields(out, def.nested);
+            out.start("PARAMS");
+            out.end();
+        }
+        out.end();
+    }
+    out.end();
+}
+
+void writeRows(XmlOut &out, const MemTable &table, const QByteArray &rowName)
+{
+    const std::vector<FieldDef> &defs = table.fieldDefs();
+    std::vector<QByteArray> names;
+    for (const FieldDef &def : defs)
+        names.push_back(def.name.toUtf8());
+    for (int r = 0; r < table.physicalCount(); ++r) {
+        out.start(rowName);
+        for (size_t f = 0; f < defs.size(); ++f) {
+            if (defs[f].type != FieldType::DataSet)
+                writeValue(out, names[f], defs[f], table, r, int(f));
+        }
+        for (size_t f = 0; f < defs.size(); ++f) {
+            if (defs[f].type != FieldType::DataSet)
+                continue;
+            const MemTable *detail = table.nestedAt(r, int(f));
+            if (!detail || detail->physicalCount() == 0)
+                continue;
+            out.start(names[f]);
+            writeRows(out, *detail, "ROW" + names[f]);
+            out.end();
+        }
+        out.end();
+    }
+}
+
+bool hasAutoInc(const std::vector<FieldDef> &defs)
+{
+    for (const FieldDef &def : defs) {
+        if (def.type == FieldType::AutoInc)
+            return true;
+    }
+    return false;
+}
+
+// --- Reading ------------------------------------------------------------------------------------
+
+// What the rows of one level need: the fields, how their values read, and the nested levels.
+struct Schema
+{
+    std::vector<FieldDef> defs;
+    std::vector<ValueKind> kinds;
+    std::vector<bool> base64;
+    QHash<QString, int> byName;      // exact attribute name
+    QHash<QString, int> byUpperName; // any letter case
+    std::vector<std::unique_ptr<Schema>> nested; // per field; null unless nested
+
+    void complete()
+    {
+        for (size_t i = 0; i < defs.size(); ++i) {
+            kinds.push_back(valueKindOf(defs[i].type));
+            base64.push_back(PacketTypes::isBase64(defs[i].type));
+            byName.insert(defs[i].name, int(i));
+            byUpperName.insert(defs[i].name.toUpper(), int(i));
+            if (defs[i].type == FieldType::DataSet) {
+                auto child = std::make_unique<Schema>();
+                child->defs = defs[i].nested;
+                child->complete();
+                nested.push_back(std::move(child));
+            } else {
+                nested.push_back(nullptr);
+            }
+        }
+    }
+
+    int find(QStringView name) const
+    {
+        const QString key = name.toString();
+        const int i = byName.value(key, -1);
+        return i >= 0 ? i : byUpperName.value(key.toUpper(), -1);
+    }
+};
+
+bool isTrue(QStringView v)
+{
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+std::vector<FieldDef> readFields(XmlIn &in)
+{
+    std::vector<FieldDef> defs;
+    QXmlStreamReader &r = in.reader();
+    while (in.nextChild()) {
+        if (r.name() != QLatin1String("FIELD")) {
+            r.skipCurrentElement();
+            continue;
+        }
+        const QXmlStreamAttributes a = r.attributes();
+        FieldDef def;
+        def.name = a.value(QLatin1String("attrname")).toString();
+        if (def.name.isEmpty())
+            def.name = a.value(QLatin1String("fieldname")).toString();
+        if (def.name.isEmpty())
+            in.fail(QStringLiteral("a FIELD has no attrname"));
+        const QString fieldType = a.value(QLatin1String("fieldtype")).toString();
+        const QString subType = a.value(QLatin1String("SUBTYPE")).toString();
+        def.type = PacketTypes::typeOf(fieldType, subType);
+        if (def.type == FieldType::Unknown)
+            in.fail(QStringLiteral("field '%1' has the unknown type '%2'").arg(def.name, fieldType));
+        QStringView width = a.value(QLatin1String("WIDTH"));
+        if (width.isEmpty())
+            width = a.value(QLatin1String("width"));
+        if (!width.isEmpty()) {
+            bool ok = false;
+            def.size = width.toInt(&ok);
+            if (!ok || def.size < 0)
+                in.fail(QStringLiteral("field '%1' has the bad width '%2'").arg(def.name, width.toString()));
+        }
+        def.required = isTrue(a.value(QLatin1String("required")));
+        def.readOnly = isTrue(a.value(QLatin1String("readonly")));
+        while (in.nextChild()) {
+            if (def.type == FieldType::DataSet && r.name() == QLatin1String("FIELDS"))
+                def.nested = readFields(in);
+            else
+                r.skipCurrentElement();
+        }
+        for (const FieldDef &other : defs) {
+            if (other.name.compare(def.name, Qt::CaseInsensitive) == 0)
+                in.fail(QStringLiteral("field '%1' is defined twice").arg(def.name));
+        }
+        defs.push_back(def);
+    }
+    return defs;
+}
+
+// The change log and row states mark rows that are no longer current: the original of a
+// modified row (state 1, or the second number of a log triple), a deleted row (state 2, or the
+// first number of a triple of kind 2) and an unused slot (state 32).
+std::set<int> supersededRows(QStringView changeLog)
+{
+    std::set<int> out;
+    std::vector<int> numbers;
+    for (const QStringView part : changeLog.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok)
+            return out; // a log we cannot read: keep every row
+        numbers.push_back(n);
+    }
+    for (size_t i = 0; i + 2 < numbers.size(); i += 3) {
+        const int entry = numbers[i], original = numbers[i + 1], kind = numbers[i + 2];
+        if (original > 0)
+            out.insert(original);
+        if (kind & 2)
+            out.insert(entry);
+    }
+    return out;
+}
+
+bool parseDigits(QStringView s, int from, int count, int *value)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (i >= s.size() || !s[i].isDigit())
+            return false;
+        v = v * 10 + s[i].digitValue();
+    }
+    *value = v;
+    return true;
+}
+
+QDate parseDate(QStringView s)
+{
+    int y, m, d;
+    if (s.size() == 8 && parseDigits(s, 0, 4, &y) && parseDigits(s, 4, 2, &m) && parseDigits(s, 6, 2, &d))
+        return QDate(y, m, d);
+    if (s.size() == 10 && parseDigits(s, 0, 4, &y) && parseDigits(s, 5, 2, &m) && parseDigits(s, 8, 2, &d))
+        return QDate(y, m, d);
+    return {};
+}
+
+QTime parseTime(QStringView s)
+{
+    int h, n, sec, ms = 0;
+    if (s.size() < 8 || !parseDigits(s, 0, 2, &h) || s[2] != QLatin1Char(':') || !parseDigits(s, 3, 2, &n)
+        || s[5] != QLatin1Char(':') || !parseDigits(s, 6, 2, &sec))
+        return {};
+    QStringView rest = s.mid(8);
+    if (rest.startsWith(QLatin1Char('.')))
+        rest = rest.mid(1);
+    if (!rest.isEmpty() && (rest.size() > 3 || !parseDigits(rest, 0, int(rest.size()), &ms)))
+        return {};
+    return QTime(h, n, sec, ms);
+}
+
+class RowReader
+{
+public:
+    RowReader(XmlIn &in, std::set<int> dropped) : m_in(in), m_dropped(std::move(dropped)) {}
+
+    void readRows(const Schema &schema, MemTable &table, const QString &rowName, bool topLevel)
+    {
+        QXmlStreamReader &r = m_in.reader();
+        RowStore &rows = table.rowStore();
+        RowStore::Builder b(rows);
+        std::vector<std::unique_ptr<MemTable>> details;
+        int rowNo = 0;
+        while (m_in.nextChild()) {
+            if (r.name() != rowName) {
+                r.skipCurrentElement();
+                continue;
+            }
+            ++rowNo;
+            b.reset();
+            details.clear();
+            int state = 0;
+            const QXmlStreamAttributes attrs = r.attributes();
+            int expect = 0;
+            for (const QXmlStreamAttribute &a : attrs) {
+                const QStringView name = a.name();
+                int f = -1;
+                if (expect < int(schema.defs.size()) && name == schema.defs[size_t(expect)].name)
+                    f = expect;
+                else if (name == QLatin1String("RowState")) {
+                    state = a.value().toInt();
+                    continue;
+                } else
+                    f = schema.find(name);
+                if (f < 0 || schema.kinds[size_t(f)] == ValueKind::Nested)
+                    m_in.fail(QStringLiteral("a row has the attribute '%1', which names no field").arg(name.toString()));
+                expect = f + 1;
+                setValue(b, schema, f, a.value(), rowNo);
+            }
+            while (m_in.nextChild()) {
+                const int f = schema.find(r.name());
+                if (f < 0 || !schema.nested[size_t(f)]) {
+                    m_in.fail(QStringLiteral("a row holds the element '%1', which names no nested field")
+                                  .arg(r.name().toString()));
+                }
+                const QString fieldName = schema.defs[size_t(f)].name;
+                auto detail = std::make_unique<MemTable>(fieldName);
+                detail->setFieldDefs(schema.nested[size_t(f)]->defs);
+                readRows(*schema.nested[size_t(f)], *detail, QStringLiteral("ROW") + r.name().toString(), false);
+                detail->finishLoad();
+                details.push_back(std::move(detail));
+                b.setNested(f, details.back().get());
+            }
+            const bool superseded = (state & (1 | 2 | 32)) || (topLevel && m_dropped.count(rowNo));
+            if (superseded)
+                continue; // its detail tables go with `details`
+            rows.append(b);
+            for (auto &detail : details)
+                (void)detail.release(); // the row owns them now
+        }
+    }
+
+private:
+    void setValue(RowStore::Builder &b, const Schema &schema, int f, QStringView v, int rowNo)
+    {
+        bool ok = true;
+        if (schema.base64[size_t(f)]) {
+            const auto decoded = QByteArray::fromBase64Encoding(v.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            ok = bool(decoded);
+            if (ok) {
+                if (schema.kinds[size_t(f)] == ValueKind::Text)
+                    b.setText(f, QString::fromUtf8(*decoded));
+                else
+                    b.setBytes(f, *decoded);
+            }
+        } else {
+            switch (schema.kinds[size_t(f)]) {
+            case ValueKind::Text:
+                b.setText(f, v);
+                break;
+            case ValueKind::Bytes:
+                b.setBytes(f, v.toUtf8());
+                break;
+            case ValueKind::Integer: {
+                const qlonglong n = v.toLongLong(&ok);
+                if (ok)
+                    b.setInteger(f, n);
+                break;
+            }
+            case ValueKind::Float: {
+                const double n = QLocale::c().toDouble(v, &ok);
+                if (ok)
+                    b.setFloat(f, n);
+                break;
+            }
+            case ValueKind::Boolean: {
+                const bool t = CellValue::parseBoolean(v, &ok);
+                if (ok)
+                    b.setBoolean(f, t);
+                break;
+            }
+            case ValueKind::Date: {
+                const QDate d = parseDate(v);
+                ok = d.isValid();
+                if (ok)
+                    b.setDateKey(f, RowStore::dateKey(d));
+                break;
+            }
+            case ValueKind::Time: {
+                const QTime t = parseTime(v);
+                ok = t.isValid();
+                if (ok)
+                    b.setDateKey(f, RowStore::timeKey(t));
+                break;
+            }
+            case ValueKind::DateTime: {
+                const qsizetype split = v.indexOf(QLatin1Char('T'));
+                const QDate d = parseDate(split < 0 ? v : v.left(split));
+                const QTime t = split < 0 ? QTime(0, 0) : parseTime(v.mid(split + 1));
+                ok = d.isValid() && t.isValid();
+                if (ok)
+                    b.setDateKey(f, RowStore::dateTimeKey(QDateTime(d, t)));
+                break;
+            }
+            case ValueKind::Nested:
+                break;
+            }
+        }
+        if (!ok) {
+            m_in.fail(QStringLiteral("row %1 has the bad value '%2' for field '%3'")
+                          .arg(rowNo)
+                          .arg(v.left(40).toString(), schema.defs[size_t(f)].name));
+        }
+    }
+
+    XmlIn &m_in;
+    std::set<int> m_dropped;
+};
+
+} // namespace
+
+QByteArray write(const MemTable &table, Layout layout)
+{
+    XmlOut out(layout == Layout::Indented);
+    out.declaration("<?xml version=\"1.0\" standalone=\"yes\"?>");
+    out.start("DATAPACKET");
+    out.attributeRaw("Version", "2.0");
+    out.start("METADATA");
+    writeFields(out, table.fieldDefs());
+    out.start("PARAMS");
+    if (hasAutoInc(table.fieldDefs()))
+        out.attributeRaw("AUTOINCVALUE", QByteArray::number(table.nextAutoIncValue()));
+    out.end();
+    out.end();
+    out.start("ROWDATA");
+    writeRows(out, table, "ROW");
+    out.end();
+    out.end();
+    return out.take();
+}
+
+void read(MemTable &table, const QByteArray &xml)
+{
+    XmlIn in(xml, What);
+    QXmlStreamReader &r = in.reader();
+    do {
+        if (!in.next())
+            in.fail(QStringLiteral("the document is empty"));
+    } while (r.tokenType() != QXmlStreamReader::StartElement);
+    if (r.name() != QLatin1String("DATAPACKET"))
+        in.fail(QStringLiteral("the root element is '%1', not DATAPACKET").arg(r.name().toString()));
+
+    MemTable fresh(table.name());
+    Schema schema;
+    bool haveFields = false;
+    bool haveRows = false;
+    qint64 autoInc = 0;
+    std::set<int> dropped;
+    while (in.nextChild()) {
+        if (r.name() == QLatin1String("METADATA")) {
+            while (in.nextChild()) {
+                if (r.name() == QLatin1String("FIELDS")) {
+                    schema.defs = readFields(in);
+                    haveFields = true;
+                } else if (r.name() == QLatin1String("PARAMS")) {
+                    const QXmlStreamAttributes a = r.attributes();
+                    dropped = supersededRows(a.value(QLatin1String("CHANGE_LOG")));
+                    autoInc = a.value(QLatin1String("AUTOINCVALUE")).toLongLong();
+                    r.skipCurrentElement();
+                } else {
+                    r.skipCurrentElement();
+                }
+            }
+            if (!haveFields || schema.defs.empty())
+                in.fail(QStringLiteral("it defines no fields"));
+            schema.complete();
+            fresh.setFieldDefs(schema.defs);
+        } else if (r.name() == QLatin1String("ROWDATA")) {
+            if (!haveFields)
+                in.fail(QStringLiteral("its rows come before its fields"));
+            if (haveRows)
+                in.fail(QStringLiteral("it has two ROWDATA parts"));
+            haveRows = true;
+            RowReader rows(in, std::move(dropped));
+            rows.readRows(schema, fresh, QStringLiteral("ROW"), true);
+        } else {
+            r.skipCurrentElement();
+        }
+    }
+    while (in.next()) {
+    }
+    in.checkError();
+    if (!haveFields)
+        in.fail(QStringLiteral("it has no METADATA"));
+    fresh.finishLoad(autoInc);
+    table.swapContents(fresh);
+}
+
+void saveToFile(const MemTable &table, const QString &path, Layout layout)
+{
+    TableFile::save(path, write(table, layout));
+}
+
+void loadFromFile(MemTable &table, const QString &path)
+{
+    read(table, TableFile::load(path));
+}
+
+} // namespace DataPacket

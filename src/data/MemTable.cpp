@@ -1,0 +1,929 @@
+#include "MemTable.h"
+
+#include "CellValue.h"
+#include "MemTableImpl.h"
+
+namespace {
+
+AppError noField(const QString &name)
+{
+    return AppError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+} // namespace
+
+// --- Impl helpers -------------------------------------------------------------------------------
+
+void MemTable::Impl::requireActive() const
+{
+    if (!active)
+        throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void MemTable::Impl::requireField(int field) const
+{
+    if (field < 0 || field >= int(defs.size()))
+        throw AppError(QStringLiteral("Field index %1 out of range").arg(field));
+}
+
+std::vector<int> MemTable::Impl::resolveFields(const QString &names) const
+{
+    std::vector<int> out;
+    const QStringList parts = names.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString n = part.trimmed();
+        if (n.isEmpty())
+            continue;
+        const auto it = byName.constFind(n.toUpper());
+        if (it == byName.constEnd())
+            throw noField(n);
+        out.push_back(it.value());
+    }
+    return out;
+}
+
+void MemTable::Impl::rebuildNames()
+{
+    byName.clear();
+    for (size_t i = 0; i < defs.size(); ++i)
+        byName.insert(defs[i].name.toUpper(), int(i));
+}
+
+void MemTable::Impl::postPending()
+{
+    if (state == State::Edit || state == State::Insert)
+        q->post();
+}
+
+void MemTable::Impl::bump()
+{
+    ++generation;
+    for (const QPointer<MemTable> &detail : details) {
+        if (detail && detail->d->master == q && notify() && detail->d->notify())
+            Q_EMIT detail->structureChanged();
+    }
+}
+
+void MemTable::Impl::moved()
+{
+    bump();
+    if (notify())
+        Q_EMIT q->currentChanged(viewCount() ? cur : -1);
+}
+
+void MemTable::Impl::fillLinkedFields()
+{
+    if (!master)
+        return;
+    for (size_t i = 0; i < detailFields.size() && i < masterFields.size(); ++i) {
+        const int f = detailFields[i];
+        buffer[size_t(f)] = CellValue::normalise(valueKindOf(defs[size_t(f)].type), master->value(masterFields[i]),
+                                                 defs[size_t(f)].name);
+    }
+}
+
+void MemTable::Impl::assignAutoInc()
+{
+    for (size_t f = 0; f < defs.size(); ++f) {
+        if (defs[f].type != FieldType::AutoInc)
+            continue;
+        QVariant &v = buffer[f];
+        if (!v.isValid())
+            v = qlonglong(autoInc++);
+        else if (v.toLongLong() >= autoInc)
+            autoInc = v.toLongLong() + 1;
+    }
+}
+
+void MemTable::Impl::checkRequired() const
+{
+    for (size_t f = 0; f < defs.size(); ++f) {
+        if (defs[f].required && defs[f].type != FieldType::DataSet && !buffer[f].isValid())
+            throw AppError(QStringLiteral("Field '%1' must have a value").arg(defs[f].name));
+    }
+}
+
+void MemTable::Impl::checkUnique(int exceptPhys) const
+{
+    for (const Index &index : indexes) {
+        if (!(index.options & Unique))
+            continue;
+        const bool ci = index.options & IndexCaseInsensitive;
+        for (int r = 0; r < rows.count(); ++r) {
+            if (r == exceptPhys)
+                continue;
+            bool same = true;
+            for (int f : index.fields) {
+                if (rows.compareTo(r, f, buffer[size_t(f)], ci) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same)
+                throw AppError(QStringLiteral("Key violation: index '%1' already holds this value").arg(index.name));
+        }
+    }
+}
+
+QVariant MemTable::Impl::currentValue(int field)
+{
+    requireField(field);
+    if (state == State::Edit || state == State::Insert)
+        return buffer[size_t(field)];
+    if (!active || viewCount() == 0)
+        return {};
+    return rows.value(physOf(cur), field);
+}
+
+void MemTable::Impl::setCurrentValue(int field, const QVariant &value)
+{
+    requireField(field);
+    requireActive();
+    const FieldDef &def = defs[size_t(field)];
+    const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+    if (state == State::Browse)
+        q->edit();
+    buffer[size_t(field)] = v;
+    if (state == State::Edit && notify())
+        Q_EMIT q->rowChanged(cur);
+}
+
+// --- MemTable -----------------------------------------------------------------------------------
+
+MemTable::MemTable(const QString &name, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>(this))
+{
+    d->name = name;
+}
+
+MemTable::~MemTable()
+{
+    d->detachFromMaster();
+    for (const QPointer<MemTable> &detail : d->details) {
+        if (detail && detail->d->master == this)
+            detail->clearMasterLink();
+    }
+}
+
+QString MemTable::name() const
+{
+    return d->name;
+}
+
+void MemTable::setName(const QString &name)
+{
+    d->name = name;
+}
+
+void MemTable::addField(const QString &name, FieldType type, int size, bool required)
+{
+    FieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    def.required = required;
+    addField(def);
+}
+
+void MemTable::addField(const FieldDef &def)
+{
+    if (def.name.trimmed().isEmpty())
+        throw AppError(QStringLiteral("A field needs a name"));
+    if (fieldIndex(def.name) >= 0)
+        throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
+    std::vector<FieldDef> defs = d->defs;
+    defs.push_back(def);
+    setFieldDefs(defs);
+}
+
+void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
+{
+    for (size_t i = 0; i < defs.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (defs[i].name.compare(defs[j].name, Qt::CaseInsensitive) == 0)
+                throw AppError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
+        }
+    }
+    d->state = d->active ? State::Browse : State::Inactive;
+    d->buffer.clear();
+    d->pendingNested.clear();
+    d->defs = defs;
+    d->rebuildNames();
+    d->rows.setFields(defs);
+    d->autoInc = 1;
+    d->reresolve();
+    d->viewDirty = true;
+    d->cur = 0;
+    d->eof = d->bof = true;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
+const std::vector<FieldDef> &MemTable::fieldDefs() const
+{
+    return d->defs;
+}
+
+int MemTable::fieldCount() const
+{
+    return int(d->defs.size());
+}
+
+const FieldDef &MemTable::fieldDef(int index) const
+{
+    d->requireField(index);
+    return d->defs[size_t(index)];
+}
+
+int MemTable::fieldIndex(const QString &name) const
+{
+    return d->byName.value(name.trimmed().toUpper(), -1);
+}
+
+QStringList MemTable::fieldNames() const
+{
+    QStringList out;
+    for (const FieldDef &def : d->defs)
+        out << def.name;
+    return out;
+}
+
+void MemTable::createDataSet()
+{
+    if (d->defs.empty())
+        throw AppError(QStringLiteral("Cannot create a dataset without fields"));
+    d->rows.clear();
+    d->buffer.clear();
+    d->pendingNested.clear();
+    d->active = true;
+    d->state = State::Browse;
+    d->autoInc = 1;
+    d->viewDirty = true;
+    d->cur = 0;
+    d->eof = d->bof = true;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
+void MemTable::close()
+{
+    d->rows.clear();
+    d->buffer.clear();
+    d->pendingNested.clear();
+    d->active = false;
+    d->state = State::Inactive;
+    d->viewDirty = true;
+    d->cur = 0;
+    d->eof = d->bof = true;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
+void MemTable::clear()
+{
+    clearMasterLink();
+    d->indexes.clear();
+    d->fieldNamesIndex = {};
+    d->useFieldNames = false;
+    d->activeNamed = -1;
+    d->filterText.clear();
+    d->filterExpr.reset();
+    d->filterFn = nullptr;
+    d->filtered = false;
+    d->active = false;
+    setFieldDefs({});
+}
+
+bool MemTable::active() const
+{
+    return d->active;
+}
+
+Field MemTable::fieldByName(const QString &name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw noField(name);
+    return Field(this, i);
+}
+
+Field MemTable::findField(const QString &name)
+{
+    const int i = fieldIndex(name);
+    return i < 0 ? Field() : Field(this, i);
+}
+
+Field MemTable::field(int index)
+{
+    d->requireField(index);
+    return Field(this, index);
+}
+
+// --- Cursor -------------------------------------------------------------------------------------
+
+int MemTable::recordCount() const
+{
+    return d->active ? d->viewCount() : 0;
+}
+
+bool MemTable::isEmpty() const
+{
+    return recordCount() == 0 && d->state != State::Insert;
+}
+
+void MemTable::first()
+{
+    d->requireActive();
+    d->postPending();
+    d->cur = 0;
+    d->bof = true;
+    d->eof = d->viewCount() == 0;
+    d->moved();
+}
+
+void MemTable::last()
+{
+    d->requireActive();
+    d->postPending();
+    const int n = d->viewCount();
+    d->cur = n ? n - 1 : 0;
+    d->eof = true;
+    d->bof = n == 0;
+    d->moved();
+}
+
+void MemTable::next()
+{
+    d->requireActive();
+    d->postPending();
+    const int n = d->viewCount();
+    if (d->cur + 1 < n) {
+        ++d->cur;
+        d->bof = d->eof = false;
+        d->moved();
+    } else {
+        d->eof = true;
+        d->bof = n == 0;
+    }
+}
+
+void MemTable::prior()
+{
+    d->requireActive();
+    d->postPending();
+    const int n = d->viewCount();
+    if (d->cur > 0 && n > 0) {
+        --d->cur;
+        d->bof = d->eof = false;
+        d->moved();
+    } else {
+        d->bof = true;
+        d->eof = n == 0;
+    }
+}
+
+bool MemTable::eof() const
+{
+    d->ensureView();
+    return !d->active || d->eof || d->viewCount() == 0;
+}
+
+bool MemTable::bof() const
+{
+    d->ensureView();
+    return !d->active || d->bof || d->viewCount() == 0;
+}
+
+int MemTable::recNo() const
+{
+    if (!d->active)
+        return 0;
+    if (d->state == State::Insert)
+        return 0;
+    return d->viewCount() ? d->cur + 1 : 0;
+}
+
+void MemTable::setRecNo(int recNo)
+{
+    d->requireActive();
+    d->postPending();
+    const int n = d->viewCount();
+    if (n == 0)
+        return;
+    d->cur = std::clamp(recNo, 1, n) - 1;
+    d->bof = d->eof = false;
+    d->moved();
+}
+
+// --- Editing ------------------------------------------------------------------------------------
+
+MemTable::State MemTable::state() const
+{
+    return d->state;
+}
+
+void MemTable::append()
+{
+    d->requireActive();
+    d->postPending();
+    d->savedCur = d->cur;
+    d->buffer.assign(d->defs.size(), QVariant());
+    d->pendingNested.clear();
+    d->pendingNested.resize(d->defs.size());
+    d->insertPhys = d->rows.count();
+    d->state = State::Insert;
+    d->fillLinkedFields();
+    d->bump();
+}
+
+void MemTable::insert()
+{
+    d->requireActive();
+    d->postPending();
+    const int n = d->viewCount();
+    d->savedCur = d->cur;
+    d->buffer.assign(d->defs.size(), QVariant());
+    d->pendingNested.clear();
+    d->pendingNested.resize(d->defs.size());
+    d->insertPhys = n && !d->eof ? d->physOf(d->cur) : d->rows.count();
+    d->state = State::Insert;
+    d->fillLinkedFields();
+    d->bump();
+}
+
+void MemTable::edit()
+{
+    d->requireActive();
+    if (d->state == State::Edit || d->state == State::Insert)
+        return;
+    if (d->viewCount() == 0) {
+        insert();
+        return;
+    }
+    d->buffer = d->rows.values(d->physOf(d->cur));
+    d->state = State::Edit;
+}
+
+void MemTable::post()
+{
+    if (d->state == State::Insert) {
+        d->assignAutoInc();
+        d->checkRequired();
+        d->checkUnique(-1);
+        const int phys = d->insertPhys;
+        int pos = -1;
+        if (d->identity && !d->needsView()) {
+            pos = phys;
+            if (d->notify())
+                Q_EMIT rowsAboutToBeInserted(pos, 1);
+            d->rows.insert(phys, d->buffer);
+        } else {
+            d->ensureView();
+            d->rows.insert(phys, d->buffer);
+            d->shiftView(phys, 1);
+            if (d->passes(phys)) {
+                pos = d->viewPositionFor(phys);
+                if (d->notify())
+                    Q_EMIT rowsAboutToBeInserted(pos, 1);
+                d->view.insert(d->view.begin() + pos, phys);
+            }
+        }
+        for (size_t f = 0; f < d->pendingNested.size(); ++f) {
+            if (d->pendingNested[f])
+                d->rows.attach(phys, int(f), d->pendingNested[f].release());
+        }
+        d->pendingNested.clear();
+        d->buffer.clear();
+        d->state = State::Browse;
+        if (pos >= 0) {
+            d->cur = pos;
+            d->bof = d->eof = false;
+            if (d->notify())
+                Q_EMIT rowsInserted(pos, 1);
+        } else {
+            d->cur = std::clamp(d->savedCur, 0, std::max(0, d->viewCount() - 1));
+        }
+        d->moved();
+        return;
+    }
+    if (d->state != State::Edit)
+        return;
+    d->checkRequired();
+    const int phys = d->physOf(d->cur);
+    d->checkUnique(phys);
+    d->rows.replace(phys, d->buffer);
+    d->buffer.clear();
+    d->state = State::Browse;
+    if (d->identity) {
+        if (d->notify())
+            Q_EMIT rowChanged(d->cur);
+        d->bump();
+        return;
+    }
+    const int row = d->cur;
+    if (!d->passes(phys)) {
+        if (d->notify())
+            Q_EMIT rowsAboutToBeRemoved(row, 1);
+        d->view.erase(d->view.begin() + row);
+        d->cur = std::clamp(row, 0, std::max(0, int(d->view.size()) - 1));
+        if (d->notify())
+            Q_EMIT rowsRemoved(row, 1);
+        d->moved();
+        return;
+    }
+    if (d->activeIndex()) {
+        d->view.erase(d->view.begin() + row);
+        const int pos = d->viewPositionFor(phys);
+        d->view.insert(d->view.begin() + pos, phys);
+        if (pos != row) {
+            d->cur = pos;
+            if (d->notify())
+                Q_EMIT structureChanged();
+            d->moved();
+            return;
+        }
+    }
+    if (d->notify())
+        Q_EMIT rowChanged(row);
+    d->bump();
+}
+
+void MemTable::cancel()
+{
+    if (d->state == State::Insert) {
+        d->buffer.clear();
+        d->pendingNested.clear();
+        d->state = State::Browse;
+        d->cur = std::clamp(d->savedCur, 0, std::max(0, d->viewCount() - 1));
+        d->moved();
+    } else if (d->state == State::Edit) {
+        d->buffer.clear();
+        d->state = State::Browse;
+        if (d->notify())
+            Q_EMIT rowChanged(d->cur);
+        d->bump();
+    }
+}
+
+void MemTable::remove()
+{
+    d->requireActive();
+    if (d->state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit)
+        cancel();
+    const int n = d->viewCount();
+    if (n == 0)
+        throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const int row = d->cur;
+    const int phys = d->physOf(row);
+    if (d->notify())
+        Q_EMIT rowsAboutToBeRemoved(row, 1);
+    d->rows.remove(phys);
+    if (!d->identity) {
+        d->view.erase(d->view.begin() + row);
+        d->shiftView(phys + 1, -1);
+    }
+    const int left = n - 1;
+    d->cur = std::clamp(row, 0, std::max(0, left - 1));
+    d->eof = left == 0;
+    d->bof = left == 0;
+    if (d->notify())
+        Q_EMIT rowsRemoved(row, 1);
+    d->moved();
+}
+
+void MemTable::emptyDataSet()
+{
+    d->requireActive();
+    d->buffer.clear();
+    d->pendingNested.clear();
+    d->state = State::Browse;
+    d->rows.clear();
+    d->view.clear();
+    d->viewDirty = true;
+    d->cur = 0;
+    d->eof = d->bof = true;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
+void MemTable::appendRecord(const QVariantList &values)
+{
+    append();
+    try {
+        for (int f = 0; f < fieldCount() && f < values.size(); ++f) {
+            const FieldDef &def = d->defs[size_t(f)];
+            if (def.type != FieldType::DataSet)
+                d->buffer[size_t(f)] = CellValue::normalise(valueKindOf(def.type), values[f], def.name);
+        }
+        post();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+// --- Values -------------------------------------------------------------------------------------
+
+QVariant MemTable::value(int field) const
+{
+    return d->currentValue(field);
+}
+
+QVariant MemTable::value(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw noField(field);
+    return d->currentValue(i);
+}
+
+void MemTable::setValue(int field, const QVariant &value)
+{
+    d->setCurrentValue(field, value);
+}
+
+void MemTable::setValue(const QString &field, const QVariant &value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw noField(field);
+    d->setCurrentValue(i, value);
+}
+
+QString MemTable::asString(int field) const
+{
+    return CellValue::toText(valueKindOf(fieldDef(field).type), d->currentValue(field));
+}
+
+QString MemTable::asString(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw noField(field);
+    return asString(i);
+}
+
+void MemTable::setAsString(int field, const QString &text)
+{
+    const FieldDef &def = fieldDef(field);
+    d->setCurrentValue(field, CellValue::fromText(valueKindOf(def.type), text, def.name));
+}
+
+void MemTable::setAsString(const QString &field, const QString &text)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw noField(field);
+    setAsString(i, text);
+}
+
+bool MemTable::isNull(int field) const
+{
+    const FieldDef &def = fieldDef(field);
+    if (def.type == FieldType::DataSet)
+        return false;
+    return !d->currentValue(field).isValid();
+}
+
+MemTable &MemTable::detail(int nestedField)
+{
+    const FieldDef &def = fieldDef(nestedField);
+    if (def.type != FieldType::DataSet)
+        throw AppError(QStringLiteral("Field '%1' is not a nested data set").arg(def.name));
+    d->requireActive();
+    auto make = [&def]() {
+        auto *t = new MemTable(def.name);
+        if (!def.nested.empty()) {
+            t->setFieldDefs(def.nested);
+            t->createDataSet();
+        }
+        return t;
+    };
+    if (d->state == State::Insert) {
+        auto &slot = d->pendingNested[size_t(nestedField)];
+        if (!slot)
+            slot.reset(make());
+        return *slot;
+    }
+    if (d->viewCount() == 0)
+        throw AppError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const int phys = d->physOf(d->cur);
+    MemTable *t = d->rows.nested(phys, nestedField);
+    if (!t) {
+        t = make();
+        d->rows.attach(phys, nestedField, t);
+    }
+    return *t;
+}
+
+MemTable &MemTable::detail(const QString &nestedField)
+{
+    const int i = fieldIndex(nestedField);
+    if (i < 0)
+        throw noField(nestedField);
+    return detail(i);
+}
+
+// --- Random access ------------------------------------------------------------------------------
+
+QVariant MemTable::cell(int row, int field) const
+{
+    d->requireField(field);
+    if (d->state == State::Edit && row == d->cur)
+        return d->buffer[size_t(field)];
+    if (row < 0 || row >= recordCount())
+        return {};
+    return d->rows.value(d->physOf(row), field);
+}
+
+QString MemTable::cellText(int row, int field) const
+{
+    d->requireField(field);
+    if (d->state == State::Edit && row == d->cur)
+        return CellValue::toText(valueKindOf(d->defs[size_t(field)].type), d->buffer[size_t(field)]);
+    if (row < 0 || row >= recordCount())
+        return {};
+    return d->rows.text(d->physOf(row), field);
+}
+
+void MemTable::setCell(int row, int field, const QVariant &value)
+{
+    d->requireField(field);
+    if (row < 0 || row >= recordCount())
+        throw AppError(QStringLiteral("Row %1 out of range").arg(row));
+    setRecNo(row + 1);
+    try {
+        setValue(field, value);
+        post();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+int MemTable::physicalRow(int viewRow) const
+{
+    if (viewRow < 0 || viewRow >= recordCount())
+        return -1;
+    return d->physOf(viewRow);
+}
+
+// --- Display ------------------------------------------------------------------------------------
+
+void MemTable::disableControls()
+{
+    ++d->disabled;
+}
+
+void MemTable::enableControls()
+{
+    if (d->disabled == 0)
+        return;
+    if (--d->disabled == 0) {
+        Q_EMIT structureChanged();
+        d->bump();
+        Q_EMIT currentChanged(recordCount() ? d->cur : -1);
+    }
+}
+
+bool MemTable::controlsDisabled() const
+{
+    return d->disabled > 0;
+}
+
+// --- Copies -------------------------------------------------------------------------------------
+
+void MemTable::copyStructureFrom(const MemTable &other)
+{
+    setFieldDefs(other.d->defs);
+}
+
+void MemTable::copyFrom(const MemTable &other)
+{
+    if (&other == this)
+        return;
+    MemTable fresh(d->name);
+    fresh.d->defs = other.d->defs;
+    fresh.d->rebuildNames();
+    fresh.d->rows.setFields(other.d->defs);
+    RowStore::Builder b(fresh.d->rows);
+    const RowStore &src = other.d->rows;
+    for (int r = 0; r < src.count(); ++r) {
+        b.reset();
+        for (int f = 0; f < src.fieldCount(); ++f) {
+            if (src.kind(f) == ValueKind::Nested) {
+                if (const MemTable *n = src.nested(r, f)) {
+                    auto *copy = new MemTable(n->name());
+                    copy->copyFrom(*n);
+                    b.setNested(f, copy);
+                }
+            } else {
+                b.setVariant(f, src.value(r, f));
+            }
+        }
+        fresh.d->rows.append(b);
+    }
+    fresh.d->active = other.d->active;
+    fresh.finishLoad(other.d->autoInc);
+    if (!other.d->active)
+        fresh.close();
+    swapContents(fresh);
+}
+
+// --- All rows -----------------------------------------------------------------------------------
+
+int MemTable::physicalCount() const
+{
+    return d->rows.count();
+}
+
+bool MemTable::physicalIsNull(int physicalRow, int field) const
+{
+    return d->rows.isNull(physicalRow, field);
+}
+
+QVariant MemTable::physicalValue(int physicalRow, int field) const
+{
+    return d->rows.value(physicalRow, field);
+}
+
+QString MemTable::physicalText(int physicalRow, int field) const
+{
+    return d->rows.text(physicalRow, field);
+}
+
+MemTable *MemTable::nestedAt(int physicalRow, int field) const
+{
+    return d->rows.nested(physicalRow, field);
+}
+
+qint64 MemTable::nextAutoIncValue() const
+{
+    return d->autoInc;
+}
+
+RowStore &MemTable::rowStore()
+{
+    return d->rows;
+}
+
+const RowStore &MemTable::rowStore() const
+{
+    return d->rows;
+}
+
+void MemTable::finishLoad(qint64 nextAutoInc)
+{
+    qint64 next = std::max<qint64>(1, nextAutoInc);
+    for (size_t f = 0; f < d->defs.size(); ++f) {
+        if (d->defs[f].type != FieldType::AutoInc)
+            continue;
+        for (int r = 0; r < d->rows.count(); ++r) {
+            if (!d->rows.isNull(r, int(f)))
+                next = std::max(next, d->rows.value(r, int(f)).toLongLong() + 1);
+        }
+    }
+    d->autoInc = next;
+    d->active = true;
+    d->state = State::Browse;
+    d->buffer.clear();
+    d->pendingNested.clear();
+    d->viewDirty = true;
+    d->cur = 0;
+    d->bof = true;
+    d->eof = d->rows.count() == 0;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
+void MemTable::swapContents(MemTable &other)
+{
+    std::swap(d->defs, other.d->defs);
+    d->rows.swap(other.d->rows);
+    std::swap(d->autoInc, other.d->autoInc);
+    std::swap(d->active, other.d->active);
+    for (Impl *t : {d.get(), other.d.get()}) {
+        t->rebuildNames();
+        t->state = t->active ? State::Browse : State::Inactive;
+        t->buffer.clear();
+        t->pendingNested.clear();
+        t->reresolve();
+        t->viewDirty = true;
+        t->cur = 0;
+        t->bof = true;
+        t->eof = t->rows.count() == 0;
+        t->bump();
+        if (t->notify())
+            Q_EMIT t->q->structureChanged();
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FilterExpression.h"
+#include "MemTable.h"
+#include "RowStore.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The table's inner state, shared by the files that make up MemTable.
+struct MemTable::Impl
+{
+    struct Index
+    {
+        QString name;
+        QString fieldsText;
+        std::vector<int> fields;
+        IndexOptions options;
+    };
+
+    explicit Impl(MemTable *owner) : q(owner) {}
+
+    MemTable *q;
+    QString name;
+    std::vector<FieldDef> defs;
+    QHash<QString, int> byName; // upper-cased name -> index
+    RowStore rows;
+    bool active = false;
+    State state = State::Inactive;
+
+    // The view: explicit row numbers when a filter, an order or a link applies.
+    bool viewDirty = true;
+    bool identity = true;
+    std::vector<int> view;
+    int cur = 0; // view position of the current row
+    int keepPhys = -1; // the row to stay on when the view is next rebuilt; -1 goes to the first
+    std::vector<QVariant> masterKey; // the master's current link values when the view was built
+    bool masterHasRow = false;
+    bool eof = true;
+    bool bof = true;
+
+    // The row being edited or inserted.
+    std::vector<QVariant> buffer;
+    std::vector<std::unique_ptr<MemTable>> pendingNested; // detail tables of a row not yet posted
+    int insertPhys = -1;
+    int savedCur = 0;
+
+    std::vector<Index> indexes;
+    Index fieldNamesIndex; // from setIndexFieldNames
+    bool useFieldNames = false;
+    int activeNamed = -1;
+
+    QString filterText;
+    std::unique_ptr<FilterExpression> filterExpr;
+    std::function<bool(const MemTable &, int)> filterFn;
+    bool filtered = false;
+
+    QPointer<MemTable> master;
+    QString masterFieldsText, detailFieldsText;
+    std::vector<int> masterFields, detailFields;
+    quint64 seenMasterGeneration = 0;
+    std::vector<QPointer<MemTable>> details; // tables linked to this one as their master
+    quint64 generation = 1;                  // changes whenever the current row or its values change
+
+    qint64 autoInc = 1;
+    int disabled = 0;
+
+    // --- helpers (MemTable.cpp / MemTableView.cpp) ---
+    bool notify() const { return disabled == 0; }
+    void requireActive() const;
+    void requireField(int field) const;
+    std::vector<int> resolveFields(const QString &names) const; // throws
+    void rebuildNames();
+
+    void ensureView();
+    void rebuildView();
+    bool needsView() const;
+    bool passes(int phys) const;
+    bool lessInIndex(const Index &index, int a, int b) const;
+    const Index *activeIndex() const;
+    int viewCount();
+    int physOf(int viewRow);
+    int viewPositionFor(int phys); // where a row belongs in the explicit view
+    void shiftView(int fromPhys, int delta);
+    void reresolve();
+    void reorder();  // the order changed: stay on the current row
+    void refilter(); // the rows of the view changed: go to the first
+    void detachFromMaster();
+
+    void postPending();
+    void moved(); // the current row changed
+    void bump();  // the current row's values changed
+    void fillLinkedFields();
+    void assignAutoInc();
+    void checkRequired() const;
+    void checkUnique(int exceptPhys) const;
+    QVariant currentValue(int field);
+    void setCurrentValue(int field, const QVariant &value);
+};

@@ -1,0 +1,473 @@
+#include "RowStore.h"
+
+#include "CellValue.h"
+#include "MemTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr qint64 MsPerDay = 86400000;
+
+int slotSize(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Boolean:
+        return 1;
+    case ValueKind::Text:
+    case ValueKind::Bytes:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+template<typename T>
+T load(const char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template<typename T>
+void store(char *p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+int compareBytes(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    if (n > 0) {
+        if (const int c = std::memcmp(a.data(), b.data(), size_t(n)))
+            return c < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+template<typename T>
+int compareNumbers(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+RowStore::~RowStore()
+{
+    clear();
+}
+
+void RowStore::swap(RowStore &other) noexcept
+{
+    std::swap(m_kinds, other.m_kinds);
+    std::swap(m_offset, other.m_offset);
+    std::swap(m_varIndex, other.m_varIndex);
+    std::swap(m_prevVarOffset, other.m_prevVarOffset);
+    std::swap(m_nestedFields, other.m_nestedFields);
+    std::swap(m_nullBytes, other.m_nullBytes);
+    std::swap(m_fixedSize, other.m_fixedSize);
+    std::swap(m_varCount, other.m_varCount);
+    std::swap(m_rows, other.m_rows);
+}
+
+void RowStore::setFields(const std::vector<FieldDef> &defs)
+{
+    clear();
+    m_kinds.clear();
+    m_offset.clear();
+    m_varIndex.clear();
+    m_nestedFields.clear();
+    m_prevVarOffset.clear();
+    m_varCount = 0;
+    int prevVar = -1;
+    const int n = int(defs.size());
+    m_nullBytes = (n + 7) / 8;
+    int offset = m_nullBytes;
+    for (int i = 0; i < n; ++i) {
+        const ValueKind kind = valueKindOf(defs[size_t(i)].type);
+        m_kinds.push_back(kind);
+        m_offset.push_back(offset);
+        offset += slotSize(kind);
+        const bool variable = kind == ValueKind::Text || kind == ValueKind::Bytes;
+        m_varIndex.push_back(variable ? m_varCount++ : -1);
+        m_prevVarOffset.push_back(prevVar);
+        if (variable)
+            prevVar = m_offset.back();
+        if (kind == ValueKind::Nested)
+            m_nestedFields.push_back(i);
+    }
+    m_fixedSize = offset;
+}
+
+void RowStore::clear()
+{
+    for (char *row : m_rows)
+        destroy(row);
+    m_rows.clear();
+}
+
+void RowStore::destroy(char *row) const
+{
+    for (int f : m_nestedFields) {
+        if (!(row[f / 8] & (1 << (f % 8))))
+            delete load<MemTable *>(row + m_offset[size_t(f)]);
+    }
+    delete[] row;
+}
+
+void RowStore::insert(int row, const std::vector<QVariant> &values)
+{
+    Builder b(*this);
+    for (int f = 0; f < fieldCount() && f < int(values.size()); ++f)
+        b.setVariant(f, values[size_t(f)]);
+    insert(row, b);
+}
+
+void RowStore::append(Builder &builder)
+{
+    m_rows.push_back(build(builder));
+}
+
+void RowStore::insert(int row, Builder &builder)
+{
+    m_rows.insert(m_rows.begin() + row, build(builder));
+}
+
+void RowStore::remove(int row)
+{
+    destroy(m_rows[size_t(row)]);
+    m_rows.erase(m_rows.begin() + row);
+}
+
+void RowStore::set(int row, int field, const QVariant &value)
+{
+    if (m_kinds[size_t(field)] == ValueKind::Nested)
+        return; // a nested table is changed through attach()
+    std::vector<QVariant> all = values(row);
+    all[size_t(field)] = value;
+    replace(row, all);
+}
+
+void RowStore::replace(int row, const std::vector<QVariant> &values)
+{
+    // The block is rebuilt: the variable part of every later field moves.
+    Builder b(*this);
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (m_kinds[size_t(f)] == ValueKind::Nested) {
+            if (MemTable *t = nested(row, f))
+                b.setNested(f, t);
+        } else if (f < int(values.size())) {
+            b.setVariant(f, values[size_t(f)]);
+        }
+    }
+    char *old = m_rows[size_t(row)];
+    m_rows[size_t(row)] = build(b);
+    delete[] old; // its nested tables now belong to the new block
+}
+
+bool RowStore::isNull(int row, int field) const
+{
+    return m_rows[size_t(row)][field / 8] & (1 << (field % 8));
+}
+
+QByteArrayView RowStore::varBytes(const char *row, int field) const
+{
+    const quint32 end = load<quint32>(row + m_offset[size_t(field)]);
+    const int prev = m_prevVarOffset[size_t(field)];
+    const quint32 start = prev < 0 ? 0 : load<quint32>(row + prev);
+    return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
+}
+
+QVariant RowStore::value(int row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    const char *r = m_rows[size_t(row)];
+    const char *p = slot(row, field);
+    switch (m_kinds[size_t(field)]) {
+    case ValueKind::Text: {
+        const QByteArrayView b = varBytes(r, field);
+        return QString::fromUtf8(b.data(), b.size());
+    }
+    case ValueKind::Bytes:
+        return varBytes(r, field).toByteArray();
+    case ValueKind::Integer:
+        return load<qint64>(p);
+    case ValueKind::Float:
+        return load<double>(p);
+    case ValueKind::Boolean:
+        return bool(*p);
+    case ValueKind::Date:
+        return QDate::fromJulianDay(load<qint64>(p));
+    case ValueKind::Time:
+        return QTime::fromMSecsSinceStartOfDay(int(load<qint64>(p)));
+    case ValueKind::DateTime: {
+        const qint64 k = load<qint64>(p);
+        return QDateTime(QDate::fromJulianDay(k / MsPerDay), QTime::fromMSecsSinceStartOfDay(int(k % MsPerDay)));
+    }
+    case ValueKind::Nested:
+        return {};
+    }
+    return {};
+}
+
+QString RowStore::text(int row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    if (m_kinds[size_t(field)] == ValueKind::Text) {
+        const QByteArrayView b = varBytes(m_rows[size_t(row)], field);
+        return QString::fromUtf8(b.data(), b.size());
+    }
+    return CellValue::toText(m_kinds[size_t(field)], value(row, field));
+}
+
+std::vector<QVariant> RowStore::values(int row) const
+{
+    std::vector<QVariant> out;
+    out.reserve(size_t(fieldCount()));
+    for (int f = 0; f < fieldCount(); ++f)
+        out.push_back(value(row, f));
+    return out;
+}
+
+int RowStore::compare(int rowA, int rowB, int field, bool caseInsensitive) const
+{
+    const bool na = isNull(rowA, field);
+    const bool nb = isNull(rowB, field);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    const char *pa = slot(rowA, field);
+    const char *pb = slot(rowB, field);
+    switch (m_kinds[size_t(field)]) {
+    case ValueKind::Text:
+        if (caseInsensitive)
+            return CellValue::compareText(text(rowA, field), text(rowB, field), true);
+        return compareBytes(varBytes(m_rows[size_t(rowA)], field), varBytes(m_rows[size_t(rowB)], field));
+    case ValueKind::Bytes:
+        return compareBytes(varBytes(m_rows[size_t(rowA)], field), varBytes(m_rows[size_t(rowB)], field));
+    case ValueKind::Float:
+        return compareNumbers(load<double>(pa), load<double>(pb));
+    case ValueKind::Boolean:
+        return compareNumbers(bool(*pa), bool(*pb));
+    case ValueKind::Integer:
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::DateTime:
+        return compareNumbers(load<qint64>(pa), load<qint64>(pb));
+    case ValueKind::Nested:
+        return 0;
+    }
+    return 0;
+}
+
+int RowStore::compareTo(int row, int field, const QVariant &value, bool caseInsensitive) const
+{
+    const bool na = isNull(row, field);
+    const bool nb = !value.isValid() || value.isNull();
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    const ValueKind k = m_kinds[size_t(field)];
+    if (k == ValueKind::Text && !caseInsensitive) {
+        const QByteArray key = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+        return compareBytes(varBytes(m_rows[size_t(row)], field), key);
+    }
+    if (k == ValueKind::Text)
+        return CellValue::compareText(text(row, field), value.toString(), true);
+    return CellValue::compare(k, this->value(row, field), value, caseInsensitive);
+}
+
+MemTable *RowStore::nested(int row, int field) const
+{
+    if (isNull(row, field))
+        return nullptr;
+    return load<MemTable *>(slot(row, field));
+}
+
+void RowStore::attach(int row, int field, MemTable *table)
+{
+    char *r = m_rows[size_t(row)];
+    char *p = r + m_offset[size_t(field)];
+    if (!isNull(row, field))
+        delete load<MemTable *>(p);
+    store<MemTable *>(p, table);
+    if (table)
+        r[field / 8] &= char(~(1 << (field % 8)));
+    else
+        r[field / 8] |= char(1 << (field % 8));
+}
+
+qint64 RowStore::dateKey(const QDate &date)
+{
+    return date.toJulianDay();
+}
+
+qint64 RowStore::timeKey(const QTime &time)
+{
+    return time.msecsSinceStartOfDay();
+}
+
+qint64 RowStore::dateTimeKey(const QDateTime &dateTime)
+{
+    return dateTime.date().toJulianDay() * MsPerDay + dateTime.time().msecsSinceStartOfDay();
+}
+
+qint64 RowStore::heapBytes() const
+{
+    qint64 total = qint64(m_rows.capacity() * sizeof(char *));
+    for (const char *r : m_rows) {
+        qint64 size = m_fixedSize;
+        for (int f = fieldCount() - 1; f >= 0; --f) {
+            if (m_varIndex[size_t(f)] >= 0) {
+                size += load<quint32>(r + m_offset[size_t(f)]);
+                break;
+            }
+        }
+        total += size;
+    }
+    return total;
+}
+
+char *RowStore::build(Builder &b) const
+{
+    qsizetype varSize = 0;
+    for (const auto &span : b.m_spans)
+        varSize += span.second;
+    char *row = new char[size_t(m_fixedSize + varSize)];
+    std::memcpy(row, b.m_fixed.data(), size_t(m_fixedSize));
+    quint32 end = 0;
+    char *out = row + m_fixedSize;
+    for (int f = 0; f < fieldCount(); ++f) {
+        const int vi = m_varIndex[size_t(f)];
+        if (vi < 0)
+            continue;
+        const auto &span = b.m_spans[size_t(vi)];
+        if (span.second)
+            std::memcpy(out + end, b.m_scratch.data() + span.first, size_t(span.second));
+        end += quint32(span.second);
+        store<quint32>(row + m_offset[size_t(f)], end);
+    }
+    // The nested tables now belong to the row; the builder must not hand them out twice.
+    for (int f : m_nestedFields)
+        b.m_fixed[size_t(f / 8)] |= char(1 << (f % 8));
+    return row;
+}
+
+RowStore::Builder::Builder(const RowStore &store)
+    : m_store(store)
+{
+    reset();
+}
+
+void RowStore::Builder::reset()
+{
+    m_fixed.assign(size_t(m_store.m_fixedSize), 0);
+    std::fill(m_fixed.begin(), m_fixed.begin() + m_store.m_nullBytes, char(0xff));
+    m_scratch.clear();
+    m_spans.assign(size_t(m_store.m_varCount), {0, 0});
+}
+
+char *RowStore::Builder::var(int field, qsizetype size)
+{
+    const int vi = m_store.m_varIndex[size_t(field)];
+    const qsizetype start = qsizetype(m_scratch.size());
+    m_scratch.resize(size_t(start + size));
+    m_spans[size_t(vi)] = {start, size};
+    m_fixed[size_t(field / 8)] &= char(~(1 << (field % 8)));
+    return m_scratch.data() + start;
+}
+
+void RowStore::Builder::setText(int field, QStringView text)
+{
+    const qsizetype room = m_encoder.requiredSpace(text.size());
+    char *begin = var(field, room);
+    char *end = m_encoder.appendToBuffer(begin, text);
+    const qsizetype used = end - begin;
+    m_scratch.resize(m_scratch.size() - size_t(room - used));
+    m_spans[size_t(m_store.m_varIndex[size_t(field)])].second = used;
+}
+
+void RowStore::Builder::setBytes(int field, const QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(var(field, bytes.size()), bytes.constData(), size_t(bytes.size()));
+    else
+        var(field, 0);
+}
+
+void RowStore::Builder::setInteger(int field, qint64 value)
+{
+    store(m_fixed.data() + m_store.m_offset[size_t(field)], value);
+    m_fixed[size_t(field / 8)] &= char(~(1 << (field % 8)));
+}
+
+void RowStore::Builder::setFloat(int field, double value)
+{
+    store(m_fixed.data() + m_store.m_offset[size_t(field)], value);
+    m_fixed[size_t(field / 8)] &= char(~(1 << (field % 8)));
+}
+
+void RowStore::Builder::setBoolean(int field, bool value)
+{
+    m_fixed[size_t(m_store.m_offset[size_t(field)])] = char(value ? 1 : 0);
+    m_fixed[size_t(field / 8)] &= char(~(1 << (field % 8)));
+}
+
+void RowStore::Builder::setDateKey(int field, qint64 key)
+{
+    setInteger(field, key);
+}
+
+void RowStore::Builder::setNested(int field, MemTable *table)
+{
+    if (!table)
+        return;
+    store(m_fixed.data() + m_store.m_offset[size_t(field)], table);
+    m_fixed[size_t(field / 8)] &= char(~(1 << (field % 8)));
+}
+
+void RowStore::Builder::setVariant(int field, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        const int vi = m_store.m_varIndex[size_t(field)];
+        if (vi >= 0)
+            m_spans[size_t(vi)] = {0, 0};
+        m_fixed[size_t(field / 8)] |= char(1 << (field % 8));
+        return;
+    }
+    switch (m_store.m_kinds[size_t(field)]) {
+    case ValueKind::Text:
+        setText(field, value.toString());
+        break;
+    case ValueKind::Bytes:
+        setBytes(field, value.toByteArray());
+        break;
+    case ValueKind::Integer:
+        setInteger(field, value.toLongLong());
+        break;
+    case ValueKind::Float:
+        setFloat(field, value.toDouble());
+        break;
+    case ValueKind::Boolean:
+        setBoolean(field, value.toBool());
+        break;
+    case ValueKind::Date:
+        setDateKey(field, dateKey(value.toDate()));
+        break;
+    case ValueKind::Time:
+        setDateKey(field, timeKey(value.toTime()));
+        break;
+    case ValueKind::DateTime:
+        setDateKey(field, dateTimeKey(value.toDateTime()));
+        break;
+    case ValueKind::Nested:
+        break;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QStringEncoder>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MemTable;
+
+// The rows of a table, each packed into one heap block: a null bitmap, a fixed slot per field
+// (8 bytes for numbers, dates and the nested table, 1 for a Boolean, a 4-byte end offset for text
+// and bytes) and the variable part (text as UTF-8, bytes as they are). A 100,000-row table of short
+// texts thus costs little more than its text, where a QVariant per cell would cost several times it.
+class RowStore
+{
+public:
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
+
+    void swap(RowStore &other) noexcept;
+    void setFields(const std::vector<FieldDef> &defs); // drops every row
+    void clear();                                      // drops every row, keeps the fields
+    int count() const { return int(m_rows.size()); }
+    int fieldCount() const { return int(m_kinds.size()); }
+    ValueKind kind(int field) const { return m_kinds[size_t(field)]; }
+
+    // Values are already of the field's kind (see normalise()); an invalid QVariant is Null.
+    void insert(int row, const std::vector<QVariant> &values);
+    void remove(int row);
+    void set(int row, int field, const QVariant &value);
+    void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
+
+    bool isNull(int row, int field) const;
+    QVariant value(int row, int field) const;
+    QString text(int row, int field) const; // the display text; "" for Null
+    std::vector<QVariant> values(int row) const;
+    int compare(int rowA, int rowB, int field, bool caseInsensitive) const; // Null first
+    // Compares a cell with a value of the field's kind (text already as UTF-8 when case matters).
+    int compareTo(int row, int field, const QVariant &value, bool caseInsensitive) const;
+
+    // The nested detail table of a row; null until attach() gives it one. The store owns it.
+    MemTable *nested(int row, int field) const;
+    void attach(int row, int field, MemTable *table);
+
+    // Builds one row straight from typed parts, with no QVariant in between (the readers' path).
+    class Builder
+    {
+    public:
+        explicit Builder(const RowStore &store);
+        void reset();
+        void setText(int field, QStringView text);
+        void setInteger(int field, qint64 value);
+        void setFloat(int field, double value);
+        void setBoolean(int field, bool value);
+        void setDateKey(int field, qint64 key); // see dateKey()/timeKey()/dateTimeKey()
+        void setBytes(int field, const QByteArray &bytes);
+        void setNested(int field, MemTable *table); // ownership passes with append()
+        void setVariant(int field, const QVariant &value);
+
+    private:
+        friend class RowStore;
+        char *var(int field, qsizetype size);
+        const RowStore &m_store;
+        std::vector<char> m_fixed;
+        std::vector<char> m_scratch;                   // the variable parts, in the order set
+        std::vector<std::pair<qsizetype, qsizetype>> m_spans; // per variable field: start, length
+        QStringEncoder m_encoder{QStringEncoder::Utf8};
+    };
+    void append(Builder &builder);
+    void insert(int row, Builder &builder);
+
+    // Keys kept in the 8-byte slots of dates and times.
+    static qint64 dateKey(const QDate &date);
+    static qint64 timeKey(const QTime &time);
+    static qint64 dateTimeKey(const QDateTime &dateTime);
+
+    qint64 heapBytes() const; // the packed blocks, for the benchmark's memory figure
+
+private:
+    char *build(Builder &builder) const;
+    void destroy(char *row) const;
+    const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
+    QByteArrayView varBytes(const char *row, int field) const;
+
+    std::vector<ValueKind> m_kinds;
+    std::vector<int> m_offset;   // of each field's slot in a block
+    std::vector<int> m_varIndex; // index among the variable fields, -1 for fixed ones
+    std::vector<int> m_prevVarOffset; // slot of the variable field before each field, -1 for none
+    std::vector<int> m_nestedFields;
+    int m_nullBytes = 0;
+    int m_fixedSize = 0; // bitmap and slots: where the variable part starts
+    int m_varCount = 0;
+    std::vector<char *> m_rows;
+};
