@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Text forms of cell values as the import windows receive them: numbers in general form with a
+// "." decimal point, dates as dd/MM/yyyy, times as HH:mm:ss, booleans as TRUE or FALSE.
+namespace CellText {
+
+enum class NumberKind { Number, Date, Time, DateTime };
+
+QString number(double value);
+QString boolean(bool value);
+// A serial day number of the workbook's date system (1900 or 1904) shown as the given kind.
+QString serial(double value, NumberKind kind, bool date1904);
+// What kind of value a number format code shows; builtinId is the format's number.
+NumberKind kindOfFormat(int builtinId, const QString &code);
+// ISO texts YYYY-MM-DD, YYYY-MM-DD HH:MM:SS[.fff] or HH:MM:SS in the program's form.
+QString fromIso(const QString &iso);
+
+} // namespace CellText

@@ -1,0 +1,82 @@
+#include "HeaderRules.h"
+
+#include <algorithm>
+
+namespace HeaderRules {
+
+namespace {
+
+// Character cell of the default workbook font and the margin a fitted column keeps.
+constexpr int kCharWidth = 7;
+constexpr int kWideCharWidth = 14;
+constexpr int kMargin = 5;
+constexpr int kMemoWidth = 2000;
+
+} // namespace
+
+QString removeBlanks(const QString &text)
+{
+    QString out = text;
+    out.remove(QLatin1Char(' '));
+    return out;
+}
+
+QString stripSpecialChars(const QString &text)
+{
+    static const QString removed = QStringLiteral("\r\n\"()*-/:<>?\\|");
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!removed.contains(c))
+            out += c;
+    }
+    return out;
+}
+
+QString columnName(const QString &headerText, int column)
+{
+    QString name = headerText.toUpper();
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("C%1").arg(column + 1);
+    return stripSpecialChars(removeBlanks(name));
+}
+
+int textWidth(const QString &text)
+{
+    int widest = 0;
+    int width = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            widest = std::max(widest, width);
+            width = 0;
+            continue;
+        }
+        if (c.isLowSurrogate())
+            continue;
+        const char16_t u = c.unicode();
+        width += (u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+                                  || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFF60) || c.isHighSurrogate()))
+            ? kWideCharWidth
+            : kCharWidth;
+    }
+    widest = std::max(widest, width);
+    return widest == 0 ? 0 : widest + kMargin;
+}
+
+FieldDef fieldFor(const QString &name, int width)
+{
+    static const char *const memoNames[] = {"ATTACH", "NOTE", "DESCRIPTION3", "DESC3", "D1SUBCODE", "D2SUBCODE", "MATRIX"};
+    FieldDef def;
+    def.name = name;
+    const bool memoName = std::any_of(std::begin(memoNames), std::end(memoNames),
+                                      [&](const char *part) { return name.contains(QLatin1String(part)); });
+    if (memoName || width > kMemoWidth) {
+        def.type = FieldType::WideMemo;
+    } else {
+        def.type = FieldType::WideString;
+        def.size = std::max(1, width);
+    }
+    return def;
+}
+
+} // namespace HeaderRules

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// A workbook or delimited text file seen as sheets of cell texts, one format per implementation.
+// The texts are what a spreadsheet program shows for the stored values (formulas are never run).
+class SheetSource
+{
+public:
+    // Receives one row: its number (0 is the first row of the sheet) and its cells by column
+    // (an empty text for an empty cell). Returns false to stop reading.
+    using RowHandler = std::function<bool(int row, const QStringList &cells)>;
+
+    virtual ~SheetSource() = default;
+
+    virtual QStringList sheetNames() = 0;
+    // Pushes the rows of the sheet (index from 0) in order; rows without any cell may be left out.
+    // Throws AppError on a damaged file, also after rows were pushed.
+    virtual void readRows(int sheet, const RowHandler &onRow) = 0;
+};

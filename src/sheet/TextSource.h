@@ -1,0 +1,27 @@
+#pragma once
+
+#include "SheetSource.h"
+
+#include <QByteArray>
+
+// A delimited text file seen as one sheet: one row per line, values split at one separator
+// character; a value in double quotes may hold the separator, line breaks and doubled quotes.
+class TextSource : public SheetSource
+{
+public:
+    // Throws AppError when the file cannot be read.
+    TextSource(const QString &fileName, QChar separator);
+    TextSource(const QByteArray &bytes, const QString &name, QChar separator);
+
+    QStringList sheetNames() override;
+    void readRows(int sheet, const RowHandler &onRow) override;
+
+    // UTF-8 or UTF-16 after a byte-order mark, UTF-8 without one when the bytes are valid UTF-8,
+    // otherwise Windows-1252 (the code page the files were written in on their way here).
+    static QString decode(const QByteArray &bytes);
+
+private:
+    QString m_text;
+    QString m_name;
+    QChar m_separator;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CellText.h"
+#include "SheetSource.h"
+#include "ZipArchive.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+// Office Open XML workbooks (.xlsx, .xlsm) read straight from the archive: the sheet XML streams
+// through a pull parser; only the shared strings and the number formats are kept in memory.
+class XlsxSource : public SheetSource
+{
+public:
+    explicit XlsxSource(const QString &fileName);
+    // A workbook held in memory (the buffer must outlive the source).
+    explicit XlsxSource(const QByteArray &buffer);
+
+    QStringList sheetNames() override;
+    void readRows(int sheet, const RowHandler &onRow) override;
+    int activeSheet() const { return m_activeSheet; }
+    bool date1904() const { return m_date1904; }
+
+private:
+    void load();
+    void readWorkbook(const QString &path);
+    QHash<QString, QString> readRelations(const QString &partPath) const;
+    void readStyles(const QString &path);
+    void readSharedStrings(const QString &path);
+    QString resolve(const QString &base, const QString &target) const;
+    QString cellText(const QString &type, int style, const QString &value) const;
+
+    std::unique_ptr<ZipArchive> m_zip;
+    QStringList m_names;
+    QStringList m_sheetParts;
+    std::vector<QString> m_shared;
+    std::vector<CellText::NumberKind> m_styleKinds;
+    bool m_date1904 = false;
+    int m_activeSheet = 0;
+    bool m_sharedLoaded = false;
+    QString m_sharedPath;
+};
