@@ -110,7 +110,7 @@ void writeRows(XmlOut &out, const MemTable &table, const QByteArray &rowName)
     const std::vector<FieldDef> &defs = table.fieldDefs();
     std::vector<QByteArray> names;
     for (const FieldDef &def : defs)
-        names.push_back(def.name.toUtf8());
+        names.push_back(XmlName::encode(def.name));
     for (int r = 0; r < table.physicalCount(); ++r) {
         out.start(rowName);
         for (size_t f = 0; f < defs.size(); ++f) {
@@ -173,8 +173,12 @@ struct Schema
     int find(QStringView name) const
     {
         const QString key = name.toString();
-        const int i = byName.value(key, -1);
-        return i >= 0 ? i : byUpperName.value(key.toUpper(), -1);
+        int i = byName.value(key, -1);
+        if (i < 0)
+            i = byUpperName.value(key.toUpper(), -1);
+        if (i < 0 && key.contains(QLatin1String("_x")))
+            i = byUpperName.value(XmlName::decode(key).toUpper(), -1);
+        return i;
     }
 };
 

@@ -27,6 +27,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    bool inRange(const QModelIndex &index) const;
+
     QPointer<MemTable> m_table;
     bool m_editable = false;
     QSet<QString> m_readOnly;

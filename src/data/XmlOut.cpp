@@ -111,3 +111,59 @@ void XmlOut::escape(QByteArray &out, QStringView text)
     }
     flush(text.size());
 }
+
+namespace XmlName {
+
+namespace {
+
+bool isNameChar(QChar c, bool first)
+{
+    if (c.isLetter() || c == QLatin1Char('_'))
+        return true;
+    return !first && (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'));
+}
+
+bool looksEscaped(const QString &s, qsizetype i)
+{
+    if (i + 6 >= s.size() || s[i + 1] != QLatin1Char('x') || s[i + 6] != QLatin1Char('_'))
+        return false;
+    bool ok = false;
+    s.mid(i + 2, 4).toUShort(&ok, 16);
+    return ok;
+}
+
+} // namespace
+
+QByteArray encode(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool escapeUnderscore = c == QLatin1Char('_') && looksEscaped(name, i);
+        if (isNameChar(c, i == 0) && !escapeUnderscore)
+            out += c;
+        else
+            out += QStringLiteral("_x%1_").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return out.toUtf8();
+}
+
+QString decode(QStringView name)
+{
+    const QString s = name.toString();
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('_') && looksEscaped(s, i)) {
+            out += QChar(s.mid(i + 2, 4).toUShort(nullptr, 16));
+            i += 6;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+} // namespace XmlName

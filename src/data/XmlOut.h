@@ -34,3 +34,10 @@ private:
     bool m_hadChildren = false;
     bool m_indent;
 };
+
+// Field names as XML names: characters a name may not hold are written "_xHHHH_" (the common
+// convention), so a column headed "Item Code" stays readable; readers decode it back.
+namespace XmlName {
+QByteArray encode(const QString &name);
+QString decode(QStringView name);
+} // namespace XmlName
