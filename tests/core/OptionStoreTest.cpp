@@ -1,0 +1,272 @@
+#include "AppError.h"
+#include "CommonFolder.h"
+#include "DataPacket.h"
+#include "MemTable.h"
+#include "OptionScrambler.h"
+#include "OptionStore.h"
+#include "TestPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class OptionStoreTest : public ::testing::Test
+{
+protected:
+    QString copyFixture(const QString &name, const QString &as = QStringLiteral("ProjOptions"))
+    {
+        const QString path = dir.filePath(as);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(TestPaths::fixture(QStringLiteral("core/") + name), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(OptionStoreTest, ReadsKeysWithoutRegardToCase)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("AutoReplace")), QStringLiteral("T"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("autoreplace")), QStringLiteral("T"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("NoSuchKey")), QString());
+    // Stored twice (Dup and DUP): the first row in file order wins.
+    EXPECT_EQ(ReadOption(path, QStringLiteral("dup")), QStringLiteral("first"));
+}
+
+TEST_F(OptionStoreTest, FieldNamesAreMatchedWithoutRegardToCase)
+{
+    const QString path = copyFixture(QStringLiteral("options-mixedcase.xml"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("USINGFTP")), QStringLiteral("T"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Note")), QStringLiteral("line one\r\nline two"));
+    WriteOption(path, QStringLiteral("UsingFTP"), QStringLiteral("F"));
+    WriteOption(path, QStringLiteral("FTPPath"), QStringLiteral("in/box"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("usingftp")), QStringLiteral("F"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("ftppath")), QStringLiteral("in/box"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Note")), QStringLiteral("line one\r\nline two"));
+}
+
+TEST_F(OptionStoreTest, WriteThenRead)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    const struct
+    {
+        const char *name;
+        const char *key;
+        QVariant value;
+        const char *text;
+    } cases[] = {
+        {"text", "CSVChar", QStringLiteral(";"), ";"},
+        {"number", "AutoPostListVersion", 1, "1"},
+        {"quotes and markup", "Odd'Key", QStringLiteral("<a href=\"x\">'&'</a>"), "<a href=\"x\">'&'</a>"},
+        {"outside ASCII", "Company", QStringLiteral("Müller & Söhne 株式会社"), "Müller & Söhne 株式会社"},
+        {"line breaks", "Memo", QStringLiteral("one\r\ntwo\tthree"), "one\r\ntwo\tthree"},
+        {"empty", "Blank", QString(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteOption(path, QString::fromUtf8(c.key), c.value);
+        EXPECT_EQ(ReadOption(path, QString::fromUtf8(c.key)), QString::fromUtf8(c.text));
+    }
+    // Every earlier key is still there.
+    EXPECT_EQ(ReadOption(path, QStringLiteral("CSVChar")), QStringLiteral(";"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("AutoReplace")), QStringLiteral("T"));
+}
+
+TEST_F(OptionStoreTest, NewKeyTakesTheFreeSeqAndExistingKeyKeepsItsRow)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    WriteOption(path, QStringLiteral("NewKey"), QStringLiteral("v"), QStringLiteral("Memo"));
+    WriteOption(path, QStringLiteral("autoreplace"), QStringLiteral("F"), QStringLiteral("Integer"));
+    WriteOption(path, QStringLiteral("DUP"), QStringLiteral("changed"));
+
+    MemTable table;
+    DataPacket::loadFromFile(table, path);
+    ASSERT_EQ(table.recordCount(), 4);
+    ASSERT_TRUE(table.locate(QStringLiteral("DESCRIPTION"), QStringLiteral("NewKey")));
+    EXPECT_EQ(table.asString(QStringLiteral("SEQ")), QStringLiteral("3"));
+    EXPECT_EQ(table.asString(QStringLiteral("TYPE")), QStringLiteral("Memo"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DESCRIPTION"), QStringLiteral("AutoReplace")));
+    EXPECT_EQ(table.asString(QStringLiteral("SEQ")), QStringLiteral("1"));
+    EXPECT_EQ(table.asString(QStringLiteral("TYPE")), QStringLiteral("String"));
+    // The first of the two rows changed, the second did not.
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Dup")), QStringLiteral("changed"));
+    ASSERT_TRUE(table.locate(QStringLiteral("DESCRIPTION"), QStringLiteral("DUP")));
+    EXPECT_EQ(QString::fromUtf8(table.value(QStringLiteral("CONTENT")).toByteArray()), QStringLiteral("second"));
+}
+
+TEST_F(OptionStoreTest, DeleteRemovesTheFirstRowAndAlwaysRewrites)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    const QByteArray compact = fileBytes(path);
+    DeleteOption(path, QStringLiteral("NotThere"));
+    const QByteArray rewritten = fileBytes(path);
+    EXPECT_NE(rewritten, compact);
+    EXPECT_GT(rewritten.count('\n'), 5); // indented now
+    EXPECT_EQ(ReadOption(path, QStringLiteral("AutoReplace")), QStringLiteral("T"));
+
+    DeleteOption(path, QStringLiteral("dup"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Dup")), QStringLiteral("second"));
+    DeleteOption(path, QStringLiteral("dup"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Dup")), QString());
+}
+
+TEST_F(OptionStoreTest, ScrambledPasswordsRoundTrip)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    const QString password = QStringLiteral("pä$$ 'wörd\"");
+    for (const QString &key : {QStringLiteral("Password"), QStringLiteral("FTPPass"), QStringLiteral("SMTPPW")})
+        WriteOption(path, key, ScrambleOptionText(password));
+    EXPECT_EQ(UnscrambleOptionText(ReadOption(path, QStringLiteral("ftppass"))), password);
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Password")), ScrambleOptionText(password));
+    EXPECT_FALSE(fileBytes(path).contains(password.toUtf8()));
+}
+
+TEST_F(OptionStoreTest, UnusableFilesAreRefusedAndLeftAlone)
+{
+    const struct
+    {
+        const char *name;
+        const char *fixture;
+    } cases[] = {
+        {"cut off in the middle", "options-corrupt.xml"},
+        {"a packet of another table", "not-options.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = copyFixture(QString::fromUtf8(c.fixture));
+        const QByteArray before = fileBytes(path);
+        EXPECT_THROW(ReadOption(path, QStringLiteral("x")), AppError);
+        EXPECT_THROW(WriteOption(path, QStringLiteral("x"), QStringLiteral("y")), AppError);
+        EXPECT_THROW(DeleteOption(path, QStringLiteral("x")), AppError);
+        EXPECT_EQ(fileBytes(path), before);
+    }
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    EXPECT_THROW(ReadOption(missing, QStringLiteral("x")), AppError);
+    EXPECT_THROW(WriteOption(missing, QStringLiteral("x"), QStringLiteral("y")), AppError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// A disk that fills up while the new file is written: the old file must stay whole and usable.
+TEST_F(OptionStoreTest, FailedRewriteLeavesTheOldFileWhole)
+{
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    WriteOption(path, QStringLiteral("Small"), QStringLiteral("1"));
+    const QByteArray before = fileBytes(path);
+
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size() + 512);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        WriteOption(path, QStringLiteral("Huge"), QString(64 * 1024, QLatin1Char('h')));
+    } catch (const AppError &) {
+        threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Small")), QStringLiteral("1"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left behind
+}
+
+// The rename cannot happen in a folder that may not be written; the old file stays.
+TEST_F(OptionStoreTest, ReadOnlyFolderLeavesTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind the superuser";
+    const QString path = copyFixture(QStringLiteral("options-compact.xml"));
+    const QByteArray before = fileBytes(path);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_THROW(WriteOption(path, QStringLiteral("x"), QStringLiteral("y")), AppError);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(OptionStoreTest, SaveOptionFileMakesNewFilesPrivateAndKeepsOldPermissions)
+{
+    MemTable table;
+    DataPacket::loadFromFile(table, TestPaths::fixture(QStringLiteral("core/options-compact.xml")));
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    SaveOptionFile(table, fresh);
+    const QFile::Permissions other = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(fresh) & other, QFile::Permissions());
+    EXPECT_EQ(ReadOption(fresh, QStringLiteral("AutoReplace")), QStringLiteral("T"));
+
+    const QString shared = copyFixture(QStringLiteral("options-compact.xml"), QStringLiteral("shared"));
+    SaveOptionFile(table, shared);
+    EXPECT_TRUE(QFile::permissions(shared) & QFile::ReadOther);
+}
+
+TEST_F(OptionStoreTest, DefaultFileNameIsNeverTheProgramItself)
+{
+    const QString name = DefaultOptionFileName();
+    EXPECT_NE(QFileInfo(name).absoluteFilePath(), QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(name).absolutePath(), QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+}
+
+TEST_F(OptionStoreTest, SaveFormattedXmlIndentsAndRefusesBrokenText)
+{
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    SaveFormattedXml(QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?><a x=\"1&#013;&#010;2\" b=\"&amp;\"><b/><c/></a>"), path);
+    const QByteArray bytes = fileBytes(path);
+    EXPECT_TRUE(bytes.contains("standalone=\"yes\""));
+    EXPECT_TRUE(bytes.contains("\n  <b/>"));
+    EXPECT_TRUE(bytes.contains("x=\"1&#13;&#10;2\""));
+    EXPECT_TRUE(bytes.contains("b=\"&amp;\""));
+    EXPECT_THROW(SaveFormattedXml(QStringLiteral("<a><b></a>"), path), AppError);
+    EXPECT_EQ(fileBytes(path), bytes);
+}
+
+TEST_F(OptionStoreTest, NextFreeSeq)
+{
+    MemTable table;
+    table.addField(QStringLiteral("Seq"), FieldType::Integer);
+    table.createDataSet();
+    EXPECT_EQ(NextFreeSeq(table, QStringLiteral("SEQ")), 1);
+    for (int seq : {1, 2, 4})
+        table.appendRecord({seq});
+    EXPECT_EQ(NextFreeSeq(table, QStringLiteral("Seq")), 3);
+    EXPECT_TRUE(table.eof());
+    table.appendRecord({3});
+    EXPECT_EQ(NextFreeSeq(table, QStringLiteral("Seq")), 5);
+    EXPECT_THROW(NextFreeSeq(table, QStringLiteral("Nope")), AppError);
+}
+
+TEST_F(OptionStoreTest, CommonFolderCheck)
+{
+    const QString common = dir.filePath(QStringLiteral("Common"));
+    QDir().mkpath(common);
+    EXPECT_FALSE(IsCommonFolderWritable(QStringLiteral("ProjOptions"), common)); // no option file yet
+    EXPECT_FALSE(QFileInfo::exists(common + QStringLiteral("/chk.tmp")));
+    QFile::copy(TestPaths::fixture(QStringLiteral("core/options-compact.xml")), common + QStringLiteral("/ProjOptions"));
+    QFile::setPermissions(common + QStringLiteral("/ProjOptions"), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(IsCommonFolderWritable(QStringLiteral("ProjOptions"), common));
+    EXPECT_EQ(ReadOption(common + QStringLiteral("/ProjOptions"), QStringLiteral("Icon")), QStringLiteral("0"));
+    EXPECT_FALSE(QFileInfo::exists(common + QStringLiteral("/chk.tmp")));
+    EXPECT_FALSE(IsCommonFolderWritable(QStringLiteral("ProjOptions"), dir.filePath(QStringLiteral("NoSuchFolder"))));
+}
+
+} // namespace
