@@ -449,7 +449,7 @@ void MemTable::insert()
     d->buffer.assign(d->defs.size(), QVariant());
     d->pendingNested.clear();
     d->pendingNested.resize(d->defs.size());
-    d->insertPhys = n && !d->eof ? d->physOf(d->cur) : d->rows.count();
+    d->insertPhys = n ? d->physOf(d->cur) : d->rows.count();
     d->state = State::Insert;
     d->fillLinkedFields();
     d->bump();

@@ -1,5 +1,7 @@
 #include "MemTable.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,7 +14,44 @@ void makeItems(MemTable &t)
     t.createDataSet();
 }
 
+QStringList codes(MemTable &t, const QString &field = QStringLiteral("Code"))
+{
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.asString(field);
+    return out;
+}
+
 } // namespace
+
+TEST(MemTableDefinition, FieldNamesIgnoreCaseAndDuplicatesAreRefused)
+{
+    MemTable t;
+    makeItems(t);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("CODE")), 1);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("qty")), 2);
+    EXPECT_EQ(t.fieldIndex(QStringLiteral("Nope")), -1);
+    EXPECT_FALSE(t.findField(QStringLiteral("Nope")).isValid());
+    EXPECT_THROW(t.fieldByName(QStringLiteral("Nope")), AppError);
+    EXPECT_THROW(t.addField(QStringLiteral("code"), FieldType::Integer), AppError);
+    EXPECT_EQ(t.fieldByName(QStringLiteral("cOdE")).fieldName(), QStringLiteral("Code"));
+}
+
+TEST(MemTableDefinition, ClosedTableRefusesRowsAndKeepsDefinitions)
+{
+    MemTable t;
+    makeItems(t);
+    t.appendRecord({QVariant(), QStringLiteral("A")});
+    t.close();
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_EQ(t.fieldCount(), 3);
+    EXPECT_THROW(t.append(), AppError);
+    t.createDataSet();
+    EXPECT_EQ(t.recordCount(), 0);
+    t.clear();
+    EXPECT_EQ(t.fieldCount(), 0);
+}
 
 TEST(MemTableCursor, WalksRowsAndReportsEnds)
 {
@@ -27,15 +66,258 @@ TEST(MemTableCursor, WalksRowsAndReportsEnds)
     t.first();
     EXPECT_TRUE(t.bof());
     EXPECT_FALSE(t.eof());
-    QStringList seen;
-    while (!t.eof()) {
-        seen << t.asString(QStringLiteral("code"));
-        t.next();
-    }
-    EXPECT_EQ(seen, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(codes(t), (QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(t.eof());
     EXPECT_EQ(t.recNo(), 3);
     t.prior();
     EXPECT_EQ(t.asString(1), QStringLiteral("B"));
+    EXPECT_FALSE(t.eof());
+    t.prior();
+    t.prior();
+    EXPECT_TRUE(t.bof());
+    EXPECT_EQ(t.recNo(), 1);
+    t.setRecNo(2);
+    EXPECT_EQ(t.asString(1), QStringLiteral("B"));
     t.last();
-    EXPECT_EQ(t.value(0).toLongLong(), 3); // auto-increment numbered on post
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.value(0).toLongLong(), 3);
+}
+
+TEST(MemTableEditing, NullIsDistinctFromEmptyText)
+{
+    MemTable t;
+    makeItems(t);
+    t.append();
+    t.setValue(QStringLiteral("Code"), QString());
+    EXPECT_FALSE(t.isNull(1));
+    t.fieldByName(QStringLiteral("Qty")).setAsString(QString());
+    EXPECT_TRUE(t.isNull(2)); // "" into a number is Null
+    t.post();
+    EXPECT_FALSE(t.isNull(1));
+    EXPECT_EQ(t.asString(1), QString());
+    t.fieldByName(QStringLiteral("Code")).clear();
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("Code")).isNull());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("Qty")).asFloat(), 0.0);
+}
+
+TEST(MemTableEditing, WriteInBrowseStartsEditAndMovingPosts)
+{
+    MemTable t;
+    makeItems(t);
+    t.appendRecord({QVariant(), QStringLiteral("A"), 1});
+    t.appendRecord({QVariant(), QStringLiteral("B"), 2});
+    t.first();
+    EXPECT_EQ(t.state(), MemTable::State::Browse);
+    t.fieldByName(QStringLiteral("Qty")).setValue(10);
+    EXPECT_EQ(t.state(), MemTable::State::Edit);
+    t.next(); // posts
+    EXPECT_EQ(t.state(), MemTable::State::Browse);
+    t.first();
+    EXPECT_EQ(t.value(2).toDouble(), 10.0);
+
+    t.setValue(2, 99);
+    t.cancel();
+    EXPECT_EQ(t.value(2).toDouble(), 10.0);
+
+    t.append();
+    t.setValue(1, QStringLiteral("C"));
+    EXPECT_EQ(t.recordCount(), 2); // not in the view before it is posted
+    EXPECT_TRUE(t.locate(QStringLiteral("Code"), QStringLiteral("A"))); // moving posts the new row
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_EQ(codes(t), (QStringList{"A", "B", "C"}));
+}
+
+TEST(MemTableEditing, EditOnEmptyTableInserts)
+{
+    MemTable t;
+    makeItems(t);
+    t.setValue(1, QStringLiteral("X"));
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    t.post();
+    EXPECT_EQ(t.recordCount(), 1);
+}
+
+TEST(MemTableEditing, InsertGoesBeforeTheCurrentRow)
+{
+    MemTable t;
+    makeItems(t);
+    for (const char *code : {"A", "C"})
+        t.appendRecord({QVariant(), QString::fromLatin1(code)});
+    t.last();
+    t.insert();
+    t.setValue(1, QStringLiteral("B"));
+    t.post();
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(codes(t), (QStringList{"A", "B", "C"}));
+}
+
+TEST(MemTableEditing, RequiredFieldIsCheckedOnPost)
+{
+    MemTable t;
+    makeItems(t);
+    t.append();
+    t.setValue(2, 5);
+    try {
+        t.post();
+        FAIL() << "posted without Code";
+    } catch (const AppError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Field 'Code' must have a value"));
+    }
+    EXPECT_EQ(t.state(), MemTable::State::Insert);
+    t.cancel();
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_THROW(t.appendRecord({QVariant(), QVariant(), 1}), AppError);
+    EXPECT_EQ(t.state(), MemTable::State::Browse);
+    EXPECT_EQ(t.recordCount(), 0);
+}
+
+TEST(MemTableEditing, AutoIncrementNumbersNewRowsAndFollowsGivenValues)
+{
+    MemTable t;
+    makeItems(t);
+    t.appendRecord({QVariant(), QStringLiteral("A")});
+    t.appendRecord({10, QStringLiteral("B")});
+    t.appendRecord({QVariant(), QStringLiteral("C")});
+    EXPECT_EQ(codes(t, QStringLiteral("Seq")), (QStringList{"1", "10", "11"}));
+}
+
+TEST(MemTableEditing, RemoveAndEmpty)
+{
+    MemTable t;
+    makeItems(t);
+    for (const char *code : {"A", "B", "C", "D"})
+        t.appendRecord({QVariant(), QString::fromLatin1(code)});
+    // the usual loop: delete some rows while walking
+    t.first();
+    while (!t.eof()) {
+        if (t.asString(1) == QLatin1String("B") || t.asString(1) == QLatin1String("D"))
+            t.remove();
+        else
+            t.next();
+    }
+    EXPECT_EQ(codes(t), (QStringList{"A", "C"}));
+    t.emptyDataSet();
+    EXPECT_EQ(t.recordCount(), 0);
+    EXPECT_THROW(t.remove(), AppError);
+}
+
+TEST(MemTableEditing, ConversionsOfTypedText)
+{
+    MemTable t;
+    t.addField(QStringLiteral("N"), FieldType::Integer);
+    t.addField(QStringLiteral("F"), FieldType::Float);
+    t.addField(QStringLiteral("B"), FieldType::Boolean);
+    t.addField(QStringLiteral("D"), FieldType::Date);
+    t.addField(QStringLiteral("T"), FieldType::String, 5);
+    t.createDataSet();
+    t.append();
+    t.setAsString(QStringLiteral("N"), QStringLiteral(" 42 "));
+    t.setAsString(QStringLiteral("F"), QStringLiteral("1234.5"));
+    t.setAsString(QStringLiteral("B"), QStringLiteral("T"));
+    t.setAsString(QStringLiteral("D"), QStringLiteral("2024-02-29"));
+    t.setAsString(QStringLiteral("T"), QStringLiteral("Y"));
+    EXPECT_EQ(t.value(0).toLongLong(), 42);
+    EXPECT_EQ(t.asString(QStringLiteral("F")), QStringLiteral("1234.5"));
+    EXPECT_EQ(t.asString(QStringLiteral("B")), QStringLiteral("True"));
+    EXPECT_EQ(t.value(3).toDate(), QDate(2024, 2, 29));
+    EXPECT_TRUE(t.fieldByName(QStringLiteral("T")).asBoolean());
+    EXPECT_EQ(t.fieldByName(QStringLiteral("F")).asInteger(), 1234);
+    EXPECT_THROW(t.setAsString(QStringLiteral("N"), QStringLiteral("abc")), AppError);
+    EXPECT_THROW(t.setAsString(QStringLiteral("D"), QStringLiteral("2024-02-30")), AppError);
+    t.post();
+}
+
+TEST(MemTableNested, DetailTablesAreMadeOnDemandPerRow)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    FieldDef uom;
+    uom.name = QStringLiteral("sdsUOM");
+    uom.type = FieldType::DataSet;
+    uom.nested = {FieldDef{QStringLiteral("UOM"), FieldType::String, 10, false, false, {}}};
+    t.addField(uom);
+    t.createDataSet();
+    t.appendRecord({QStringLiteral("A")});
+    t.appendRecord({QStringLiteral("B")});
+    EXPECT_EQ(t.nestedAt(0, 1), nullptr); // nothing made until asked
+    t.first();
+    t.detail(QStringLiteral("sdsUOM")).appendRecord({QStringLiteral("UNIT")});
+    t.next();
+    EXPECT_EQ(t.fieldByName(QStringLiteral("sdsUOM")).nestedTable().recordCount(), 0);
+    t.first();
+    EXPECT_EQ(t.detail(1).recordCount(), 1);
+    EXPECT_NE(t.nestedAt(0, 1), nullptr);
+
+    // a detail filled while its master row is being inserted arrives with the row
+    t.append();
+    t.setValue(0, QStringLiteral("C"));
+    t.detail(1).appendRecord({QStringLiteral("BOX")});
+    t.post();
+    EXPECT_EQ(t.detail(1).recordCount(), 1);
+
+    MemTable copy;
+    copy.copyFrom(t);
+    copy.last();
+    EXPECT_EQ(copy.detail(1).asString(0), QStringLiteral("BOX"));
+    EXPECT_NE(&copy.detail(1), &t.detail(1));
+}
+
+TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)
+{
+    MemTable docs;
+    docs.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    docs.createDataSet();
+    for (const char *no : {"D1", "D2", "D3"})
+        docs.appendRecord({QString::fromLatin1(no)});
+    MemTable lines;
+    lines.addField(QStringLiteral("DOCNO"), FieldType::String, 10);
+    lines.addField(QStringLiteral("Item"), FieldType::String, 10);
+    lines.createDataSet();
+    lines.appendRecord({QStringLiteral("D1"), QStringLiteral("a")});
+    lines.appendRecord({QStringLiteral("D2"), QStringLiteral("b")});
+    lines.appendRecord({QStringLiteral("D1"), QStringLiteral("c")});
+
+    QSignalSpy reset(&lines, &MemTable::structureChanged);
+    lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("DocNo"));
+    docs.first();
+    EXPECT_EQ(codes(lines, QStringLiteral("Item")), (QStringList{"a", "c"}));
+    docs.next();
+    EXPECT_EQ(codes(lines, QStringLiteral("Item")), (QStringList{"b"}));
+    EXPECT_GE(reset.count(), 2); // views of the detail start again when the master moves
+    docs.next();
+    EXPECT_EQ(lines.recordCount(), 0);
+    lines.append(); // a new detail row takes the master's key
+    lines.setValue(1, QStringLiteral("d"));
+    lines.post();
+    EXPECT_EQ(lines.asString(0), QStringLiteral("D3"));
+    EXPECT_EQ(lines.recordCount(), 1);
+
+    lines.clearMasterLink();
+    EXPECT_EQ(lines.recordCount(), 4);
+    EXPECT_THROW(lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("Nope")), AppError);
+}
+
+TEST(MemTableSignals, DisabledControlsSendOneResetAtTheEnd)
+{
+    MemTable t;
+    makeItems(t);
+    QSignalSpy reset(&t, &MemTable::structureChanged);
+    QSignalSpy inserted(&t, &MemTable::rowsInserted);
+    QSignalSpy changed(&t, &MemTable::rowChanged);
+    t.disableControls();
+    t.disableControls();
+    for (int i = 0; i < 5; ++i)
+        t.appendRecord({QVariant(), QStringLiteral("X")});
+    t.first();
+    t.setValue(2, 1);
+    t.post();
+    t.enableControls();
+    EXPECT_EQ(reset.count(), 0);
+    t.enableControls();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    t.appendRecord({QVariant(), QStringLiteral("Y")});
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(0).toInt(), 5);
 }
