@@ -39,7 +39,11 @@ QString InstallConfig::Value(const QString &key) const
     if (m_settingsFile.isEmpty() || !QFileInfo::exists(m_settingsFile))
         return {};
     const QSettings settings(m_settingsFile, QSettings::IniFormat);
-    return settings.value(QStringLiteral("Installation/") + key).toString();
+    const QVariant value = settings.value(QStringLiteral("Installation/") + key);
+    // The INI reader splits an unquoted value at its commas; a secret may well contain one.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
 QString InstallConfig::RequireOtpSecret() const

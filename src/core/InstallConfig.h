@@ -7,6 +7,7 @@
 // functions, the addresses of the web pages. They live in an INI file beside the option file; an
 // environment variable (KX_ + the key in upper case, e.g. KX_DCF_PASSPHRASE) takes precedence, so
 // tests and service accounts need no file. Secrets read here are never logged nor shown.
+// A value with blanks after commas must be written in double quotes in the file.
 class InstallConfig
 {
 public:

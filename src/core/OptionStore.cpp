@@ -132,6 +132,26 @@ void writeAtomically(const QByteArray &bytes, const QString &fileName)
 
 } // namespace
 
+const QStringList &OptionTypeNames()
+{
+    static const QStringList names = {
+        QStringLiteral("String"), QStringLiteral("Integer"), QStringLiteral("Date"),
+        QStringLiteral("Memo"),   QStringLiteral("Icon"),    QStringLiteral("Bitmap"),
+        QStringLiteral("JPG"),    QStringLiteral("GIF"),     QStringLiteral("Blob"),
+    };
+    return names;
+}
+
+void DefineOptionTable(MemTable &table)
+{
+    table.clear();
+    table.addField(kSeq, FieldType::Integer);
+    table.addField(kType, FieldType::String, 10);
+    table.addField(kDescription, FieldType::String, 200);
+    table.addField(kContent, FieldType::Blob);
+    table.createDataSet();
+}
+
 QString ReadOption(const QString &fileName, const QString &key)
 {
     MemTable table;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class MemTable;
@@ -10,6 +11,13 @@ class MemTable;
 // and atomically (a crash or a full disk leaves the old file). Keys are matched without regard to
 // case and the first matching row in file order is the one read, changed or deleted. Nothing is
 // cached. A missing, unreadable or corrupt file throws AppError and is never written over.
+
+// The TYPE values a row may carry; TYPE only chooses the editor of the options window.
+const QStringList &OptionTypeNames();
+
+// Gives an empty table the option file's fields (SEQ, TYPE of 10, DESCRIPTION of 200, CONTENT)
+// and opens it, for a new option file.
+void DefineOptionTable(MemTable &table);
 
 // The setting's value; the empty text when the key is absent.
 QString ReadOption(const QString &fileName, const QString &key);

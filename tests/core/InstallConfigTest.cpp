@@ -36,10 +36,11 @@ protected:
 TEST_F(InstallConfigTest, ReadsTheFileBesideTheOptionFile)
 {
     EXPECT_EQ(InstallConfig::FileNameBeside(dir.filePath(QStringLiteral("ProjOptions"))), path);
-    writeIni("[Installation]\nDCFPassPhrase=QUJD+/x=\nOTPSecret=shared secret\nUserGuideUrl=https://example.org/guide\n");
+    writeIni("[Installation]\nDCFPassPhrase=QUJD+/x=\nOTPSecret=shared,secret\nExampleTemplatesUrl=\"a, b\"\nUserGuideUrl=https://example.org/guide\n");
     const InstallConfig config(path);
     EXPECT_EQ(config.DcfPassPhrase(), QStringLiteral("QUJD+/x="));
-    EXPECT_EQ(config.RequireOtpSecret(), QStringLiteral("shared secret"));
+    EXPECT_EQ(config.RequireOtpSecret(), QStringLiteral("shared,secret"));
+    EXPECT_EQ(config.Value(InstallConfig::ExampleTemplatesUrlKey), QStringLiteral("a, b"));
     EXPECT_EQ(config.Value(InstallConfig::UserGuideUrlKey), QStringLiteral("https://example.org/guide"));
 }
 

@@ -220,6 +220,25 @@ TEST_F(OptionStoreTest, SaveOptionFileMakesNewFilesPrivateAndKeepsOldPermissions
     EXPECT_TRUE(QFile::permissions(shared) & QFile::ReadOther);
 }
 
+TEST_F(OptionStoreTest, NewOptionFileFromAnEmptyTable)
+{
+    MemTable table;
+    DefineOptionTable(table);
+    const QString path = dir.filePath(QStringLiteral("ProjOptions"));
+    SaveOptionFile(table, path);
+    EXPECT_EQ(ReadOption(path, QStringLiteral("Icon")), QString());
+    WriteOption(path, QStringLiteral("Icon"), QStringLiteral("0"), QStringLiteral("Blob"));
+    WriteOption(path, QStringLiteral("LogCount"), 500);
+    EXPECT_EQ(ReadOption(path, QStringLiteral("ICON")), QStringLiteral("0"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("logcount")), QStringLiteral("500"));
+    MemTable saved;
+    DataPacket::loadFromFile(saved, path);
+    ASSERT_TRUE(saved.locate(QStringLiteral("DESCRIPTION"), QStringLiteral("LogCount")));
+    EXPECT_EQ(saved.asString(QStringLiteral("SEQ")), QStringLiteral("2"));
+    EXPECT_EQ(OptionTypeNames().size(), 9);
+    EXPECT_TRUE(OptionTypeNames().contains(saved.asString(QStringLiteral("TYPE"))));
+}
+
 TEST_F(OptionStoreTest, DefaultFileNameIsNeverTheProgramItself)
 {
     const QString name = DefaultOptionFileName();
