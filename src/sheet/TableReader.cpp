@@ -13,7 +13,8 @@
 
 std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QString &delimiter)
 {
-    if (!delimiter.trimmed().isEmpty())
+    // Only spaces count as "no delimiter": a tab is the delimiter of tab-separated files.
+    if (!QString(delimiter).remove(QLatin1Char(' ')).isEmpty())
         return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), true);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMaxRows = 65536;
@@ -123,7 +125,8 @@ void checkText(const QString &text)
 }
 
 // The shared-string table, split into CONTINUE records where it outgrows one record; a string cut
-// in two carries its option byte again at the start of the continuation.
+// in two (only one too long for a record of its own) carries its option byte again at the start
+// of the continuation.
 void sst(QByteArray &out, const QStringList &strings, quint32 total)
 {
     Bytes rec;
@@ -136,20 +139,31 @@ void sst(QByteArray &out, const QStringList &strings, quint32 total)
         type = 0x003C;
     };
     for (const QString &text : strings) {
-        if (rec.data.size() + 5 > kMaxRecord)
+        // Latin-1 texts go in one byte per character, the others in UTF-16.
+        const bool wide = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 0xFF; });
+        const int width = wide ? 2 : 1;
+        // A string that fits into a record of its own starts one rather than being cut: freexl
+        // misreads some strings that continue in the next record.
+        const qsizetype bytes = 3 + text.size() * width;
+        if (rec.data.size() + 3 + width > kMaxRecord || (rec.data.size() + bytes > kMaxRecord && bytes <= kMaxRecord))
             flush();
         rec.u16(int(text.size()));
-        rec.u8(1);
+        rec.u8(wide ? 1 : 0);
         QStringView left(text);
         while (!left.isEmpty()) {
-            const qsizetype room = (kMaxRecord - rec.data.size()) / 2;
+            const qsizetype room = (kMaxRecord - rec.data.size()) / width;
             if (room == 0) {
                 flush();
-                rec.u8(1);
+                rec.u8(wide ? 1 : 0);
                 continue;
             }
             const qsizetype n = std::min(room, left.size());
-            rec.utf16(left.left(n));
+            if (wide) {
+                rec.utf16(left.left(n));
+            } else {
+                for (const QChar c : left.left(n))
+                    rec.u8(c.unicode());
+            }
             left = left.mid(n);
         }
     }

@@ -41,7 +41,10 @@ XmlEntryReader::~XmlEntryReader() = default;
 
 void XmlEntryReader::fail(const QString &why) const
 {
-    throw AppError(QStringLiteral("The workbook part %1 is damaged: %2.").arg(m_name, why));
+    QString reason = why;
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    throw AppError(QStringLiteral("The workbook part %1 is damaged: %2.").arg(m_name, reason));
 }
 
 void XmlEntryReader::check()

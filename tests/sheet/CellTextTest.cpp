@@ -1,0 +1,84 @@
+#include "CellText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CellText::NumberKind;
+
+TEST(CellText, SerialDaysInBothDateSystems)
+{
+    struct Case
+    {
+        const char *name;
+        double value;
+        NumberKind kind;
+        bool date1904;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"first_day_1900", 1, NumberKind::Date, false, QStringLiteral("01/01/1900")},
+        {"before_phantom_leap_day", 59, NumberKind::Date, false, QStringLiteral("28/02/1900")},
+        {"phantom_leap_day", 60, NumberKind::Date, false, QStringLiteral("29/02/1900")},
+        {"after_phantom_leap_day", 61, NumberKind::Date, false, QStringLiteral("01/03/1900")},
+        {"modern_date", 45322, NumberKind::Date, false, QStringLiteral("31/01/2024")},
+        {"same_number_1904", 45322, NumberKind::Date, true, QStringLiteral("01/02/2028")},
+        {"day_zero_1904", 0, NumberKind::Date, true, QStringLiteral("01/01/1904")},
+        {"date_and_time", 45322.75, NumberKind::DateTime, false, QStringLiteral("31/01/2024 18:00:00")},
+        {"time_only", 0.5, NumberKind::Time, false, QStringLiteral("12:00:00")},
+        {"time_rounds_to_second", 0.999999999, NumberKind::DateTime, false, QStringLiteral("01/01/1900 00:00:00")},
+        {"negative_stays_a_number", -3, NumberKind::Date, false, QStringLiteral("-3")},
+        {"plain_number", 1234.5, NumberKind::Number, false, QStringLiteral("1234.5")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CellText::serial(c.value, c.kind, c.date1904), c.expected);
+    }
+}
+
+TEST(CellText, NumbersInGeneralForm)
+{
+    EXPECT_EQ(CellText::number(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(CellText::number(123456789012345.0), QStringLiteral("123456789012345"));
+    EXPECT_EQ(CellText::number(-0.0), QStringLiteral("0"));
+    EXPECT_EQ(CellText::number(1e20), QStringLiteral("1e+20"));
+    EXPECT_EQ(CellText::boolean(true), QStringLiteral("TRUE"));
+}
+
+TEST(CellText, FormatCodesTellDatesFromNumbers)
+{
+    struct Case
+    {
+        const char *name;
+        int id;
+        QString code;
+        NumberKind expected;
+    };
+    const Case cases[] = {
+        {"builtin_date", 14, QString(), NumberKind::Date},
+        {"builtin_datetime", 22, QString(), NumberKind::DateTime},
+        {"builtin_time", 21, QString(), NumberKind::Time},
+        {"builtin_number", 4, QString(), NumberKind::Number},
+        {"custom_date", -1, QStringLiteral("dd/mm/yyyy"), NumberKind::Date},
+        {"custom_datetime", -1, QStringLiteral("yyyy-mm-dd hh:mm"), NumberKind::DateTime},
+        {"minutes_not_months", -1, QStringLiteral("h:mm"), NumberKind::Time},
+        {"elapsed_hours", -1, QStringLiteral("[h]:mm:ss"), NumberKind::Time},
+        {"colour_is_not_a_date", -1, QStringLiteral("[Red]#,##0.00"), NumberKind::Number},
+        {"quoted_letters", -1, QStringLiteral("0.00 \"days\""), NumberKind::Number},
+        {"escaped_letter", -1, QStringLiteral("0\\d"), NumberKind::Number},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CellText::kindOfFormat(c.id, c.code), c.expected);
+    }
+}
+
+TEST(CellText, IsoTextsInTheProgramsForm)
+{
+    EXPECT_EQ(CellText::fromIso(QStringLiteral("2021-01-02")), QStringLiteral("02/01/2021"));
+    EXPECT_EQ(CellText::fromIso(QStringLiteral("2021-01-02 10:10:10")), QStringLiteral("02/01/2021 10:10:10"));
+    EXPECT_EQ(CellText::fromIso(QStringLiteral("15:10:10")), QStringLiteral("15:10:10"));
+    EXPECT_EQ(CellText::fromIso(QStringLiteral("not a date")), QStringLiteral("not a date"));
+}
+
+} // namespace

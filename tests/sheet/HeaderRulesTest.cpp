@@ -1,0 +1,57 @@
+#include "HeaderRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase
+{
+    const char *name;
+    QString header;
+    int column;
+    QString expected;
+};
+
+class ColumnName : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(ColumnName, FollowsTheHeaderRules)
+{
+    EXPECT_EQ(HeaderRules::columnName(GetParam().header, GetParam().column), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderRules, ColumnName,
+    ::testing::Values(NameCase{"blanks_removed", QStringLiteral("Item Code"), 0, QStringLiteral("ITEMCODE")},
+                      NameCase{"brackets_removed", QStringLiteral("Qty (Pcs)"), 1, QStringLiteral("QTYPCS")},
+                      NameCase{"blank_cell_named_by_position", QStringLiteral("   "), 3, QStringLiteral("C4")},
+                      NameCase{"every_special_character", QStringLiteral("a\"b(c)d*e-f/g:h<i>j?k\\l|m"), 0,
+                               QStringLiteral("ABCDEFGHIJKLM")},
+                      NameCase{"line_breaks_removed", QStringLiteral("Unit\r\nPrice"), 0, QStringLiteral("UNITPRICE")},
+                      NameCase{"tabs_stay", QStringLiteral("\tTabbed"), 0, QStringLiteral("\tTABBED")},
+                      NameCase{"only_removed_characters", QStringLiteral("(--)"), 0, QString()},
+                      NameCase{"unicode_upper_cased", QStringLiteral("größe"), 0, QStringLiteral("GRÖSSE")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HeaderRules, LongTextNamesAndWideColumnsBecomeMemos)
+{
+    for (const char *name : {"NOTE1", "REMARKNOTES", "DESCRIPTION3", "DESC3", "ATTACHMENT", "D1SUBCODE", "D2SUBCODE", "MATRIX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(HeaderRules::fieldFor(QString::fromLatin1(name), 40).type, FieldType::WideMemo);
+    }
+    EXPECT_EQ(HeaderRules::fieldFor(QStringLiteral("CODE"), 2001).type, FieldType::WideMemo);
+    const FieldDef plain = HeaderRules::fieldFor(QStringLiteral("CODE"), 2000);
+    EXPECT_EQ(plain.type, FieldType::WideString);
+    EXPECT_EQ(plain.size, 2000);
+}
+
+TEST(HeaderRules, WidthFollowsTheLongestLine)
+{
+    EXPECT_EQ(HeaderRules::textWidth(QString()), 0);
+    EXPECT_EQ(HeaderRules::textWidth(QStringLiteral("abcd")), HeaderRules::textWidth(QStringLiteral("ab\nabcd\na")));
+    EXPECT_GT(HeaderRules::textWidth(QStringLiteral("abcde")), HeaderRules::textWidth(QStringLiteral("abcd")));
+    EXPECT_GT(HeaderRules::textWidth(QString(300, QLatin1Char('x'))), 2000);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "SheetTestSupport.h"
+
+#include "AppError.h"
+#include "TextSource.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextCase
+{
+    const char *name;
+    QByteArray bytes;
+    QString delimiter;
+    QStringList fields;
+    QList<QStringList> rows; // without the control column; "<null>" for Null
+};
+
+QList<QStringList> rowsOf(MemTable &table, int fields)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < fields; ++f)
+            row << (table.cell(r, f).isValid() ? table.cellText(r, f) : QStringLiteral("<null>"));
+        rows << row;
+    }
+    return rows;
+}
+
+class DelimitedText : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(DelimitedText, LoadsFieldsAndRows)
+{
+    const TextCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.csv"));
+    writeFile(path, c.bytes);
+    auto table = loadTable(path, c.delimiter);
+    QStringList names = table->fieldNames();
+    names.removeLast(); // the window's control column
+    EXPECT_EQ(names, c.fields);
+    EXPECT_EQ(rowsOf(*table, int(c.fields.size())), c.rows);
+}
+
+const QString kNull = QStringLiteral("<null>");
+
+INSTANTIATE_TEST_SUITE_P(
+    TextReader, DelimitedText,
+    ::testing::Values(
+        TextCase{"commas_noquotes", "Item Code,Qty\nA1,5\nB2,6\n", QStringLiteral(","), {"ITEMCODE", "QTY"},
+                 {{"A1", "5"}, {"B2", "6"}}},
+        TextCase{"windows_line_breaks", "Code;Name\r\nA;x\r\nB;y", QStringLiteral(";"), {"CODE", "NAME"},
+                 {{"A", "x"}, {"B", "y"}}},
+        TextCase{"old_mac_line_breaks", "Code|Name\rA|x\rB|y\r", QStringLiteral("|"), {"CODE", "NAME"},
+                 {{"A", "x"}, {"B", "y"}}},
+        TextCase{"only_first_character_of_delimiter", "a;b,c\n1;2,3\n", QStringLiteral(";,"), {"A", "B,C"}, {{"1", "2,3"}}},
+        TextCase{"blanks_belong_to_values", "A,B\n  x , y\n", QStringLiteral(","), {"A", "B"}, {{"  x ", " y"}}},
+        TextCase{"quoted_values", "A,B\n\"x,1\",\"say \"\"hi\"\"\"\n", QStringLiteral(","), {"A", "B"},
+                 {{"x,1", "say \"hi\""}}},
+        TextCase{"quoted_line_break", "A,B\n\"two\nlines\",z\n", QStringLiteral(","), {"A", "B"}, {{"two\nlines", "z"}}},
+        TextCase{"trailing_separator_gives_empty_value", "A,B\nx,\n", QStringLiteral(","), {"A", "B"}, {{"x", ""}}},
+        TextCase{"empty_lines_give_no_rows", "A,B\n\nx,y\n\n", QStringLiteral(","), {"A", "B"}, {{"x", "y"}}},
+        TextCase{"empty_first_value_kept", "A,B\n,y\n", QStringLiteral(","), {"A", "B"}, {{"", "y"}}},
+        TextCase{"short_line_leaves_nulls", "A,B,C\nx\n", QStringLiteral(","), {"A", "B", "C"}, {{"x", kNull, kNull}}},
+        TextCase{"tab_delimiter", "A\tB\nx\ty\n", QStringLiteral("\t"), {"A", "B"}, {{"x", "y"}}},
+        TextCase{"utf8_without_bom", "Name\nK\xC3\xB6ln\n", QStringLiteral(","), {"NAME"}, {{QStringLiteral("Köln")}}},
+        TextCase{"utf8_with_bom", "\xEF\xBB\xBFName\n\xE2\x82\xAC""5\n", QStringLiteral(","), {"NAME"}, {{QStringLiteral("€5")}}},
+        TextCase{"utf16le_with_bom", QByteArray("\xFF\xFEN\0a\0m\0e\0\n\0\xAC\x20x\0", 16), QStringLiteral(","), {"NAME"},
+                 {{QStringLiteral("€x")}}},
+        TextCase{"utf16be_with_bom", QByteArray("\xFE\xFF\0N\0\n\0\xE9", 8), QStringLiteral(","), {"N"}, {{QStringLiteral("é")}}},
+        TextCase{"windows_1252_otherwise", "Name\nK\xF6ln \x80\x39\n", QStringLiteral(","), {"NAME"},
+                 {{QStringLiteral("Köln €9")}}},
+        TextCase{"header_without_name_skipped", "A,,C\n1,2,3\n", QStringLiteral(","), {"A", "C"}, {{"1", "3"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TextReader, RangeCountsLinesAfterTheHeader)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("range.txt"));
+    QByteArray bytes = "N\n";
+    for (int i = 1; i <= 120; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    writeFile(path, bytes);
+    struct Case
+    {
+        const char *name;
+        RowRange range;
+        int count;
+        QString first;
+    };
+    const Case cases[] = {
+        {"limited", {1, 500, true}, 120, QStringLiteral("1")},
+        {"limited_inside", {3, 5, true}, 3, QStringLiteral("3")},
+        {"unlimited_from", {100, 5, false}, 21, QStringLiteral("100")},
+        {"minus_one_means_first", {-1, 2, true}, 2, QStringLiteral("1")},
+        {"zero_reads_the_header_too", {0, 1, true}, 2, QStringLiteral("N")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = loadTable(path, QStringLiteral(","), 0, c.range);
+        ASSERT_EQ(table->recordCount(), c.count);
+        EXPECT_EQ(table->cellText(0, 0), c.first);
+    }
+}
+
+TEST(TextReader, LineWithMoreValuesThanFieldsStopsTheLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    writeFile(path, "A\n1,2,3\n");
+    try {
+        loadTable(path, QStringLiteral(","));
+        FAIL() << "no error";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("3 values"))) << error.message().toStdString();
+    }
+}
+
+TEST(TextReader, DuplicateAndEmptyNamesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString dup = dir.filePath(QStringLiteral("dup.csv"));
+    writeFile(dup, "Item Code,ITEM-CODE\n1,2\n");
+    EXPECT_THROW(loadTable(dup, QStringLiteral(",")), AppError);
+    const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+    writeFile(empty, "A,(-)\n1,2\n");
+    EXPECT_THROW(loadTable(empty, QStringLiteral(",")), AppError);
+}
+
+TEST(TextReader, MissingFileIsAClearError)
+{
+    EXPECT_THROW(TableReader::open(QStringLiteral("/nonexistent/x.csv"), QStringLiteral(",")), AppError);
+}
+
+TEST(TextReader, OneSheetNamedAfterTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.csv"));
+    writeFile(path, "A\n1\n");
+    EXPECT_EQ(TableReader::open(path, QStringLiteral(","))->tableNames(), QStringList{QStringLiteral("orders")});
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "SheetTestSupport.h"
+
+#include "AppError.h"
+#include "TestPaths.h"
+#include "XlsxSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Cell
+{
+    int row;
+    QString field;
+    QString text;
+};
+
+struct WorkbookCase
+{
+    const char *file;
+    int sheet;
+    QStringList fields;      // leading fields to compare; empty: the sheet gives no fields
+    int rows;                // -1: not compared
+    std::vector<Cell> cells;
+    QString error;           // part of the message when the file must fail
+};
+
+// What a spreadsheet program shows in these real files (formulas give their stored results).
+const WorkbookCase kShared[] = {
+    {"inventory-table.xlsx", 0, {"ITEM", "TYPE", "QUANTITY"}, -1, {{0, "TYPE", "Apple"}, {0, "QUANTITY", "50"}}, {}},
+    {"readings.xlsx", 0, {"STATION", "CELSIUS", "HUMIDITY", "PRESSURE"}, -1, {{1, "STATION", "Paris"}, {1, "CELSIUS", "18.5"}}, {}},
+    {"date_iso.xlsx", 0, {"01012021"}, -1, {{0, "01012021", "01/01/2021 10:10:10"}, {1, "01012021", "10:10:10"}}, {}},
+    {"errors.xlsx", 0, {"#DIV0!"}, -1, {{0, "#DIV0!", "#NAME?"}, {1, "#DIV0!", "#VALUE!"}}, {}},
+    {"has_x000D_.xlsx", 0, {"ABCDEF"}, 0, {}, {}},
+    {"inlineStr_cdata.xlsx", 0, {"HELLOCDATA", "WORLD"}, -1, {{0, "HELLOCDATA", "12345"}, {0, "WORLD", "NormalText"}}, {}},
+    {"issue644.xlsx", 0, {"10", "1.04139268515823"}, -1, {{0, "10", "25"}}, {}},
+    {"richtext-namespaced.xlsx", 0, {"INLINESTRINGLINE2LINE3", "SHAREDSTRINGLINE2LINE3"}, 0, {}, {}},
+    {"whitespace_trim.xlsx", 0, {"TRIMMEDVALUE", "\tVALUEWITHTABS"}, -1, {{0, "TRIMMEDVALUE", "line1\nline2"}}, {}},
+    {"table_with_absolute_paths.xlsx", 0, {"ITEM", "NAME"}, -1, {{0, "NAME", "North"}, {2, "ITEM", "101"}}, {}},
+    {"non_monotonic_si.xlsx", 0, {"1", "2", "3"}, -1, {{0, "3", "6"}}, {}},
+    {"shared_formula_simple.xlsx", 0, {"1", "2"}, -1, {{1, "2", "6"}}, {}},
+    {"empty_shared_string.xlsx", 0, {"ABC"}, -1, {}, {}},
+    {"merged_range.xlsx", 0, {"A1", "B1", "C1", "E1"}, -1, {{0, "A1", "A3"}}, {}},
+    {"string-ref.xlsx", 1, {"COL1"}, 1, {{0, "COL1", "-8086931554011838357"}}, {}},
+    {"issue_174.xlsx", 0, {"YOURREF#", "CONTACTNAME"}, -1, {{0, "WEIGHT", "1.5"}, {0, "MATERIALCOST", "1.201"}}, {}},
+    {"issue221.xlsm", 0, {"CELL_A1", "CELL_B1"}, 1, {{0, "CELL_B1", "Cell_B2"}}, {}},
+    {"temperature-fallible.xlsx", 0, {"LABEL", "VALUE", "NOTES"}, -1, {{0, "VALUE", "22.2222"}}, {}},
+    {"empty_sheet.xlsx", 0, {}, 0, {}, {}},
+    {"header-row.xlsx", 0, {}, 0, {}, {}},
+    {"issue_567_absolute_shared.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
+    {"formula.issue.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
+    {"issue444.xls", 0, {"0", "FIRSTNAME", "LASTNAME"}, -1, {{0, "FIRSTNAME", "Dulce"}, {0, "DATE", "15/10/2017"}, {0, "ID", "1562"}}, {}},
+    {"date.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "15:10:10"}}, {}},
+    {"date_1904.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "15:10:10"}}, {}},
+    {"malformed_format.xls", 0, {"GENNAIO", "FEBBRAIO"}, -1, {{0, "GENNAIO", "1"}}, {}},
+    {"sst_continue.xls", 0, {"THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001"}, -1,
+     {{0, "THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001", "This is a long string with a serial number at the end 0002"}}, {}},
+    {"xls_ref_String.xls", 0, {"AA"}, 1, {{0, "AA", "bb"}}, {}},
+    {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {2, "1", "20/10/2016"}}, {}},
+    {"any_sheets.xls", 0, {"1", "2"}, -1, {{0, "1", "3"}}, {}},
+    {"picture.xls", 0, {}, 0, {}, {}},
+    {"too_small.xls", 0, {}, 0, {}, QStringLiteral("not a workbook")},
+    {"capitalized_wbook_stream.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
+    {"biff5-rich-text-string.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
+};
+
+class SharedWorkbook : public ::testing::TestWithParam<WorkbookCase>
+{
+};
+
+TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
+{
+    const WorkbookCase &c = GetParam();
+    const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/") + QString::fromLatin1(c.file));
+    if (!c.error.isEmpty()) {
+        try {
+            loadTable(path, QString(), c.sheet);
+            FAIL() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(c.error)) << error.message().toStdString();
+        }
+        return;
+    }
+    auto table = loadTable(path, QString(), c.sheet);
+    if (c.fields.isEmpty()) {
+        EXPECT_EQ(table->fieldCount(), 0);
+        return;
+    }
+    EXPECT_EQ(table->fieldNames().mid(0, c.fields.size()), c.fields);
+    if (c.rows >= 0)
+        EXPECT_EQ(table->recordCount(), c.rows);
+    for (const Cell &cell : c.cells) {
+        SCOPED_TRACE(cell.field.toStdString());
+        ASSERT_LT(cell.row, table->recordCount());
+        const int field = table->fieldIndex(cell.field);
+        ASSERT_GE(field, 0);
+        EXPECT_EQ(table->cellText(cell.row, field), cell.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkbookReader, SharedWorkbook, ::testing::ValuesIn(kShared), [](const auto &info) {
+    QString name = QString::fromLatin1(info.param.file);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    return name.toStdString();
+});
+
+// Every sheet of every shared workbook either loads or fails with a message; none crashes or hangs.
+TEST(WorkbookReader, EverySharedWorkbookLoadsOrFailsWithAMessage)
+{
+    const QDir dir(TestPaths::sharedFixture(QStringLiteral("sheets")));
+    const QStringList files = dir.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 50);
+    int loaded = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        try {
+            auto reader = TableReader::open(dir.filePath(file));
+            const QStringList sheets = reader->tableNames();
+            EXPECT_FALSE(sheets.isEmpty());
+            for (int s = 0; s < sheets.size(); ++s) {
+                try {
+                    loadTable(dir.filePath(file), QString(), s);
+                } catch (const AppError &error) {
+                    EXPECT_FALSE(error.message().isEmpty());
+                }
+            }
+            ++loaded;
+        } catch (const AppError &error) {
+            EXPECT_FALSE(error.message().isEmpty());
+        }
+    }
+    EXPECT_GT(loaded, 40);
+}
+
+struct OwnCase
+{
+    const char *file;
+    QStringList row0;
+    QStringList row1;
+};
+
+class OwnWorkbook : public ::testing::TestWithParam<OwnCase>
+{
+};
+
+// Typed cells: shared and inline strings, rich text without phonetic hints, numbers, dates,
+// times, booleans, formulas with stored results, errors; rows without a first cell skipped.
+TEST_P(OwnWorkbook, CellTexts)
+{
+    auto table = loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(GetParam().file)));
+    EXPECT_EQ(table->fieldNames(),
+              (QStringList{"ITEMCODE", "QTYPCS", "WHEN", "STAMP", "TIME", "FLAG", "AMOUNT", "CALC", "Checked"}));
+    ASSERT_EQ(table->recordCount(), 2);
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(table->cellText(0, f), GetParam().row0.at(f));
+        EXPECT_EQ(table->cellText(1, f), GetParam().row1.at(f));
+    }
+    EXPECT_FALSE(table->cell(1, 1).isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkbookReader, OwnWorkbook,
+    ::testing::Values(OwnCase{"typed.xlsx",
+                              {"A-1", "12.5", "31/01/2024", "31/01/2024 18:00:00", "12:00:00", "TRUE", "1234.5", "A-1x"},
+                              {"line\rbreak", "", "01/01/1900", "", "", "FALSE", "", "#DIV/0!"}},
+                      OwnCase{"typed-1904.xlsx",
+                              {"A-1", "12.5", "01/02/2028", "01/02/2028 18:00:00", "12:00:00", "TRUE", "1234.5", "A-1x"},
+                              {"line\rbreak", "", "02/01/1904", "", "", "FALSE", "", "#DIV/0!"}},
+                      OwnCase{"typed-lzma.xlsx",
+                              {"A-1", "12.5", "31/01/2024", "31/01/2024 18:00:00", "12:00:00", "TRUE", "1234.5", "A-1x"},
+                              {"line\rbreak", "", "01/01/1900", "", "", "FALSE", "", "#DIV/0!"}}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.file);
+        return name.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+    });
+
+TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
+{
+    struct Case
+    {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"bomb.xlsx", "implausible size"},
+        {"dtd.xlsx", "document type"},
+        {"bad-shared-index.xlsx", "shared string 99"},
+        {"unclosed.xlsx", "damaged"},
+        {"truncated.xlsx", "not a readable zip archive"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(c.file)));
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
+        }
+    }
+}
+
+TEST(WorkbookReader, RangeAndLimitOnASheet)
+{
+    const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/sst_continue.xls"));
+    auto all = loadTable(path);
+    ASSERT_GT(all->recordCount(), 5);
+    auto some = loadTable(path, QString(), 0, {2, 4, true});
+    ASSERT_EQ(some->recordCount(), 3);
+    EXPECT_EQ(some->cellText(0, 0), all->cellText(1, 0));
+    auto from = loadTable(path, QString(), 0, {3, 4, false});
+    EXPECT_EQ(from->recordCount(), all->recordCount() - 2);
+}
+
+TEST(WorkbookReader, SheetNamesAndActiveSheet)
+{
+    XlsxSource source(TestPaths::sharedFixture(QStringLiteral("sheets/string-ref.xlsx")));
+    EXPECT_EQ(source.sheetNames(), (QStringList{"Sheet1", "Sheet2"}));
+    EXPECT_EQ(source.activeSheet(), 1);
+    EXPECT_THROW(source.readRows(2, [](int, const QStringList &) { return true; }), AppError);
+}
+
+TEST(WorkbookReader, ContentDecidesTheFormatNotTheExtension)
+{
+    QTemporaryDir dir;
+    const QString renamed = dir.filePath(QStringLiteral("saved-as.xls"));
+    QFile::copy(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")), renamed);
+    EXPECT_EQ(loadTable(renamed)->recordCount(), 2);
+    const QString text = dir.filePath(QStringLiteral("plain.xlsx"));
+    writeFile(text, "a,b\n1,2\n");
+    EXPECT_THROW(loadTable(text), AppError);
+}
+
+class CountingProgress : public ReadProgress
+{
+public:
+    int calls = 0;
+    bool update(qint64) override { return ++calls < 2; }
+};
+
+TEST(WorkbookReader, ProgressCanCancel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.csv"));
+    QByteArray bytes = "N\n";
+    for (int i = 0; i < 5000; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    writeFile(path, bytes);
+    auto reader = TableReader::open(path, QStringLiteral(","));
+    MemTable table;
+    reader->defineFields(table, 0);
+    table.createDataSet();
+    CountingProgress progress;
+    EXPECT_EQ(reader->readRows(table, 0, {1, 0, false}, &progress), ReadStatus::Cancelled);
+    EXPECT_LT(table.recordCount(), 5000);
+    MemTable whole;
+    reader->defineFields(whole, 0);
+    whole.createDataSet();
+    EXPECT_EQ(reader->readRows(whole, 0, {1, 0, false}), ReadStatus::Complete);
+    EXPECT_EQ(whole.recordCount(), 5000);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "ZipArchive.h"
+
+#include "AppError.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString makeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::vector<QByteArray> keep;
+    for (const auto &[name, data] : entries) {
+        keep.push_back(data);
+        zip_source_t *source = zip_source_buffer(archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+    return path;
+}
+
+TEST(ZipArchive, ReadsDeflatedAndLzmaEntries)
+{
+    for (const char *file : {"sheet/typed.xlsx", "sheet/typed-lzma.xlsx"}) {
+        SCOPED_TRACE(file);
+        ZipArchive zip(TestPaths::fixture(QString::fromLatin1(file)));
+        const QByteArray sheet = zip.read(QStringLiteral("xl/worksheets/sheet1.xml"));
+        EXPECT_TRUE(sheet.startsWith("<?xml"));
+        EXPECT_TRUE(sheet.endsWith("</worksheet>"));
+        EXPECT_TRUE(zip.contains(QStringLiteral("xl/styles.xml")));
+    }
+}
+
+TEST(ZipArchive, StreamsInPieces)
+{
+    ZipArchive zip(TestPaths::fixture(QStringLiteral("sheet/typed-lzma.xlsx")));
+    auto entry = zip.open(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QByteArray pieces;
+    char buffer[7];
+    for (qint64 got; (got = entry->read(buffer, sizeof buffer)) > 0;)
+        pieces.append(buffer, got);
+    EXPECT_EQ(pieces, zip.read(QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_EQ(pieces.size(), entry->size());
+}
+
+TEST(ZipArchive, RefusesBombsOverlapsAndMissingEntries)
+{
+    EXPECT_THROW(ZipArchive(TestPaths::fixture(QStringLiteral("sheet/bomb.xlsx"))).open(QStringLiteral("xl/worksheets/sheet1.xml")),
+                 AppError);
+    EXPECT_THROW(ZipArchive(TestPaths::fixture(QStringLiteral("sheet/overlap.xlsx"))), AppError);
+    EXPECT_THROW(ZipArchive(TestPaths::fixture(QStringLiteral("sheet/truncated.xlsx"))), AppError);
+    ZipArchive zip(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")));
+    EXPECT_THROW(zip.open(QStringLiteral("no/such/entry")), AppError);
+    ZipArchive::Limits tight = ZipArchive::kDefaultLimits;
+    tight.maxEntrySize = 100;
+    ZipArchive small(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")), tight);
+    EXPECT_THROW(small.open(QStringLiteral("xl/worksheets/sheet1.xml")), AppError);
+}
+
+TEST(ZipArchive, ExtractsIntoTheTargetOnly)
+{
+    QTemporaryDir dir;
+    const QString good = makeZip(dir.filePath(QStringLiteral("good.zip")),
+                                 {{QStringLiteral("a.txt"), "A"}, {QStringLiteral("sub/b.txt"), "BB"}});
+    const QString target = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(target);
+    ZipArchive(good).extractAll(target);
+    QFile b(target + QStringLiteral("/sub/b.txt"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("BB"));
+
+    const QString evil = makeZip(dir.filePath(QStringLiteral("evil.zip")), {{QStringLiteral("../escaped.txt"), "X"}});
+    EXPECT_THROW(ZipArchive(evil).extractAll(target), AppError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+}
+
+TEST(ZipArchive, ReadsFromMemory)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ZipArchive zip(bytes);
+    EXPECT_TRUE(zip.entryNames().contains(QStringLiteral("xl/workbook.xml")));
+    EXPECT_THROW(ZipArchive(QByteArray("PK\x03\x04 not really")), AppError);
+}
+
+} // namespace
