@@ -1,0 +1,107 @@
+#include "MemTableModel.h"
+
+#include "MemTable.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void makeRows(MemTable &t)
+{
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.addField(QStringLiteral("Checked"), FieldType::String, 1);
+    t.createDataSet();
+    for (int i = 0; i < 5; ++i)
+        t.appendRecord({QStringLiteral("C%1").arg(i), i, QStringLiteral("T")});
+}
+
+} // namespace
+
+TEST(MemTableModel, FollowsEveryKindOfChangeUnderTheTester)
+{
+    MemTable t;
+    makeRows(t);
+    MemTableModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Qty"));
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), QStringLiteral("C2"));
+
+    t.setRecNo(3);
+    t.insert(); // in the middle
+    t.setValue(0, QStringLiteral("NEW"));
+    t.post();
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), QStringLiteral("NEW"));
+
+    t.setValue(1, 42);
+    t.post();
+    EXPECT_GE(changed.count(), 1);
+
+    t.first();
+    t.remove();
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(model.rowCount(), 5);
+
+    t.setIndexFieldNames(QStringLiteral("Qty"));
+    t.setFilterText(QStringLiteral("Qty > 1"));
+    t.setFiltered(true);
+    EXPECT_GE(reset.count(), 2);
+    EXPECT_EQ(model.rowCount(), t.recordCount());
+    t.appendRecord({QStringLiteral("X"), 3}); // lands inside the ordered, filtered view
+    EXPECT_EQ(model.rowCount(), t.recordCount());
+    t.appendRecord({QStringLiteral("Y"), 0}); // filtered out: no row for the view
+    EXPECT_EQ(model.rowCount(), t.recordCount());
+
+    const int resetsBefore = reset.count();
+    t.disableControls();
+    for (int i = 0; i < 10; ++i)
+        t.appendRecord({QStringLiteral("Z"), 100 + i});
+    t.enableControls();
+    EXPECT_EQ(reset.count(), resetsBefore + 1);
+    EXPECT_EQ(model.rowCount(), t.recordCount());
+
+    t.emptyDataSet();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(MemTableModel, EditsWhereAllowed)
+{
+    MemTable t;
+    makeRows(t);
+    MemTableModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("X")));
+
+    model.setEditable(true);
+    model.setReadOnlyFields({QStringLiteral("code")});
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.setData(model.index(1, 1), 77));
+    EXPECT_EQ(t.state(), MemTable::State::Browse); // posted at once
+    t.setRecNo(2);
+    EXPECT_EQ(t.value(1).toInt(), 77);
+    EXPECT_FALSE(model.setData(model.index(1, 1), QStringLiteral("not a number")));
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("77"));
+}
+
+TEST(MemTableModel, SurvivesItsTable)
+{
+    auto *t = new MemTable;
+    makeRows(*t);
+    MemTableModel model(t);
+    delete t;
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+}
