@@ -55,6 +55,8 @@ bool MemTable::Impl::lessInIndex(const Index &index, int a, int b) const
 
 void MemTable::Impl::ensureView()
 {
+    if (master)
+        master->d->ensureView(); // settle the master first: its rebuild tells this table to start again
     if (master && master->d->generation != seenMasterGeneration)
         viewDirty = true;
     if (viewDirty)
@@ -211,6 +213,9 @@ bool MemTable::locate(const QString &keyFields, const QVariant &values, LocateOp
             return false; // a value the field cannot hold is in no row
         }
         keyText.push_back(key.back().toString());
+        // compared as UTF-8 bytes with the stored text, so encode it once
+        if (d->rows.kind(keys[i]) == ValueKind::Text && !ci && key.back().isValid())
+            key.back() = keyText.back().toUtf8();
     }
 
     const RowStore &rows = d->rows;
