@@ -1,0 +1,120 @@
+#include "KestrixConnection.h"
+
+#include "AppLog.h"
+#include "AppTitle.h"
+#include "DataPacket.h"
+#include "InstallConfig.h"
+#include "KxServer.h"
+#include "KxServerFactory.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "OptionScrambler.h"
+#include "ProcessList.h"
+
+const QString KestrixConnection::kProgId = QStringLiteral("Kestrix.BizApp");
+const QString KestrixConnection::kProcessNameKey = QStringLiteral("KestrixProcess");
+const QString KestrixConnection::kDefaultProcessName = QStringLiteral("kestrix");
+
+KestrixConnection::KestrixConnection(AppLog &log)
+    : m_log(log)
+    , m_factory([](const QString &progId) { return KxServerFactory::create(progId); })
+{
+    cdsCData.setName(QStringLiteral("cdsCData"));
+}
+
+KestrixConnection::~KestrixConnection() = default;
+
+void KestrixConnection::setServerFactory(ServerFactory factory)
+{
+    m_factory = std::move(factory);
+}
+
+bool KestrixConnection::verifyCacheDefined() const
+{
+    return cdsCData.active();
+}
+
+QString KestrixConnection::companyCaption(const QString &title, MemTable &profile)
+{
+    // A profile without these columns shows them empty rather than failing the login.
+    profile.first();
+    const Field company = profile.findField(QStringLiteral("CompanyName"));
+    const Field remark = profile.findField(QStringLiteral("Remark"));
+    const bool hasRow = !profile.isEmpty();
+    return title + QStringLiteral(" - ") + (hasRow && company.isValid() ? company.asString() : QString())
+        + QStringLiteral(" [Remark: ") + (hasRow && remark.isValid() ? remark.asString() : QString())
+        + QStringLiteral("]");
+}
+
+void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, QWidget *boxParent)
+{
+    const QString dcf = ReadOption(optionPath, QStringLiteral("LastDCF"));
+    const QString db = ReadOption(optionPath, QStringLiteral("LastDB"));
+    const QString user = ReadOption(optionPath, QStringLiteral("UserName"));
+    const QString password = UnscrambleOptionText(ReadOption(optionPath, QStringLiteral("Password")));
+
+    m_log.AddLog(QStringLiteral("DCF : ") + dcf);
+    m_log.AddLog(QStringLiteral("DB : ") + db);
+    m_log.AddLog(QStringLiteral("User ID : ") + user);
+
+    cdsProfile = std::make_unique<MemTable>(QStringLiteral("cdsProfile"));
+    if (!BizApp)
+        BizApp = std::shared_ptr<KxServer>(m_factory(kProgId));
+
+    try {
+        if (startedAuto && !BizApp->IsLogin())
+            BizApp->Login(user, password, dcf, db);
+        if (BizApp->IsLogin()) {
+            readProfile();
+            if (onCaption)
+                onCaption(companyCaption(AppTitle::title(), *cdsProfile));
+            lBuildNo = BizApp->BuildNo();
+            m_log.AddLog(QStringLiteral("Kestrix Build : ") + QString::number(lBuildNo));
+            if (!verifyCacheDefined())
+                defineVerifyCache();
+        } else {
+            MessageLayer::information(boxParent, QStringLiteral("Please Login the Kestrix First"));
+        }
+    } catch (const std::exception &e) {
+        const auto *appError = dynamic_cast<const AppError *>(&e);
+        QString message = appError ? appError->message() : QString::fromLocal8Bit(e.what());
+        message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        m_log.AddLog(QStringLiteral("Error : ") + message);
+    }
+}
+
+void KestrixConnection::readProfile()
+{
+    QByteArray packet;
+    try {
+        packet = BizApp->DBManager().Execute(QStringLiteral("SELECT * FROM SY_PROFILE"));
+    } catch (const AppError &) {
+        packet = BizApp->DBManager().Execute(QStringLiteral("SELECT * FROM PROFILE"));
+    }
+    DataPacket::read(*cdsProfile, packet);
+}
+
+void KestrixConnection::defineVerifyCache()
+{
+    cdsCData.clear();
+    cdsCData.addField(QStringLiteral("ABizObj"), FieldType::String, 50);
+    cdsCData.addField(QStringLiteral("AKeyField"), FieldType::String, 50);
+    cdsCData.addField(QStringLiteral("AKeyValue"), FieldType::WideString, 200);
+    cdsCData.addField(QStringLiteral("Status"), FieldType::Boolean);
+    cdsCData.addIndex(QStringLiteral("idxKey"), QStringLiteral("ABizObj;AKeyField;AKeyValue"));
+    cdsCData.setIndexName(QStringLiteral("idxKey"));
+    cdsCData.createDataSet();
+}
+
+QString KestrixConnection::processName(const QString &optionPath)
+{
+    const QString configured = InstallConfig(InstallConfig::FileNameBeside(optionPath)).Value(kProcessNameKey).trimmed();
+    return configured.isEmpty() ? kDefaultProcessName : configured;
+}
+
+void KestrixConnection::KillTask(const QString &optionPath)
+{
+    m_log.AddLog(QStringLiteral("Kill Running Kestrix...-Begin"));
+    ProcessList::killByName(processName(optionPath));
+    m_log.AddLog(QStringLiteral("Kill Running Kestrix...-End"));
+}

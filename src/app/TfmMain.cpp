@@ -1,0 +1,555 @@
+#include "TfmMain.h"
+
+#include "AppTitle.h"
+#include "CommonFolder.h"
+#include "DataPacket.h"
+#include "DesktopServices.h"
+#include "InstallConfig.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "ShowWait.h"
+#include "ProgramInfo.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString TfmMain::kAutoImportCaption = QStringLiteral("Auto Import Settings...");
+
+StartupContext StartupContext::fromApplication()
+{
+    StartupContext context;
+    context.programDir = QCoreApplication::applicationDirPath();
+    context.documentsDir = DesktopServices::documentsFolder();
+    if (context.documentsDir.isEmpty())
+        context.documentsDir = QDir::homePath(); // never a tree at the root of the file system
+    context.arguments = QCoreApplication::arguments().mid(1);
+    return context;
+}
+
+TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
+    : QMainWindow(parent)
+    , m_context(context)
+    , m_kestrix(m_log)
+{
+    setObjectName(QStringLiteral("fmMain"));
+    setWindowTitle(QStringLiteral("Kestrix Text Import - "));
+    if (m_context.serverFactory)
+        m_kestrix.setServerFactory(m_context.serverFactory);
+    m_kestrix.onCaption = [this](const QString &caption) { setWindowTitle(caption); };
+
+    buildClientArea();
+    buildStatusBar();
+    buildMenus();
+    bindLog();
+    MessageLayer::setLogSink([this](const QString &text) { AddLog(text); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &TfmMain::Timer1Timer);
+
+    resize(1024, 768);
+    FormCreate();
+}
+
+TfmMain::~TfmMain()
+{
+    // Children go first, while the window list they leave is still there.
+    qDeleteAll(mdiArea->subWindowList());
+    MessageLayer::setLogSink({});
+    MessageLayer::setUnattended(false);
+}
+
+void TfmMain::setAAuto(bool on)
+{
+    m_auto = on;
+    MessageLayer::setUnattended(on);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TfmMain::FormCreate()
+{
+    Prc = [this] {
+        const QString programDir = m_context.programDir;
+        auto writable = m_context.commonWritable;
+        if (!writable)
+            writable = [programDir] {
+                return IsCommonFolderWritable(QStringLiteral("ProjOptions"), QDir::cleanPath(programDir + QStringLiteral("/../Common")));
+            };
+        const SettingsFolders folders = SettingsFolders::choose(programDir, m_context.documentsDir, writable);
+        sOptionPath = folders.sOptionPath;
+        sOthersPath = folders.sOthersPath;
+        m_log.setOptionPath(sOptionPath);
+        setAAuto(!m_context.arguments.isEmpty() && m_context.arguments.first() == QLatin1String("-Auto"));
+        Decorate();
+        CheckLogin();
+    };
+    MessageLayer::runAction(this, [this] { ShowWait(Prc); });
+}
+
+void TfmMain::Decorate()
+{
+    edLog->setVisible(m_auto);
+    m_log.setText(ReadOption(sOptionPath, QStringLiteral("PostLog")));
+    lTime = 60;
+    Timer1Tag = 0;
+    Timer1->start();
+    IsClrData = 0;
+    dxbb_About->setText(QStringLiteral("&About %1...").arg(AppTitle::title()));
+    edApplicationMessage->setText(AppTitle::title());
+    dxbs_Version->setText(GetVersionText(QCoreApplication::applicationFilePath()) + QStringLiteral(" x64"));
+}
+
+void TfmMain::CheckLogin()
+{
+    const bool startedAuto = !m_context.arguments.isEmpty() && m_context.arguments.first() == QLatin1String("-Auto");
+    m_kestrix.CheckLogin(sOptionPath, startedAuto, this);
+}
+
+void TfmMain::KillTask()
+{
+    m_kestrix.KillTask(sOptionPath);
+}
+
+void TfmMain::Timer1Timer()
+{
+    ++Timer1Tag;
+    if (Timer1Tag > lTime) {
+        Timer1->stop();
+        lbWarning->setVisible(true);
+    } else {
+        lbWarning->setVisible(lbWarning->isHidden());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log
+
+void TfmMain::AddLog(const QString &AStr, int AType)
+{
+    m_log.AddLog(AStr, AType);
+}
+
+void TfmMain::ShowWait(const std::function<void()> &aMethod)
+{
+    ::ShowWait(m_log, aMethod);
+}
+
+void TfmMain::bindLog()
+{
+    connect(&m_log, &AppLog::textReset, edLog, &QPlainTextEdit::setPlainText);
+    connect(&m_log, &AppLog::lineAdded, edLog, [this](const QString &line) {
+        QTextCursor cursor(edLog->document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(edLog->document()->isEmpty() ? line : line + QLatin1Char('\n'));
+        edLog->moveCursor(QTextCursor::Start);
+    });
+    connect(&m_log, &AppLog::newestLineReplaced, edLog, [this](const QString &line) {
+        QTextCursor cursor(edLog->document()->firstBlock());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(line);
+    });
+    connect(&m_log, &AppLog::statusLine, dxbb_Status, &QToolButton::setText);
+    connect(&m_log, &AppLog::repaintDue, this, [this] {
+        edLog->moveCursor(QTextCursor::Start);
+        edLog->ensureCursorVisible();
+        QCoreApplication::processEvents();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TfmMain::buildClientArea()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    mdiArea = new QMdiArea(central);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    layout->addWidget(mdiArea, 1);
+
+    edLog = new QPlainTextEdit(central);
+    edLog->setObjectName(QStringLiteral("edLog"));
+    edLog->setReadOnly(true);
+    edLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edLog->setFixedHeight(160);
+    edLog->setVisible(false);
+    layout->addWidget(edLog);
+    setCentralWidget(central);
+
+    // The notices stand on the empty MDI background, behind every child window.
+    auto *background = new QVBoxLayout(mdiArea->viewport());
+    background->addStretch(1);
+    Label2 = new QLabel(QStringLiteral("This Program Import Data From Excel, Csv, Txt && Json File to Kestrix"),
+                        mdiArea->viewport());
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setText(Label2->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    Label2->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold; color: #1f3b73;"));
+    lbPlsBackup = new QLabel(QStringLiteral("Please Backup Before Run this Application"), mdiArea->viewport());
+    lbPlsBackup->setObjectName(QStringLiteral("lbPlsBackup"));
+    lbPlsBackup->setStyleSheet(QStringLiteral("font-size: 14pt; color: #1f3b73;"));
+    lbWarning = new QLabel(QStringLiteral("!!! WARNING !!!"), mdiArea->viewport());
+    lbWarning->setObjectName(QStringLiteral("lbWarning"));
+    lbWarning->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold; color: #c00000;"));
+    for (QLabel *label : {lbWarning, lbPlsBackup, Label2}) {
+        label->setAlignment(Qt::AlignCenter);
+        background->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    background->addStretch(1);
+
+    PopupMenu4 = new QMenu(this);
+    PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));
+    edAutoReplace = PopupMenu4->addAction(QStringLiteral("&Auto Replace for Duplicate..."));
+    edAutoReplace->setObjectName(QStringLiteral("edAutoReplace"));
+    edAutoReplace->setCheckable(true);
+    actAutoKO = PopupMenu4->addAction(QStringLiteral("Auto &KnockOff..."));
+    actAutoKO->setObjectName(QStringLiteral("actAutoKO"));
+    actAutoKO->setCheckable(true);
+    Label2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Label2, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        MessageLayer::runAction(this, [this] { PopupMenu4Popup(); });
+        PopupMenu4->popup(Label2->mapToGlobal(pos));
+    });
+    connect(edAutoReplace, &QAction::triggered, this, [this] { MessageLayer::runAction(this, [this] { edAutoReplaceClick(); }); });
+    connect(actAutoKO, &QAction::triggered, this, [this] { MessageLayer::runAction(this, [this] { actAutoKOClick(); }); });
+}
+
+void TfmMain::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("dxbsStatusBar"));
+    bar->setSizeGripEnabled(false);
+
+    edApplicationMessage = new QLabel(bar);
+    edApplicationMessage->setObjectName(QStringLiteral("edApplicationMessage"));
+    bar->addWidget(edApplicationMessage, 1);
+
+    auto *dateBox = new QWidget(bar);
+    auto *dateLayout = new QHBoxLayout(dateBox);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    dateLayout->addWidget(new QLabel(QStringLiteral("Working Date :"), dateBox));
+    dxbdcWoringDate = new QDateEdit(QDate::currentDate(), dateBox);
+    dxbdcWoringDate->setObjectName(QStringLiteral("dxbdcWoringDate"));
+    dxbdcWoringDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dxbdcWoringDate->setCalendarPopup(true);
+    dateLayout->addWidget(dxbdcWoringDate);
+    bar->addPermanentWidget(dateBox);
+
+    dxbs_CapsLock = new QLabel(QStringLiteral("CAPS"), bar);
+    dxbs_CapsLock->setObjectName(QStringLiteral("dxbs_CapsLock"));
+    dxbs_CapsLock->setEnabled(false);
+    bar->addPermanentWidget(dxbs_CapsLock);
+    dxbs_NumLock = new QLabel(QStringLiteral("NUM"), bar);
+    dxbs_NumLock->setObjectName(QStringLiteral("dxbs_NumLock"));
+    dxbs_NumLock->setEnabled(false);
+    bar->addPermanentWidget(dxbs_NumLock);
+    dxbs_Version = new QLabel(bar);
+    dxbs_Version->setObjectName(QStringLiteral("dxbs_Version"));
+    bar->addPermanentWidget(dxbs_Version);
+
+    dxbb_Status = new QToolButton(bar);
+    dxbb_Status->setObjectName(QStringLiteral("dxbb_Status"));
+    dxbb_Status->setAutoRaise(true);
+    dxbb_Status->setMaximumWidth(420);
+    dxbb_Status->setToolTip(QStringLiteral("Status"));
+    connect(dxbb_Status, &QToolButton::clicked, this, &TfmMain::dxbb_StatusClick);
+    bar->addPermanentWidget(dxbb_Status);
+}
+
+bool TfmMain::event(QEvent *e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(e)->tip();
+        if (edApplicationMessage)
+            edApplicationMessage->setText(tip.isEmpty() ? AppTitle::title() : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+QMenu *TfmMain::subMenu(const QString &objectName) const
+{
+    return menuBar()->findChild<QMenu *>(objectName);
+}
+
+void TfmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("dxBarManager1"));
+    auto addMenu = [bar](const QString &name, const QString &caption) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(name);
+        return menu;
+    };
+    auto addItem = [this](QMenu *menu, const QString &name, const QString &caption, auto handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, handler] { MessageLayer::runAction(this, [this, handler] { (this->*handler)(); }); });
+        return action;
+    };
+
+    QMenu *file = addMenu(QStringLiteral("File1"), QStringLiteral("&File"));
+    addItem(file, QStringLiteral("dxbb_CloseAll"), QStringLiteral("&Close All..."), &TfmMain::actCloseAllExecute);
+    QAction *exit = file->addAction(QStringLiteral("E&xit..."));
+    exit->setObjectName(QStringLiteral("dxbb_Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    file->addSeparator();
+    QAction *small = file->addAction(QStringLiteral("850 x 700"));
+    small->setObjectName(QStringLiteral("dxbb800"));
+    connect(small, &QAction::triggered, this, [this] { ResizeMainWindow(850, 700); });
+    QAction *large = file->addAction(QStringLiteral("1024 x 768"));
+    large->setObjectName(QStringLiteral("dxbb1024"));
+    connect(large, &QAction::triggered, this, [this] { ResizeMainWindow(1024, 768); });
+
+    // Menus of the import windows; each shows once a window adds its items to it.
+    const QList<QPair<QString, QString>> kindMenus = {
+        {QStringLiteral("dxbsi_GL"), QStringLiteral("&GL")},
+        {QStringLiteral("dxbsi_Customer"), QStringLiteral("&Customer")},
+        {QStringLiteral("dxbsi_Supplier"), QStringLiteral("S&upplier")},
+        {QStringLiteral("dxbsi_Sales"), QStringLiteral("&Sales")},
+        {QStringLiteral("dxbsi_Purchase"), QStringLiteral("&Purchase")},
+        {QStringLiteral("dxbsi_Stock"), QStringLiteral("Stoc&k")},
+        {QStringLiteral("dxbsi_Production"), QStringLiteral("Production")},
+    };
+    for (const auto &[name, caption] : kindMenus) {
+        QMenu *menu = addMenu(name, caption);
+        menu->menuAction()->setVisible(false);
+    }
+
+    QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));
+    addItem(tools, QStringLiteral("dxbb_ClrCache"), QStringLiteral("Clear Cache Data..."), &TfmMain::dxbb_ClrCacheClick);
+
+    Window1 = addMenu(QStringLiteral("Window1"), QStringLiteral("&Window"));
+    auto addWindowCommand = [this](const QString &name, const QString &caption, std::function<void()> handler) {
+        QAction *action = Window1->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, std::move(handler));
+        m_windowCommands.append(action);
+    };
+    addWindowCommand(QStringLiteral("Arrange1"), QStringLiteral("&Arrange"), [this] { arrangeIcons(); });
+    addWindowCommand(QStringLiteral("Cascade1"), QStringLiteral("&Cascade"), [this] { mdiArea->cascadeSubWindows(); });
+    addWindowCommand(QStringLiteral("MinimizeAll1"), QStringLiteral("&Minimize All"), [this] { minimizeAll(); });
+    addWindowCommand(QStringLiteral("ileHorizontally1"), QStringLiteral("Tile &Horizontally"), [this] { tile(Qt::Horizontal); });
+    addWindowCommand(QStringLiteral("ileVertically1"), QStringLiteral("&Tile Vertically"), [this] { tile(Qt::Vertical); });
+    dxBarListWindows = Window1->addSeparator();
+    dxBarListWindows->setObjectName(QStringLiteral("dxBarListWindows"));
+    connect(Window1, &QMenu::aboutToShow, this, &TfmMain::dxBarListWindowsGetData);
+
+    QMenu *help = addMenu(QStringLiteral("Help1"), QStringLiteral("&Help"));
+    QAction *guide = help->addAction(QStringLiteral("Get User Guide..."));
+    guide->setObjectName(QStringLiteral("dxbb_UserGuide"));
+    guide->setShortcut(Qt::Key_F1);
+    connect(guide, &QAction::triggered, this, [this] { openWebPage(InstallConfig::UserGuideUrlKey); });
+    QAction *templates = help->addAction(QStringLiteral("Get Exel Exmple Template..."));
+    templates->setObjectName(QStringLiteral("dxbb_XLSTpl"));
+    connect(templates, &QAction::triggered, this, [this] { openWebPage(InstallConfig::ExampleTemplatesUrlKey); });
+    dxbb_About = help->addAction(QStringLiteral("&About..."));
+    dxbb_About->setObjectName(QStringLiteral("dxbb_About"));
+
+    updateWindowCommands();
+}
+
+void TfmMain::openWebPage(const QString &key)
+{
+    const QString address = InstallConfig(InstallConfig::FileNameBeside(sOptionPath)).Value(key);
+    if (!DesktopServices::shellOpen(address))
+        AddLog(QStringLiteral("Error : No web address for %1 in %2").arg(key, InstallConfig::FileNameBeside(sOptionPath)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child windows
+
+QMdiSubWindow *TfmMain::AddChildWindow(QWidget *window)
+{
+    QMdiSubWindow *sub = mdiArea->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    m_windows.add(window->windowTitle(), sub);
+    connect(sub, &QObject::destroyed, this, [this, sub] {
+        m_windows.remove(sub);
+        updateWindowCommands();
+    });
+    updateWindowCommands();
+    sub->show();
+    return sub;
+}
+
+void TfmMain::updateWindowCommands()
+{
+    const bool any = m_windows.count() > 0;
+    for (QAction *action : std::as_const(m_windowCommands))
+        action->setEnabled(any);
+}
+
+void TfmMain::dxBarListWindowsGetData()
+{
+    for (QAction *action : std::as_const(m_listActions)) {
+        Window1->removeAction(action);
+        delete action;
+    }
+    m_listActions.clear();
+    const int active = m_windows.indexOf(mdiArea->activeSubWindow());
+    for (int i = 0; i < m_windows.count(); ++i) {
+        auto *action = new QAction(m_windows.at(i).caption, Window1);
+        action->setCheckable(true);
+        action->setChecked(i == active);
+        connect(action, &QAction::triggered, this, [this, i] { actWindowListExecute(i); });
+        Window1->addAction(action);
+        m_listActions.append(action);
+    }
+    dxBarListWindows->setVisible(!m_listActions.isEmpty());
+}
+
+void TfmMain::actWindowListExecute(int index)
+{
+    if (index < 0 || index >= m_windows.count())
+        return;
+    auto *sub = qobject_cast<QMdiSubWindow *>(m_windows.at(index).window);
+    if (!sub)
+        return;
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    mdiArea->setActiveSubWindow(sub);
+    sub->raise();
+}
+
+void TfmMain::actCloseAllExecute()
+{
+    const QList<QMdiSubWindow *> children = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype n = children.size() - 1; n >= 0; --n) {
+        QMdiSubWindow *child = children.at(n);
+        if (child->windowTitle() != kAutoImportCaption)
+            child->close();
+    }
+}
+
+void TfmMain::tile(Qt::Orientation orientation)
+{
+    QList<QMdiSubWindow *> visible;
+    const QList<QMdiSubWindow *> all = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : all) {
+        if (!sub->isMinimized())
+            visible.append(sub);
+    }
+    if (visible.isEmpty())
+        return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int n = static_cast<int>(visible.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = visible.at(i);
+        sub->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int h = area.height() / n;
+            sub->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int w = area.width() / n;
+            sub->setGeometry(i * w, 0, w, area.height());
+        }
+    }
+}
+
+void TfmMain::arrangeIcons()
+{
+    const QList<QMdiSubWindow *> all = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    int x = 0;
+    const int bottom = mdiArea->viewport()->height();
+    for (QMdiSubWindow *sub : all) {
+        if (!sub->isMinimized())
+            continue;
+        sub->move(x, bottom - sub->height());
+        x += sub->width();
+    }
+}
+
+void TfmMain::minimizeAll()
+{
+    const QList<QMdiSubWindow *> all = mdiArea->subWindowList();
+    for (QMdiSubWindow *sub : all)
+        sub->showMinimized();
+}
+
+void TfmMain::ResizeMainWindow(int width, int height)
+{
+    QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect full = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    showNormal();
+    move(work.left() + full.width() / 2 - 100, work.top());
+    resize(width - (full.width() - work.width()), height - (full.height() - work.height()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TfmMain::dxbb_ClrCacheClick()
+{
+    if (m_kestrix.verifyCacheDefined()) {
+        m_kestrix.cdsCData.emptyDataSet();
+        IsClrData = 1;
+    }
+    MessageLayer::information(this, QStringLiteral("Done..."));
+}
+
+void TfmMain::dxbb_StatusClick()
+{
+    edLog->setVisible(edLog->isHidden());
+}
+
+void TfmMain::PopupMenu4Popup()
+{
+    edAutoReplace->setChecked(ReadOption(sOptionPath, QStringLiteral("AutoReplace")) == QLatin1String("T"));
+    actAutoKO->setChecked(ReadOption(sOptionPath, QStringLiteral("AutoKO")) == QLatin1String("T"));
+}
+
+void TfmMain::edAutoReplaceClick()
+{
+    WriteOption(sOptionPath, QStringLiteral("AutoReplace"), edAutoReplace->isChecked() ? QStringLiteral("T") : QStringLiteral("F"),
+                QStringLiteral("String"));
+    ClearBizTypeOptions(QStringLiteral("AutoReplace-"));
+}
+
+void TfmMain::actAutoKOClick()
+{
+    WriteOption(sOptionPath, QStringLiteral("AutoKO"), actAutoKO->isChecked() ? QStringLiteral("T") : QStringLiteral("F"),
+                QStringLiteral("String"));
+    ClearBizTypeOptions(QStringLiteral("AutoKO-"));
+}
+
+void TfmMain::ClearBizTypeOptions(const QString &prefix)
+{
+    // No auto post list yet means no per-kind values were ever written from it: nothing to clear.
+    const QString packet = ReadOption(sOptionPath, QStringLiteral("AutoPostList"));
+    if (packet.trimmed().isEmpty())
+        return;
+    MemTable list;
+    DataPacket::read(list, packet.toUtf8());
+    for (list.first(); !list.eof(); list.next())
+        DeleteOption(sOptionPath, prefix + list.asString(QStringLiteral("BIZOBJ")));
+}

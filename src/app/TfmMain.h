@@ -1,0 +1,139 @@
+#pragma once
+
+#include "AppLog.h"
+#include "KestrixConnection.h"
+#include "SettingsFolders.h"
+#include "WindowList.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+
+// What start-up takes from outside; tests give a temporary program tree and documents folder.
+struct StartupContext
+{
+    QString programDir;      // folder of the running program
+    QString documentsDir;    // the user's documents folder
+    QStringList arguments;   // command-line arguments after the program name
+    std::function<bool()> commonWritable; // empty: ask the option store about programDir/../Common
+    KestrixConnection::ServerFactory serverFactory; // empty: the registered automation server
+
+    static StartupContext fromApplication(); // the running program's own
+};
+
+// The MDI main window: menus, window list, log pane, status bar, the warning labels, the Kestrix
+// connection and the fields that hand a caption and a BizType to the next import window.
+class TfmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static const QString kAutoImportCaption; // the one child "&Close All..." leaves open
+
+    explicit TfmMain(const StartupContext &context, QWidget *parent = nullptr);
+    ~TfmMain() override;
+
+    // --- start-up ---
+    void FormCreate();
+    void Decorate();
+    void CheckLogin();
+    void KillTask();
+    void Timer1Timer();
+
+    // --- log and busy operations ---
+    void AddLog(const QString &AStr, int AType = 0);
+    void ShowWait(const std::function<void()> &aMethod);
+    AppLog &log() { return m_log; }
+
+    // --- child windows ---
+    // Shows window as an MDI child that frees itself when closed and keeps its item in the
+    // window list (its caption at this moment) until it is destroyed.
+    QMdiSubWindow *AddChildWindow(QWidget *window);
+    const WindowList &windowList() const { return m_windows; }
+    void dxBarListWindowsGetData();   // refreshes the list items and checks the active window's
+    void actWindowListExecute(int index);
+    void actCloseAllExecute();
+    void ResizeMainWindow(int width, int height);
+    QMenu *subMenu(const QString &objectName) const; // "File1", "dxbsi_GL", ... "Help1"
+
+    // --- menu commands built here ---
+    void dxbb_ClrCacheClick();
+    void dxbb_StatusClick();
+    void edAutoReplaceClick();
+    void actAutoKOClick();
+    void PopupMenu4Popup();
+    void ClearBizTypeOptions(const QString &prefix);
+
+    // --- fields read by the windows ---
+    std::shared_ptr<KxServer> &BizApp() { return m_kestrix.BizApp; }
+    KestrixConnection &kestrix() { return m_kestrix; }
+    int lBuildNo() const { return m_kestrix.lBuildNo; }
+    MemTable &cdsCData() { return m_kestrix.cdsCData; }
+    QString lBizType;
+    QString lCaption;
+    bool IsMaster = false;
+    QString ATagType;
+    int IsClrData = 0;
+    bool AAuto() const { return m_auto; }
+    void setAAuto(bool on); // the message layer follows it
+    QString sOptionPath;
+    QString sOthersPath;
+    QString xChar;
+    int AJsonRec = 0;
+    int lTime = 60;
+    std::function<void()> Prc;
+    QString programDir() const { return m_context.programDir; }
+
+    // --- components ---
+    QMdiArea *mdiArea = nullptr;
+    QPlainTextEdit *edLog = nullptr;
+    QTimer *Timer1 = nullptr;
+    int Timer1Tag = 0;
+    QLabel *lbWarning = nullptr;
+    QLabel *lbPlsBackup = nullptr;
+    QLabel *Label2 = nullptr;
+    QMenu *PopupMenu4 = nullptr;
+    QAction *edAutoReplace = nullptr;
+    QAction *actAutoKO = nullptr;
+    QLabel *edApplicationMessage = nullptr;
+    QDateEdit *dxbdcWoringDate = nullptr;
+    QLabel *dxbs_CapsLock = nullptr;
+    QLabel *dxbs_NumLock = nullptr;
+    QLabel *dxbs_Version = nullptr;
+    QToolButton *dxbb_Status = nullptr;
+    QMenu *Window1 = nullptr;
+    QAction *dxBarListWindows = nullptr; // marks where the list items begin in the Window menu
+    QAction *dxbb_About = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildClientArea();
+    void buildStatusBar();
+    void buildMenus();
+    void bindLog();
+    void updateWindowCommands();
+    void tile(Qt::Orientation orientation);
+    void arrangeIcons();
+    void minimizeAll();
+    void openWebPage(const QString &key);
+
+    StartupContext m_context;
+    AppLog m_log;
+    KestrixConnection m_kestrix;
+    WindowList m_windows;
+    bool m_auto = false;
+    QList<QAction *> m_listActions;
+    QList<QAction *> m_windowCommands;
+};

@@ -1,0 +1,159 @@
+#include "MainWindowFixture.h"
+
+#include "DemoCompany.h"
+#include "KxServer.h"
+#include "LoginSessions.h"
+#include "OptionScrambler.h"
+#include "OptionStore.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+class CheckLoginTest : public MainWindowFixture
+{
+protected:
+    void storeLogin(const QString &password)
+    {
+        const QString opt = tree.sharedOptionPath();
+        WriteOption(opt, QStringLiteral("LastDCF"), company.dcfPath());
+        WriteOption(opt, QStringLiteral("LastDB"), company.dbName());
+        WriteOption(opt, QStringLiteral("UserName"), QStringLiteral("ADMIN"));
+        WriteOption(opt, QStringLiteral("Password"), ScrambleOptionText(password), QStringLiteral("Memo"));
+    }
+    bool logHas(const QString &text) const { return main->log().text().contains(text); }
+
+    DemoCompany company;
+};
+
+} // namespace
+
+TEST_F(CheckLoginTest, UnattendedStartLogsInAndReadsProfileBuildAndCache)
+{
+    storeLogin(company.password);
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    ASSERT_NE(w.BizApp(), nullptr);
+    EXPECT_TRUE(w.BizApp()->IsLogin());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Demo Trading Sdn Bhd [Remark: ]"));
+    EXPECT_EQ(w.lBuildNo(), 823);
+    EXPECT_TRUE(logHas(QStringLiteral("] Kestrix Build : 823 ")));
+    EXPECT_TRUE(logHas(QStringLiteral("] User ID : ADMIN ")));
+    EXPECT_FALSE(logHas(company.password)); // the password never reaches the log
+    EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    MemTable &cache = w.cdsCData();
+    ASSERT_TRUE(cache.active());
+    EXPECT_EQ(cache.fieldNames(), QStringList({QStringLiteral("ABizObj"), QStringLiteral("AKeyField"),
+                                               QStringLiteral("AKeyValue"), QStringLiteral("Status")}));
+    EXPECT_EQ(cache.fieldDef(2).type, FieldType::WideString);
+    EXPECT_EQ(cache.fieldDef(2).size, 200);
+    EXPECT_EQ(cache.fieldDef(3).type, FieldType::Boolean);
+}
+
+TEST_F(CheckLoginTest, ASecondCheckLoginKeepsTheCacheAndMakesANewServerWhenCleared)
+{
+    storeLogin(company.password);
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    w.cdsCData().appendRecord({QStringLiteral("AGENT"), QStringLiteral("CODE"), QStringLiteral("A01"), true});
+    KxServer *first = w.BizApp().get();
+    w.BizApp().reset(); // what the unattended run does before it connects afresh
+    w.CheckLogin();
+    ASSERT_NE(w.BizApp(), nullptr);
+    EXPECT_NE(w.BizApp().get(), first);
+    EXPECT_EQ(w.cdsCData().recordCount(), 1);
+    EXPECT_EQ(w.cdsCData().fieldCount(), 4);
+    EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
+}
+
+TEST_F(CheckLoginTest, RefusedUnattendedLoginIsLoggedNotBoxed)
+{
+    storeLogin(QStringLiteral("wrong"));
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    EXPECT_TRUE(logHas(QStringLiteral("] Error : "))) << w.log().text().toStdString();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(w.cdsCData().active());
+}
+
+TEST_F(CheckLoginTest, InteractiveStartNeverLogsInItself)
+{
+    storeLogin(company.password);
+    TfmMain &w = open();
+    EXPECT_FALSE(w.BizApp()->IsLogin());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Please Login the Kestrix First")});
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_FALSE(w.cdsCData().active());
+
+    // Clear Cache before any login leaves IsClrData alone.
+    boxes.clear();
+    w.dxbb_ClrCacheClick();
+    EXPECT_EQ(w.IsClrData, 0);
+}
+
+TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
+{
+    LoginSessions::publish({QCoreApplication::applicationPid(), company.dcfPath(), company.dbName(), QStringLiteral("ADMIN")});
+    TfmMain &w = open();
+    LoginSessions::withdraw();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Demo Trading Sdn Bhd [Remark: ]"));
+    EXPECT_TRUE(w.cdsCData().active());
+
+    w.cdsCData().appendRecord({QStringLiteral("AREA"), QStringLiteral("CODE"), QStringLiteral("N"), true});
+    w.dxbb_ClrCacheClick();
+    EXPECT_EQ(w.cdsCData().recordCount(), 0);
+    EXPECT_EQ(w.IsClrData, 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Done...")});
+}
+
+TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
+{
+    storeLogin(company.password);
+    {
+        CompanyDatabase db(company.location);
+        db.run(QStringLiteral("DROP TABLE SY_PROFILE"));
+        db.run(QStringLiteral("CREATE VIEW PROFILE (COMPANYNAME, REMARK) AS SELECT 'Old Style Co', 'HQ' FROM RDB$DATABASE"));
+    }
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Old Style Co [Remark: HQ]"));
+    EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
+    main.reset();
+
+    {
+        CompanyDatabase db(company.location);
+        db.run(QStringLiteral("DROP VIEW PROFILE"));
+    }
+    TfmMain &again = open({QStringLiteral("-Auto")});
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_TRUE(logHas(QStringLiteral("] Error : "))) << again.log().text().toStdString();
+    EXPECT_FALSE(logHas(QStringLiteral("Kestrix Build : ")));
+    EXPECT_FALSE(again.cdsCData().active());
+}
+
+TEST(CompanyCaption, EmptyOrMissingColumnsShowEmpty)
+{
+    const struct {
+        const char *label;
+        QStringList fields;
+        QVariantList row;
+        QString caption;
+    } cases[] = {
+        {"both", {QStringLiteral("COMPANYNAME"), QStringLiteral("REMARK")}, {QStringLiteral("ACME"), QStringLiteral("Branch")},
+         QStringLiteral("T - ACME [Remark: Branch]")},
+        {"empty remark", {QStringLiteral("COMPANYNAME"), QStringLiteral("REMARK")}, {QStringLiteral("ACME"), QString()},
+         QStringLiteral("T - ACME [Remark: ]")},
+        {"no remark column", {QStringLiteral("COMPANYNAME")}, {QStringLiteral("ACME")}, QStringLiteral("T - ACME [Remark: ]")},
+        {"no row", {QStringLiteral("COMPANYNAME"), QStringLiteral("REMARK")}, {}, QStringLiteral("T -  [Remark: ]")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        MemTable profile;
+        for (const QString &f : c.fields)
+            profile.addField(f, FieldType::String, 100);
+        profile.createDataSet();
+        if (!c.row.isEmpty())
+            profile.appendRecord(c.row);
+        EXPECT_EQ(KestrixConnection::companyCaption(QStringLiteral("T"), profile), c.caption);
+    }
+}
