@@ -20,7 +20,11 @@ const QString kContent = QStringLiteral("CONTENT");
 
 void loadOptions(MemTable &table, const QString &fileName)
 {
-    DataPacket::loadFromFile(table, fileName);
+    try {
+        DataPacket::loadFromFile(table, fileName);
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("The option file %1 cannot be read: %2").arg(fileName, e.message()));
+    }
     for (const QString &name : {kSeq, kType, kDescription, kContent}) {
         if (table.fieldIndex(name) < 0)
             throw AppError(QStringLiteral("%1 is not an option file: it has no field %2.").arg(fileName, name));

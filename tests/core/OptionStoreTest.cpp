@@ -153,7 +153,12 @@ TEST_F(OptionStoreTest, UnusableFilesAreRefusedAndLeftAlone)
         SCOPED_TRACE(c.name);
         const QString path = copyFixture(QString::fromUtf8(c.fixture));
         const QByteArray before = fileBytes(path);
-        EXPECT_THROW(ReadOption(path, QStringLiteral("x")), AppError);
+        try {
+            ReadOption(path, QStringLiteral("x"));
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
         EXPECT_THROW(WriteOption(path, QStringLiteral("x"), QStringLiteral("y")), AppError);
         EXPECT_THROW(DeleteOption(path, QStringLiteral("x")), AppError);
         EXPECT_EQ(fileBytes(path), before);
