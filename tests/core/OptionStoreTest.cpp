@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -197,15 +198,41 @@ TEST_F(OptionStoreTest, FailedRewriteLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left behind
 }
 
-// The rename cannot happen in a folder that may not be written; the old file stays.
+// The new file cannot be made in a folder that may not be written, although the option file itself
+// could be written over in place: the store must refuse rather than write it half. The superuser
+// ignores folder permissions, so under it the write runs in a child process as an ordinary user.
 TEST_F(OptionStoreTest, ReadOnlyFolderLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind the superuser";
     const QString path = copyFixture(QStringLiteral("options-compact.xml"));
     const QByteArray before = fileBytes(path);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    EXPECT_THROW(WriteOption(path, QStringLiteral("x"), QStringLiteral("y")), AppError);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                    | QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther);
+    auto tryWrite = [&path]() -> bool {
+        try {
+            WriteOption(path, QStringLiteral("x"), QStringLiteral("y"));
+        } catch (const AppError &) {
+            return true;
+        }
+        return false;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(tryWrite());
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const uid_t nobody = 65534;
+            if (setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(2);
+            _exit(tryWrite() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was not refused, 2: could not become an ordinary user";
+    }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(fileBytes(path), before);
 }
