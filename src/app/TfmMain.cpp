@@ -8,6 +8,8 @@
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "ShowWait.h"
+#include "TfmAbout.h"
+#include "TfmOptions.h"
 #include "ProgramInfo.h"
 
 #include <QAction>
@@ -253,6 +255,7 @@ void TfmMain::buildStatusBar()
     dxbdcWoringDate->setObjectName(QStringLiteral("dxbdcWoringDate"));
     dxbdcWoringDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dxbdcWoringDate->setCalendarPopup(true);
+    dxbdcWoringDate->setFocusPolicy(Qt::ClickFocus);
     dateLayout->addWidget(dxbdcWoringDate);
     bar->addPermanentWidget(dateBox);
 
@@ -342,6 +345,11 @@ void TfmMain::buildMenus()
 
     QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));
     addItem(tools, QStringLiteral("dxbb_ClrCache"), QStringLiteral("Clear Cache Data..."), &TfmMain::dxbb_ClrCacheClick);
+    // The options editor is there for support staff; no menu shows it.
+    QAction *options = tools->addAction(QStringLiteral("Options..."));
+    options->setObjectName(QStringLiteral("dxbb_Options"));
+    options->setVisible(false);
+    connect(options, &QAction::triggered, this, [this] { ShowOptionsEditor(sOptionPath, this); });
 
     Window1 = addMenu(QStringLiteral("Window1"), QStringLiteral("&Window"));
     auto addWindowCommand = [this](const QString &name, const QString &caption, std::function<void()> handler) {
@@ -369,6 +377,7 @@ void TfmMain::buildMenus()
     connect(templates, &QAction::triggered, this, [this] { openWebPage(InstallConfig::ExampleTemplatesUrlKey); });
     dxbb_About = help->addAction(QStringLiteral("&About..."));
     dxbb_About->setObjectName(QStringLiteral("dxbb_About"));
+    connect(dxbb_About, &QAction::triggered, this, [this] { ShowAboutBox(QStringLiteral("../Common/History.rtf"), m_context.programDir, this); });
 
     updateWindowCommands();
 }
