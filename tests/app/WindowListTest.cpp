@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 
 namespace {
 
@@ -190,4 +191,21 @@ TEST_F(WindowListTest, SwitchWithoutAutoPostListOnlyStoresTheSwitch)
     main->edAutoReplace->trigger();
     EXPECT_EQ(ReadOption(main->sOptionPath, QStringLiteral("AutoReplace")), QStringLiteral("T"));
     EXPECT_TRUE(boxes.size() == 1); // only the start-up's login box, no error
+}
+
+TEST_F(WindowListTest, SizePresetsPlaceTheWindowByTheWorkArea)
+{
+    open();
+    const QRect full = main->screen()->geometry();
+    const QRect work = main->screen()->availableGeometry();
+    const struct {
+        const char *item;
+        int width, height;
+    } cases[] = {{"dxbb800", 850, 700}, {"dxbb1024", 1024, 768}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        main->findChild<QAction *>(QString::fromLatin1(c.item))->trigger();
+        EXPECT_EQ(main->pos(), QPoint(work.left() + full.width() / 2 - 100, work.top()));
+        EXPECT_EQ(main->size(), QSize(c.width - (full.width() - work.width()), c.height - (full.height() - work.height())));
+    }
 }
