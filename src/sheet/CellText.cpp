@@ -13,6 +13,42 @@ namespace {
 const QString kDate = QStringLiteral("dd/MM/yyyy");
 const QString kTime = QStringLiteral("HH:mm:ss");
 
+void two(QChar *&out, int value)
+{
+    *out++ = QLatin1Char(char('0' + value / 10 % 10));
+    *out++ = QLatin1Char(char('0' + value % 10));
+}
+
+// dd/MM/yyyy without QDate::toString, which costs a calendar lookup per call.
+QString dateText(const QDate &date)
+{
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return date.toString(kDate);
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    QString text(10, Qt::Uninitialized);
+    QChar *out = text.data();
+    two(out, d);
+    *out++ = QLatin1Char('/');
+    two(out, m);
+    *out++ = QLatin1Char('/');
+    two(out, y / 100);
+    two(out, y % 100);
+    return text;
+}
+
+QString timeText(int seconds)
+{
+    QString text(8, Qt::Uninitialized);
+    QChar *out = text.data();
+    two(out, seconds / 3600);
+    *out++ = QLatin1Char(':');
+    two(out, seconds / 60 % 60);
+    *out++ = QLatin1Char(':');
+    two(out, seconds % 60);
+    return text;
+}
+
 } // namespace
 
 QString number(double value)
@@ -20,6 +56,61 @@ QString number(double value)
     if (value == 0)
         return QStringLiteral("0");
     return QString::number(value, 'g', 15);
+}
+
+QString general(const QString &stored, double value)
+{
+    const QChar *p = stored.constData();
+    const QChar *end = p + stored.size();
+    const bool negative = p < end && *p == QLatin1Char('-');
+    if (negative)
+        ++p;
+    const QChar *intStart = p;
+    while (p < end && p->isDigit() && p->unicode() < 128)
+        ++p;
+    const QChar *intEnd = p;
+    const QChar *fracStart = p;
+    const QChar *fracEnd = p;
+    if (p < end && *p == QLatin1Char('.')) {
+        fracStart = ++p;
+        while (p < end && p->isDigit() && p->unicode() < 128)
+            ++p;
+        fracEnd = p;
+    }
+    if (p != end || intStart == intEnd)
+        return number(value);
+    while (intStart + 1 < intEnd && *intStart == QLatin1Char('0'))
+        ++intStart;
+    while (fracEnd > fracStart && fracEnd[-1] == QLatin1Char('0'))
+        --fracEnd;
+    const bool zeroInt = intEnd - intStart == 1 && *intStart == QLatin1Char('0');
+    qsizetype significant = zeroInt ? 0 : intEnd - intStart;
+    if (zeroInt) {
+        const QChar *q = fracStart;
+        while (q < fracEnd && *q == QLatin1Char('0'))
+            ++q;
+        significant = fracEnd - q;
+    } else {
+        significant += fracEnd - fracStart;
+    }
+    if (significant > 15)
+        return number(value);
+    if (significant == 0)
+        return QStringLiteral("0");
+    if (!negative && intStart == stored.constData() && fracEnd == end && (fracEnd > fracStart || intEnd == end))
+        return stored;
+    if (negative && intStart == stored.constData() + 1 && fracEnd == end && (fracEnd > fracStart || intEnd == end))
+        return stored;
+    QString text;
+    text.reserve(stored.size());
+    if (negative)
+        text += QLatin1Char('-');
+    text.append(intStart, intEnd - intStart);
+    if (fracEnd > fracStart) {
+        text += QLatin1Char('.');
+        text.append(fracStart, fracEnd - fracStart);
+    }
+    return text;
 }
 
 QString boolean(bool value)
@@ -33,21 +124,21 @@ QString serial(double value, NumberKind kind, bool date1904)
         return number(value);
     const qint64 seconds = qint64(std::llround(value * 86400.0));
     const qint64 day = seconds / 86400;
-    const QTime time = QTime(0, 0).addSecs(int(seconds % 86400));
+    const QString time = timeText(int(seconds % 86400));
     if (kind == NumberKind::Time)
-        return time.toString(kTime);
-    QString dateText;
+        return time;
+    QString date;
     if (date1904) {
-        dateText = QDate(1904, 1, 1).addDays(day).toString(kDate);
+        date = dateText(QDate(1904, 1, 1).addDays(day));
     } else if (day == 60) {
         // The 1900 system counts a 29 February 1900 that never was.
-        dateText = QStringLiteral("29/02/1900");
+        date = QStringLiteral("29/02/1900");
     } else {
-        dateText = QDate(1899, 12, day < 60 ? 31 : 30).addDays(day).toString(kDate);
+        date = dateText(QDate(1899, 12, day < 60 ? 31 : 30).addDays(day));
     }
     if (kind == NumberKind::Date)
-        return dateText;
-    return dateText + QLatin1Char(' ') + time.toString(kTime);
+        return date;
+    return date + QLatin1Char(' ') + time;
 }
 
 NumberKind kindOfFormat(int builtinId, const QString &code)

@@ -9,6 +9,9 @@ namespace CellText {
 enum class NumberKind { Number, Date, Time, DateTime };
 
 QString number(double value);
+// The general form of a stored number: its own text when that is a plain decimal of at most 15
+// significant digits (the common case, and much faster), otherwise number(value).
+QString general(const QString &stored, double value);
 QString boolean(bool value);
 // A serial day number of the workbook's date system (1900 or 1904) shown as the given kind.
 QString serial(double value, NumberKind kind, bool date1904);

@@ -71,7 +71,7 @@ private:
                 if (m_p >= m_end || m_p->unicode() != u':')
                     fail(QStringLiteral("\":\" was expected"));
                 ++m_p;
-                value.members.emplace_back(std::move(name), parseValue(depth + 1));
+                value.members.push_back(JsonMember{std::move(name), parseValue(depth + 1)});
                 skipSpace();
                 if (m_p < m_end && m_p->unicode() == u',') {
                     ++m_p;

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 // A JSON value that keeps the members of an object in the order of the file (Qt's JSON objects
 // sort them) and numbers as they were written.
@@ -15,12 +16,18 @@ struct JsonValue
     Type type = Type::Null;
     QString text;                                      // Boolean ("true"/"false"), Number, String
     std::vector<JsonValue> items;                      // Array
-    std::vector<std::pair<QString, JsonValue>> members; // Object, in file order
+    std::vector<JsonMember> members; // Object, in file order
 
     // The value as a cell text: strings unquoted, numbers and booleans as written, arrays and
     // objects as compact JSON, null as an empty text.
     QString toText() const;
     QString toJson() const;
+};
+
+struct JsonMember
+{
+    QString name;
+    JsonValue value;
 };
 
 namespace JsonDocument {

@@ -23,13 +23,13 @@ QString JsonTableReader::jsonType() const
 {
     if (m_root.type != JsonValue::Type::Object || m_root.members.empty())
         throw AppError(QStringLiteral("The JSON file %1 holds no object with records.").arg(m_name));
-    return m_root.members.front().first;
+    return m_root.members.front().name;
 }
 
 const std::vector<JsonValue> &JsonTableReader::records() const
 {
     jsonType();
-    const JsonValue &list = m_root.members.front().second;
+    const JsonValue &list = m_root.members.front().value;
     if (list.type != JsonValue::Type::Array)
         throw AppError(QStringLiteral("The JSON file %1 holds no list of records under \"%2\".").arg(m_name, jsonType()));
     for (const JsonValue &record : list.items) {
@@ -57,7 +57,7 @@ void JsonTableReader::defineFields(MemTable &table, int index)
         return;
     for (const auto &member : list.front().members) {
         FieldDef def;
-        def.name = member.first;
+        def.name = member.name;
         def.type = FieldType::WideString;
         def.size = 500;
         ReaderSupport::addField(table, def);

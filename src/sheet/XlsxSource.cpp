@@ -1,10 +1,13 @@
 #include "XlsxSource.h"
 
 #include "AppError.h"
+#include "SheetXmlScanner.h"
 #include "XmlEntryReader.h"
 
 #include <QDir>
 #include <QHash>
+
+#include <charconv>
 
 namespace {
 
@@ -35,22 +38,52 @@ QString unescape(const QString &text)
 }
 
 // Column index from 0 of a reference such as "AB12"; -1 when it has no letters.
-int columnOf(QStringView ref)
+int columnOf(QByteArrayView ref)
 {
     int column = 0;
     int letters = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= 'A' && u <= 'Z')
-            column = column * 26 + (u - 'A' + 1);
-        else if (u >= 'a' && u <= 'z')
-            column = column * 26 + (u - 'a' + 1);
+    for (const char c : ref) {
+        if (c >= 'A' && c <= 'Z')
+            column = column * 26 + (c - 'A' + 1);
+        else if (c >= 'a' && c <= 'z')
+            column = column * 26 + (c - 'a' + 1);
         else
             break;
         if (++letters > 3)
             return kMaxColumns;
     }
     return letters == 0 ? -1 : column - 1;
+}
+
+// A stored number (QString::toDouble goes through the locale machinery, many times slower).
+bool parseNumber(const QString &text, double &number)
+{
+    char buffer[64];
+    if (text.size() >= qsizetype(sizeof buffer))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c > 127)
+            return false;
+        buffer[i] = char(c);
+    }
+    const char *end = buffer + text.size();
+    const auto [ptr, error] = std::from_chars(buffer, end, number);
+    return error == std::errc() && ptr == end;
+}
+
+// A non-negative decimal attribute; -1 when it is not one.
+int toInt(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 bool isName(const QXmlStreamReader &xml, const char *name)
@@ -226,20 +259,21 @@ QStringList XlsxSource::sheetNames()
     return m_names;
 }
 
-QString XlsxSource::cellText(const QString &type, int style, const QString &value) const
+QString XlsxSource::cellText(char type, int style, const QString &value) const
 {
-    if (type.isEmpty() || type == QLatin1String("n")) {
+    if (type == 'n') {
         if (value.isEmpty())
             return value;
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok)
+        double number = 0;
+        if (!parseNumber(value, number))
             return value;
         const auto kind = style >= 0 && size_t(style) < m_styleKinds.size() ? m_styleKinds[size_t(style)]
                                                                              : CellText::NumberKind::Number;
+        if (kind == CellText::NumberKind::Number)
+            return CellText::general(value, number);
         return CellText::serial(number, kind, m_date1904);
     }
-    if (type == QLatin1String("s")) {
+    if (type == 's') {
         bool ok = false;
         const qint64 index = value.toLongLong(&ok);
         if (!ok || index < 0 || size_t(index) >= m_shared.size())
@@ -247,9 +281,9 @@ QString XlsxSource::cellText(const QString &type, int style, const QString &valu
                                .arg(value));
         return m_shared[size_t(index)];
     }
-    if (type == QLatin1String("b"))
+    if (type == 'b')
         return CellText::boolean(value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true"));
-    if (type == QLatin1String("d"))
+    if (type == 'd')
         return CellText::fromIso(value);
     return unescape(value);
 }
@@ -260,64 +294,99 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
         throw AppError(QStringLiteral("The workbook has no sheet number %1.").arg(sheet + 1));
     if (!m_sharedLoaded)
         readSharedStrings(m_sharedPath);
-    XmlEntryReader reader(*m_zip, m_sheetParts.at(sheet));
-    QXmlStreamReader &xml = reader.xml();
+    auto entry = m_zip->open(m_sheetParts.at(sheet));
+    SheetXmlScanner xml(*entry, m_sheetParts.at(sheet));
+    using Token = SheetXmlScanner::Token;
     QStringList cells;
+    QString value;
     int row = -1;
-    bool inRow = false;
     bool inData = false;
-    while (reader.next()) {
-        if (xml.isEndElement()) {
-            if (inRow && isName(xml, "row")) {
+    bool inRow = false;
+    for (Token token; (token = xml.next()) != Token::EndOfDocument;) {
+        if (token == Token::End) {
+            if (inRow && xml.is("row")) {
                 inRow = false;
                 if (!onRow(row, cells))
                     return;
-            } else if (isName(xml, "sheetData")) {
+            } else if (xml.is("sheetData")) {
                 inData = false;
             }
             continue;
         }
-        if (!xml.isStartElement())
+        if (token != Token::Start)
             continue;
-        if (isName(xml, "sheetData")) {
-            inData = true;
-        } else if (inData && isName(xml, "row")) {
-            const auto number = xml.attributes().value(QLatin1String("r"));
-            row = number.isEmpty() ? row + 1 : number.toInt() - 1;
+        if (!inData) {
+            inData = xml.is("sheetData");
+            continue;
+        }
+        if (!inRow) {
+            if (!xml.is("row")) {
+                xml.skipElement();
+                continue;
+            }
+            const QByteArrayView number = xml.attribute("r");
+            row = number.isEmpty() ? row + 1 : toInt(number) - 1;
             if (row < 0 || row >= kMaxRows)
-                reader.fail(QStringLiteral("a row number is out of range"));
+                xml.fail(QStringLiteral("a row number is out of range"));
             cells.clear();
             inRow = true;
-        } else if (inRow && isName(xml, "c")) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const auto ref = attrs.value(QLatin1String("r"));
-            int column = ref.isEmpty() ? int(cells.size()) : columnOf(ref);
-            if (column < 0)
-                column = int(cells.size());
-            if (column >= kMaxColumns)
-                reader.fail(QStringLiteral("a column reference is out of range"));
-            const QString type = attrs.value(QLatin1String("t")).toString();
-            const auto styleText = attrs.value(QLatin1String("s"));
-            const int style = styleText.isEmpty() ? -1 : styleText.toInt();
-            QString value;
-            bool inlineText = false;
-            while (reader.next()) {
-                if (xml.isEndElement() && isName(xml, "c"))
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (isName(xml, "v")) {
-                    value = reader.elementText();
-                } else if (isName(xml, "is")) {
-                    value = stringItem(reader, "is");
-                    inlineText = true;
-                } else {
-                    reader.skipElement();
-                }
-            }
-            while (cells.size() <= column)
-                cells.append(QString());
-            cells[column] = inlineText ? value : cellText(type, style, value);
+            continue;
         }
+        if (!xml.is("c")) {
+            xml.skipElement();
+            continue;
+        }
+        const QByteArrayView ref = xml.attribute("r");
+        int column = ref.isEmpty() ? int(cells.size()) : columnOf(ref);
+        if (column < 0)
+            column = int(cells.size());
+        if (column >= kMaxColumns)
+            xml.fail(QStringLiteral("a column reference is out of range"));
+        const QByteArrayView typeText = xml.attribute("t");
+        const char type = typeText.size() == 1 ? typeText.at(0) : typeText.isEmpty() ? 'n' : typeText == "inlineStr" ? 'i' : typeText == "str" ? 't' : '?';
+        const QByteArrayView styleText = xml.attribute("s");
+        const int style = styleText.isEmpty() ? -1 : toInt(styleText);
+        value.clear();
+        bool inlineText = false;
+        // The cell's children: its value, an inline string, a formula (never evaluated).
+        while ((token = xml.next()) != Token::End) {
+            if (token == Token::EndOfDocument)
+                xml.fail(QStringLiteral("a cell is not closed"));
+            if (token != Token::Start)
+                continue;
+            if (xml.is("v")) {
+                while ((token = xml.next()) != Token::End) {
+                    if (token == Token::Text)
+                        xml.appendText(value);
+                    else if (token == Token::Start)
+                        xml.skipElement();
+                }
+            } else if (xml.is("is")) {
+                inlineText = true;
+                int depth = 1;
+                bool inText = false;
+                while (depth > 0) {
+                    token = xml.next();
+                    if (token == Token::Start) {
+                        if (xml.is("rPh") || xml.is("phoneticPr"))
+                            xml.skipElement();
+                        else if (xml.is("t"))
+                            inText = true, ++depth;
+                        else
+                            ++depth;
+                    } else if (token == Token::End) {
+                        --depth;
+                        inText = false;
+                    } else if (token == Token::Text && inText) {
+                        xml.appendText(value);
+                    }
+                }
+            } else {
+                xml.skipElement();
+            }
+        }
+        while (cells.size() <= column)
+            cells.append(QString());
+        cells[column] = inlineText ? unescape(value) : cellText(type, style, value);
     }
 }

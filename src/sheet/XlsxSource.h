@@ -30,7 +30,8 @@ private:
     void readStyles(const QString &path);
     void readSharedStrings(const QString &path);
     QString resolve(const QString &base, const QString &target) const;
-    QString cellText(const QString &type, int style, const QString &value) const;
+    // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
+    QString cellText(char type, int style, const QString &value) const;
 
     std::unique_ptr<ZipArchive> m_zip;
     QStringList m_names;

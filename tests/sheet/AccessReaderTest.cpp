@@ -33,8 +33,9 @@ TEST_P(AccessFile, ListsUserTablesAndLoadsRows)
     reader.defineFields(table, c.table);
     table.createDataSet();
     EXPECT_EQ(reader.readRows(table, c.table, {1, 0, false}), ReadStatus::Complete);
-    if (c.rows >= 0)
+    if (c.rows >= 0) {
         EXPECT_EQ(table.recordCount(), c.rows);
+    }
     ASSERT_GT(table.recordCount(), 0);
     EXPECT_EQ(table.cell(0, table.fieldIndex(c.field)), c.firstValue);
 }

@@ -92,8 +92,9 @@ TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
         return;
     }
     EXPECT_EQ(table->fieldNames().mid(0, c.fields.size()), c.fields);
-    if (c.rows >= 0)
+    if (c.rows >= 0) {
         EXPECT_EQ(table->recordCount(), c.rows);
+    }
     for (const Cell &cell : c.cells) {
         SCOPED_TRACE(cell.field.toStdString());
         ASSERT_LT(cell.row, table->recordCount());

@@ -1,0 +1,301 @@
+#include "SheetXmlScanner.h"
+
+#include "AppError.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr qsizetype kChunk = 256 * 1024;
+constexpr qsizetype kMaxTag = 4 * 1024 * 1024;
+
+QByteArrayView localName(QByteArrayView name)
+{
+    // Names are short: a plain loop beats a library search call.
+    const char *data = name.data();
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (data[i] == ':')
+            return name.sliced(i + 1);
+    }
+    return name;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+SheetXmlScanner::SheetXmlScanner(ZipArchive::Entry &entry, const QString &partName) : m_entry(entry), m_part(partName)
+{
+    refill();
+    if (m_buf.startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
+    else if (m_buf.startsWith("\xFF\xFE") || m_buf.startsWith("\xFE\xFF"))
+        fail(QStringLiteral("it is not written in UTF-8"));
+}
+
+void SheetXmlScanner::fail(const QString &why) const
+{
+    throw AppError(QStringLiteral("The workbook part %1 is damaged: %2.").arg(m_part, why));
+}
+
+bool SheetXmlScanner::refill()
+{
+    if (m_eof)
+        return false;
+    if (m_pos > 0) {
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const qsizetype old = m_buf.size();
+    m_buf.resize(old + kChunk);
+    const qint64 got = m_entry.read(m_buf.data() + old, kChunk);
+    m_buf.resize(old + got);
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
+// Position just past the terminator of the markup that starts at m_pos; -1 at the end of the data.
+// Plain tags end at the first '>' outside quotes.
+qsizetype SheetXmlScanner::findTagEnd(qsizetype from, const char *terminator)
+{
+    const qsizetype termLen = qsizetype(std::strlen(terminator));
+    while (true) {
+        const qsizetype start = m_pos;
+        if (termLen == 1) {
+            const char *data = m_buf.constData();
+            char quote = 0;
+            for (qsizetype i = start + from; i < m_buf.size(); ++i) {
+                const char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    return i + 1;
+                }
+            }
+        } else {
+            const qsizetype at = m_buf.indexOf(terminator, start + from);
+            if (at >= 0)
+                return at + termLen;
+        }
+        if (m_buf.size() - m_pos > kMaxTag)
+            fail(QStringLiteral("a tag is implausibly long"));
+        if (!refill())
+            return -1;
+    }
+}
+
+void SheetXmlScanner::parseStart(qsizetype begin, qsizetype end)
+{
+    // begin points after '<', end at '>' (or "/>")
+    const char *data = m_buf.constData();
+    qsizetype i = begin;
+    while (i < end && !isSpace(data[i]))
+        ++i;
+    const QByteArrayView qualified(data + begin, i - begin);
+    if (qualified.isEmpty())
+        fail(QStringLiteral("a tag has no name"));
+    m_name = localName(qualified);
+    m_attributes.clear();
+    while (true) {
+        while (i < end && isSpace(data[i]))
+            ++i;
+        if (i >= end)
+            break;
+        const qsizetype nameStart = i;
+        while (i < end && data[i] != '=' && !isSpace(data[i]))
+            ++i;
+        const QByteArrayView attrName(data + nameStart, i - nameStart);
+        while (i < end && isSpace(data[i]))
+            ++i;
+        if (i >= end || data[i] != '=')
+            fail(QStringLiteral("an attribute has no value"));
+        ++i;
+        while (i < end && isSpace(data[i]))
+            ++i;
+        if (i >= end || (data[i] != '"' && data[i] != '\''))
+            fail(QStringLiteral("an attribute value is not quoted"));
+        const char quote = data[i++];
+        const qsizetype valueStart = i;
+        while (i < end && data[i] != quote)
+            ++i;
+        if (i >= end)
+            fail(QStringLiteral("an attribute value is not closed"));
+        m_attributes.emplace_back(localName(attrName), QByteArrayView(data + valueStart, i - valueStart));
+        ++i;
+    }
+    m_stack.emplace_back(qualified.data(), size_t(qualified.size()));
+}
+
+QByteArrayView SheetXmlScanner::attribute(QByteArrayView name) const
+{
+    for (const auto &[attrName, value] : m_attributes) {
+        if (attrName.size() == name.size() && std::memcmp(attrName.data(), name.data(), size_t(name.size())) == 0)
+            return value;
+    }
+    return {};
+}
+
+SheetXmlScanner::Token SheetXmlScanner::next()
+{
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_endName.swap(m_stack.back());
+        m_stack.pop_back();
+        m_name = localName(QByteArrayView(m_endName.data(), qsizetype(m_endName.size())));
+        return Token::End;
+    }
+    while (true) {
+        if (m_pos >= m_buf.size() && !refill()) {
+            if (!m_stack.empty())
+                fail(QStringLiteral("it ends before its elements are closed"));
+            if (!m_sawRoot)
+                fail(QStringLiteral("it is empty"));
+            return Token::EndOfDocument;
+        }
+        if (m_buf.at(m_pos) != '<') {
+            // Text up to the next tag, possibly across chunks.
+            m_text.truncate(0);
+            m_cdata = false;
+            while (true) {
+                const qsizetype lt = m_buf.indexOf('<', m_pos);
+                if (lt >= 0) {
+                    m_text.append(m_buf.constData() + m_pos, lt - m_pos);
+                    m_pos = lt;
+                    break;
+                }
+                m_text.append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+                m_pos = m_buf.size();
+                if (!refill())
+                    break;
+            }
+            if (m_stack.empty()) {
+                for (const char c : m_text) {
+                    if (!isSpace(c))
+                        fail(QStringLiteral("it has text outside its root element"));
+                }
+                continue;
+            }
+            return Token::Text;
+        }
+        // Markup: make sure enough bytes are there to tell what kind.
+        while (m_buf.size() - m_pos < 9 && refill()) {
+        }
+        const char kind = m_pos + 1 < m_buf.size() ? m_buf.at(m_pos + 1) : '\0';
+        if (kind == '?') {
+            const qsizetype end = findTagEnd(2, "?>");
+            if (end < 0)
+                fail(QStringLiteral("a processing instruction is not closed"));
+            m_pos = end;
+            continue;
+        }
+        if (kind == '!') {
+            const QByteArrayView head = QByteArrayView(m_buf).sliced(m_pos);
+            if (head.startsWith("<!--")) {
+                const qsizetype end = findTagEnd(4, "-->");
+                if (end < 0)
+                    fail(QStringLiteral("a comment is not closed"));
+                m_pos = end;
+                continue;
+            }
+            if (!head.startsWith("<![CDATA["))
+                fail(QStringLiteral("it declares a document type, which workbooks never do"));
+            const qsizetype end = findTagEnd(9, "]]>");
+            if (end < 0)
+                fail(QStringLiteral("a CDATA section is not closed"));
+            if (m_stack.empty())
+                fail(QStringLiteral("it has text outside its root element"));
+            m_text = QByteArray(m_buf.constData() + m_pos + 9, end - m_pos - 12);
+            m_cdata = true;
+            m_pos = end;
+            return Token::Text;
+        }
+        const qsizetype end = findTagEnd(1, ">");
+        if (end < 0)
+            fail(QStringLiteral("a tag is not closed"));
+        if (m_buf.at(m_pos + 1) == '/') {
+            qsizetype nameEnd = end - 1;
+            while (nameEnd > m_pos + 2 && isSpace(m_buf.at(nameEnd - 1)))
+                --nameEnd;
+            const QByteArrayView closing(m_buf.constData() + m_pos + 2, nameEnd - m_pos - 2);
+            if (m_stack.empty() || m_stack.back().size() != size_t(closing.size())
+                || std::memcmp(m_stack.back().data(), closing.data(), size_t(closing.size())) != 0)
+                fail(QStringLiteral("its tags are not closed in order"));
+            m_endName.swap(m_stack.back());
+            m_stack.pop_back();
+            m_name = localName(QByteArrayView(m_endName.data(), qsizetype(m_endName.size())));
+            m_pos = end;
+            return Token::End;
+        }
+        if (m_sawRoot && m_stack.empty())
+            fail(QStringLiteral("it has a second root element"));
+        m_sawRoot = true;
+        const bool selfClosing = m_buf.at(end - 2) == '/';
+        parseStart(m_pos + 1, selfClosing ? end - 2 : end - 1);
+        m_pendingEnd = selfClosing;
+        m_pos = end;
+        return Token::Start;
+    }
+}
+
+void SheetXmlScanner::appendText(QString &out) const
+{
+    if (m_cdata || !m_text.contains('&')) {
+        out += QString::fromUtf8(m_text);
+        return;
+    }
+    QByteArray plain;
+    plain.reserve(m_text.size());
+    for (qsizetype i = 0; i < m_text.size(); ++i) {
+        const char c = m_text.at(i);
+        if (c != '&') {
+            plain.append(c);
+            continue;
+        }
+        const qsizetype semi = m_text.indexOf(';', i);
+        if (semi < 0 || semi - i > 12)
+            fail(QStringLiteral("an entity is not closed"));
+        const QByteArrayView entity = QByteArrayView(m_text).sliced(i + 1, semi - i - 1);
+        if (entity == "amp")
+            plain.append('&');
+        else if (entity == "lt")
+            plain.append('<');
+        else if (entity == "gt")
+            plain.append('>');
+        else if (entity == "quot")
+            plain.append('"');
+        else if (entity == "apos")
+            plain.append('\'');
+        else if (entity.startsWith('#')) {
+            bool ok = false;
+            const uint code = entity.startsWith("#x") ? entity.sliced(2).toByteArray().toUInt(&ok, 16)
+                                                      : entity.sliced(1).toByteArray().toUInt(&ok, 10);
+            if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                fail(QStringLiteral("a character reference is invalid"));
+            const char32_t ucs = code;
+            plain.append(QString::fromUcs4(&ucs, 1).toUtf8());
+        } else {
+            fail(QStringLiteral("it uses an undeclared entity"));
+        }
+        i = semi;
+    }
+    out += QString::fromUtf8(plain);
+}
+
+void SheetXmlScanner::skipElement()
+{
+    const size_t depth = m_stack.size();
+    while (true) {
+        const Token token = next();
+        if (token == Token::End && m_stack.size() < depth)
+            return;
+        if (token == Token::EndOfDocument)
+            return;
+    }
+}

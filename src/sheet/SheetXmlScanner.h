@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ZipArchive.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A small pull scanner for the sheet XML of a workbook, the one part that can be hundreds of
+// megabytes: it walks the inflated UTF-8 bytes in chunks without building strings for markup,
+// which a general XML reader does at several times the cost. It checks what a reader of cell data
+// relies on (tags closed in order, attribute quoting, entities, the end of the document) and
+// refuses document type declarations. Names are compared without their namespace prefix.
+class SheetXmlScanner
+{
+public:
+    enum class Token { Start, End, Text, EndOfDocument };
+
+    SheetXmlScanner(ZipArchive::Entry &entry, const QString &partName);
+
+    // Throws AppError on malformed XML.
+    Token next();
+    // Local name of the current Start or End element.
+    QByteArrayView name() const { return m_name; }
+    // True when the current element's local name is the given one (cheaper than comparing views).
+    template<qsizetype N>
+    bool is(const char (&literal)[N]) const
+    {
+        return m_name.size() == N - 1 && std::memcmp(m_name.data(), literal, N - 1) == 0;
+    }
+    // Raw value of an attribute of the current Start element (by local name); empty when absent.
+    QByteArrayView attribute(QByteArrayView localName) const;
+    // Appends the current Text token, entities resolved, to out.
+    void appendText(QString &out) const;
+    // Skips to the end of the current Start element.
+    void skipElement();
+    [[noreturn]] void fail(const QString &why) const;
+
+private:
+    bool refill();
+    qsizetype findTagEnd(qsizetype from, const char *terminator);
+    void parseStart(qsizetype begin, qsizetype end);
+
+    ZipArchive::Entry &m_entry;
+    QString m_part;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    bool m_pendingEnd = false;
+    bool m_cdata = false;
+    QByteArrayView m_name;
+    QByteArray m_text;
+    std::string m_endName;
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> m_attributes;
+    std::vector<std::string> m_stack;
+    bool m_sawRoot = false;
+};
