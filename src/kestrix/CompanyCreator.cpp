@@ -21,14 +21,17 @@ QString sqlText(const QString &text)
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
-// The QIBASE driver cannot create a database; Firebird's own isql does (KX_ISQL names another).
+// The QIBASE driver cannot create a database; Firebird's own isql does (KX_ISQL names another),
+// with the whole schema in one transaction: a commit per statement would cost seconds.
 void createFile(const DatabaseLocation &location)
 {
     const QString target = location.server.isEmpty() ? location.path : location.server + QLatin1Char(':') + location.path;
     QString statement = QStringLiteral("CREATE DATABASE %1 USER %2").arg(sqlText(target), sqlText(location.user));
     if (!location.password.isEmpty())
         statement += QStringLiteral(" PASSWORD %1").arg(sqlText(location.password));
-    statement += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n");
+    statement += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\nSET AUTODDL OFF;\n");
+    statement += Catalog::builtInSchema();
+    statement += QStringLiteral("\nCOMMIT;\n");
     QProcess isql;
     const QString program = qEnvironmentVariable("KX_ISQL", QStringLiteral("isql-fb"));
     isql.start(program, {QStringLiteral("-q")});
@@ -42,27 +45,9 @@ void createFile(const DatabaseLocation &location)
         throw AppError(QStringLiteral("Cannot create database %1: %2").arg(location.path, errors));
 }
 
-void runSchema(CompanyDatabase &db)
-{
-    const QStringList statements = Catalog::builtInSchema().split(QLatin1Char(';'));
-    for (const QString &raw : statements) {
-        QStringList lines;
-        for (const QString &line : raw.split(QLatin1Char('\n'))) {
-            if (!line.trimmed().startsWith(QLatin1String("--")))
-                lines << line;
-        }
-        const QString statement = lines.join(QLatin1Char('\n')).trimmed();
-        if (statement.isEmpty())
-            continue;
-        QSqlQuery query(db.db());
-        if (!query.exec(statement))
-            throw AppError(QStringLiteral("Schema: %1").arg(query.lastError().databaseText()));
-    }
-}
-
 void seed(CompanyDatabase &db, const CompanySpec &spec)
 {
-    db.begin();
+    CompanyDatabase::Scope scope(db);
     db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {spec.companyName, spec.remark});
     db.setSetting(QStringLiteral("BUILDNO"), QString::number(spec.buildNo));
     UserCheck::addUser(db, spec.user, spec.password);
@@ -101,7 +86,7 @@ void seed(CompanyDatabase &db, const CompanySpec &spec)
     db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('C.O.D.', 'Cash on delivery')"));
     db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 DAYS', '30 days')"));
     db.run(QStringLiteral("INSERT INTO SHIPPER (AUTOKEY, CODE, DESCRIPTION) VALUES (?, '----', '----')"), {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
-    db.commit();
+    scope.commit();
 }
 
 } // namespace
@@ -115,7 +100,6 @@ void create(const DatabaseLocation &location, const CompanySpec &spec)
     CompanyDatabase::useProjectFirebirdConfig();
     createFile(location);
     CompanyDatabase db(location);
-    runSchema(db);
     seed(db, spec);
 }
 

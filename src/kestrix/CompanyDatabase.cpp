@@ -4,7 +4,10 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
+
+#include <exception>
 
 namespace {
 
@@ -82,6 +85,7 @@ QSqlQuery &CompanyDatabase::prepared(const QString &sql)
 
 QSqlQuery &CompanyDatabase::run(const QString &sql, const QVariantList &values)
 {
+    begin();
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
@@ -98,6 +102,37 @@ QVariant CompanyDatabase::scalar(const QString &sql, const QVariantList &values)
     return value;
 }
 
+CompanyDatabase::Scope::Scope(CompanyDatabase &db)
+    : m_db(db)
+    , m_exceptions(std::uncaught_exceptions())
+{
+    if (m_db.m_scopes == 0) {
+        // A transaction left open outside any scope would keep an old view of the data.
+        if (m_db.m_inTransaction)
+            m_db.commit();
+        m_db.begin();
+        m_owner = true;
+    }
+    ++m_db.m_scopes;
+}
+
+CompanyDatabase::Scope::~Scope() noexcept(false)
+{
+    --m_db.m_scopes;
+    if (!m_owner || !m_db.m_inTransaction)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions)
+        m_db.rollback();
+    else
+        m_db.commit();
+}
+
+void CompanyDatabase::Scope::commit()
+{
+    if (m_owner)
+        m_db.commit();
+}
+
 void CompanyDatabase::begin()
 {
     if (m_inTransaction)
@@ -111,8 +146,7 @@ void CompanyDatabase::commit()
 {
     if (!m_inTransaction)
         return;
-    for (auto &statement : m_statements)
-        statement->finish();
+    m_statements.clear();
     m_inTransaction = false;
     if (!m_db.commit())
         throw AppError(errorText(m_db.lastError()));
@@ -122,14 +156,14 @@ void CompanyDatabase::rollback()
 {
     if (!m_inTransaction)
         return;
-    for (auto &statement : m_statements)
-        statement->finish();
+    m_statements.clear();
     m_inTransaction = false;
     m_db.rollback();
 }
 
 qint64 CompanyDatabase::drawKeys(const QString &generator, int count)
 {
+    Scope scope(*this);
     // Generators stand outside transactions: keys drawn for a refused Save are simply skipped.
     const QVariant last = scalar(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(count));
     return last.toLongLong() - count + 1;

@@ -45,6 +45,25 @@ public:
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
+    // Every statement runs in a transaction of the connection. A Scope (one per call of the
+    // automation interface) opens one when none is open and commits it when the outermost scope
+    // ends, or rolls it back when it ends by an exception. Statements stay prepared for the life
+    // of their transaction only: a statement cannot outlive the transaction it was run in.
+    class Scope
+    {
+    public:
+        explicit Scope(CompanyDatabase &db);
+        ~Scope() noexcept(false);
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+        void commit(); // ends the transaction now (outermost scope only)
+
+    private:
+        CompanyDatabase &m_db;
+        bool m_owner = false;
+        int m_exceptions = 0;
+    };
+
     // count keys drawn from generator at once; returns the first.
     qint64 drawKeys(const QString &generator, int count = 1);
 
@@ -57,4 +76,5 @@ private:
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     bool m_inTransaction = false;
+    int m_scopes = 0;
 };

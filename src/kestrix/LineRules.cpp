@@ -51,6 +51,21 @@ void onNew(StandInBizObject &object)
     }
     if (object.mainTable().column(QStringLiteral("SPECIALACCTYPE")))
         object.master().table().setValue(QStringLiteral("SPECIALACCTYPE"), QStringLiteral(" "));
+    if (object.mainTable().column(QStringLiteral("CANCELLED")))
+        object.master().table().setValue(QStringLiteral("CANCELLED"), QStringLiteral("F"));
+}
+
+void onAppendLine(StandInDataSet &lines)
+{
+    if (lines.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) != 0)
+        return;
+    MemTable &row = lines.table();
+    for (const char *flag : {"TRANSFERABLE", "PRINTABLE"}) {
+        if (row.fieldIndex(QLatin1String(flag)) >= 0)
+            row.setValue(QLatin1String(flag), QStringLiteral("T"));
+    }
+    if (row.fieldIndex(QStringLiteral("TAXINCLUSIVE")) >= 0)
+        row.setValue(QStringLiteral("TAXINCLUSIVE"), 0);
 }
 
 bool fillBomLines(StandInBizObject &object, bool linesAreOwn)

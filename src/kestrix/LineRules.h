@@ -10,6 +10,8 @@ namespace LineRules {
 void onNew(StandInBizObject &object);
 // Rebuilds the lines of a new assembly, disassembly or job order from the header item's bill of
 // materials when the lines are the server's own (or there are none); true when it made lines.
+// Defaults of a new document line: transferable, printable, tax exclusive.
+void onAppendLine(StandInDataSet &lines);
 bool fillBomLines(StandInBizObject &object, bool linesAreOwn);
 void recalculateLine(StandInBizObject &object, StandInDataSet &lines);
 void beforeSave(StandInBizObject &object);

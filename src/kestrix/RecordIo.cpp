@@ -83,7 +83,7 @@ void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &
         QVariantList row;
         row.reserve(int(dataSet.columns().size()));
         for (size_t i = 0; i < table.columns.size(); ++i)
-            row << ValueConv::fromVariant(table.columns[i], query.value(int(i)));
+            row << ValueConv::fromDatabase(table.columns[i], query.value(int(i)));
         for (int i = 0; i < extra; ++i)
             row << QVariant();
         dataSet.table().appendRecord(row);
@@ -132,8 +132,10 @@ void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
             continue;
         const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
         dataSet.table().setRecNo(viewRow + 1);
+        // Only sets nested below a detail follow their parent row through a link; the master's
+        // details get its key when they are written.
         for (StandInDataSet *child : object.children(dataSet)) {
-            if (child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
+            if (dataSet.def().isMaster() || child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
                 continue;
             MemTable &rows = child->table();
             const int link = rows.fieldIndex(child->def().linkDetail);
@@ -152,7 +154,10 @@ void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QV
     const int filter = def.filter.column.isEmpty() ? -1 : rows.fieldIndex(def.filter.column);
     const int docType = rows.fieldIndex(QStringLiteral("DOCTYPE"));
     const bool serials = def.table.compare(QLatin1String("ST_SNTRANS"), Qt::CaseInsensitive) == 0;
+    const int seq = rows.fieldIndex(QStringLiteral("SEQ"));
     for (int row = 0; row < rows.recordCount(); ++row) {
+        if (seq >= 0 && rows.cell(row, seq).isNull())
+            rows.setCell(row, seq, row + 1);
         if (masterValue.isValid())
             rows.setCell(row, link, masterValue);
         if (filter >= 0)
@@ -306,10 +311,13 @@ std::unique_ptr<MemTable> asNestedTable(StandInBizObject &object)
 
 QByteArray queryPacket(CompanyDatabase &db, const QString &sql)
 {
+    // A transaction of its own that is never committed: whatever the statement did is undone.
+    if (db.inTransaction())
+        db.commit();
+    db.begin();
     QSqlQuery query(db.db());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    db.begin();
     try {
         if (!query.exec(sql)) {
             const QString text = query.lastError().databaseText().trimmed();

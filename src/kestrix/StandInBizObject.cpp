@@ -133,6 +133,7 @@ void StandInBizObject::resetDataSets()
 
 void StandInBizObject::New()
 {
+    CompanyDatabase::Scope scope(db());
     resetDataSets();
     m_isNew = true;
     m_recordKey.clear();
@@ -148,6 +149,7 @@ void StandInBizObject::New()
 
 void StandInBizObject::Open()
 {
+    CompanyDatabase::Scope scope(db());
     const QString param = m_params.lastName();
     const QVariant value = m_params.lastValue();
     if (param.isEmpty() || !value.isValid() || value.toString().trimmed().isEmpty())
@@ -192,21 +194,16 @@ void StandInBizObject::Save()
     requireOpen("Save");
     for (auto &dataSet : m_dataSets)
         dataSet->postIfEditing();
-    try {
-        LineRules::beforeSave(*this);
-        Numbering::assign(*this);
-        SaveRules::check(*this);
-        db().begin();
-        if (!m_isNew)
-            SideEffects::undo(*this, m_recordKey, false);
-        const QVariant key = RecordIo::write(*this);
-        SideEffects::apply(*this, key);
-        db().commit();
-        m_recordKey = key;
-    } catch (...) {
-        db().rollback();
-        throw;
-    }
+    CompanyDatabase::Scope scope(db());
+    LineRules::beforeSave(*this);
+    Numbering::assign(*this);
+    SaveRules::check(*this);
+    if (!m_isNew)
+        SideEffects::undo(*this, m_recordKey, false);
+    const QVariant key = RecordIo::write(*this);
+    SideEffects::apply(*this, key);
+    scope.commit();
+    m_recordKey = key;
     m_isNew = false;
     m_state = Browse;
     m_written.clear();
@@ -226,15 +223,10 @@ void StandInBizObject::Delete()
     requireOpen("Delete");
     if (m_isNew)
         throw AppError(QStringLiteral("%1: the record has not been saved").arg(m_def.name));
-    try {
-        db().begin();
-        SideEffects::undo(*this, m_recordKey, true);
-        RecordIo::remove(*this, m_recordKey);
-        db().commit();
-    } catch (...) {
-        db().rollback();
-        throw;
-    }
+    CompanyDatabase::Scope scope(db());
+    SideEffects::undo(*this, m_recordKey, true);
+    RecordIo::remove(*this, m_recordKey);
+    scope.commit();
     Close();
 }
 
@@ -251,6 +243,7 @@ QVariant StandInBizObject::FindKeyByRef(const QString &fieldName, const QVariant
     }
     if (!values.first().isValid())
         return {};
+    CompanyDatabase::Scope scope(db());
     return db().scalar(sql, values);
 }
 
@@ -296,6 +289,7 @@ void StandInBizObject::onAppend(StandInDataSet &dataSet)
         if (parent && !parent->def().isMaster() && !parent->table().isEmpty())
             dataSet.table().setValue(dsDef.linkDetail, parent->table().value(dsDef.linkMaster));
     }
+    LineRules::onAppendLine(dataSet);
     m_loading = false;
     if (dataSet.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) == 0)
         m_autoLines = false;
@@ -305,6 +299,7 @@ void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &co
 {
     if (m_loading)
         return;
+    CompanyDatabase::Scope scope(db());
     if (dataSet.def().isMaster()) {
         m_written.insert(column.toUpper());
         if (m_state == Browse)

@@ -32,6 +32,7 @@ void StandInServer::Login(const QString &user, const QString &password, const QS
     logout();
     attach(CompanyDirectory::locate(dcfPath, dbName));
     try {
+        CompanyDatabase::Scope scope(*m_session->db);
         UserCheck::verify(*m_session->db, user, password);
     } catch (...) {
         logout();
@@ -56,12 +57,14 @@ bool StandInServer::IsLogin()
 
 int StandInServer::BuildNo()
 {
-    return requireSession().db->setting(QStringLiteral("BUILDNO")).toInt();
+    CompanyDatabase::Scope scope(*requireSession().db);
+    return m_session->db->setting(QStringLiteral("BUILDNO")).toInt();
 }
 
 void StandInServer::setBuildNo(int buildNo)
 {
-    requireSession().db->setSetting(QStringLiteral("BUILDNO"), QString::number(buildNo));
+    CompanyDatabase::Scope scope(*requireSession().db);
+    m_session->db->setSetting(QStringLiteral("BUILDNO"), QString::number(buildNo));
 }
 
 CompanyDatabase &StandInServer::database()

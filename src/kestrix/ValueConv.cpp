@@ -177,6 +177,19 @@ QVariant fromVariant(const ColumnDef &column, const QVariant &value)
     }
 }
 
+QVariant fromDatabase(const ColumnDef &column, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString && column.sqlType.startsWith(QLatin1String("CHAR"), Qt::CaseInsensitive)) {
+        QString text = value.toString();
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        return text;
+    }
+    if (value.typeId() == QMetaType::QByteArray && isTextType(column.type))
+        return QString::fromUtf8(value.toByteArray());
+    return fromVariant(column, value);
+}
+
 QString toText(const ColumnDef &column, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())

@@ -16,6 +16,9 @@ QVariant fromText(const ColumnDef &column, const QString &text);
 // Any value into the column's type (texts go through fromText); an invalid QVariant stays Null.
 QVariant fromVariant(const ColumnDef &column, const QVariant &value);
 
+// A value as the database returns it: fixed-length texts lose the blanks that pad them.
+QVariant fromDatabase(const ColumnDef &column, const QVariant &value);
+
 // The value as the stand-in shows it through AsString.
 QString toText(const ColumnDef &column, const QVariant &value);
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "KxServer.h"
+
+#include <QString>
+#include <QStringList>
+
+// Records the behaviour tests build on, posted through the interface as the windows post them.
+namespace Postings {
+
+QString customer(KxServer &server, const QString &name = QStringLiteral("Customer"));
+QString supplier(KxServer &server);
+// A stock item with its base unit "UNIT" (and optionally bill-of-material lines: item codes).
+QString item(KxServer &server, const QStringList &bom = {});
+
+struct Line
+{
+    QString item;
+    double qty = 1;
+    double amount = 0;
+    QString tax;
+};
+
+// A document of bizType (SL_IV, SL_DO, ...) for code; returns its DOCNO. docNo may be "<<New>>".
+QString document(KxServer &server, const QString &bizType, const QString &code, const QList<Line> &lines,
+                 const QString &docNo = QString());
+
+} // namespace Postings

@@ -1,0 +1,356 @@
+#include "KxTestHelpers.h"
+#include "Postings.h"
+#include "TestCompany.h"
+
+#include "AppError.h"
+#include "KxServerFactory.h"
+
+#include <gtest/gtest.h>
+
+using namespace KxTest;
+
+namespace {
+
+class Records : public ::testing::Test
+{
+protected:
+    void SetUp() override { server = TestCompany::shared().server(); }
+    std::unique_ptr<StandInServer> server;
+};
+
+TEST(Factory, CreatesTheServerByItsProgIdOnly)
+{
+    EXPECT_NE(KxServerFactory::create(QStringLiteral("Kestrix.BizApp")), nullptr);
+    EXPECT_NE(KxServerFactory::create(QStringLiteral("KESTRIX.BIZAPP")), nullptr);
+    EXPECT_THROW(KxServerFactory::create(QStringLiteral("Other.App")), AppError);
+}
+
+TEST_F(Records, AgentLifeCycleWithNamesInAnyCase)
+{
+    const QString code = TestCompany::uniqueCode(QStringLiteral("AG"));
+    auto agent = server->BizObjects().Find(QStringLiteral("agent"));
+    EXPECT_EQ(agent->State(), 0);
+    agent->New();
+    EXPECT_EQ(agent->State(), 3);
+    KxDataSet &main = agent->DataSets().Find(QStringLiteral("MAINDATASET"));
+    main.FindField(QStringLiteral("code")).SetAsString(code);
+    main.FindField(QStringLiteral("Description")).SetAsString(QStringLiteral("First"));
+    agent->Save();
+    agent->Close();
+    EXPECT_EQ(agent->State(), 0);
+
+    agent->Params().Find(QStringLiteral("CODE")).SetAsString(code);
+    agent->Open();
+    EXPECT_EQ(get(main, QStringLiteral("DESCRIPTION")), QStringLiteral("First"));
+    agent->Edit();
+    main.FindField(QStringLiteral("Description")).SetAsString(QStringLiteral("Second"));
+    agent->Save();
+    agent->Close();
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(code)), QStringLiteral("Second"));
+
+    agent->Params().Find(QStringLiteral("Code")).SetValue(code);
+    agent->Open();
+    agent->Delete();
+    EXPECT_EQ(agent->State(), 0);
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AGENT WHERE CODE='%1'").arg(code))->isEmpty());
+}
+
+TEST_F(Records, UnknownNamesRaiseAndMissingFieldsRaiseOnUse)
+{
+    EXPECT_THROW(server->BizObjects().Find(QStringLiteral("NO_SUCH_OBJECT")), AppError);
+    auto biz = server->BizObjects().Find(QStringLiteral("sales.points.opf"));
+    EXPECT_EQ(biz->Name(), QStringLiteral("Sales.Points.OPF"));
+    EXPECT_NO_THROW(biz->DataSets().Find(QStringLiteral("MAIN")));
+    EXPECT_THROW(biz->DataSets().Find(QStringLiteral("cdsNothing")), AppError);
+    EXPECT_THROW(biz->Params().Find(QStringLiteral("Nothing")), AppError);
+    biz->New();
+    KxField &missing = biz->DataSets().Find(QStringLiteral("Main")).FindField(QStringLiteral("NoSuchField"));
+    EXPECT_FALSE(missing.Assigned());
+    EXPECT_THROW(missing.SetAsString(QStringLiteral("x")), AppError);
+    EXPECT_THROW(missing.AsString(), AppError);
+    // Window BizTypes that reach the same object.
+    EXPECT_EQ(server->BizObjects().Find(QStringLiteral("AR_CN_KO"))->Name(), QStringLiteral("AR_CN"));
+    EXPECT_EQ(server->BizObjects().Find(QStringLiteral("CompanyCategory"))->Name(), QStringLiteral("COMPANYCATEGORY"));
+}
+
+TEST_F(Records, FieldsListColumnsThenNestedSetsWithTheirTypes)
+{
+    auto item = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    KxFields &fields = item->DataSets().Find(QStringLiteral("MainDataSet")).Fields();
+    QStringList nested;
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (fields.Items(i).FieldName().startsWith(QLatin1String("sds")))
+            nested << fields.Items(i).FieldName();
+    }
+    EXPECT_EQ(nested, (QStringList{"sdsUOM", "sdsCustomerPrice", "sdsSupplierPrice", "sdsCategory", "sdsOpeningBalance",
+                                   "sdsBOM", "sdsAltStockItem", "sdsCustomerItem", "sdsSupplierItem", "sdsBarcode"}));
+    KxDataSet &main = item->DataSets().Find(QStringLiteral("MainDataSet"));
+    EXPECT_EQ(main.FindField(QStringLiteral("Code")).DataType(), FieldType::String);
+    EXPECT_EQ(main.FindField(QStringLiteral("Note")).DataType(), FieldType::Memo);
+    EXPECT_EQ(main.FindField(QStringLiteral("DocKey")).DataType(), FieldType::Integer);
+    EXPECT_THROW(fields.Items(fields.Count()), AppError);
+}
+
+struct Conversion
+{
+    const char *name;
+    const char *field;
+    const char *text;
+    const char *expected; // nullptr: refused
+};
+
+class FieldConversion : public Records, public ::testing::WithParamInterface<Conversion>
+{
+};
+
+TEST_P(FieldConversion, TextConvertsToTheColumnTypeOrIsRefused)
+{
+    const Conversion c = GetParam();
+    auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    biz->New();
+    KxField &field = biz->DataSets().Find(QStringLiteral("MainDataSet")).FindField(QLatin1String(c.field));
+    if (!c.expected) {
+        EXPECT_THROW(field.SetAsString(QLatin1String(c.text)), AppError);
+        return;
+    }
+    field.SetAsString(QLatin1String(c.text));
+    EXPECT_EQ(field.AsString(), QLatin1String(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    B17, FieldConversion,
+    ::testing::Values(Conversion{"DayFirstDate", "DocDate", "31/12/2024", "31/12/2024"},
+                      Conversion{"IsoDate", "DocDate", "2024-12-31", "31/12/2024"},
+                      Conversion{"MarkerInDate", "DocDate", "Mapping Field can't be empty", nullptr},
+                      Conversion{"ImpossibleDate", "DocDate", "31/02/2024", nullptr},
+                      Conversion{"SignedNumber", "DocAmt", "-12.5", "-12.5"},
+                      Conversion{"RoundedToScale", "DocAmt", "10.005", "10.01"},
+                      Conversion{"ThousandsSeparator", "DocAmt", "1,000.00", nullptr},
+                      Conversion{"MarkerInNumber", "CurrencyRate", "Mapping Field can't be empty", nullptr},
+                      Conversion{"TextFits", "Agent", "ABCDEFGHIJ", "ABCDEFGHIJ"},
+                      Conversion{"TextTooLong", "Agent", "Mapping Field can't be empty", nullptr},
+                      Conversion{"EmptyDateIsNull", "DocDate", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Records, ValueNullEmptiesAndTypedReadsWork)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+    main.FindField(QStringLiteral("DocAmt")).SetAsString(QStringLiteral("12.34"));
+    EXPECT_DOUBLE_EQ(main.FindField(QStringLiteral("DocAmt")).AsFloat(), 12.34);
+    main.FindField(QStringLiteral("DocAmt")).SetValue(QVariant());
+    EXPECT_FALSE(main.FindField(QStringLiteral("DocAmt")).Value().isValid());
+    main.FindField(QStringLiteral("DocDate")).SetAsDateTime(QDateTime(QDate(2025, 2, 3), QTime(0, 0)));
+    EXPECT_EQ(main.FindField(QStringLiteral("DocDate")).AsDateTime().date(), QDate(2025, 2, 3));
+}
+
+TEST_F(Records, WritesNeedEditAfterPost)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+    EXPECT_FALSE(main.IsStateBrowse());
+    main.Post();
+    EXPECT_TRUE(main.IsStateBrowse());
+    EXPECT_THROW(main.FindField(QStringLiteral("CompanyName")).SetAsString(QStringLiteral("x")), AppError);
+    main.Edit();
+    EXPECT_NO_THROW(main.FindField(QStringLiteral("CompanyName")).SetAsString(QStringLiteral("x")));
+}
+
+TEST_F(Records, InvoiceWithLinesSavesOpensAndMirrors)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString docNo = Postings::document(*server, QStringLiteral("SL_IV"), customer,
+                                             {{item, 1, 100}, {item, 2, 50}, {item, 3, 25.5}});
+    auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    const QVariant key = biz->FindKeyByRef(QStringLiteral("DocNo"), docNo);
+    ASSERT_TRUE(key.isValid() && !key.isNull());
+    biz->Params().Find(QStringLiteral("DocKey")).SetValue(key.toString());
+    biz->Open();
+    KxDataSet &lines = biz->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    EXPECT_EQ(lines.RecordCount(), 3);
+    EXPECT_EQ(get(biz->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("DocAmt")), QStringLiteral("175.5"));
+    auto mirror = query(*server, QStringLiteral("SELECT DOCAMT, OUTSTANDING, CODE FROM AR_IV WHERE DOCNO='%1'").arg(docNo));
+    ASSERT_EQ(mirror->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(mirror->value(QStringLiteral("OUTSTANDING")).toDouble(), 175.5);
+    EXPECT_EQ(mirror->asString(QStringLiteral("CODE")), customer);
+    EXPECT_TRUE(biz->FindKeyByRef(QStringLiteral("DocNo"), QStringLiteral("NO-SUCH")).isNull());
+
+    // Deleting takes the mirror along.
+    biz->Delete();
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AR_IV WHERE DOCNO='%1'").arg(docNo))->isEmpty());
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM SL_IVDTL WHERE DOCKEY=%1").arg(key.toString()))->isEmpty());
+}
+
+TEST_F(Records, SaveIsAllOrNothingWhenADetailRowIsRefused)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVX-"));
+    EXPECT_THROW(Postings::document(*server, QStringLiteral("SL_IV"), customer, {{item, 1, 10}, {item, 1, 10}, {QStringLiteral("NO-ITEM"), 1, 10}}, docNo),
+                 AppError);
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM SL_IV WHERE DOCNO='%1'").arg(docNo))->isEmpty());
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AR_IV WHERE DOCNO='%1'").arg(docNo))->isEmpty());
+}
+
+TEST_F(Records, RefusedSaveLeavesTheRecordOpenForAnotherTry)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("AGENT"));
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+    EXPECT_THROW(biz->Save(), AppError); // empty code
+    EXPECT_EQ(biz->State(), 3);
+    main.Edit();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("AG"));
+    set(main, QStringLiteral("Code"), code);
+    EXPECT_NO_THROW(biz->Save());
+}
+
+struct Refusal
+{
+    const char *name;
+    const char *bizType;
+    const char *field;  // the field that is set wrong
+    const char *value;
+    const char *message; // part of the refusal
+};
+
+class Refusals : public Records, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+// A valid document or master is built, one field is set wrong, and Save must refuse it and write nothing.
+TEST_P(Refusals, SaveRefusesAndWritesNothing)
+{
+    const Refusal r = GetParam();
+    const QString bizType = QLatin1String(r.bizType);
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    auto biz = server->BizObjects().Find(bizType);
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+    const bool document = bizType.startsWith(QLatin1String("SL_"));
+    const QString key = document ? QStringLiteral("DocNo") : QStringLiteral("Code");
+    const QString number = TestCompany::uniqueCode(QStringLiteral("RF"));
+    set(main, key, number);
+    if (document) {
+        set(main, QStringLiteral("DocDate"), QStringLiteral("01/02/2025"));
+        set(main, QStringLiteral("Code"), customer);
+        KxDataSet &lines = biz->DataSets().Find(QStringLiteral("cdsDocDetail"));
+        lines.Append();
+        set(lines, QStringLiteral("ItemCode"), item);
+        set(lines, QStringLiteral("UOM"), QStringLiteral("UNIT"));
+        set(lines, QStringLiteral("Amount"), QStringLiteral("10"));
+        if (QLatin1String(r.field).startsWith(QLatin1String("line.")))
+            set(lines, QLatin1String(r.field).mid(5), QLatin1String(r.value));
+        lines.Post();
+    }
+    if (!QLatin1String(r.field).startsWith(QLatin1String("line.")))
+        main.FindField(QLatin1String(r.field)).SetAsString(QLatin1String(r.value));
+    try {
+        biz->Save();
+        FAIL() << "Save was not refused";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String(r.message), Qt::CaseInsensitive)) << error.message().toStdString();
+    }
+    const QString table = biz->Name() == QLatin1String("AR_CUSTOMER") ? QStringLiteral("AR_CUSTOMER") : bizType;
+    const QString stored = main.FindField(key).AsString();
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM %1 WHERE %2='%3'").arg(table, key, stored))->isEmpty() || stored != number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    B06, Refusals,
+    ::testing::Values(Refusal{"UnknownCustomer", "SL_IV", "Code", "NOBODY", "CODE"},
+                      Refusal{"UnknownAgent", "SL_IV", "Agent", "NOAGENT", "AGENT"},
+                      Refusal{"UnknownTerms", "SL_IV", "Terms", "NOTERMS", "TERMS"},
+                      Refusal{"UnknownProject", "SL_IV", "Project", "NOPROJ", "PROJECT"},
+                      Refusal{"UnknownCurrency", "SL_IV", "CurrencyCode", "XXX", "CURRENCYCODE"},
+                      Refusal{"MissingDocDate", "SL_IV", "DocDate", "", "DOCDATE"},
+                      Refusal{"EmptyDocNo", "SL_IV", "DocNo", "", "DOCNO"},
+                      Refusal{"UnknownItem", "SL_IV", "line.ItemCode", "NO-ITEM", "ITEMCODE"},
+                      Refusal{"ItemWithoutThatUnit", "SL_IV", "line.UOM", "BOX", "UOM"},
+                      Refusal{"UnknownLocation", "SL_IV", "line.Location", "NOWHERE", "LOCATION"},
+                      Refusal{"UnknownTax", "SL_IV", "line.Tax", "NOTAX", "TAX"},
+                      Refusal{"UnknownAccount", "SL_IV", "line.Account", "999-999", "ACCOUNT"},
+                      Refusal{"UnknownPaymentMethod", "SL_CS", "PaymentMethod", "NOPM", "PAYMENTMETHOD"},
+                      Refusal{"UnknownArea", "AR_CUSTOMER", "Area", "NOAREA", "AREA"},
+                      Refusal{"UnknownCreditTerm", "AR_CUSTOMER", "CreditTerm", "NOTERM", "CREDITTERM"},
+                      Refusal{"UnknownCategory", "AR_CUSTOMER", "CompanyCategory", "NOCAT", "COMPANYCATEGORY"},
+                      Refusal{"UnknownControlAccount", "AR_CUSTOMER", "ControlAccount", "999-000", "CONTROLACCOUNT"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Records, DuplicateCodeAndDocumentNumberAreRefused)
+{
+    const QString customer = Postings::customer(*server);
+    auto biz = server->BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
+    biz->New();
+    set(biz->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), customer);
+    EXPECT_THROW(biz->Save(), AppError);
+
+    const QString item = Postings::item(*server);
+    const QString docNo = Postings::document(*server, QStringLiteral("SL_IV"), customer, {{item, 1, 10}});
+    EXPECT_THROW(Postings::document(*server, QStringLiteral("SL_IV"), customer, {{item, 1, 10}}, docNo), AppError);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM SL_IV WHERE DOCNO='%1'").arg(docNo)), QStringLiteral("1"));
+}
+
+TEST_F(Records, NewMarkerNumbersDocumentsAndCustomers)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString first = Postings::document(*server, QStringLiteral("SL_QT"), customer, {{item, 1, 10}}, QStringLiteral("<<New>>"));
+    const QString second = Postings::document(*server, QStringLiteral("SL_QT"), customer, {{item, 1, 10}}, QStringLiteral("<<New>>"));
+    EXPECT_TRUE(first.startsWith(QLatin1String("QT-"))) << first.toStdString();
+    EXPECT_EQ(second.mid(3).toInt(), first.mid(3).toInt() + 1);
+
+    auto biz = server->BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("Code"), QStringLiteral("<<New>>"));
+    set(main, QStringLiteral("CompanyName"), QStringLiteral("Zebra Trading"));
+    biz->Save();
+    EXPECT_TRUE(get(main, QStringLiteral("Code")).startsWith(QLatin1String("300-Z"))) << get(main, QStringLiteral("Code")).toStdString();
+}
+
+TEST_F(Records, XmlDataNestsDetailSets)
+{
+    const QString item = Postings::item(*server);
+    auto biz = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    biz->Params().Find(QStringLiteral("DocKey")).SetAsString(biz->FindKeyByRef(QStringLiteral("CODE"), item).toString());
+    biz->Open();
+    MemTable packet;
+    DataPacket::read(packet, biz->XMLData());
+    ASSERT_EQ(packet.recordCount(), 1);
+    for (const char *nested : {"sdsUOM", "sdsCustomerPrice", "sdsSupplierPrice", "sdsCategory", "sdsOpeningBalance", "sdsBOM",
+                               "sdsAltStockItem", "sdsCustomerItem", "sdsSupplierItem", "sdsBarcode"})
+        EXPECT_GE(packet.fieldIndex(QLatin1String(nested)), 0) << nested;
+    EXPECT_EQ(packet.asString(QStringLiteral("UOM")), QStringLiteral("UNIT"));
+    MemTable &uom = packet.detail(QStringLiteral("sdsUOM"));
+    ASSERT_EQ(uom.recordCount(), 1);
+    EXPECT_EQ(uom.asString(QStringLiteral("UOM")), QStringLiteral("UNIT"));
+}
+
+TEST_F(Records, SelectReturnsMatchingRows)
+{
+    const QString customer = Postings::customer(*server);
+    auto biz = server->BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
+    MemTable rows;
+    DataPacket::read(rows, biz->Select(QStringLiteral("Code"), QStringLiteral("Code='%1'").arg(customer), QStringLiteral("Code"),
+                                       QStringLiteral("SX"), QStringLiteral(","), QString()));
+    EXPECT_EQ(rows.recordCount(), 1);
+    DataPacket::read(rows, biz->Select(QStringLiteral("Code"), QStringLiteral("Code='O''Brien'"), QStringLiteral("Code"),
+                                       QStringLiteral("SX"), QStringLiteral(","), QString()));
+    EXPECT_EQ(rows.recordCount(), 0);
+}
+
+TEST_F(Records, OpenWithoutAKeyRaises)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("Sales.Points.OPF"));
+    biz->Params().Find(QStringLiteral("Dockey")).SetAsString(QString());
+    EXPECT_THROW(biz->Open(), AppError);
+    biz->Params().Find(QStringLiteral("Dockey")).SetAsString(QStringLiteral("987654"));
+    EXPECT_THROW(biz->Open(), AppError);
+}
+
+} // namespace
