@@ -90,7 +90,7 @@ int killByName(const QString &name)
     for (const ProcessEntry &entry : list) {
         if (entry.pid == self || !matches(entry, name))
             continue;
-        if (::kill(static_cast<pid_t>(entry.pid), SIGTERM) == 0)
+        if (::kill(static_cast<pid_t>(entry.pid), SIGKILL) == 0)
             ++count;
     }
     return count;

@@ -23,7 +23,8 @@ bool matches(const ProcessEntry &entry, const QString &name);
 // How many running processes match name; the calling process counts itself.
 int CountRunningInstances(const QString &name);
 
-// Asks every matching process except the caller to end (SIGTERM, no waiting).
+// Ends every matching process except the caller at once (SIGKILL: a process that is stuck or
+// ignores a polite request must not keep its hold on the company database), with no waiting.
 // Returns how many were signalled; failures are skipped.
 int killByName(const QString &name);
 

@@ -2,11 +2,12 @@
 
 #include "DemoCompany.h"
 #include "KxServer.h"
-#include "LoginSessions.h"
 #include "OptionScrambler.h"
 #include "OptionStore.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(CheckLoginTest, UnattendedStartLogsInAndReadsProfileBuildAndCache)
     EXPECT_TRUE(logHas(QStringLiteral("] Kestrix Build : 823 ")));
     EXPECT_TRUE(logHas(QStringLiteral("] User ID : ADMIN ")));
     EXPECT_FALSE(logHas(company.password)); // the password never reaches the log
-    EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
+    EXPECT_FALSE(logHas(QStringLiteral("Error : "))) << w.log().text().toStdString();
     EXPECT_TRUE(boxes.isEmpty());
 
     MemTable &cache = w.cdsCData();
@@ -93,9 +94,26 @@ TEST_F(CheckLoginTest, InteractiveStartNeverLogsInItself)
 
 TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
 {
-    LoginSessions::publish({QCoreApplication::applicationPid(), company.dcfPath(), company.dbName(), QStringLiteral("ADMIN")});
+    // Kestrix itself holds the login: the stand-in's program, logged in and kept running.
+    QProcess kestrix;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessionsFolder());
+    env.insert(QStringLiteral("KX_TEST_KESTRIX_PASSWORD"), company.password);
+    kestrix.setProcessEnvironment(env);
+    kestrix.start(TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"),
+                  {QStringLiteral("login"), QStringLiteral("--dcf"), company.dcfPath(), QStringLiteral("--db"), company.dbName(),
+                   QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-env"),
+                   QStringLiteral("KX_TEST_KESTRIX_PASSWORD")});
+    ASSERT_TRUE(kestrix.waitForStarted(5000));
+    bool published = false;
+    for (int i = 0; i < 400 && !published; ++i) {
+        published = !QDir(sessionsFolder()).entryList({QStringLiteral("login-*.json")}, QDir::Files).isEmpty();
+        if (!published)
+            QThread::msleep(25);
+    }
+    ASSERT_TRUE(published) << kestrix.readAllStandardError().toStdString();
+
     TfmMain &w = open();
-    LoginSessions::withdraw();
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Demo Trading Sdn Bhd [Remark: ]"));
     EXPECT_TRUE(w.cdsCData().active());
@@ -105,6 +123,9 @@ TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
     EXPECT_EQ(w.cdsCData().recordCount(), 0);
     EXPECT_EQ(w.IsClrData, 1);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Done...")});
+    main.reset();
+    kestrix.kill();
+    kestrix.waitForFinished(10000);
 }
 
 TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
@@ -112,22 +133,36 @@ TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
     storeLogin(company.password);
     {
         CompanyDatabase db(company.location);
+        db.begin();
         db.run(QStringLiteral("DROP TABLE SY_PROFILE"));
-        db.run(QStringLiteral("CREATE VIEW PROFILE (COMPANYNAME, REMARK) AS SELECT 'Old Style Co', 'HQ' FROM RDB$DATABASE"));
+        db.commit();
+        db.begin();
+        db.run(QStringLiteral("CREATE TABLE OLD_PROFILE (COMPANYNAME VARCHAR(100), REMARK VARCHAR(200))"));
+        db.run(QStringLiteral("CREATE VIEW PROFILE AS SELECT COMPANYNAME, REMARK FROM OLD_PROFILE"));
+        db.commit();
+        db.begin();
+        db.run(QStringLiteral("INSERT INTO OLD_PROFILE (COMPANYNAME, REMARK) VALUES ('Old Style Co', 'HQ')"));
+        db.commit();
     }
     TfmMain &w = open({QStringLiteral("-Auto")});
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Old Style Co [Remark: HQ]"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Old Style Co [Remark: HQ]")) << w.log().text().toStdString();
     EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
     main.reset();
 
     {
         CompanyDatabase db(company.location);
+        db.begin();
         db.run(QStringLiteral("DROP VIEW PROFILE"));
+        db.commit();
     }
     TfmMain &again = open({QStringLiteral("-Auto")});
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Kestrix Text Import - "));
-    EXPECT_TRUE(logHas(QStringLiteral("] Error : "))) << again.log().text().toStdString();
-    EXPECT_FALSE(logHas(QStringLiteral("Kestrix Build : ")));
+    // This start-up's lines, newest first: elapsed time, the error, then the login lines.
+    const QStringList lines = again.log().lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("] Error : "))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("PROFILE")));
+    EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral("] User ID : ADMIN ")));
     EXPECT_FALSE(again.cdsCData().active());
 }
 

@@ -13,7 +13,7 @@ public:
     explicit DemoCompany(const QString &companyName = QStringLiteral("Demo Trading Sdn Bhd"),
                          const QString &remark = QString())
     {
-        location.path = QDir(m_dir.path()).filePath(QStringLiteral("DEMO.FDB"));
+        location.path = QDir(m_dir.path()).filePath(QStringLiteral("DEMO"));
         CompanySpec spec;
         spec.companyName = companyName;
         spec.remark = remark;

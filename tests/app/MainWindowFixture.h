@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Failures show texts as text.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Opens TfmMain on a temporary program tree; boxes are recorded instead of shown, and logins of
 // Kestrix processes elsewhere on the machine are not seen.
