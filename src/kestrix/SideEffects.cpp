@@ -79,14 +79,15 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         const QString target = ledger + QLatin1Char('_') + type;
         const QVariant targetKey = rows.value(QStringLiteral("KNOCKOFFDOCKEY"));
         const QString open = refund ? QStringLiteral("UNAPPLIEDAMT") : QStringLiteral("OUTSTANDING");
-        const double outstanding = object.db().scalar(QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE DOCKEY = ? FOR UPDATE WITH LOCK").arg(open, target), {targetKey}).toDouble();
-        if (amount > outstanding + 0.005)
-            throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
-                               .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(outstanding, 'f', 2)));
+        // Update first, then look: the row stays locked by this transaction from the update on.
         if (refund)
             object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) - ? WHERE DOCKEY = ?").arg(target), {amount, targetKey});
         else
             object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(PAYMENTAMT, 0) + ?, OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) - ? WHERE DOCKEY = ?").arg(target), {amount, amount, targetKey});
+        const double left = object.db().scalar(QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE DOCKEY = ?").arg(open, target), {targetKey}).toDouble();
+        if (left < -0.005)
+            throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
+                               .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,

@@ -1,0 +1,384 @@
+#include "KxTestHelpers.h"
+#include "Postings.h"
+#include "TestCompany.h"
+
+#include "AppError.h"
+
+#include <gtest/gtest.h>
+
+using namespace KxTest;
+
+namespace {
+
+class Behaviours : public ::testing::Test
+{
+protected:
+    void SetUp() override { server = TestCompany::shared().server(); }
+
+    double outstanding(const QString &docNo)
+    {
+        return scalar(*server, QStringLiteral("SELECT OUTSTANDING FROM AR_IV WHERE DOCNO='%1'").arg(docNo)).toDouble();
+    }
+
+    // A customer with three invoices of 200 each.
+    QStringList threeInvoices(QString *customer)
+    {
+        *customer = Postings::customer(*server);
+        const QString item = Postings::item(*server);
+        QStringList docNos;
+        for (int i = 0; i < 3; ++i)
+            docNos << Postings::document(*server, QStringLiteral("SL_IV"), *customer, {{item, 1, 200}});
+        return docNos;
+    }
+
+    std::unique_ptr<StandInServer> server;
+};
+
+TEST_F(Behaviours, ProfileAndBuildNumber)
+{
+    auto profile = query(*server, QStringLiteral("SELECT * FROM SY_PROFILE"));
+    ASSERT_EQ(profile->recordCount(), 1);
+    EXPECT_EQ(profile->asString(QStringLiteral("COMPANYNAME")), QStringLiteral("Test Company Sdn Bhd"));
+    EXPECT_GE(profile->fieldIndex(QStringLiteral("Remark")), 0);
+    for (int build : {781, 782, 822, 823}) {
+        server->setBuildNo(build);
+        EXPECT_EQ(server->BuildNo(), build);
+    }
+}
+
+TEST_F(Behaviours, LoginChecksUserAndPassword)
+{
+    StandInServer other;
+    EXPECT_FALSE(other.IsLogin());
+    EXPECT_THROW(other.Login(QStringLiteral("ADMIN"), QStringLiteral("wrong"), TestCompany::shared().dcfPath(), TestCompany::shared().dbName()), AppError);
+    EXPECT_FALSE(other.IsLogin());
+    EXPECT_THROW(other.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), TestCompany::shared().dcfPath(), QStringLiteral("OTHER.FDB")), AppError);
+    other.Login(QStringLiteral("admin"), QStringLiteral("secret"), TestCompany::shared().dcfPath(), TestCompany::shared().dbName());
+    EXPECT_TRUE(other.IsLogin());
+}
+
+TEST_F(Behaviours, ExecuteRunsOneSelectReadOnly)
+{
+    auto rows = query(*server, QStringLiteral("SELECT Code, Description FROM PMMETHOD ORDER BY Code"));
+    EXPECT_EQ(rows->fieldNames(), (QStringList{"CODE", "DESCRIPTION"}));
+    EXPECT_EQ(rows->recordCount(), 2);
+    EXPECT_EQ(query(*server, QStringLiteral("WITH X AS (SELECT 1 AS N FROM RDB$DATABASE) SELECT N FROM X"))->recordCount(), 1);
+    EXPECT_THROW(server->DBManager().Execute(QStringLiteral("DELETE FROM AGENT")), AppError);
+    EXPECT_THROW(server->DBManager().Execute(QStringLiteral("UPDATE AGENT SET DESCRIPTION='x'")), AppError);
+    EXPECT_THROW(server->DBManager().Execute(QStringLiteral("EXECUTE BLOCK AS BEGIN DELETE FROM AGENT; END")), AppError);
+    try {
+        server->DBManager().Execute(QStringLiteral("SELECT NOSUCHCOLUMN FROM AGENT"));
+        FAIL();
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("NOSUCHCOLUMN"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE='----'")), QStringLiteral("1"));
+}
+
+TEST_F(Behaviours, NewCustomerHasABillingBranchThatCanBeReplaced)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
+    biz->New();
+    KxDataSet &branch = biz->DataSets().Find(QStringLiteral("cdsBranch"));
+    ASSERT_EQ(branch.RecordCount(), 1);
+    EXPECT_EQ(get(branch, QStringLiteral("BranchType")), QStringLiteral("B"));
+    branch.Edit();
+    set(branch, QStringLiteral("Address1"), QStringLiteral("1 Main Road"));
+    branch.Post();
+    branch.Append();
+    set(branch, QStringLiteral("BranchType"), QStringLiteral("D"));
+    set(branch, QStringLiteral("BranchName"), QStringLiteral("DELIVERY"));
+    branch.Post();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("CB"));
+    set(biz->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), code);
+    biz->Save();
+    auto rows = query(*server, QStringLiteral("SELECT DTLKEY, BRANCHTYPE, ADDRESS1 FROM AR_CUSTOMERBRANCH WHERE CODE='%1' ORDER BY BRANCHTYPE").arg(code));
+    ASSERT_EQ(rows->recordCount(), 2);
+    EXPECT_EQ(rows->asString(QStringLiteral("BRANCHTYPE")), QStringLiteral("B"));
+    EXPECT_EQ(rows->asString(QStringLiteral("ADDRESS1")), QStringLiteral("1 Main Road"));
+    // Branch keys come from the generator the direct window draws from as well.
+    const qint64 generator = scalar(*server, QStringLiteral("SELECT GEN_ID(AR_CUSTOMERBRANCH, 0) FROM RDB$DATABASE")).toLongLong();
+    EXPECT_GE(generator, rows->value(QStringLiteral("DTLKEY")).toLongLong());
+}
+
+TEST_F(Behaviours, NewStockItemHasItsBaseUnit)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    biz->New();
+    KxDataSet &uom = biz->DataSets().Find(QStringLiteral("cdsUOM"));
+    ASSERT_EQ(uom.RecordCount(), 1);
+    KxVariantArray one = server->CreateOleVariantArray(1);
+    EXPECT_TRUE(uom.Locate(QStringLiteral("IsBase"), 1, false, false));
+    uom.Edit();
+    set(uom, QStringLiteral("UOM"), QStringLiteral("PCS"));
+    uom.Post();
+    uom.Append();
+    set(uom, QStringLiteral("UOM"), QStringLiteral("BOX"));
+    set(uom, QStringLiteral("Rate"), QStringLiteral("12"));
+    set(uom, QStringLiteral("IsBase"), QStringLiteral("0"));
+    uom.Post();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("IT"));
+    set(biz->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), code);
+    biz->Save();
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT UOM FROM ST_ITEM_UOM WHERE RATE=1 AND ISBASE=1 AND CODE = '%1'").arg(code)), QStringLiteral("PCS"));
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_UOM WHERE CODE = '%1'").arg(code)), QStringLiteral("2"));
+}
+
+TEST_F(Behaviours, PaymentKnocksOffAndDeleteTakesItBack)
+{
+    QString customer;
+    const QStringList invoices = threeInvoices(&customer);
+    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
+    pm->New();
+    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("Code"), customer);
+    KxDataSet &ko = pm->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    ASSERT_EQ(ko.RecordCount(), 3);
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("310-000"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("500"));
+
+    // Spread 500 over the rows as the automatic mode does.
+    double rest = 500;
+    for (ko.First(); !ko.Eof(); ko.Next()) {
+        ko.Edit();
+        const double open = ko.FindField(QStringLiteral("Outstanding")).AsFloat();
+        const double take = std::min(rest, open);
+        ko.FindField(QStringLiteral("KOAmt")).SetValue(take);
+        ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+        rest -= take;
+        ko.Post();
+    }
+    pm->Save();
+    EXPECT_DOUBLE_EQ(outstanding(invoices[0]), 0);
+    EXPECT_DOUBLE_EQ(outstanding(invoices[1]), 0);
+    EXPECT_DOUBLE_EQ(outstanding(invoices[2]), 100);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_PM WHERE DOCNO='%1'").arg(docNo)).toDouble(), 0);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DocNO FROM GL_CB WHERE DocNo='%1' AND DocType='PM'").arg(docNo)), docNo);
+    pm->Close();
+
+    // Opened again, the rows show what this payment knocked off.
+    pm->Params().Find(QStringLiteral("Dockey")).SetAsString(pm->FindKeyByRef(QStringLiteral("DocNo"), docNo).toString());
+    pm->Open();
+    KxVariantArray key = server->CreateOleVariantArray(2);
+    key.SetItem(0, QStringLiteral("IV"));
+    key.SetItem(1, invoices[0]);
+    ASSERT_TRUE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false));
+    EXPECT_DOUBLE_EQ(ko.FindField(QStringLiteral("KOAmt")).AsFloat(), 200);
+    EXPECT_DOUBLE_EQ(ko.FindField(QStringLiteral("Outstanding")).AsFloat(), 200);
+    key.SetItem(1, invoices[0].toLower());
+    EXPECT_FALSE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false)) << "Locate is case-sensitive";
+
+    pm->Delete();
+    for (const QString &invoice : invoices)
+        EXPECT_DOUBLE_EQ(outstanding(invoice), 200);
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM GL_CB WHERE DocNo='%1'").arg(docNo))->isEmpty());
+}
+
+TEST_F(Behaviours, KnockOffAboveOutstandingIsRefusedAndWritesNothing)
+{
+    QString customer;
+    const QStringList invoices = threeInvoices(&customer);
+    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
+    pm->New();
+    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("300"));
+    KxDataSet &ko = pm->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    ko.First();
+    ko.Edit();
+    ko.FindField(QStringLiteral("KOAmt")).SetAsString(QStringLiteral("100"));
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Next();
+    ko.Edit();
+    ko.FindField(QStringLiteral("KOAmt")).SetAsString(QStringLiteral("200.01"));
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    EXPECT_THROW(pm->Save(), AppError);
+    EXPECT_DOUBLE_EQ(outstanding(invoices[0]), 200);
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AR_PM WHERE DOCNO='%1'").arg(docNo))->isEmpty());
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM GL_CB WHERE DOCNO='%1'").arg(docNo))->isEmpty());
+}
+
+TEST_F(Behaviours, CreditNoteKnockOffOnAnExistingNote)
+{
+    QString customer;
+    const QStringList invoices = threeInvoices(&customer);
+    const QString item = Postings::item(*server);
+    const QString cn = Postings::document(*server, QStringLiteral("SL_CN"), customer, {{item, 1, 50}});
+    auto note = server->BizObjects().Find(QStringLiteral("AR_CN_KO"));
+    note->Params().Find(QStringLiteral("Dockey")).SetAsString(note->FindKeyByRef(QStringLiteral("DocNo"), cn).toString());
+    note->Open();
+    note->Edit();
+    note->DataSets().Find(QStringLiteral("MainDataSet")).FindField(QStringLiteral("UNAPPLIEDAMT")).SetAsString(QStringLiteral("0"));
+    KxDataSet &ko = note->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    KxVariantArray key = server->CreateOleVariantArray(2);
+    key.SetItem(0, QStringLiteral("IV"));
+    key.SetItem(1, invoices[1]);
+    ASSERT_TRUE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false));
+    ko.Edit();
+    ko.FindField(QStringLiteral("KOAmt")).SetValue(50.0);
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    note->Save();
+    EXPECT_DOUBLE_EQ(outstanding(invoices[1]), 150);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(cn)).toDouble(), 0);
+}
+
+TEST_F(Behaviours, DepositRefundAndForfeitReduceWhatIsUnapplied)
+{
+    const QString customer = Postings::customer(*server);
+    auto dp = server->BizObjects().Find(QStringLiteral("AR_DP"));
+    dp->New();
+    KxDataSet &main = dp->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("DP-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("01/03/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(main, QStringLiteral("PaymentAmount"), QStringLiteral("1000"));
+    dp->Save();
+    const QString key = dp->FindKeyByRef(QStringLiteral("DocNo"), docNo).toString();
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DocNO FROM GL_CB WHERE DocNo='%1' AND DocType='DP'").arg(docNo)), docNo);
+
+    for (const char *kind : {"AR_DPDTL_REFUND", "AR_DPDTL_FORFEIT"}) {
+        auto line = server->BizObjects().Find(QLatin1String(kind));
+        line->New();
+        KxDataSet &row = line->DataSets().Find(QStringLiteral("MainDataSet"));
+        set(row, QStringLiteral("DocKey"), key);
+        set(row, QStringLiteral("DocDate"), QStringLiteral("02/03/2025"));
+        set(row, QStringLiteral("PaymentAmount"), QStringLiteral("100"));
+        set(row, QStringLiteral("Amount"), QStringLiteral("300"));
+        line->Save();
+        EXPECT_EQ(get(row, QStringLiteral("DocNo")), docNo);
+    }
+    // A refund takes its payment amount, a forfeit its amount.
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_DP WHERE DOCKEY=%1").arg(key)).toDouble(), 600);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM AR_DPDTL WHERE DOCKEY=%1 AND TRANSTYPE='REFUND'").arg(key)), QStringLiteral("1"));
+
+    auto orphan = server->BizObjects().Find(QStringLiteral("AR_DPDTL_REFUND"));
+    orphan->New();
+    set(orphan->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("DocKey"), QStringLiteral("999999"));
+    EXPECT_THROW(orphan->Save(), AppError);
+}
+
+TEST_F(Behaviours, TransferredLinesLowerTheOutstandingQuantity)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString order = Postings::document(*server, QStringLiteral("SL_DO"), customer, {{item, 10, 100}});
+    const QString source = QStringLiteral(
+        "SELECT Dockey, DocNo,Code, CompanyName, NSeq, Seq, DtlKey, ItemCode, ItemDesc, Qty, UOM, UnitPrice, Disc, Amount, COALESCE(Sum(XFQty),0) XFQty, "
+        "COALESCE((Qty-Sum(XFQty)), Qty) OSQty FROM ( SELECT * FROM ( WITH DOC_SEQ AS (SELECT row_number() OVER (PARTITION BY Dockey ORDER BY Dockey, Seq) AS SEQ,"
+        "                  DTLKEY FROM SL_DODTL) SELECT A.Dockey, A.DocNo, A.Code, A.CompanyName, B.DtlKey, D.Seq NSeq, B.Seq, B.ItemCode, B.Description ItemDesc, "
+        "B.Qty, B.UOM, B.UnitPrice, B.Disc, B.Amount, C.Qty XFQty FROM SL_DO A INNER JOIN SL_DODTL B ON (A.DOCKEY=B.DOCKEY) INNER JOIN DOC_SEQ D ON (B.DTLKEY=D.DTLKEY) "
+        "LEFT JOIN ST_XTRANS C ON (A.DOCKEY=C.FROMDOCKEY AND B.DTLKEY=C.FROMDTLKEY                           AND C.FROMDOCTYPE='DO') WHERE A.DOCNO='%1'"
+        "AND A.CANCELLED='F' AND B.TRANSFERABLE='T' AND D.SEQ=1) ) GROUP BY Dockey, DocNo, Code, CompanyName, NSeq, Seq, Dtlkey, ItemCode, ItemDesc, Qty, UOM, "
+        "UnitPrice, Disc, Amount HAVING COALESCE((Qty-Sum(XFQty)), Qty) >0 ").arg(order);
+    auto before = query(*server, source);
+    ASSERT_EQ(before->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(before->value(QStringLiteral("OSQTY")).toDouble(), 10);
+
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVT-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("05/02/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    lines.Append();
+    set(lines, QStringLiteral("ItemCode"), item);
+    set(lines, QStringLiteral("Qty"), QStringLiteral("4"));
+    set(lines, QStringLiteral("FromDocType"), QStringLiteral("DO"));
+    set(lines, QStringLiteral("FromDocKey"), before->asString(QStringLiteral("DOCKEY")));
+    set(lines, QStringLiteral("FromDtlKey"), before->asString(QStringLiteral("DTLKEY")));
+    lines.Post();
+    iv->Save();
+    auto after = query(*server, source);
+    ASSERT_EQ(after->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(after->value(QStringLiteral("OSQTY")).toDouble(), 6);
+
+    iv->Delete();
+    EXPECT_DOUBLE_EQ(query(*server, source)->value(QStringLiteral("OSQTY")).toDouble(), 10);
+}
+
+TEST_F(Behaviours, AssemblyLinesComeFromTheBillOfMaterials)
+{
+    const QString partA = Postings::item(*server);
+    const QString partB = Postings::item(*server);
+    const QString product = Postings::item(*server, {partA, partB});
+    auto as = server->BizObjects().Find(QStringLiteral("ST_AS"));
+    as->New();
+    KxDataSet &main = as->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
+    set(main, QStringLiteral("DocDate"), QStringLiteral("05/02/2025"));
+    set(main, QStringLiteral("ItemCode"), product);
+    set(main, QStringLiteral("Qty"), QStringLiteral("3"));
+    KxDataSet &lines = as->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    ASSERT_EQ(lines.RecordCount(), 2);
+    lines.First();
+    EXPECT_EQ(get(lines, QStringLiteral("ItemCode")), partA);
+    EXPECT_DOUBLE_EQ(lines.FindField(QStringLiteral("Qty")).AsFloat(), 6);
+    as->Save();
+    const QString docNo = get(main, QStringLiteral("DocNo"));
+    EXPECT_TRUE(docNo.startsWith(QLatin1String("AS-")));
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM ST_ASDTL D JOIN ST_AS H ON H.DOCKEY=D.DOCKEY WHERE H.DOCNO='%1'").arg(docNo)),
+              QStringLiteral("2"));
+}
+
+TEST_F(Behaviours, TaxInclusiveRecalculatesOnlyWhileControlsAreEnabled)
+{
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    lines.Append();
+    set(lines, QStringLiteral("Tax"), QStringLiteral("SR"));
+    set(lines, QStringLiteral("TaxInclusive"), QStringLiteral("0"));
+    set(lines, QStringLiteral("Amount"), QStringLiteral("106"));
+    set(lines, QStringLiteral("TaxAmt"), QStringLiteral("1.23"));
+    lines.DisableControls();
+    set(lines, QStringLiteral("TAXINCLUSIVE"), QStringLiteral("1"));
+    lines.EnableControls();
+    EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("1.23"));
+    set(lines, QStringLiteral("TaxInclusive"), QStringLiteral("1"));
+    EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("6"));
+    set(lines, QStringLiteral("TaxInclusive"), QStringLiteral("0"));
+    EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("6.36"));
+}
+
+TEST_F(Behaviours, NewGeneralLedgerAccountUnderARoot)
+{
+    const QString root = scalar(*server, QStringLiteral("SELECT Dockey FROM GL_ACC WHERE CODE='_CA_'"));
+    ASSERT_FALSE(root.isEmpty());
+    auto acc = server->BizObjects().Find(QStringLiteral("GL_ACC"));
+    acc->New();
+    KxDataSet &main = acc->DataSets().Find(QStringLiteral("MainDataSet"));
+    main.FindField(QStringLiteral("DocKey")).SetValue(-1);
+    const QString code = TestCompany::uniqueCode(QStringLiteral("1"));
+    set(main, QStringLiteral("Code"), code);
+    set(main, QStringLiteral("Description"), QStringLiteral("Petty cash"));
+    set(main, QStringLiteral("AccType"), QStringLiteral("CA"));
+    main.FindField(QStringLiteral("Parent")).SetValue(root);
+    set(main, QStringLiteral("SpecialAccType"), QStringLiteral(" "));
+    acc->Save();
+    const QString postable = QStringLiteral(
+        "SELECT A.Dockey, A.Parent, A.Code, A.Description, A.SpecialAccType FROM GL_ACC A  LEFT OUTER JOIN GL_ACC B ON (A.Dockey=B.Parent) "
+        "WHERE A.Parent<>-1 AND B.Dockey IS NULL AND A.SpecialAccType NOT IN('DC', 'CC', 'DR', 'CR', 'BS', 'OS', 'CS') AND A.CODE='%1'");
+    EXPECT_EQ(query(*server, postable.arg(code))->recordCount(), 1);
+    EXPECT_EQ(query(*server, postable.arg(QStringLiteral("300-000")))->recordCount(), 0);
+    EXPECT_GT(scalar(*server, QStringLiteral("SELECT DOCKEY FROM GL_ACC WHERE CODE='%1'").arg(code)).toLongLong(), 0);
+
+    acc->New();
+    main.FindField(QStringLiteral("DocKey")).SetValue(-1);
+    set(main, QStringLiteral("Code"), TestCompany::uniqueCode(QStringLiteral("1")));
+    main.FindField(QStringLiteral("Parent")).SetValue(987654);
+    EXPECT_THROW(acc->Save(), AppError);
+}
+
+} // namespace
