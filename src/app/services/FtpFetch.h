@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ServiceContext.h"
+
+// Downloads every file of the FTP folder (options FTPHost, FTPPortNo, FTPUser, FTPPass, FTPPath)
+// into the pending folder (PendingFolder), then deletes them on the server (FTPAction 0), moves
+// them into FTPPath/Archive/YYYYMMDD (1) or leaves them (2), logging each step. A download lands
+// under a temporary name and takes its own name only when complete; a pending file of the same
+// name is never written over (the new one gets a time-stamped name). Only names that are bare
+// file names are fetched, and only fetched files are deleted or moved. Every error once the
+// connection is being made is logged as "Error : " + message and goes no further; a port or
+// action that is not a whole number raises to the caller.
+void GetFTPFile(const ServiceContext &context);

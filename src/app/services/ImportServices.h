@@ -1,0 +1,53 @@
+#pragma once
+
+#include "LocalSql.h"
+#include "RecordVerifier.h"
+#include "ServiceContext.h"
+
+#include <QString>
+#include <QVariant>
+
+class MemTable;
+
+// The shared import services under the names the import windows call, for the main window to
+// own and delegate to: one object per run, holding the context it was given, the local SQL
+// engine and the verifier. The free functions behind it can be called on their own as well.
+class ImportServices
+{
+public:
+    explicit ImportServices(ServiceContext context);
+
+    const ServiceContext &context() const { return m_context; }
+
+    // Mapping
+    void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffix = QString());
+    QString GetMapField(MemTable &cdsTarget, const QString &targetField);
+    QString GetMapDefaultValue(MemTable &cdsTarget, const QString &targetField);
+
+    // Verification
+    bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QVariant &keyValue);
+    bool VerifyStock(const QString &itemCode, const QString &uom);
+    bool VerifyGLAcc(const QString &code);
+
+    // Local SQL over loaded rows
+    void SQLLExecute(MemTable &table, const QString &sql);
+    void SQLLExecute(const LocalSql::Tables &tables, const QString &sql);
+    MemTable &SQLLOpen(MemTable &table, const QString &sql);
+    MemTable &SQLLOpen(const LocalSql::Tables &tables, const QString &sql);
+    MemTable &FDQryLite() { return m_localSql.FDQryLite(); }
+
+    // Value filter, export, files
+    QString CheckRTF(int dataType, const QString &value, const QString &targetField);
+    QString PlainTxtToRTF(const QString &text);
+    QString ExpCSV(const QString &sql, const QString &fileStem);
+    void GetFTPFile();
+    QString GetFileList();
+    QString MoveXLS(const QString &lFN);
+    QString GetDeskTopPath();
+    void OpnSelectedFile(const QString &fileName);
+
+private:
+    ServiceContext m_context;
+    LocalSql m_localSql;
+    RecordVerifier m_verifier;
+};

@@ -1,0 +1,317 @@
+#include "LocalSql.h"
+
+#include "SqlText.h"
+
+#include "AppError.h"
+#include "CellValue.h"
+#include "RowStore.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using SqlText::QuoteSqliteIdentifier;
+
+namespace {
+
+// One registered table inside the SQLite database.
+struct Registration
+{
+    QString name;
+    MemTable *table = nullptr;
+    std::vector<int> fields; // the table's fields that are columns, in column order
+};
+
+QString columnType(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+        return QStringLiteral("INTEGER");
+    case ValueKind::Float:
+        return QStringLiteral("REAL");
+    case ValueKind::Bytes:
+        return QStringLiteral("BLOB");
+    default:
+        return QStringLiteral("TEXT");
+    }
+}
+
+// What SQLite is given for a cell: dates and times as ISO text, which sorts and compares as dates.
+QVariant toSqlite(ValueKind kind, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    switch (kind) {
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::DateTime:
+        return CellValue::toText(kind, value);
+    case ValueKind::Boolean:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+QString errorText(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+void check(QSqlQuery &query, bool ok)
+{
+    if (!ok)
+        throw AppError(errorText(query));
+}
+
+void exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    check(query, query.exec(sql));
+}
+
+Registration registerTable(QSqlDatabase &db, const QString &name, MemTable &table)
+{
+    Registration reg{name, &table, {}};
+    QStringList names;
+    QStringList columns;
+    for (int f = 0; f < table.fieldCount(); ++f) {
+        const FieldDef &def = table.fieldDef(f);
+        if (def.type == FieldType::DataSet)
+            continue;
+        reg.fields.push_back(f);
+        names << QuoteSqliteIdentifier(def.name);
+        columns << names.last() + QLatin1Char(' ') + columnType(valueKindOf(def.type));
+    }
+    const QString quotedName = QuoteSqliteIdentifier(name);
+    exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedName, columns.join(QStringLiteral(", "))));
+
+    // Row i of the table is rowid i + 1, so the order of the rows survives any statement.
+    names.prepend(QStringLiteral("rowid"));
+    const QStringList marks(names.size(), QStringLiteral("?"));
+    QSqlQuery insert(db);
+    check(insert, insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(quotedName, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))));
+    for (int row = 0; row < table.physicalCount(); ++row) {
+        insert.addBindValue(row + 1);
+        for (int f : reg.fields)
+            insert.addBindValue(toSqlite(valueKindOf(table.fieldDef(f).type), table.physicalValue(row, f)));
+        check(insert, insert.exec());
+    }
+
+    // Counts the changes, so only a table a statement touched is written back.
+    exec(db, QStringLiteral("INSERT INTO temp.kx_changes (name, n) VALUES (%1, 0)").arg(SqlText::QuotedStr(name)));
+    for (const QString event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+        exec(db, QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON main.%3 BEGIN "
+                                "UPDATE kx_changes SET n = n + 1 WHERE name = %4; END")
+                     .arg(QuoteSqliteIdentifier(QStringLiteral("kx_") + name + event), event, quotedName,
+                          SqlText::QuotedStr(name)));
+    }
+    return reg;
+}
+
+bool changed(QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery query(db);
+    check(query, query.exec(QStringLiteral("SELECT n FROM temp.kx_changes WHERE name = %1").arg(SqlText::QuotedStr(name))));
+    return query.next() && query.value(0).toLongLong() > 0;
+}
+
+// Rebuilds the caller's table from the SQLite table in rowid order and swaps it in.
+void writeBack(QSqlDatabase &db, const Registration &reg)
+{
+    MemTable &table = *reg.table;
+    QStringList columns;
+    for (int f : reg.fields)
+        columns << QuoteSqliteIdentifier(table.fieldDef(f).name);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString select = columns.isEmpty()
+        ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(QuoteSqliteIdentifier(reg.name))
+        : QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(columns.join(QStringLiteral(", ")),
+                                                                        QuoteSqliteIdentifier(reg.name));
+    check(query, query.exec(select));
+
+    MemTable fresh;
+    fresh.copyStructureFrom(table);
+    RowStore &rows = fresh.rowStore();
+    const int fieldCount = table.fieldCount();
+    const int oldCount = table.physicalCount();
+    while (query.next()) {
+        std::vector<QVariant> values(size_t(fieldCount));
+        for (size_t c = 0; c < reg.fields.size(); ++c) {
+            const int f = reg.fields[c];
+            const FieldDef &def = table.fieldDef(f);
+            values[size_t(f)] = CellValue::normalise(valueKindOf(def.type), query.value(int(c) + 1), def.name);
+        }
+        const int newRow = rows.count();
+        rows.insert(newRow, values);
+        const qint64 oldRow = query.value(0).toLongLong() - 1;
+        if (oldRow < 0 || oldRow >= oldCount)
+            continue;
+        for (int f = 0; f < fieldCount; ++f) {
+            if (table.fieldDef(f).type != FieldType::DataSet)
+                continue;
+            if (const MemTable *nested = table.nestedAt(int(oldRow), f)) {
+                auto *copy = new MemTable(nested->name());
+                copy->copyFrom(*nested);
+                rows.attach(newRow, f, copy);
+            }
+        }
+    }
+    const bool wasActive = table.active();
+    fresh.finishLoad(table.nextAutoIncValue());
+    if (!wasActive)
+        fresh.close();
+    table.swapContents(fresh);
+}
+
+// The kind of a result column: whole numbers, numbers, bytes or, for anything else, text.
+FieldDef resultField(const QString &name, const std::vector<std::vector<QVariant>> &rows, size_t column)
+{
+    bool allInteger = true;
+    bool allNumber = true;
+    bool anyBytes = false;
+    bool anyValue = false;
+    int width = 1;
+    for (const auto &row : rows) {
+        const QVariant &v = row[column];
+        if (!v.isValid() || v.isNull())
+            continue;
+        anyValue = true;
+        const int type = v.typeId();
+        const bool integer = type == QMetaType::LongLong || type == QMetaType::Int;
+        allInteger = allInteger && integer;
+        allNumber = allNumber && (integer || type == QMetaType::Double);
+        anyBytes = anyBytes || type == QMetaType::QByteArray;
+        width = std::max<int>(width, int(v.toString().size()));
+    }
+    FieldDef def;
+    def.name = name;
+    if (anyValue && anyBytes)
+        def.type = FieldType::Blob;
+    else if (anyValue && allInteger)
+        def.type = FieldType::LargeInt;
+    else if (anyValue && allNumber)
+        def.type = FieldType::Float;
+    else {
+        def.type = FieldType::WideString;
+        def.size = width;
+    }
+    return def;
+}
+
+void readResult(QSqlQuery &query, MemTable &result)
+{
+    std::vector<std::vector<QVariant>> rows;
+    const QSqlRecord record = query.record();
+    while (query.next()) {
+        std::vector<QVariant> values(size_t(record.count()));
+        for (int c = 0; c < record.count(); ++c)
+            values[size_t(c)] = query.value(c);
+        rows.push_back(std::move(values));
+    }
+    std::vector<FieldDef> defs;
+    for (int c = 0; c < record.count(); ++c) {
+        QString name = record.fieldName(c);
+        for (int n = 1; std::any_of(defs.begin(), defs.end(), [&](const FieldDef &d) { return d.name.compare(name, Qt::CaseInsensitive) == 0; }); ++n)
+            name = record.fieldName(c) + QLatin1Char('_') + QString::number(n);
+        defs.push_back(resultField(name, rows, size_t(c)));
+    }
+    MemTable fresh;
+    fresh.setFieldDefs(defs);
+    for (const auto &row : rows) {
+        std::vector<QVariant> values(row.size());
+        for (size_t c = 0; c < row.size(); ++c)
+            values[c] = CellValue::normalise(valueKindOf(defs[c].type), row[c], defs[c].name);
+        fresh.rowStore().insert(fresh.rowStore().count(), values);
+    }
+    fresh.finishLoad();
+    result.clear();
+    result.swapContents(fresh);
+    result.first();
+}
+
+} // namespace
+
+LocalSql::LocalSql()
+    : m_connectionName(QStringLiteral("kx_localsql_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_result(QStringLiteral("FDQryLite"))
+{
+}
+
+LocalSql::~LocalSql() = default;
+
+void LocalSql::SQLLExecute(const Tables &tables, const QString &sql)
+{
+    run(tables, sql, false);
+}
+
+void LocalSql::SQLLExecute(MemTable &table, const QString &sql)
+{
+    run(Tables{&table}, sql, false);
+}
+
+MemTable &LocalSql::SQLLOpen(const Tables &tables, const QString &sql)
+{
+    run(tables, sql, true);
+    return m_result;
+}
+
+MemTable &LocalSql::SQLLOpen(MemTable &table, const QString &sql)
+{
+    return SQLLOpen(Tables{&table}, sql);
+}
+
+void LocalSql::run(const Tables &tables, const QString &sql, bool keepResult)
+{
+    m_result.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        try {
+            if (!db.open())
+                throw AppError(db.lastError().text());
+            exec(db, QStringLiteral("CREATE TEMP TABLE kx_changes (name TEXT PRIMARY KEY, n INTEGER)"));
+            std::vector<Registration> registered;
+            const std::pair<QString, MemTable *> named[] = {
+                {QStringLiteral("Main"), tables.Main}, {QStringLiteral("Dtl"), tables.Dtl}, {QStringLiteral("Dtl2"), tables.Dtl2}};
+            db.transaction();
+            for (const auto &[name, table] : named) {
+                if (table)
+                    registered.push_back(registerTable(db, name, *table));
+            }
+            db.commit();
+
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            const bool ok = query.exec(sql);
+            const QString error = ok ? QString() : errorText(query);
+            if (ok && keepResult && query.isSelect())
+                readResult(query, m_result);
+            query.finish();
+            // A table changed before SQLite refused the statement keeps its changes.
+            for (const Registration &reg : registered) {
+                if (changed(db, reg.name))
+                    writeBack(db, reg);
+            }
+            if (!ok)
+                throw AppError(error);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}

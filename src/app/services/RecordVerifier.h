@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ServiceContext.h"
+
+#include <QString>
+#include <QVariant>
+
+class MemTable;
+
+// Existence tests against Kestrix during verification. VerifyRecord keeps the keys Kestrix
+// confirmed in the verify cache, so a file naming the same customer on every row asks once;
+// a key that was not found is asked again each time.
+class RecordVerifier
+{
+public:
+    explicit RecordVerifier(const ServiceContext &context) : m_context(context) {}
+
+    // Whether Kestrix holds a row of the table (or business object) name whose keyField equals
+    // keyValue, or, with a condition, a row that meets the condition. The condition is the
+    // caller's statement text (built from the system's own names, values quoted with
+    // SqlText::QuotedStr) and is part of the cache key. A Null keyValue answers false unasked.
+    bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition,
+                      const QVariant &keyValue);
+
+    // Whether the item has the unit of measure; asked every time.
+    bool VerifyStock(const QString &itemCode, const QString &uom);
+
+    // Whether the account can be posted to: it exists, has a parent, has no child and is no
+    // special control account; asked every time.
+    bool VerifyGLAcc(const QString &code);
+
+private:
+    // Runs the statement through Kestrix into the table (a fresh one when none is given).
+    bool hasRows(const QString &statement, MemTable *into = nullptr);
+
+    const ServiceContext &m_context;
+};
+
+// Gives the verify cache its fields (ABizObj, AKeyField, AKeyValue, ACondition, Status) and its
+// key index, empty and open. The condition is a key field: a key confirmed under one condition
+// says nothing about another.
+void DefineVerifyCache(MemTable &cdsCData);

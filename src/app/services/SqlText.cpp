@@ -1,0 +1,36 @@
+#include "SqlText.h"
+
+#include "AppError.h"
+
+#include <QRegularExpression>
+
+namespace SqlText {
+
+QString QuotedStr(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool IsPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+QString RequireIdentifier(const QString &name)
+{
+    if (!IsPlainIdentifier(name))
+        throw AppError(QStringLiteral("Invalid name in statement: %1").arg(name));
+    return name;
+}
+
+QString QuoteSqliteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace SqlText

@@ -1,0 +1,6 @@
+#include "LabelItemDelegate.h"
+
+QWidget *LabelItemDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return nullptr;
+}
