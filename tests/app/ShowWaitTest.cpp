@@ -45,8 +45,8 @@ TEST(ShowWait, NestedOperationsEachLogTheirOwnTime)
     const qint64 inner = elapsedMs(log.lines().at(1));
     const qint64 outer = elapsedMs(log.lines().at(0));
     EXPECT_GE(inner, 200);
-    EXPECT_LT(inner, 300);
     EXPECT_GE(outer, 600);
+    EXPECT_LE(inner, outer - 400); // the outer one slept 400 ms beyond the inner one
     EXPECT_TRUE(log.lines().at(0).contains(QStringLiteral("]  [Elapsed Time: "))) << log.lines().at(0).toStdString();
 }
 
