@@ -109,7 +109,7 @@ Registration registerTable(QSqlDatabase &db, const QString &name, MemTable &tabl
 
     // Counts the changes, so only a table a statement touched is written back.
     exec(db, QStringLiteral("INSERT INTO temp.kx_changes (name, n) VALUES (%1, 0)").arg(SqlText::QuotedStr(name)));
-    for (const QString event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+    for (const QString &event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
         exec(db, QStringLiteral("CREATE TEMP TRIGGER %1 AFTER %2 ON main.%3 BEGIN "
                                 "UPDATE kx_changes SET n = n + 1 WHERE name = %4; END")
                      .arg(QuoteSqliteIdentifier(QStringLiteral("kx_") + name + event), event, quotedName,
@@ -146,7 +146,7 @@ void writeBack(QSqlDatabase &db, const Registration &reg)
     const int fieldCount = table.fieldCount();
     const int oldCount = table.physicalCount();
     while (query.next()) {
-        std::vector<QVariant> values(size_t(fieldCount));
+        std::vector<QVariant> values(static_cast<size_t>(fieldCount));
         for (size_t c = 0; c < reg.fields.size(); ++c) {
             const int f = reg.fields[c];
             const FieldDef &def = table.fieldDef(f);
@@ -214,7 +214,7 @@ void readResult(QSqlQuery &query, MemTable &result)
     std::vector<std::vector<QVariant>> rows;
     const QSqlRecord record = query.record();
     while (query.next()) {
-        std::vector<QVariant> values(size_t(record.count()));
+        std::vector<QVariant> values(static_cast<size_t>(record.count()));
         for (int c = 0; c < record.count(); ++c)
             values[size_t(c)] = query.value(c);
         rows.push_back(std::move(values));

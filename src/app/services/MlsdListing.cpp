@@ -5,7 +5,7 @@ namespace MlsdListing {
 QStringList lines(const QByteArray &listing)
 {
     QStringList result;
-    for (QByteArrayView line : QByteArrayView(listing).split('\n')) {
+    for (QByteArray line : listing.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (!line.isEmpty())

@@ -2,6 +2,9 @@
 
 #include "FieldDef.h"
 
+#include <QList>
+#include <QStringView>
+
 namespace {
 
 QString escapeRtf(QStringView line)
