@@ -1,0 +1,116 @@
+#include "KxTestHelpers.h"
+#include "TestPaths.h"
+
+#include "StandInServer.h"
+#include "TXMLDatabaseGroupType_Encrypt.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace KxTest;
+
+namespace {
+
+// The kestrix command as an installation runs it, with a list file and sessions of its own.
+class Tool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("KX_DCF_PASSPHRASE", "kestrix tool phrase");
+        qputenv("KX_KESTRIX_SESSIONS", dir.filePath(QStringLiteral("sessions")).toLocal8Bit());
+        dcf = dir.filePath(QStringLiteral("Kestrix.DCF"));
+    }
+
+    QString program() const { return QDir(TestPaths::binaryDir()).filePath(QStringLiteral("bin/kestrix")); }
+
+    int run(const QStringList &arguments, QString *out = nullptr)
+    {
+        QProcess process;
+        process.start(program(), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (out)
+            *out = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+
+    void create(const QString &db, const QString &company)
+    {
+        QString out;
+        ASSERT_EQ(run({QStringLiteral("create"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), db, QStringLiteral("--company"), company,
+                       QStringLiteral("--remark"), QStringLiteral("Demo")},
+                      &out),
+                  0)
+            << out.toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString dcf;
+};
+
+TEST_F(Tool, CreateListsTheDatabaseAndSqlPrintsRows)
+{
+    create(QStringLiteral("FIRST.FDB"), QStringLiteral("First Company"));
+    create(QStringLiteral("SECOND.FDB"), QStringLiteral("Second Company"));
+    const IXMLDatabaseGroupTypePtr group = TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(dcf, QStringLiteral("kestrix tool phrase"));
+    ASSERT_EQ(group->Count(), 2);
+    EXPECT_EQ(group->Items(1)->Database(), QStringLiteral("SECOND.FDB"));
+    EXPECT_EQ(group->Items(1)->CompanyName(), QStringLiteral("Second Company"));
+    EXPECT_EQ(group->Items(1)->Version(), 1);
+    EXPECT_EQ(group->Items(1)->DBUsername(), QStringLiteral("PWJFAN"));
+    EXPECT_EQ(QDir(group->Folder()).filePath(group->Items(0)->Database()), dir.filePath(QStringLiteral("FIRST.FDB")));
+
+    QString out;
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("SECOND.FDB"),
+                   QStringLiteral("SELECT COMPANYNAME, REMARK FROM SY_PROFILE")},
+                  &out),
+              0);
+    EXPECT_EQ(out, QStringLiteral("COMPANYNAME\tREMARK\nSecond Company\tDemo\n"));
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("SECOND.FDB"),
+                   QStringLiteral("DELETE FROM SY_PROFILE")}),
+              1);
+    // Creating a listed database again is refused.
+    EXPECT_EQ(run({QStringLiteral("create"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("FIRST.FDB"),
+                   QStringLiteral("--company"), QStringLiteral("Again")}),
+              1);
+}
+
+TEST_F(Tool, LoginHoldsTheSessionThatAnotherProcessSeesWhileBothUseTheDatabase)
+{
+    create(QStringLiteral("SHARED.FDB"), QStringLiteral("Shared Company"));
+    StandInServer before;
+    EXPECT_FALSE(before.IsLogin());
+
+    QProcess login;
+    login.start(program(), {QStringLiteral("login"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("SHARED.FDB"),
+                            QStringLiteral("--user"), QStringLiteral("ADMIN")});
+    ASSERT_TRUE(login.waitForReadyRead(30000)) << login.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(login.readAllStandardOutput()).startsWith(QLatin1String("Logged in")));
+
+    StandInServer during;
+    ASSERT_TRUE(during.IsLogin());
+    EXPECT_EQ(scalar(during, QStringLiteral("SELECT COMPANYNAME FROM SY_PROFILE")), QStringLiteral("Shared Company"));
+    auto agent = during.BizObjects().Find(QStringLiteral("AGENT"));
+    agent->New();
+    set(agent->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), QStringLiteral("SHARED"));
+    EXPECT_NO_THROW(agent->Save());
+
+    login.terminate();
+    ASSERT_TRUE(login.waitForFinished(30000));
+    StandInServer after;
+    EXPECT_FALSE(after.IsLogin());
+}
+
+TEST_F(Tool, LoginWithAWrongPasswordFails)
+{
+    create(QStringLiteral("LOCKED.FDB"), QStringLiteral("Locked Company"));
+    qputenv("KX_TEST_PASSWORD", "wrong");
+    EXPECT_EQ(run({QStringLiteral("login"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("LOCKED.FDB"), QStringLiteral("--user"),
+                   QStringLiteral("ADMIN"), QStringLiteral("--password-env"), QStringLiteral("KX_TEST_PASSWORD")}),
+              1);
+}
+
+} // namespace
