@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -49,4 +51,20 @@ TEST_F(ScreenshotTest, MainWindowOpensOffscreenWithCaptionAndStatusTexts)
         for (int x = 0; x < image.width() && !varied; x += 7)
             varied = image.pixel(x, y) != corner;
     EXPECT_TRUE(varied);
+}
+
+TEST_F(ScreenshotTest, UnattendedStartShowsTheLogPaneUnderTheChildWindows)
+{
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    auto *child = new QLabel(QStringLiteral("child window"));
+    child->setWindowTitle(QStringLiteral("Sales Invoice..."));
+    w.AddChildWindow(child)->resize(400, 250);
+    w.resize(1024, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.grab().save(QDir::temp().filePath(QStringLiteral("kx-main-window-auto.png"))));
+    EXPECT_TRUE(w.edLog->isVisible());
+    EXPECT_GE(w.edLog->height(), 100);
+    EXPECT_TRUE(w.edLog->toPlainText().contains(QStringLiteral("] DCF : ")));
+    EXPECT_TRUE(boxes.isEmpty());
 }

@@ -133,6 +133,11 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
     for (const char *name : {"dxbsi_GL", "dxbsi_Customer", "dxbsi_Supplier", "dxbsi_Sales", "dxbsi_Purchase",
                              "dxbsi_Stock", "dxbsi_Production"})
         EXPECT_NE(main->subMenu(QString::fromLatin1(name)), nullptr) << name;
+    QAction *options = main->findChild<QAction *>(QStringLiteral("dxbb_Options"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(main->subMenu(QStringLiteral("dxbsi_Tools"))->actions().contains(options));
+    EXPECT_EQ(main->findChild<QAction *>(QStringLiteral("dxbb_UserGuide"))->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 TEST_F(WindowListTest, ClearCacheEmptiesADefinedCacheOnly)

@@ -1,0 +1,146 @@
+#include "FieldMapping.h"
+
+#include "MemTable.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+void fillSource(MemTable &source, const QStringList &columns)
+{
+    source.clear();
+    source.addField(QStringLiteral("SourceField"), FieldType::String, 100);
+    source.createDataSet();
+    for (const QString &column : columns)
+        source.appendRecord({column});
+}
+
+// One mapping row per target: TargetField, MappedField, DefaultValue.
+void fillTarget(MemTable &target, const std::vector<std::pair<QString, QString>> &rows)
+{
+    target.clear();
+    target.addField(QStringLiteral("Seq"), FieldType::AutoInc);
+    target.addField(QStringLiteral("TargetField"), FieldType::String, 100);
+    target.addField(QStringLiteral("MappedField"), FieldType::String, 100);
+    target.addField(QStringLiteral("DefaultValue"), FieldType::String, 100);
+    target.createDataSet();
+    for (const auto &[field, mapped] : rows)
+        target.appendRecord({QVariant(), field, mapped.isNull() ? QVariant() : QVariant(mapped), QStringLiteral(" dflt-") + field + QLatin1Char(' ')});
+}
+
+QString mappedOf(MemTable &target, const QString &field)
+{
+    for (int r = 0; r < target.physicalCount(); ++r) {
+        if (target.physicalText(r, 1) == field)
+            return target.physicalText(r, 2);
+    }
+    return QStringLiteral("<absent>");
+}
+
+struct MapCase
+{
+    const char *name;
+    QStringList columns;
+    QString target;
+    QString suffix;
+    QString handMapped; // what the row held before
+    QString expected;
+};
+
+class AutoMapCases : public testing::TestWithParam<MapCase>
+{
+};
+
+TEST_P(AutoMapCases, ProposesTheColumnOfTheFirstRuleThatFindsOne)
+{
+    const MapCase &c = GetParam();
+    MemTable source;
+    MemTable target;
+    fillSource(source, c.columns);
+    fillTarget(target, {{c.target, c.handMapped}});
+    AutoMapField(source, target, c.suffix);
+    EXPECT_EQ(mappedOf(target, c.target), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AutoMapCases,
+    testing::Values(
+        MapCase{"EqualNameBeatsContainingName", {"DocNo", "CODE", "ItemCode"}, "Code", "", "", "CODE"},
+        MapCase{"EqualNameIgnoresCase", {"ItemCode", "code"}, "CODE", "", "", "code"},
+        MapCase{"EqualNameWinsOverEarlierContaining", {"ITEMDESCRIPTION2", "DESCRIPTION"}, "DESCRIPTION", "", "", "DESCRIPTION"},
+        MapCase{"ContainingNameWhenNoEqual", {"ITEMDESCRIPTION2", "QTY"}, "DESCRIPTION", "", "", "ITEMDESCRIPTION2"},
+        MapCase{"FirstContainingColumnInFileOrder", {"COMPANYCODE", "ITEMCODE"}, "Code", "", "", "COMPANYCODE"},
+        MapCase{"SuffixAfterWithoutUnderscore", {"DOCNO_HDR", "DOCNOHDR"}, "DOCNO", "_HDR", "", "DOCNOHDR"},
+        MapCase{"SuffixBeforeWithoutUnderscore", {"HDRDOCNO"}, "DOCNO", "_HDR", "", "HDRDOCNO"},
+        MapCase{"SuffixAfterWithUnderscore", {"DOCNO_HDR"}, "DOCNO", "_HDR", "", "DOCNO_HDR"},
+        MapCase{"SuffixBeforeWithUnderscoreOnlyByContaining", {"XDOCNO", "HDR_DOCNO"}, "DOCNO", "_HDR", "", "XDOCNO"},
+        MapCase{"HeaderBeatsDetailColumnOfTheSameField", {"DOCNO_DTL", "DOCNO_HDR"}, "DOCNO", "_HDR", "", "DOCNO_HDR"},
+        MapCase{"KnockOffSuffix", {"KOAMT", "AMTKO"}, "AMT", "KO", "", "AMTKO"},
+        MapCase{"UnderscoreInTargetMatchesAnyCharacter", {"DOC-NO"}, "DOC_NO", "", "", "DOC-NO"},
+        MapCase{"UnderscoreInTargetMatchesBlank", {"DOC NO"}, "DOC_NO", "", "", "DOC NO"},
+        MapCase{"QuoteInTargetIsLiteral", {"O'NEIL", "ONEIL"}, "O'NEIL", "", "", "O'NEIL"},
+        MapCase{"NoMatchKeepsTheHandMapping", {"QTY", "PRICE"}, "AGENT", "", "MYAGENT", "MYAGENT"},
+        MapCase{"NoMatchLeavesEmptyRowEmpty", {"QTY"}, "AGENT", "", "", ""},
+        MapCase{"MatchReplacesTheHandMapping", {"AGENT"}, "AGENT", "", "OTHER", "AGENT"}),
+    [](const testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
+
+TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRows)
+{
+    MemTable source;
+    MemTable target;
+    fillSource(source, {"QTY", "ITEMCODE", "CODE"});
+    fillTarget(target, {{"Code", ""}, {"ItemCode", ""}, {"UnitCode", ""}});
+    target.last();
+    source.last();
+    AutoMapField(source, target);
+    EXPECT_EQ(mappedOf(target, "Code"), "CODE");
+    EXPECT_EQ(mappedOf(target, "ItemCode"), "ITEMCODE");
+    EXPECT_EQ(mappedOf(target, "UnitCode"), "ITEMCODE");
+    EXPECT_EQ(source.recNo(), 1);
+    EXPECT_EQ(target.recNo(), 1);
+    EXPECT_FALSE(source.filtered());
+    EXPECT_EQ(source.recordCount(), 3);
+    EXPECT_FALSE(target.controlsDisabled());
+}
+
+TEST(AutoMapField, AMappingListWithoutItsFieldsRaisesAndLeavesTheListsUsable)
+{
+    MemTable source;
+    fillSource(source, {"CODE"});
+    MemTable target;
+    target.addField(QStringLiteral("Name"), FieldType::String, 10);
+    target.createDataSet();
+    EXPECT_THROW(AutoMapField(source, target), AppError);
+    EXPECT_FALSE(target.controlsDisabled());
+    EXPECT_FALSE(source.filtered());
+}
+
+TEST(GetMapField, FindsTheTargetWhateverItsCaseTrimsAndEndsUnfilteredOnTheFirstRow)
+{
+    MemTable target;
+    fillTarget(target, {{"DOCNO", "  INVNO "}, {"CODE", "CUST"}, {"Agent", ""}});
+    target.last();
+    EXPECT_EQ(GetMapField(target, QStringLiteral("code")), "CUST");
+    EXPECT_EQ(target.recNo(), 1);
+    EXPECT_EQ(GetMapField(target, QStringLiteral("DocNo")), "INVNO");
+    EXPECT_EQ(GetMapField(target, QStringLiteral("AGENT")), "");
+    EXPECT_EQ(GetMapField(target, QStringLiteral("Project")), "");
+    EXPECT_EQ(GetMapField(target, QStringLiteral("O'Neil")), "");
+    EXPECT_EQ(GetMapDefaultValue(target, QStringLiteral("agent")), "dflt-Agent");
+    EXPECT_EQ(GetMapDefaultValue(target, QStringLiteral("Project")), "");
+    EXPECT_FALSE(target.filtered());
+    EXPECT_EQ(target.recordCount(), 3);
+    EXPECT_EQ(target.recNo(), 1);
+}
+
+TEST(GetMapField, TheFirstOfTwoRowsOfOneTargetWins)
+{
+    MemTable target;
+    fillTarget(target, {{"CODE", "FIRST"}, {"Code", "SECOND"}});
+    EXPECT_EQ(GetMapField(target, QStringLiteral("CODE")), "FIRST");
+}
+
+} // namespace
