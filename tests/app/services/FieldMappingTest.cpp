@@ -92,13 +92,13 @@ TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRow
     MemTable source;
     MemTable target;
     fillSource(source, {"QTY", "ITEMCODE", "CODE"});
-    fillTarget(target, {{"Code", ""}, {"ItemCode", ""}, {"UnitCode", ""}});
+    fillTarget(target, {{"Code", ""}, {"ItemCode", ""}, {"Item", ""}});
     target.last();
     source.last();
     AutoMapField(source, target);
     EXPECT_EQ(mappedOf(target, "Code"), "CODE");
     EXPECT_EQ(mappedOf(target, "ItemCode"), "ITEMCODE");
-    EXPECT_EQ(mappedOf(target, "UnitCode"), "ITEMCODE");
+    EXPECT_EQ(mappedOf(target, "Item"), "ITEMCODE");
     EXPECT_EQ(source.recNo(), 1);
     EXPECT_EQ(target.recNo(), 1);
     EXPECT_FALSE(source.filtered());
