@@ -1,0 +1,196 @@
+#include "RecordVerifier.h"
+
+#include "ServicesCompany.h"
+
+#include "AppError.h"
+#include "MemTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordVerifierTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ServicesCompany &company = ServicesCompany::shared();
+        company.run(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES ('JOHN', 'John')"));
+        company.run(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES (?, 'Quoted')"), {QStringLiteral("O'Neil")});
+        company.run(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES ('', 'Empty code')"));
+        company.run(QStringLiteral("INSERT INTO ST_ITEM (DOCKEY, CODE, DESCRIPTION) VALUES (9001, 'PEN', 'Pen')"));
+        company.run(QStringLiteral("INSERT INTO ST_ITEM_UOM (CODE, UOM, RATE, ISBASE) VALUES ('PEN', 'BOX', 12, 0)"));
+    }
+
+    void SetUp() override
+    {
+        DefineVerifyCache(cache);
+        context.bizApp = [this]() -> KxServer & { return kestrix; };
+        context.verifyCache = [this]() -> MemTable & { return cache; };
+        context.isClrData = [this] { return isClrData; };
+        context.resultTable = [this] { return &cdsData; };
+    }
+
+    int asked() const { return int(kestrix.statements.size()); }
+
+    CountingKestrix kestrix{ServicesCompany::shared().location};
+    MemTable cache;
+    MemTable cdsData;
+    int isClrData = 0;
+    ServiceContext context;
+    RecordVerifier verifier{context};
+};
+
+TEST_F(RecordVerifierTest, AnExistingCodeAskedTwiceCostsOneQuery)
+{
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(kestrix.statements.value(0), "SELECT Code FROM AGENT WHERE Code='JOHN'");
+    EXPECT_EQ(cache.recordCount(), 1);
+    EXPECT_EQ(cdsData.recordCount(), 1) << "the query's rows land in the main window's table";
+}
+
+TEST_F(RecordVerifierTest, AMissingCodeIsAskedEveryTimeAndNeverCached)
+{
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("NOBODY")));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("NOBODY")));
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(cache.recordCount(), 0);
+}
+
+TEST_F(RecordVerifierTest, ClearedCacheDataAsksEveryTimeButStillAddsNothingTwice)
+{
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    isClrData = 1;
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(cache.recordCount(), 1);
+}
+
+TEST_F(RecordVerifierTest, AConditionIsPartOfTheKey)
+{
+    const QString johnOnly = QStringLiteral("Code='JOHN' AND Description='John'");
+    const QString wrongDescription = QStringLiteral("Code='JOHN' AND Description='Other'");
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", johnOnly, QStringLiteral("JOHN")));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", wrongDescription, QStringLiteral("JOHN")))
+        << "a key confirmed under one condition is not confirmed under another";
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", johnOnly, QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 2);
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 3) << "no condition is another key again";
+    EXPECT_EQ(kestrix.statements.value(0), "SELECT Code FROM AGENT WHERE " + johnOnly);
+}
+
+TEST_F(RecordVerifierTest, NamesAreKeysAsWrittenAndValuesCompareExactly)
+{
+    EXPECT_TRUE(verifier.VerifyRecord("ST_Item", "Code", QString(), QStringLiteral("PEN")));
+    EXPECT_TRUE(verifier.VerifyRecord("ST_ITEM", "Code", QString(), QStringLiteral("PEN")));
+    EXPECT_EQ(asked(), 2);
+    EXPECT_FALSE(verifier.VerifyRecord("ST_ITEM", "Code", QString(), QStringLiteral("pen")));
+    EXPECT_EQ(asked(), 3);
+}
+
+TEST_F(RecordVerifierTest, AQuoteInTheKeyReachesFirebirdIntact)
+{
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("O'Neil")));
+    EXPECT_EQ(kestrix.statements.value(0), "SELECT Code FROM AGENT WHERE Code='O''Neil'");
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("x' OR '1'='1")));
+}
+
+TEST_F(RecordVerifierTest, NullAsksNothingAndTheEmptyTextIsAsked)
+{
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QVariant()));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QVariant(QMetaType(QMetaType::QString))));
+    EXPECT_EQ(asked(), 0);
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("")));
+    EXPECT_EQ(asked(), 1);
+}
+
+TEST_F(RecordVerifierTest, KeysLongerThanTheColumnAreNotCut)
+{
+    const QString longKey = QString(250, QLatin1Char('K'));
+    const QString condition = QStringLiteral("Code='JOHN'");
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", condition, longKey));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QStringLiteral("Code='NOBODY'"), longKey.left(200)));
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", condition, longKey));
+    EXPECT_EQ(asked(), 2);
+}
+
+TEST_F(RecordVerifierTest, NamesThatAreNoPlainIdentifiersAreRefusedUnasked)
+{
+    struct Case
+    {
+        const char *name;
+        QString table;
+        QString keyField;
+    };
+    const Case cases[] = {{"TableWithStatement", "AGENT; DELETE FROM AGENT", "Code"},
+                          {"TableWithBlank", "AGENT A", "Code"},
+                          {"FieldWithComparison", "AGENT", "Code=Code OR 1"},
+                          {"EmptyField", "AGENT", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(verifier.VerifyRecord(c.table, c.keyField, QString(), QStringLiteral("JOHN")), AppError);
+    }
+    EXPECT_EQ(asked(), 0);
+}
+
+TEST_F(RecordVerifierTest, ARefusedStatementReachesTheCallerAndCachesNothing)
+{
+    EXPECT_THROW(verifier.VerifyRecord("NO_SUCH_TABLE", "Code", QString(), QStringLiteral("JOHN")), AppError);
+    EXPECT_EQ(cache.recordCount(), 0);
+}
+
+TEST_F(RecordVerifierTest, AClosedCacheFailsAsTheTableDoes)
+{
+    cache.close();
+    EXPECT_THROW(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")), AppError);
+}
+
+TEST_F(RecordVerifierTest, ACacheDefinedWithoutTheConditionIsDefinedAgain)
+{
+    cache.clear();
+    cache.addField(QStringLiteral("ABizObj"), FieldType::String, 50);
+    cache.addField(QStringLiteral("AKeyField"), FieldType::String, 50);
+    cache.addField(QStringLiteral("AKeyValue"), FieldType::WideString, 200);
+    cache.addField(QStringLiteral("Status"), FieldType::Boolean);
+    cache.createDataSet();
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QStringLiteral("Code='JOHN'"), QStringLiteral("JOHN")));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QStringLiteral("Code='NOBODY'"), QStringLiteral("JOHN")));
+    EXPECT_GE(cache.fieldIndex(QStringLiteral("ACondition")), 0);
+}
+
+TEST_F(RecordVerifierTest, VerifyStockAsksEveryTime)
+{
+    EXPECT_TRUE(verifier.VerifyStock(QStringLiteral("PEN"), QStringLiteral("BOX")));
+    EXPECT_TRUE(verifier.VerifyStock(QStringLiteral("PEN"), QStringLiteral("BOX")));
+    EXPECT_FALSE(verifier.VerifyStock(QStringLiteral("PEN"), QStringLiteral("CTN")));
+    EXPECT_FALSE(verifier.VerifyStock(QStringLiteral("O'PEN"), QStringLiteral("BOX")));
+    EXPECT_EQ(asked(), 4);
+    EXPECT_EQ(cdsData.recordCount(), 0) << "not the main window's table";
+}
+
+TEST_F(RecordVerifierTest, VerifyGLAccTakesOnlyPostableAccounts)
+{
+    struct Case
+    {
+        const char *name;
+        QString code;
+        bool postable;
+    };
+    const Case cases[] = {{"SalesAccount", "500-000", true},
+                          {"DebtorControl", "300-000", false},
+                          {"CreditorControl", "400-000", false},
+                          {"RootAccount", "_SA_", false},
+                          {"Unknown", "999-999", false},
+                          {"Empty", "", false},
+                          {"Quote", "500-000' OR 'x'='x", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verifier.VerifyGLAcc(c.code), c.postable);
+    }
+}
+
+} // namespace
