@@ -1,0 +1,77 @@
+#include "GridTools.h"
+
+#include "MemTable.h"
+#include "TableWriter.h"
+
+namespace GridTools {
+
+QString convertYYYYMMDD(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('-'));
+    s.remove(QLatin1Char('.'));
+    return s.mid(6, 2) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(0, 4);
+}
+
+QString removeComma(const QString &text)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(','));
+    return s;
+}
+
+QString removeOthers(const QString &text, const QString &chars)
+{
+    QString s = text.trimmed();
+    if (!chars.isEmpty())
+        s.remove(chars, Qt::CaseSensitive);
+    return s;
+}
+
+QString reverseSignStatement(const QString &column)
+{
+    return QStringLiteral("UPDATE Main SET ") + column + QStringLiteral("=-1*") + column;
+}
+
+QString removePositiveStatement(const QString &column)
+{
+    return QStringLiteral("DELETE FROM Main WHERE ") + column + QStringLiteral("> 0");
+}
+
+QString removeNegativeStatement(const QString &column)
+{
+    return QStringLiteral("DELETE FROM Main WHERE ") + column + QStringLiteral("< 0");
+}
+
+void rowWalk(MemTable &table, const QString &column, const std::function<QString(const QString &)> &newText)
+{
+    const Field field = table.fieldByName(column);
+    for (table.first(); !table.eof(); table.next()) {
+        const QString text = field.asString();
+        table.edit();
+        table.setAsString(field.index(), newText(text));
+        table.post();
+    }
+    table.first();
+}
+
+void truncateColumn(MemTable &table, const QString &column, const QString &sizeText)
+{
+    const FieldType type = table.fieldByName(column).dataType();
+    if (type != FieldType::String && type != FieldType::WideString && type != FieldType::FixedChar
+        && type != FieldType::FixedWideChar)
+        throw AppError(column + QStringLiteral(" Field/Column is not a String type.") + QLatin1Char('\r')
+                       + QStringLiteral("Function Aborted."));
+    bool ok = false;
+    const int size = sizeText.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(sizeText));
+    rowWalk(table, column, [size](const QString &text) { return size <= 0 ? QString() : text.left(size); });
+}
+
+void exportGrid(const MemTable &table, const QString &fileName)
+{
+    TableWriter::forFile(fileName)->write(table, fileName);
+}
+
+} // namespace GridTools

@@ -1,0 +1,64 @@
+#include "ImportGridView.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+namespace {
+
+const QString kMime = QStringLiteral("application/x-kestrix-import-grid");
+
+} // namespace
+
+ImportGridView::ImportGridView(MappingDrop::Grid role, QWidget *parent)
+    : QTableView(parent)
+    , m_role(role)
+{
+    setDragEnabled(role != MappingDrop::Grid::Data);
+    setAcceptDrops(role == MappingDrop::Grid::Source || role == MappingDrop::Grid::Target);
+    setDropIndicatorShown(false);
+    setDragDropMode(role == MappingDrop::Grid::Data ? QAbstractItemView::NoDragDrop : QAbstractItemView::DragDrop);
+}
+
+MappingDrop::Grid ImportGridView::dragOrigin(const QObject *source)
+{
+    const auto *view = qobject_cast<const ImportGridView *>(source);
+    return view ? view->role() : MappingDrop::Grid::None;
+}
+
+void ImportGridView::startDrag(Qt::DropActions)
+{
+    auto *drag = new QDrag(this);
+    auto *mime = new QMimeData;
+    mime->setData(kMime, QByteArray::number(static_cast<int>(m_role)));
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void ImportGridView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (MappingDrop::accepts(m_role, dragOrigin(event->source())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ImportGridView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (MappingDrop::accepts(m_role, dragOrigin(event->source())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ImportGridView::dropEvent(QDropEvent *event)
+{
+    const MappingDrop::Grid origin = dragOrigin(event->source());
+    if (!MappingDrop::accepts(m_role, origin)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const QModelIndex at = indexAt(event->position().toPoint());
+    Q_EMIT rowsDropped(origin, at.isValid() ? at.row() : -1);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "MappingDrop.h"
+
+#include <QTableView>
+
+// A grid of an import window that takes part in mapping by hand: it starts drags of its rows and
+// takes the drops that MappingDrop allows, reporting them with the row under the drop point.
+class ImportGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    ImportGridView(MappingDrop::Grid role, QWidget *parent = nullptr);
+
+    MappingDrop::Grid role() const { return m_role; }
+    // The grid a drag comes from (GetDragSourceGridView): None when it is no grid of this kind.
+    static MappingDrop::Grid dragOrigin(const QObject *source);
+
+Q_SIGNALS:
+    void rowsDropped(MappingDrop::Grid origin, int row); // row -1: the drop point is on no cell
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    MappingDrop::Grid m_role;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// How one kind of import window differs from the others where the difference is only data.
+// Behaviour that differs in kind (row checks, the poster, the mapping list's exclusions and
+// defaults) is a virtual of TfmImportWindow instead.
+struct ImportWindowSettings
+{
+    // Which loaded rows "&3. Verify" examines.
+    enum class VerifyScope { EveryRow, CheckedRows };
+    // Where the posting's row counter starts while "Records" is ticked.
+    enum class PostStart { FromValue, FirstRow };
+    // What a failed Save of one row does.
+    enum class FailedSave {
+        StopOrLog,         // interactive: the error ends the posting; unattended: logged, next row
+        UncheckAndCount,   // the row gets "F" and the message, the error count rises, next row
+    };
+
+    QSize minimumSize {800, 480};
+    // Appended behind the source columns, in this order; the first three are Checked, Action
+    // and Status where the window has them.
+    std::vector<FieldDef> controlColumns;
+    // Names of control columns shown only for some BizTypes; the window decides (columnVisible).
+    QStringList hiddenControlColumns;
+    // Templates: file names in the templates folder, "%1" filled with the BizType.
+    QString templateName = QStringLiteral("%1.xml");
+    // Must-map targets, walked in this order; a name the mapping list lacks is not required.
+    QStringList mustMap;
+    VerifyScope verifyScope = VerifyScope::EveryRow;
+    bool okResetsAction = false;   // a row without messages gets Action "IM" again
+    PostStart postStart = PostStart::FromValue;
+    FailedSave failedSave = FailedSave::StopOrLog;
+    bool hasAutoReplace = true;
+    QString accessAction = QStringLiteral("IM"); // Action of rows loaded from an Access table
+
+    // Log formats of an unattended run: %1 BizType; %2 key or messages; %3 error message.
+    QString verifyErrorLog = QStringLiteral("Verify - %1 : Error - %2");
+    QString postOkLog = QStringLiteral("Post %1 : %2 - Ok ");
+    QString postErrorLog = QStringLiteral("Error Post : Message %1 - %2 : %3 ");
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class MemTable;
+
+// Mapping templates: a mapping list saved as an indented XML data packet in the templates folder.
+// Names are found without regard to case, because an unattended run upper-cases the BizType that
+// names the file ("SALES.POINTS.OPF.xml" and "Sales.Points.OPF.xml" are one template).
+namespace MappingTemplate {
+
+// The path of the folder's file whose name equals fileName without regard to case; when there is
+// none, the path the file would get.
+QString resolve(const QString &folder, const QString &fileName);
+
+// Writes the list, replacing the template of that name whatever the case of its name.
+void save(const MemTable &list, const QString &folder, const QString &fileName);
+
+// Replaces the list's structure and rows by the template's; a missing file raises AppError.
+void load(MemTable &list, const QString &folder, const QString &fileName);
+
+} // namespace MappingTemplate

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which pending files an import window takes in an unattended run.
+namespace PendingFileMatch {
+
+// A window of bizType takes a file when bizType occurs in the file's path relative to the pending
+// folder (upper-cased), and no longer BizType of the auto post list that contains bizType occurs
+// there too: "AR_DP" leaves "AR_DP_REFUND" files to their own window, "ST_ITEM" leaves
+// "ST_ITEM_TPL" files. listBizTypes are the auto post list's business objects.
+bool takes(const QString &bizType, const QString &relativePath, const QStringList &listBizTypes);
+
+// The path below the pending folder; the path itself when it does not lie below it.
+QString relativePath(const QString &pendingFolder, const QString &path);
+
+// The BIZOBJ of every row of the option AutoPostList, upper-cased; empty when the option is
+// blank or cannot be read as a list.
+QStringList autoPostBizTypes(const QString &optionPath);
+
+} // namespace PendingFileMatch

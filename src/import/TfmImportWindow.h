@@ -1,0 +1,213 @@
+#pragma once
+
+#include "ImportHost.h"
+#include "ImportWindowSettings.h"
+#include "MemTable.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ImportGridView;
+class KxBizObject;
+class KxDataSet;
+class LoadedRowsModel;
+class MemTableModel;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+class TfrSpinEditFromTo;
+
+// The import-window skeleton: one BizType, four numbered steps (get a file, get its rows and map
+// them, verify them against Kestrix, post them), the mapping list and its template, marking and
+// filters of the loaded rows, the grid tools and the unattended run. Each kind of window is this
+// class with its settings and a few overrides: the host data set, the fields kept out of the
+// mapping list and their defaults, the checks of one row and the poster.
+//
+// Every step can be called directly (tests, the unattended run); a step called through its
+// button shows an error in the standard error box.
+class TfmImportWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kOpenSelectedFileCommand = 544594;
+
+    ~TfmImportWindow() override;
+
+    const ImportWindowSettings &settings() const { return m_settings; }
+
+    // --- step 1 --------------------------------------------------------------------------------
+    void btnGetFileClick();                    // asks for the file, then openFile
+    void actGetFile2Click();                   // asks for the file, then openFile2
+    void openFile(const QString &fileName);    // "&1. Get File..." once the file is chosen
+    void openFile2(const QString &fileName);   // "Get File 2..." once the file is chosen
+    void PrepareData();
+    void OpenSpreadsheetFile();
+    // --- step 2 --------------------------------------------------------------------------------
+    void cxBtnGetDataClick();
+    void GetData();   // Access table
+    void GetData2();  // workbook or delimited text
+    void ClearData();
+    void SetToFirst();
+    // --- mapping -------------------------------------------------------------------------------
+    void PrepareXML();
+    void SetDefaultValue();
+    void LoadSettingClick();
+    void SaveSettingClick();
+    QString templateFileName() const;
+    void cxGridTargetDragDrop(int targetRow); // a source column dropped onto the mapping list
+    void cxGridSourceDragDrop();              // a mapping row dropped onto the source list
+    // --- steps 3 and 4 -------------------------------------------------------------------------
+    void cxBtnVerifyClick();
+    bool Preverify();
+    void cxBtnPostClick();
+    // --- unattended run ------------------------------------------------------------------------
+    void FormShow();
+    void AutoPost();
+    // --- marking, filters, option --------------------------------------------------------------
+    void MarkHighlighted1Click();
+    void ClearHighlighted1Click();
+    void MarkAll1Click();
+    void ClearAll1Click();
+    void ShowCheckedOnly1Click();
+    void ShowUnCheckedOnly1Click();
+    void ShowAll1Click();
+    void edAutoReplaceClick();
+    bool autoReplace() const;
+    void openSelectedFile();   // the system-menu command "Open Selected File..."
+    // --- grid tools (on the data grid's focused column) ----------------------------------------
+    QString focusedColumnName() const;
+    void actCellCopyClick();
+    void actRevAllClick();
+    void actConvertDateClick();
+    void actTruncStrClick();
+    void actExcel1997DataClick();
+    void actExcel2007DataClick();
+    void reverseSign(const QString &column);
+    void convertDate(const QString &column);
+    void truncateString(const QString &column, const QString &sizeText);
+    void exportGrid(const QString &fileName);
+
+    // Prompts; tests put answers in their place. An empty file name or no text is a cancel.
+    std::function<QString(const QString &title, const QString &filter, const QString &defaultExtension)> openFilePrompt;
+    std::function<QString(const QString &title, const QString &filter, const QString &defaultExtension)> saveFilePrompt;
+    std::function<std::optional<QString>(const QString &title, const QString &label, const QString &initial)> inputPrompt;
+
+    // --- state ---------------------------------------------------------------------------------
+    QString lBizType;
+    QString ACaption;
+    QString xFileName;
+    QString xChar;
+    int AType = 1;
+    int lMax = 0;
+    bool CanMove = false;
+    int FCount = 0;
+    int errorCount = 0;
+    KxServer *ComServer = nullptr;
+    std::shared_ptr<KxBizObject> BizObject;
+    KxDataSet *lMainDataset = nullptr;
+    MemTable cdsSource;
+    MemTable cdsTarget;
+    MemTable cdsData;
+
+    // --- controls (object names as the window's own) -------------------------------------------
+    QWidget *Panel1 = nullptr;
+    QToolButton *btnGetFile = nullptr;
+    QAction *actGetFile2 = nullptr;
+    QComboBox *cxCBTable = nullptr;
+    QPushButton *cxBtnGetData = nullptr;
+    TfrSpinEditFromTo *frSEFT = nullptr;
+    QToolButton *cxBtnVerify = nullptr;
+    QAction *LoadSetting = nullptr;
+    QPushButton *cxBtnPost = nullptr;
+    QLabel *lbCount = nullptr;
+    QLabel *lbError = nullptr;
+    QProgressBar *cxPB = nullptr;
+    QMenu *PopupMenu4 = nullptr;
+    QAction *edAutoReplace = nullptr;
+    QSplitter *cxSplitter1 = nullptr;
+    ImportGridView *cxGridSource = nullptr;
+    ImportGridView *cxGridTarget = nullptr;
+    ImportGridView *DBTV = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *ShowAll1 = nullptr;
+
+protected:
+    TfmImportWindow(ImportHost &host, ImportWindowSettings settings, QWidget *parent);
+    // The derived constructor calls it last, once the overrides can answer (FormCreate).
+    void FormCreate();
+
+    // --- what each kind of window says for itself ----------------------------------------------
+    virtual QString hostDataSetName() const = 0;
+    virtual bool IsExclude(const QString &fieldName) const = 0;
+    virtual QVariant GetDefaultValue(const QString &fieldName) const = 0;
+    struct RowCheck
+    {
+        QStringList messages;
+        bool isDup = false;
+        bool isInvalidCode = false;
+    };
+    virtual void verifyRow(RowCheck &check) = 0; // the current row of cdsData
+    virtual void postRows() = 0;
+    virtual bool controlColumnShown(const QString &name) const;
+    virtual void afterCreate() {}
+    virtual void addGridTools(QMenu *menu);
+
+    // --- posting support -----------------------------------------------------------------------
+    struct PostRoutine
+    {
+        QString dataSet;
+        QString keyTarget; // the target whose mapped cell names the row in log lines
+        std::function<void()> begin;       // New, or open the record to replace, for the current row
+        std::function<void()> writeFields; // the current row's values
+    };
+    void runPostLoop(const PostRoutine &routine);
+    struct MappingRow
+    {
+        QString target;
+        QString mapped;
+        QString defaultValue;
+        int column = -1; // of cdsData; -1 when unmapped or unknown
+    };
+    QList<MappingRow> mappingRows(); // in Seq order
+    // The general field-writing rule; filter: pass mapped cells through CheckRTF.
+    void writeField(const MappingRow &row, bool filter);
+    // The current row's cell in the column mapped to target, untrimmed; empty when unmapped.
+    QString mappedCell(const QString &target);
+    QString mappedColumn(const QString &target);
+    void setCurrentRowValue(const QString &field, const QVariant &value); // written at once
+
+    ImportHost &host;
+
+private:
+    void buildControls();
+    void buildDataGridMenu();
+    void rebuildDataGrid();
+    void configureTargetGrid();
+    void setCaptionForFile();
+    void loadControlColumns();
+    void fillSourceList();
+    void afterLoad();
+    void runBusy(const std::function<void()> &step); // ShowWait
+    void runAction(const std::function<void()> &step); // errors to the standard error box
+    void verifyRows();
+    void setFilter(const QString &text);
+    QList<int> selectedRecNos() const;
+    void addSystemMenuItem();
+    void showEvent(QShowEvent *event) override;
+
+    ImportWindowSettings m_settings;
+    LoadedRowsModel *m_dataModel = nullptr;
+    MemTableModel *m_sourceModel = nullptr;
+    MemTableModel *m_targetModel = nullptr;
+    QHash<QString, QString> m_mapCache; // upper-cased target -> mapped column, during one loop
+    bool m_caching = false;
+    bool m_shown = false;
+};
