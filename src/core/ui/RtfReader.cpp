@@ -182,6 +182,8 @@ private:
             int code = param;
             if (code < 0)
                 code += 65536;
+            if (code < 0 || code > 0xFFFF)
+                code = QChar::ReplacementCharacter;
             emitText(QString(QChar(static_cast<char16_t>(code))), fmt);
             m_skip = fmt.unicodeSkip;
             return;

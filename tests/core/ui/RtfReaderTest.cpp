@@ -23,6 +23,7 @@ TEST(RtfReader, PlainTextOfTheCommonConstructs)
         {"hex bytes in cp1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", QStringLiteral("caf\u00e9 \u20ac")},
         {"unicode with fallback", "{\\rtf1\\uc1 x\\u8364?y}", QStringLiteral("x\u20acy")},
         {"negative unicode", "{\\rtf1\\u-3913?}", QString(QChar(0xF0B7))},
+        {"unicode out of range", "{\\rtf1\\u70000?}", QString(QChar(QChar::ReplacementCharacter))},
         {"uc0 keeps next char", "{\\rtf1\\uc0\\u945 b}", QStringLiteral("\u03b1b")},
         {"hex fallback skipped", "{\\rtf1\\uc1\\u233\\'e9z}", QStringLiteral("\u00e9z")},
         {"line and tab", "{\\rtf1 a\\line b\\tab c}", QStringLiteral("a\nb\tc")},
