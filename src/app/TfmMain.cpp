@@ -1,14 +1,10 @@
 #include "TfmMain.h"
 
 #include "AppTitle.h"
-#include "CheckBoxItemDelegate.h"
 #include "CommonFolder.h"
 #include "DataPacket.h"
 #include "DesktopServices.h"
-#include "ImportActionItemDelegate.h"
 #include "InstallConfig.h"
-#include "LabelItemDelegate.h"
-#include "MemoItemDelegate.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "ProgramInfo.h"
@@ -63,11 +59,6 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     buildMenus();
     bindLog();
     MessageLayer::setLogSink([this](const QString &text) { AddLog(text); });
-
-    cxERCheckBoxItem = new CheckBoxItemDelegate(this);
-    cxERBlobItem = new MemoItemDelegate(this);
-    cxERImgComboBoxItem = new ImportActionItemDelegate(this);
-    cxERLabelItem = new LabelItemDelegate(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -10,10 +10,6 @@
 
 #include <functional>
 
-class CheckBoxItemDelegate;
-class ImportActionItemDelegate;
-class LabelItemDelegate;
-class MemoItemDelegate;
 class QAction;
 class QDateEdit;
 class QLabel;
@@ -118,11 +114,6 @@ public:
     QMenu *Window1 = nullptr;
     QAction *dxBarListWindows = nullptr; // marks where the list items begin in the Window menu
     QAction *dxbb_About = nullptr;
-    // Column editors the import windows put on their grids' control columns.
-    CheckBoxItemDelegate *cxERCheckBoxItem = nullptr;     // Checked: "T" / "F"
-    MemoItemDelegate *cxERBlobItem = nullptr;             // Status: memo pop-up, posts at once
-    ImportActionItemDelegate *cxERImgComboBoxItem = nullptr; // Action: "Import" = "IM", "Replace" = "RR"
-    LabelItemDelegate *cxERLabelItem = nullptr;           // shown, never edited
 
 protected:
     bool event(QEvent *event) override;
