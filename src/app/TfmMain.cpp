@@ -397,14 +397,33 @@ QMdiSubWindow *TfmMain::AddChildWindow(QWidget *window)
     QMdiSubWindow *sub = mdiArea->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(window->windowTitle());
-    m_windows.add(window->windowTitle(), sub);
-    connect(sub, &QObject::destroyed, this, [this, sub] {
-        m_windows.remove(sub);
-        updateWindowCommands();
-    });
-    updateWindowCommands();
+    if (m_windows.indexOf(window) < 0) {
+        AddWindow(window->windowTitle(), window);
+        connect(window, &QObject::destroyed, this, [this, window] { RemoveWindow(window); });
+    }
     sub->show();
     return sub;
+}
+
+void TfmMain::AddWindow(const QString &caption, QWidget *window)
+{
+    m_windows.add(caption, window);
+    updateWindowCommands();
+}
+
+void TfmMain::RemoveWindow(const QWidget *window)
+{
+    m_windows.remove(window);
+    updateWindowCommands();
+}
+
+QMdiSubWindow *TfmMain::subWindowOf(QWidget *window) const
+{
+    for (QWidget *w = window; w; w = w->parentWidget()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+            return sub;
+    }
+    return nullptr;
 }
 
 void TfmMain::updateWindowCommands()
@@ -421,7 +440,8 @@ void TfmMain::dxBarListWindowsGetData()
         delete action;
     }
     m_listActions.clear();
-    const int active = m_windows.indexOf(mdiArea->activeSubWindow());
+    QMdiSubWindow *activeSub = mdiArea->activeSubWindow();
+    const int active = activeSub ? m_windows.indexOf(activeSub->widget()) : -1;
     for (int i = 0; i < m_windows.count(); ++i) {
         auto *action = new QAction(m_windows.at(i).caption, Window1);
         action->setCheckable(true);
@@ -437,7 +457,7 @@ void TfmMain::actWindowListExecute(int index)
 {
     if (index < 0 || index >= m_windows.count())
         return;
-    auto *sub = qobject_cast<QMdiSubWindow *>(m_windows.at(index).window);
+    QMdiSubWindow *sub = subWindowOf(m_windows.at(index).window);
     if (!sub)
         return;
     if (sub->isMinimized())

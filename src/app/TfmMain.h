@@ -56,9 +56,12 @@ public:
     AppLog &log() { return m_log; }
 
     // --- child windows ---
-    // Shows window as an MDI child that frees itself when closed and keeps its item in the
-    // window list (its caption at this moment) until it is destroyed.
+    // Shows window as an MDI child that frees itself when closed. Unless the window listed
+    // itself already, it is listed under its caption of this moment until it is destroyed.
     QMdiSubWindow *AddChildWindow(QWidget *window);
+    // What a child window does itself while it is created and destroyed.
+    void AddWindow(const QString &caption, QWidget *window);
+    void RemoveWindow(const QWidget *window);
     const WindowList &windowList() const { return m_windows; }
     void dxBarListWindowsGetData();   // refreshes the list items and checks the active window's
     void actWindowListExecute(int index);
@@ -124,6 +127,7 @@ private:
     void buildMenus();
     void bindLog();
     void updateWindowCommands();
+    QMdiSubWindow *subWindowOf(QWidget *window) const;
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
     void minimizeAll();

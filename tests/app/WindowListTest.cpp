@@ -66,8 +66,23 @@ TEST_F(WindowListTest, TwoWindowsOfOneCaptionHaveTheirOwnItems)
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(main->windowList().count(), 1);
-    EXPECT_EQ(main->windowList().at(0).window, second);
+    EXPECT_EQ(main->windowList().at(0).window, second->widget());
     EXPECT_EQ(listItems().size(), 1);
+}
+
+TEST_F(WindowListTest, AWindowThatListsItselfIsListedOnce)
+{
+    open();
+    auto *window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Maintain Agent..."));
+    main->AddWindow(window->windowTitle(), window);
+    main->AddChildWindow(window);
+    EXPECT_EQ(main->windowList().count(), 1);
+    window->setWindowTitle(QStringLiteral("Maintain Agent... - agents.xlsx"));
+    EXPECT_EQ(listCaptions(), QStringList{QStringLiteral("Maintain Agent...")}); // the caption at creation
+    main->RemoveWindow(window);
+    EXPECT_EQ(main->windowList().count(), 0);
+    main->RemoveWindow(window); // not listed: nothing happens
 }
 
 TEST_F(WindowListTest, ChoosingAnItemBringsItsWindowToTheFront)

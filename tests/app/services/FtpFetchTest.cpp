@@ -1,0 +1,295 @@
+#include "FtpFetch.h"
+
+#include "ServicesOptions.h"
+#include "TestPaths.h"
+
+#include "AppError.h"
+#include "OptionScrambler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUser = QStringLiteral("kxuser");
+const QString kPassword = QStringLiteral("kx-secret-pass");
+
+// A real FTP server on 127.0.0.1 (pyftpdlib) over a temporary root, for one test.
+class FtpServer
+{
+public:
+    explicit FtpServer(const QStringList &extra = {})
+    {
+        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                      : QStringLiteral("python3");
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(python, QStringList{TestPaths::fixture(QStringLiteral("app/services/ftp_server.py")),
+                                            QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kUser,
+                                            QStringLiteral("--password"), kPassword}
+                                    + extra);
+        QByteArray line;
+        QElapsedTimer waited;
+        waited.start();
+        while (!line.contains('\n') && waited.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(500);
+            line += m_process.readAllStandardOutput();
+        }
+        port = line.trimmed().toInt();
+    }
+    ~FtpServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QString path(const QString &relative) const { return QDir(m_root.path()).filePath(relative); }
+    void put(const QString &relative, const QByteArray &content) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        QFile file(path(relative));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+    }
+
+    int port = 0;
+
+private:
+    QTemporaryDir m_root;
+    QProcess m_process;
+};
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class FtpFetchTest : public testing::Test
+{
+protected:
+    void configure(int port, int action, const QString &ftpPath = QStringLiteral("In/Sales"))
+    {
+        options.set(QStringLiteral("FTPHost"), QStringLiteral("127.0.0.1"));
+        options.set(QStringLiteral("FTPPortNo"), QString::number(port));
+        options.set(QStringLiteral("FTPUser"), kUser);
+        options.set(QStringLiteral("FTPPass"), ScrambleOptionText(kPassword));
+        options.set(QStringLiteral("FTPPath"), ftpPath);
+        options.set(QStringLiteral("FTPAction"), QString::number(action));
+        options.set(QStringLiteral("PendingFolder"), pending);
+        context.optionPath = [this] { return options.path(); };
+        context.addLog = [this](const QString &text, int) { log << text; };
+        context.now = [] { return QDateTime(QDate(2024, 3, 6), QTime(14, 5, 9)); };
+        context.ftpConnectSeconds = 3;
+        context.ftpStallSeconds = 5;
+    }
+
+    QStringList pendingFiles() const
+    {
+        return QDir(pending).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    bool logged(const QString &line) const { return log.contains(line); }
+    bool loggedError() const
+    {
+        return std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith(QLatin1String("Error : ")); });
+    }
+
+    void TearDown() override
+    {
+        for (const QString &line : std::as_const(log))
+            EXPECT_FALSE(line.contains(kPassword)) << "the password never reaches the log";
+    }
+
+    ServicesOptions options;
+    QString pending = options.folder(QStringLiteral("Pending"));
+    ServiceContext context;
+    QStringList log;
+};
+
+TEST_F(FtpFetchTest, LeaveDownloadsOnlyTheFilesOfTheFolderAndTouchesNothingOnTheServer)
+{
+    FtpServer server;
+    ASSERT_GT(server.port, 0);
+    server.put(QStringLiteral("In/Sales/one file.csv"), "A,B\r\n1,2\r\n");
+    server.put(QStringLiteral("In/Sales/SL_IV.xlsx"), QByteArray(70000, 'x'));
+    server.put(QStringLiteral("In/Sales/Archive/old.csv"), "old");
+    configure(server.port, 2);
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList({"SL_IV.xlsx", "one file.csv"}));
+    EXPECT_EQ(contentOf(QDir(pending).filePath("one file.csv")), "A,B\r\n1,2\r\n");
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV.xlsx")).size(), 70000);
+    EXPECT_TRUE(QFileInfo::exists(server.path("In/Sales/one file.csv")));
+    EXPECT_TRUE(logged("Connected to FTP..."));
+    EXPECT_TRUE(logged("Download File : one file.csv"));
+    EXPECT_TRUE(logged("FTP Action : 2"));
+    EXPECT_TRUE(logged("Before Action :/In/Sales"));
+    EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+TEST_F(FtpFetchTest, DeleteRemovesTheDownloadedFilesFromTheServer)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/a.csv"), "a");
+    server.put(QStringLiteral("In/Sales/b.json"), "{}");
+    configure(server.port, 0);
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList({"a.csv", "b.json"}));
+    EXPECT_FALSE(QFileInfo::exists(server.path("In/Sales/a.csv")));
+    EXPECT_FALSE(QFileInfo::exists(server.path("In/Sales/b.json")));
+    EXPECT_TRUE(logged("Delete FTP File : a.csv"));
+    EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+TEST_F(FtpFetchTest, ArchiveMovesIntoTheDayFolderAndASecondFetchReusesIt)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/a.csv"), "a");
+    server.put(QStringLiteral("In/Sales/Archive/.keep"), "");
+    configure(server.port, 1);
+
+    GetFTPFile(context);
+    server.put(QStringLiteral("In/Sales/b.csv"), "b");
+    GetFTPFile(context);
+
+    EXPECT_EQ(contentOf(server.path("In/Sales/Archive/20240306/a.csv")), "a");
+    EXPECT_EQ(contentOf(server.path("In/Sales/Archive/20240306/b.csv")), "b");
+    EXPECT_FALSE(QFileInfo::exists(server.path("In/Sales/a.csv")));
+    EXPECT_EQ(pendingFiles(), QStringList({"a.csv", "b.csv"}));
+    EXPECT_TRUE(logged("Changing Path : /In/Sales/Archive"));
+    EXPECT_TRUE(logged("/In/Sales/Archive"));
+    EXPECT_TRUE(logged("Moving FTP File To Archive Folder : b.csv"));
+    EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+TEST_F(FtpFetchTest, AMissingArchiveFolderIsAnErrorAndTheFilesStayOnTheServer)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/a.csv"), "a");
+    configure(server.port, 1);
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList({"a.csv"}));
+    EXPECT_TRUE(QFileInfo::exists(server.path("In/Sales/a.csv")));
+    EXPECT_TRUE(loggedError());
+}
+
+TEST_F(FtpFetchTest, NamesThatClimbOutOfThePendingFolderAreNeverUsed)
+{
+    FtpServer server({QStringLiteral("--hostile")});
+    server.put(QStringLiteral("In/Sales/good.csv"), "good");
+    server.put(QStringLiteral("In/Sales/..\\up.csv"), "up");
+    configure(server.port, 0);
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList({"good.csv"}));
+    EXPECT_FALSE(QFileInfo::exists(QDir(pending).filePath("../../escape.csv")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(pending).filePath("../up.csv")));
+    EXPECT_TRUE(QFileInfo::exists(server.path("In/Sales/..\\up.csv"))) << "a file not fetched is not deleted";
+    EXPECT_TRUE(logged("Skip FTP File, not a plain file name : ../../escape.csv"));
+    EXPECT_TRUE(logged("Skip FTP File, not a plain file name : sub/inner.csv"));
+    EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+TEST_F(FtpFetchTest, ATransferCutInTheMiddleLeavesNoFileToImport)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/cut.csv"), QByteArray(5000, 'c'));
+    configure(server.port, 0);
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(server.path("In/Sales/cut.csv"))) << "nothing is deleted after a failed download";
+    EXPECT_TRUE(loggedError());
+}
+
+TEST_F(FtpFetchTest, APendingFileOfTheSameNameIsNeverWrittenOver)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/SL_IV.csv"), "new");
+    QFile old(QDir(pending).filePath("SL_IV.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    configure(server.port, 2);
+
+    GetFTPFile(context);
+    GetFTPFile(context);
+
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV.csv")), "old");
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV_20240306140509.csv")), "new");
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV_20240306140509_2.csv")), "new");
+    EXPECT_EQ(pendingFiles().size(), 3);
+}
+
+TEST_F(FtpFetchTest, AnEmptyFolderFetchesNothingWithoutAnError)
+{
+    FtpServer server;
+    server.put(QStringLiteral("In/Sales/Archive/.keep"), "");
+    QDir().mkpath(server.path("In/Empty"));
+    configure(server.port, 0, QStringLiteral("In/Empty"));
+
+    GetFTPFile(context);
+
+    EXPECT_EQ(pendingFiles(), QStringList());
+    EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+TEST_F(FtpFetchTest, ConnectionFailuresAreLoggedAndGoNoFurther)
+{
+    FtpServer server;
+    QTcpServer silent; // accepts connections in the kernel and never says a word
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    struct Case
+    {
+        const char *name;
+        int port;
+        QString folder;
+        QString password;
+    };
+    const Case cases[] = {{"WrongPassword", server.port, "In/Sales", "not-it"},
+                          {"MissingFolder", server.port, "No/Such", kPassword},
+                          {"ServerNeverAnswers", silent.serverPort(), "In/Sales", kPassword}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        configure(c.port, 0, c.folder);
+        options.set(QStringLiteral("FTPPass"), ScrambleOptionText(c.password));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_NO_THROW(GetFTPFile(context));
+        EXPECT_LT(elapsed.elapsed(), 15000);
+        EXPECT_TRUE(loggedError()) << log.join('\n').toStdString();
+        for (const QString &line : std::as_const(log))
+            EXPECT_FALSE(line.contains(c.password));
+    }
+}
+
+TEST_F(FtpFetchTest, APortOrActionThatIsNoWholeNumberReachesTheCaller)
+{
+    configure(21, 0);
+    options.set(QStringLiteral("FTPPortNo"), QStringLiteral("twenty-one"));
+    EXPECT_THROW(GetFTPFile(context), AppError);
+    options.set(QStringLiteral("FTPPortNo"), QStringLiteral("21"));
+    options.set(QStringLiteral("FTPAction"), QStringLiteral(""));
+    EXPECT_THROW(GetFTPFile(context), AppError);
+    EXPECT_TRUE(log.isEmpty());
+}
+
+} // namespace
