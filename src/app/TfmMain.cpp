@@ -5,6 +5,7 @@
 #include "DataPacket.h"
 #include "DesktopServices.h"
 #include "InstallConfig.h"
+#include "LockKeys.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "ProgramInfo.h"
@@ -12,6 +13,7 @@
 #include "TfmAbout.h"
 #include "TfmOptions.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -64,6 +66,10 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, &TfmMain::Timer1Timer);
+
+    // The lock indicators follow the keyboard whenever the program has nothing else to do.
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfmMain::AppEventIdle);
 
     resize(1024, 768);
     FormCreate();
@@ -544,6 +550,13 @@ void TfmMain::dxbb_ClrCacheClick()
         IsClrData = 1;
     }
     MessageLayer::information(this, QStringLiteral("Done..."));
+}
+
+void TfmMain::AppEventIdle()
+{
+    const LockKeys keys = LockKeys::read();
+    dxbs_NumLock->setEnabled(keys.numLock);
+    dxbs_CapsLock->setEnabled(keys.capsLock);
 }
 
 void TfmMain::dxbb_StatusClick()

@@ -72,6 +72,7 @@ public:
     // --- menu commands built here ---
     void dxbb_ClrCacheClick();
     void dxbb_StatusClick();
+    void AppEventIdle(); // keyboard lock indicators
     void edAutoReplaceClick();
     void actAutoKOClick();
     void PopupMenu4Popup();
