@@ -68,10 +68,15 @@ void onAppendLine(StandInDataSet &lines)
         row.setValue(QStringLiteral("TAXINCLUSIVE"), 0);
 }
 
-bool fillBomLines(StandInBizObject &object, bool linesAreOwn)
+bool makesBomLines(const StandInBizObject &object)
 {
     const QString table = object.def().mainTable;
-    if (!is(table, "ST_AS") && !is(table, "ST_DS") && !is(table, "PD_JO"))
+    return is(table, "ST_AS") || is(table, "ST_DS") || is(table, "PD_JO");
+}
+
+bool fillBomLines(StandInBizObject &object, bool linesAreOwn)
+{
+    if (!makesBomLines(object))
         return false;
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
     if (!linesAreOwn && lines->RecordCount() > 0)

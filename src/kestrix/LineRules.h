@@ -12,6 +12,7 @@ void onNew(StandInBizObject &object);
 // materials when the lines are the server's own (or there are none); true when it made lines.
 // Defaults of a new document line: transferable, printable, tax exclusive.
 void onAppendLine(StandInDataSet &lines);
+bool makesBomLines(const StandInBizObject &object); // assembly, disassembly, job order
 bool fillBomLines(StandInBizObject &object, bool linesAreOwn);
 void recalculateLine(StandInBizObject &object, StandInDataSet &lines);
 void beforeSave(StandInBizObject &object);

@@ -32,31 +32,36 @@ QString partyTable(const StandInBizObject &object)
     return {};
 }
 
+// Gathers every lookup a Save needs and asks the database once: one statement with a sub-query
+// per lookup costs far less than a statement each.
 class Checker
 {
 public:
     explicit Checker(StandInBizObject &object) : m_object(object) {}
 
-    void exists(const QString &field, const QString &table, const QString &column, const QVariant &value)
+    void mustExist(const QString &field, const QString &table, const QString &column, const QVariant &value)
     {
         const QString key = table + QLatin1Char('.') + column + QLatin1Char('=') + value.toString();
-        if (m_known.contains(key))
+        if (m_asked.contains(key))
             return;
-        const QVariant found = m_object.db().scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, column), {value});
-        if (!found.isValid() || found.isNull())
-            throw AppError(QStringLiteral("%1: '%2' does not exist (%3)").arg(field, value.toString(), table));
-        m_known.insert(key);
+        m_asked.insert(key);
+        add(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, column), {value}, true,
+            QStringLiteral("%1: '%2' does not exist (%3)").arg(field, value.toString(), table));
+    }
+
+    void add(const QString &select, const QVariantList &values, bool mustExist, const QString &message)
+    {
+        m_checks.push_back({select, values, mustExist, message});
     }
 
     void itemUnit(const QVariant &item, const QVariant &uom)
     {
         const QString key = QStringLiteral("UOM:") + item.toString() + QLatin1Char('/') + uom.toString();
-        if (m_known.contains(key))
+        if (m_asked.contains(key))
             return;
-        const QVariant found = m_object.db().scalar(QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom});
-        if (!found.isValid() || found.isNull())
-            throw AppError(QStringLiteral("UOM: item '%1' has no unit '%2'").arg(item.toString(), uom.toString()));
-        m_known.insert(key);
+        m_asked.insert(key);
+        add(QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom}, true,
+            QStringLiteral("UOM: item '%1' has no unit '%2'").arg(item.toString(), uom.toString()));
     }
 
     void references(StandInDataSet &dataSet)
@@ -78,7 +83,7 @@ public:
                     continue;
                 const QVariant value = rows.cell(row, int(c));
                 if (!blank(value))
-                    exists(column.name, ref->table, ref->column, value);
+                    mustExist(column.name, ref->table, ref->column, value);
             }
             if (item >= 0 && uom >= 0 && !ownItemTable) {
                 const QVariant itemValue = rows.cell(row, item);
@@ -89,9 +94,44 @@ public:
         }
     }
 
+    // Raises the first refusal in the order the checks were added.
+    void run()
+    {
+        constexpr size_t batch = 40;
+        for (size_t start = 0; start < m_checks.size(); start += batch) {
+            const size_t end = std::min(m_checks.size(), start + batch);
+            QStringList columns;
+            QVariantList values;
+            for (size_t i = start; i < end; ++i) {
+                columns << QStringLiteral("(%1 ROWS 1)").arg(m_checks[i].select);
+                values << m_checks[i].values;
+            }
+            QSqlQuery &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
+            QList<bool> found;
+            if (query.next()) {
+                for (size_t i = start; i < end; ++i)
+                    found << !query.value(int(i - start)).isNull();
+            }
+            query.finish();
+            for (size_t i = start; i < end; ++i) {
+                if (found.value(int(i - start)) != m_checks[i].mustExist)
+                    throw AppError(m_checks[i].message);
+            }
+        }
+    }
+
 private:
+    struct Check
+    {
+        QString select;
+        QVariantList values;
+        bool mustExist;
+        QString message;
+    };
+
     StandInBizObject &m_object;
-    QSet<QString> m_known;
+    std::vector<Check> m_checks;
+    QSet<QString> m_asked;
 };
 
 } // namespace
@@ -106,6 +146,7 @@ void check(StandInBizObject &object)
     const bool depositLine = is(table.name, "AR_DPDTL") || is(table.name, "AP_SIDTL");
     const QString codeColumn = def.codeColumn;
     const QVariant code = master.value(codeColumn);
+    Checker checker(object);
 
     if (!depositLine && !is(table.name, "GL_STOCK")) {
         if (blank(code))
@@ -116,41 +157,37 @@ void check(StandInBizObject &object)
             sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
             values << def.filter.value;
         }
-        if (!object.isNew() && def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) != 0) {
+        const bool keyIsCode = def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0;
+        if (!object.isNew() && !keyIsCode) {
             sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);
             values << object.recordKey();
         }
-        const bool changedCode = !object.isNew() && def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0
-                                 && object.recordKey().toString() != code.toString();
-        if (object.isNew() || changedCode || def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) != 0) {
-            const QVariant found = object.db().scalar(sql, values);
-            if (found.isValid() && !found.isNull())
-                throw AppError(QStringLiteral("%1: %2 '%3' already exists").arg(def.name, codeColumn, code.toString()));
-        }
+        const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
+        if (object.isNew() || changedCode || !keyIsCode)
+            checker.add(sql, values, false, QStringLiteral("%1: %2 '%3' already exists").arg(def.name, codeColumn, code.toString()));
     }
     if (def.isDocument() && table.column(QStringLiteral("DOCDATE")) && !depositLine && blank(master.value(QStringLiteral("DOCDATE"))))
         throw AppError(QStringLiteral("%1: DOCDATE cannot be empty").arg(def.name));
 
-    Checker checker(object);
     const QString party = partyTable(object);
     if (!party.isEmpty() && table.column(QStringLiteral("CODE"))) {
         const QVariant partyCode = master.value(QStringLiteral("CODE"));
         if (blank(partyCode) && object.def().dataSet(QStringLiteral("cdsKnockOff")))
             throw AppError(QStringLiteral("%1: CODE cannot be empty").arg(def.name));
         if (!blank(partyCode))
-            checker.exists(QStringLiteral("CODE"), party, QStringLiteral("CODE"), partyCode);
+            checker.mustExist(QStringLiteral("CODE"), party, QStringLiteral("CODE"), partyCode);
     }
     if (table.column(QStringLiteral("PARENT")) && is(table.name, "GL_ACC")) {
         const QVariant parent = master.value(QStringLiteral("PARENT"));
         if (!blank(parent) && parent.toLongLong() != -1)
-            checker.exists(QStringLiteral("PARENT"), QStringLiteral("GL_ACC"), QStringLiteral("DOCKEY"), parent);
+            checker.mustExist(QStringLiteral("PARENT"), QStringLiteral("GL_ACC"), QStringLiteral("DOCKEY"), parent);
     }
     if (depositLine) {
         const QVariant deposit = master.value(QStringLiteral("DOCKEY"));
         const QString depositTable = is(table.name, "AR_DPDTL") ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");
         if (blank(deposit))
             throw AppError(QStringLiteral("%1: DOCKEY of the deposit cannot be empty").arg(def.name));
-        checker.exists(QStringLiteral("DOCKEY"), depositTable, QStringLiteral("DOCKEY"), deposit);
+        checker.mustExist(QStringLiteral("DOCKEY"), depositTable, QStringLiteral("DOCKEY"), deposit);
     }
     checker.references(object.master());
     for (StandInDataSet *dataSet : object.details()) {
@@ -164,6 +201,7 @@ void check(StandInBizObject &object)
             }
         }
     }
+    checker.run();
 }
 
 } // namespace SaveRules

@@ -35,7 +35,10 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     const TableDef *mirror = object.catalog().table(object.def().mirror);
     if (!mirror)
         return;
-    const QString cacheKey = QStringLiteral("mirror:") + object.Name();
+    // A new document's summary row is new as well; a replaced one keeps what was paid on it.
+    const bool fresh = object.isNew();
+    const bool owes = hasColumn(mirror, "OUTSTANDING") && hasColumn(mirror, "PAYMENTAMT");
+    const QString cacheKey = QStringLiteral("mirror:%1:%2").arg(object.Name()).arg(fresh);
     auto it = object.session().statements.find(cacheKey);
     QStringList columns;
     for (const ColumnDef &column : mirror->columns) {
@@ -47,8 +50,13 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     }
     if (it == object.session().statements.end()) {
         QStringList marks(columns.size() + 1, QStringLiteral("?"));
-        it = object.session().statements.insert(cacheKey, QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
-                                                              .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        const QString sql = fresh ? QStringLiteral("INSERT INTO %1 (DOCKEY, %2%4) VALUES (%3%5)")
+                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                                             owes ? QStringLiteral(", PAYMENTAMT, OUTSTANDING") : QString(),
+                                             owes ? QStringLiteral(", 0, COALESCE(CAST(? AS NUMERIC(18,2)), 0)") : QString())
+                                  : QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
+                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        it = object.session().statements.insert(cacheKey, sql);
     }
     MemTable &master = object.master().table();
     QVariantList values = {key};
@@ -56,8 +64,10 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
         values << (column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0 && !object.mainTable().column(column)
                        ? QVariant(object.docType())
                        : master.value(column));
+    if (fresh && owes)
+        values << master.value(QStringLiteral("DOCAMT"));
     object.db().run(it.value(), values);
-    if (hasColumn(mirror, "OUTSTANDING") && hasColumn(mirror, "PAYMENTAMT"))
+    if (!fresh && owes)
         object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(mirror->name), {key});
 }
 

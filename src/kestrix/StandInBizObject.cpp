@@ -133,7 +133,6 @@ void StandInBizObject::resetDataSets()
 
 void StandInBizObject::New()
 {
-    CompanyDatabase::Scope scope(db());
     resetDataSets();
     m_isNew = true;
     m_recordKey.clear();
@@ -299,19 +298,26 @@ void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &co
 {
     if (m_loading)
         return;
-    CompanyDatabase::Scope scope(db());
+    // Only the writes that make the server look something up open a transaction: each one
+    // costs a commit.
     if (dataSet.def().isMaster()) {
         m_written.insert(column.toUpper());
         if (m_state == Browse)
             m_state = EditState;
-        if (column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 && m_isNew)
+        if (column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 && m_isNew && dataSet.def().isMaster()
+            && this->dataSet(QStringLiteral("cdsKnockOff"))) {
+            CompanyDatabase::Scope scope(db());
             KnockOffList::fill(*this);
-        if (m_isNew && (column.compare(QLatin1String("ITEMCODE"), Qt::CaseInsensitive) == 0
-                        || column.compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)) {
+        }
+        if (m_isNew && LineRules::makesBomLines(*this)
+            && (column.compare(QLatin1String("ITEMCODE"), Qt::CaseInsensitive) == 0 || column.compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)) {
+            CompanyDatabase::Scope scope(db());
             if (LineRules::fillBomLines(*this, m_autoLines))
                 m_autoLines = true;
         }
     }
-    if (column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0 && dataSet.controlsEnabled())
+    if (column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0 && dataSet.controlsEnabled()) {
+        CompanyDatabase::Scope scope(db());
         LineRules::recalculateLine(*this, dataSet);
+    }
 }
