@@ -1,204 +1,75 @@
 #include "AccessTableReader.h"
 
+#include "ExtractProcess.h"
 #include "MemTable.h"
 #include "ReaderSupport.h"
 
-#include <QDateTime>
 #include <QFile>
 
-#include <mdbtools.h>
-
-#include <cmath>
-#include <cstring>
 #include <vector>
 
-namespace {
-
-// Memo texts longer than a bound buffer would be cut; this is far beyond any import column.
-constexpr size_t kBindSize = 1024 * 1024;
-
-struct TableDef
+AccessTableReader::AccessTableReader(const QString &fileName) : m_fileName(fileName)
 {
-    MdbTableDef *def = nullptr;
-    ~TableDef()
-    {
-        if (def)
-            mdb_free_tabledef(def);
-    }
-};
-
-FieldDef fieldOf(MdbHandle *mdb, const MdbColumn *column)
-{
-    FieldDef def;
-    def.name = QString::fromUtf8(column->name);
-    switch (column->col_type) {
-    case MDB_BOOL: def.type = FieldType::Boolean; break;
-    case MDB_BYTE:
-    case MDB_INT: def.type = FieldType::SmallInt; break;
-    case MDB_LONGINT: def.type = column->is_long_auto ? FieldType::AutoInc : FieldType::Integer; break;
-    case MDB_COMPLEX: def.type = FieldType::Integer; break;
-    case MDB_MONEY: def.type = FieldType::Currency; break;
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: def.type = FieldType::Float; break;
-    case MDB_DATETIME: def.type = FieldType::DateTime; break;
-    case MDB_BINARY: def.type = FieldType::VarBytes; def.size = column->col_size; break;
-    case MDB_OLE: def.type = FieldType::Blob; break;
-    case MDB_MEMO: def.type = FieldType::WideMemo; break;
-    case MDB_REPID: def.type = FieldType::WideString; def.size = 38; break;
-    default:
-        def.type = FieldType::WideString;
-        // JET4 and later store text columns as UTF-16: their size is in bytes.
-        def.size = std::max(1, IS_JET3(mdb) ? column->col_size : column->col_size / 2);
-        break;
-    }
-    return def;
-}
-
-QVariant valueOf(int type, const char *text, int length)
-{
-    if (length <= 0)
-        return QVariant();
-    const QString value = QString::fromUtf8(text, length);
-    switch (type) {
-    case MDB_BOOL: return value != QLatin1String("0");
-    case MDB_BYTE:
-    case MDB_INT:
-    case MDB_LONGINT:
-    case MDB_COMPLEX: return value.toLongLong();
-    case MDB_MONEY:
-    case MDB_FLOAT:
-    case MDB_DOUBLE:
-    case MDB_NUMERIC: return value.toDouble();
-    case MDB_DATETIME: {
-        const QDateTime when = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return when.isValid() ? QVariant(when) : QVariant();
-    }
-    case MDB_BINARY:
-    case MDB_OLE: return QByteArray(text, length);
-    default: return value;
-    }
-}
-
-// Access keeps a date as days since 30 December 1899, the time as the fraction (of the absolute
-// value, for days before then). mdbtools' own text for such days is not a date, so the stored
-// number is converted here.
-QVariant storedDate(const MdbHandle *mdb, const MdbColumn *column)
-{
-    if (column->cur_value_len != 8 || column->cur_value_start < 0
-        || column->cur_value_start + 8 > int(sizeof(mdb->pg_buf)))
-        return QVariant();
-    double days = 0;
-    std::memcpy(&days, mdb->pg_buf + column->cur_value_start, 8);
-    if (!std::isfinite(days) || std::fabs(days) > 3e6)
-        return QVariant();
-    const double whole = std::trunc(days);
-    const qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
-    return QDateTime(QDate(1899, 12, 30).addDays(qint64(whole)), QTime(0, 0)).addSecs(seconds);
-}
-
-} // namespace
-
-struct AccessTableReader::Impl
-{
-    MdbHandle *mdb = nullptr;
-    QString fileName;
-    std::vector<MdbCatalogEntry *> tables;
-    QStringList names;
-
-    MdbTableDef *readTable(int index) const
-    {
-        if (index < 0 || size_t(index) >= tables.size())
-            throw AppError(QStringLiteral("The database has no table number %1.").arg(index + 1));
-        MdbTableDef *table = mdb_read_table(tables[size_t(index)]);
-        if (!table || !mdb_read_columns(table)) {
-            if (table)
-                mdb_free_tabledef(table);
-            throw AppError(QStringLiteral("The table %1 of %2 cannot be read.").arg(names.at(index), fileName));
-        }
-        return table;
-    }
-};
-
-AccessTableReader::AccessTableReader(const QString &fileName) : d(std::make_unique<Impl>())
-{
-    d->fileName = fileName;
     if (!QFile::exists(fileName))
         throw AppError(QStringLiteral("Cannot open %1: the file does not exist.").arg(fileName));
-    d->mdb = mdb_open(QFile::encodeName(fileName).constData(), MDB_NOFLAGS);
-    if (!d->mdb)
-        throw AppError(QStringLiteral("%1 is not an Access database that can be read.").arg(fileName));
-    mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
-    mdb_set_bind_size(d->mdb, kBindSize);
-    if (!mdb_read_catalog(d->mdb, MDB_TABLE))
-        throw AppError(QStringLiteral("The table list of %1 cannot be read.").arg(fileName));
-    for (unsigned int i = 0; i < d->mdb->num_catalog; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(d->mdb->catalog, i));
-        // Access hides every object whose name starts with MSys, whatever its flags say.
-        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)
-            || QByteArray(entry->object_name).startsWith("MSys"))
-            continue;
-        d->tables.push_back(entry);
-        d->names << QString::fromUtf8(entry->object_name);
-    }
-}
-
-AccessTableReader::~AccessTableReader()
-{
-    if (d->mdb)
-        mdb_close(d->mdb);
+    ExtractProcess helper({QStringLiteral("mdb"), QStringLiteral("names"), fileName}, fileName);
+    while (helper.next() != ExtractProcess::Frame::Done)
+        m_names = helper.names;
 }
 
 QStringList AccessTableReader::tableNames()
 {
-    return d->names;
+    return m_names;
 }
 
 void AccessTableReader::defineFields(MemTable &table, int index)
 {
-    TableDef def{d->readTable(index)};
+    if (index < 0 || index >= m_names.size())
+        throw AppError(QStringLiteral("The database has no table number %1.").arg(index + 1));
+    ExtractProcess helper({QStringLiteral("mdb"), QStringLiteral("fields"), m_fileName, QString::number(index)}, m_fileName);
+    std::vector<FieldDef> fields;
+    while (helper.next() != ExtractProcess::Frame::Done)
+        fields = helper.fields;
     ReaderSupport::startDefinition(table);
-    for (unsigned int c = 0; c < def.def->num_cols; ++c)
-        ReaderSupport::addField(table, fieldOf(d->mdb, static_cast<MdbColumn *>(g_ptr_array_index(def.def->columns, c))));
+    for (const FieldDef &def : fields)
+        ReaderSupport::addField(table, def);
 }
 
 ReadStatus AccessTableReader::readRows(MemTable &table, int index, const RowRange &range, ReadProgress *progress)
 {
-    TableDef def{d->readTable(index)};
-    const unsigned int columns = def.def->num_cols;
-    std::vector<std::vector<char>> buffers(columns, std::vector<char>(kBindSize + 1));
-    std::vector<int> lengths(columns, 0);
-    std::vector<int> fieldOf(columns, -1);
-    std::vector<int> types(columns, 0);
-    for (unsigned int c = 0; c < columns; ++c) {
-        auto *column = static_cast<MdbColumn *>(g_ptr_array_index(def.def->columns, c));
-        mdb_bind_column(def.def, int(c + 1), buffers[c].data(), &lengths[c]);
-        fieldOf[c] = table.fieldIndex(QString::fromUtf8(column->name));
-        types[c] = column->col_type;
+    if (index < 0 || index >= m_names.size())
+        throw AppError(QStringLiteral("The database has no table number %1.").arg(index + 1));
+    std::vector<FieldDef> columns;
+    {
+        ExtractProcess helper({QStringLiteral("mdb"), QStringLiteral("fields"), m_fileName, QString::number(index)}, m_fileName);
+        while (helper.next() != ExtractProcess::Frame::Done)
+            columns = helper.fields;
     }
-    mdb_rewind_table(def.def);
+    // Columns go to the table's fields of the same name, wherever the caller put them.
+    std::vector<int> fieldOf;
+    for (const FieldDef &def : columns)
+        fieldOf.push_back(table.fieldIndex(def.name));
     const int first = std::max(1, ReaderSupport::firstOf(range));
     const int last = ReaderSupport::lastOf(range);
+    ExtractProcess helper({QStringLiteral("mdb"), QStringLiteral("rows"), m_fileName, QString::number(index),
+                           QString::number(first), QString::number(last)},
+                          m_fileName);
     const int fieldCount = table.fieldCount();
     ReaderSupport::ControlsGuard guard(table);
     qint64 rows = 0;
-    for (int record = 1; record <= last && mdb_fetch_row(def.def); ++record) {
-        if (record < first)
-            continue;
+    while (helper.next() == ExtractProcess::Frame::Row) {
         QVariantList values;
         for (int f = 0; f < fieldCount; ++f)
             values.append(QVariant());
-        for (unsigned int c = 0; c < columns; ++c) {
-            if (fieldOf[c] < 0)
-                continue;
-            if (types[c] == MDB_DATETIME && lengths[c] > 0)
-                values[fieldOf[c]] = storedDate(d->mdb, static_cast<MdbColumn *>(g_ptr_array_index(def.def->columns, c)));
-            else
-                values[fieldOf[c]] = valueOf(types[c], buffers[c].data(), lengths[c]);
+        for (qsizetype c = 0; c < helper.values.size() && size_t(c) < fieldOf.size(); ++c) {
+            if (fieldOf[size_t(c)] >= 0)
+                values[fieldOf[size_t(c)]] = helper.values.at(c);
         }
         table.appendRecord(values);
-        if (ReaderSupport::cancelled(progress, ++rows))
+        if (ReaderSupport::cancelled(progress, ++rows)) {
+            helper.stop();
             return ReadStatus::Cancelled;
+        }
     }
     return ReadStatus::Complete;
 }

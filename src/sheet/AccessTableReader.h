@@ -2,16 +2,13 @@
 
 #include "TableReader.h"
 
-#include <memory>
-
-// Access databases (.mdb JET3/JET4, .accdb) read through mdbtools: the user tables, their
-// columns with Access's types and their rows value for value.
+// Access databases (.mdb JET3/JET4, .accdb): the user tables, their columns with Access's types and
+// their rows value for value, read through mdbtools in the extract helper.
 class AccessTableReader : public TableReader
 {
 public:
-    // Throws AppError when the file is not an Access database mdbtools can read.
+    // Throws AppError when the file is not an Access database that can be read.
     explicit AccessTableReader(const QString &fileName);
-    ~AccessTableReader() override;
 
     QStringList tableNames() override;
     void defineFields(MemTable &table, int index) override;
@@ -19,6 +16,6 @@ public:
     ReadStatus readRows(MemTable &table, int index, const RowRange &range, ReadProgress *progress = nullptr) override;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    QString m_fileName;
+    QStringList m_names;
 };

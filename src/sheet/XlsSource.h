@@ -2,19 +2,17 @@
 
 #include "SheetSource.h"
 
-// Excel 97-2003 workbooks (.xls, BIFF5 and BIFF8) read through freexl.
+// Excel 97-2003 workbooks (.xls, BIFF5 and BIFF8), read through freexl in the extract helper.
 class XlsSource : public SheetSource
 {
 public:
-    // Throws AppError when the file is not a workbook freexl can read.
+    // Throws AppError when the file is not a workbook that can be read.
     explicit XlsSource(const QString &fileName);
-    ~XlsSource() override;
 
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
 
 private:
-    const void *m_handle = nullptr;
     QString m_fileName;
     QStringList m_names;
 };

@@ -1,6 +1,7 @@
 #include "AccessTableReader.h"
 
 #include "AppError.h"
+#include "ExtractProcess.h"
 #include "MemTable.h"
 #include "TestPaths.h"
 
@@ -92,6 +93,25 @@ TEST(AccessReader, UnicodeTextAndOldDates)
     old.readRows(dates, 0, {1, 0, false});
     ASSERT_GE(dates.recordCount(), 4);
     EXPECT_EQ(dates.cell(3, 1).toDateTime().date(), QDate(1392, 1, 10));
+}
+
+// A damaged file on which mdbtools loops for ever (found by fuzzing) ends in an error, not a hang.
+TEST(AccessReader, EndlessDatabaseIsStopped)
+{
+    ExtractProcess::setSilenceLimit(1500);
+    try {
+        AccessTableReader reader(TestPaths::fixture(QStringLiteral("sheet/mdb-endless.mdb")));
+        MemTable table;
+        for (int i = 0; i < reader.tableNames().size(); ++i) {
+            reader.defineFields(table, i);
+            table.createDataSet();
+            reader.readRows(table, i, {1, 0, false});
+        }
+        ADD_FAILURE() << "read without an error";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("stopped responding"))) << error.message().toStdString();
+    }
+    ExtractProcess::setSilenceLimit(60000);
 }
 
 TEST(AccessReader, NotADatabase)

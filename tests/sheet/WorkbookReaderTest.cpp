@@ -194,6 +194,7 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
         {"bad-shared-index.xlsx", "shared string 99"},
         {"unclosed.xlsx", "damaged"},
         {"truncated.xlsx", "not a readable zip archive"},
+        {"freexl-overflow.xls", "cannot be read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

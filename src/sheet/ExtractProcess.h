@@ -1,0 +1,60 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QDataStream>
+#include <QProcess>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+// Runs the extract helper (kx-sheet-extract) for one request on a file and hands back its frames
+// as they arrive. freexl and mdbtools, which read .xls and Access files, can crash or loop on
+// damaged or hostile files; in a process of their own that ends one request with an AppError
+// instead of ending the program.
+class ExtractProcess
+{
+public:
+    enum class Frame : quint8 { Names = 'N', Fields = 'F', Row = 'R', Error = 'E', Done = 'D' };
+
+    // arguments: the request (see SheetExtract.cpp); fileName: the file, for messages.
+    ExtractProcess(const QStringList &arguments, const QString &fileName);
+    ~ExtractProcess();
+    ExtractProcess(const ExtractProcess &) = delete;
+    ExtractProcess &operator=(const ExtractProcess &) = delete;
+
+    // The next frame: Names, Fields, Row or Done. Throws AppError with the helper's message for an
+    // Error frame, and when the helper crashes, stops responding or breaks the protocol.
+    Frame next();
+    // Ends the helper early (the caller has what it needs).
+    void stop();
+
+    QStringList names;
+    std::vector<FieldDef> fields;
+    int row = 0;
+    QVariantList values;
+
+    // Where the helper is: $KX_SHEET_EXTRACT, beside the program, or in the build tree.
+    static QString program();
+    // How long the helper may stay silent before it counts as hanging (60 s unless set).
+    static void setSilenceLimit(int milliseconds);
+
+private:
+    [[noreturn]] void fail(const QString &why);
+
+    QProcess m_process;
+    QDataStream m_stream;
+    QString m_fileName;
+};
+
+// The helper's side of the protocol.
+namespace ExtractProtocol {
+
+void writeNames(QDataStream &out, const QStringList &names);
+void writeFields(QDataStream &out, const std::vector<FieldDef> &fields);
+void writeRow(QDataStream &out, int row, const QVariantList &values);
+void writeError(QDataStream &out, const QString &message);
+void writeDone(QDataStream &out);
+
+} // namespace ExtractProtocol

@@ -1,0 +1,119 @@
+#include "FreexlBook.h"
+
+#include "AppError.h"
+#include "CellText.h"
+
+#include <QFile>
+
+#include <freexl.h>
+
+namespace {
+
+// freexl holds a sheet's cells as one array; a sheet that claims more is a damaged or hostile file.
+constexpr quint64 kMaxCells = quint64(64) * 1024 * 1024;
+
+QString freexlError(int code)
+{
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+        return QStringLiteral("the file does not exist");
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return QStringLiteral("it needs more memory than there is");
+    case FREEXL_BIFF_INVALID_BOF:
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+        return QStringLiteral("it is not an Excel 97-2003 workbook");
+    default:
+        return QStringLiteral("it is damaged (error %1)").arg(code);
+    }
+}
+
+} // namespace
+
+FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
+{
+    const void *handle = nullptr;
+    const int ret = freexl_open(QFile::encodeName(fileName).constData(), &handle);
+    m_handle = handle;
+    if (ret != FREEXL_OK)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: %2.").arg(fileName, freexlError(ret)));
+    // freexl gives up on some damaged or unusual workbooks without saying so: no handle comes back.
+    if (!m_handle)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is damaged or uses a layout that is not supported.")
+                           .arg(fileName));
+    unsigned int password = 0;
+    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password.").arg(fileName));
+    unsigned int count = 0;
+    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
+        throw AppError(QStringLiteral("The workbook %1 has no sheets.").arg(fileName));
+    for (unsigned short i = 0; i < count; ++i) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(m_handle, i, &name);
+        m_names << QString::fromUtf8(name ? name : "");
+    }
+}
+
+FreexlBook::~FreexlBook()
+{
+    if (m_handle)
+        freexl_close(m_handle);
+}
+
+QStringList FreexlBook::sheetNames() const
+{
+    return m_names;
+}
+
+void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
+{
+    if (sheet < 0 || sheet >= m_names.size())
+        throw AppError(QStringLiteral("The workbook has no sheet number %1.").arg(sheet + 1));
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(m_handle, (unsigned short)sheet) != FREEXL_OK
+        || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
+        throw AppError(QStringLiteral("The sheet %1 of %2 cannot be read.").arg(m_names.at(sheet), m_fileName));
+    if (quint64(rows) * columns > kMaxCells)
+        throw AppError(QStringLiteral("The sheet %1 of %2 is damaged: it claims %3 rows of %4 columns.")
+                           .arg(m_names.at(sheet), m_fileName)
+                           .arg(rows)
+                           .arg(columns));
+    QStringList cells;
+    for (unsigned int row = 0; row < rows; ++row) {
+        cells.clear();
+        int used = 0;
+        for (unsigned short column = 0; column < columns; ++column) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
+                throw AppError(QStringLiteral("The sheet %1 of %2 is damaged.").arg(m_names.at(sheet), m_fileName));
+            QString text;
+            switch (value.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(value.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = CellText::number(value.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                text = QString::fromUtf8(value.value.text_value);
+                break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = CellText::fromIso(QString::fromUtf8(value.value.text_value));
+                break;
+            default:
+                break;
+            }
+            cells.append(text);
+            if (!text.isEmpty())
+                used = column + 1;
+        }
+        if (used == 0)
+            continue;
+        cells.erase(cells.begin() + used, cells.end());
+        if (!onRow(int(row), cells))
+            return;
+    }
+}
