@@ -68,8 +68,9 @@ TEST_P(LocateCases, FindsTheFirstMatchingRowWithAndWithoutIndex)
             EXPECT_TRUE(t.locate(QString::fromLatin1(c.fields), c.values, c.options));
             EXPECT_EQ(t.recNo(), at);
         }
-        if (!found)
+        if (!found) {
             EXPECT_EQ(t.recNo(), t.recordCount()); // the cursor stays where it was
+        }
     }
 }
 

@@ -292,6 +292,12 @@ TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)
     EXPECT_EQ(lines.asString(0), QStringLiteral("D3"));
     EXPECT_EQ(lines.recordCount(), 1);
 
+    // giving a detail row another key moves it out of this master's rows
+    while (!lines.isEmpty())
+        lines.setCell(0, 0, QStringLiteral("D9"));
+    docs.first();
+    EXPECT_EQ(lines.recordCount(), 2);
+
     lines.clearMasterLink();
     EXPECT_EQ(lines.recordCount(), 4);
     EXPECT_THROW(lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("Nope")), AppError);
