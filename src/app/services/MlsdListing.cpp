@@ -35,7 +35,7 @@ QStringList fileNames(const QByteArray &listing)
 
 bool IsBareFileName(const QString &name)
 {
-    if (name.trimmed().isEmpty() || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/'))
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/'))
         || name.contains(QLatin1Char('\\')))
         return false;
     for (const QChar c : name) {
