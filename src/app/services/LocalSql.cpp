@@ -80,6 +80,9 @@ void exec(QSqlDatabase &db, const QString &sql)
 
 Registration registerTable(QSqlDatabase &db, const QString &name, MemTable &table)
 {
+    // A row being edited takes part as the grid shows it.
+    if (table.state() == MemTable::State::Edit || table.state() == MemTable::State::Insert)
+        table.post();
     Registration reg{name, &table, {}};
     QStringList names;
     QStringList columns;
@@ -168,10 +171,13 @@ void writeBack(QSqlDatabase &db, const Registration &reg)
         }
     }
     const bool wasActive = table.active();
+    const int recNo = table.recNo();
     fresh.finishLoad(table.nextAutoIncValue());
     if (!wasActive)
         fresh.close();
     table.swapContents(fresh);
+    if (wasActive && recNo > 1)
+        table.setRecNo(std::min(recNo, table.recordCount()));
 }
 
 // The kind of a result column: whole numbers, numbers, bytes or, for anything else, text.

@@ -8,7 +8,8 @@
 // SQLite database held in memory for one statement. UPDATE, DELETE and INSERT change the caller's
 // table: rows keep their order, new rows come last, Null stays Null. A column holds its field's
 // values as TEXT, INTEGER, REAL or BLOB, under the field's name (quoted, so any header name fits).
-// Nested detail fields take no part in SQL and stay with their rows.
+// Every row of a table takes part, whatever filter the table has; a row being edited is posted
+// first. Nested detail fields take no part in SQL and stay with their rows.
 class LocalSql
 {
 public:

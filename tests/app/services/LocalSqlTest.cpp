@@ -41,6 +41,21 @@ TEST(LocalSql, UpdateOfMainChangesTheGivenTableInPlace)
     EXPECT_EQ(items.fieldDef(items.fieldIndex("QTY")).type, FieldType::WideString) << "the table keeps its fields";
 }
 
+TEST(LocalSql, AFilteredTableTakesPartWholeAndARowBeingEditedIsPostedFirst)
+{
+    MemTable items;
+    load(items, QStringLiteral("items.csv"));
+    items.setFilterText(QStringLiteral("CODE='A001'"));
+    items.setFiltered(true);
+    items.first();
+    items.edit();
+    items.setAsString(QStringLiteral("NAME"), QStringLiteral("Edited"));
+    LocalSql sql;
+    sql.SQLLExecute(items, QStringLiteral("UPDATE Main SET NAME=NAME || '!'"));
+    EXPECT_EQ(column(items, "NAME"), QStringList({"Edited!", "O'Neil Pencil!", "Ruler!", "Eraser!", "Pen!"}));
+    EXPECT_EQ(items.recordCount(), 1) << "the filter stays";
+}
+
 TEST(LocalSql, DeleteRemovesTheMatchingRowsAndKeepsTheOrderOfTheRest)
 {
     MemTable items;
