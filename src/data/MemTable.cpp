@@ -26,6 +26,13 @@ void MemTable::Impl::requireField(int field) const
         throw AppError(QStringLiteral("Field index %1 out of range").arg(field));
 }
 
+void MemTable::Impl::requireCell(int phys, int field) const
+{
+    requireField(field);
+    if (phys < 0 || phys >= rows.count())
+        throw AppError(QStringLiteral("Row %1 out of range").arg(phys));
+}
+
 std::vector<int> MemTable::Impl::resolveFields(const QString &names) const
 {
     std::vector<int> out;
@@ -848,22 +855,26 @@ int MemTable::physicalCount() const
 
 bool MemTable::physicalIsNull(int physicalRow, int field) const
 {
+    d->requireCell(physicalRow, field);
     return d->rows.isNull(physicalRow, field);
 }
 
 QVariant MemTable::physicalValue(int physicalRow, int field) const
 {
+    d->requireCell(physicalRow, field);
     return d->rows.value(physicalRow, field);
 }
 
 QString MemTable::physicalText(int physicalRow, int field) const
 {
+    d->requireCell(physicalRow, field);
     return d->rows.text(physicalRow, field);
 }
 
 MemTable *MemTable::nestedAt(int physicalRow, int field) const
 {
-    return d->rows.nested(physicalRow, field);
+    d->requireCell(physicalRow, field);
+    return d->rows.kind(field) == ValueKind::Nested ? d->rows.nested(physicalRow, field) : nullptr;
 }
 
 qint64 MemTable::nextAutoIncValue() const

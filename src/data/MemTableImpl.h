@@ -73,6 +73,7 @@ struct MemTable::Impl
     bool notify() const { return disabled == 0; }
     void requireActive() const;
     void requireField(int field) const;
+    void requireCell(int phys, int field) const;
     std::vector<int> resolveFields(const QString &names) const; // throws
     void rebuildNames();
 

@@ -161,6 +161,23 @@ TEST(DataPacketNames, FieldNamesThatAreNoXmlNamesRoundTrip)
     EXPECT_EQ(TableSamples::difference(t, back), QString());
 }
 
+TEST(DataPacketBadInput, EveryTruncationIsRefusedWithoutChangingTheTable)
+{
+    MemTable source;
+    TableSamples::fillAllTypes(source);
+    const QByteArray xml = DataPacket::write(source);
+    MemTable target;
+    target.addField(QStringLiteral("Kept"), FieldType::Integer);
+    target.createDataSet();
+    target.appendRecord({7});
+    for (qsizetype cut = 0; cut < xml.size(); cut += 13) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(DataPacket::read(target, xml.left(cut)), AppError);
+        ASSERT_EQ(target.fieldCount(), 1);
+        ASSERT_EQ(target.recordCount(), 1);
+    }
+}
+
 struct BadPacket
 {
     const char *name;

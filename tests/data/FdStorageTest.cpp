@@ -74,6 +74,24 @@ TEST(FdStorageFixture, HandWrittenDocumentReads)
     EXPECT_TRUE(t.isNull(t.fieldIndex(QStringLiteral("Flag"))));
 }
 
+TEST(FdStorageBadInput, EveryTruncationIsRefusedWithoutChangingTheTable)
+{
+    MemTable source;
+    TableSamples::fillAllTypes(source);
+    QByteArray xml = FdStorage::write(source);
+    xml.chop(2); // the final line break: a document cut there is still whole
+    MemTable target;
+    target.addField(QStringLiteral("Kept"), FieldType::Integer);
+    target.createDataSet();
+    target.appendRecord({7});
+    for (qsizetype cut = 0; cut < xml.size(); cut += 17) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(FdStorage::read(target, xml.left(cut)), AppError);
+        ASSERT_EQ(target.fieldCount(), 1);
+        ASSERT_EQ(target.recordCount(), 1);
+    }
+}
+
 struct BadDocument
 {
     const char *name;
