@@ -146,15 +146,6 @@ void RowStore::remove(int row)
     m_rows.erase(m_rows.begin() + row);
 }
 
-void RowStore::set(int row, int field, const QVariant &value)
-{
-    if (m_kinds[size_t(field)] == ValueKind::Nested)
-        return; // a nested table is changed through attach()
-    std::vector<QVariant> all = values(row);
-    all[size_t(field)] = value;
-    replace(row, all);
-}
-
 void RowStore::replace(int row, const std::vector<QVariant> &values)
 {
     // The block is rebuilt: the variable part of every later field moves.

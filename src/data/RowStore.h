@@ -36,7 +36,6 @@ public:
     // Values are already of the field's kind (see normalise()); an invalid QVariant is Null.
     void insert(int row, const std::vector<QVariant> &values);
     void remove(int row);
-    void set(int row, int field, const QVariant &value);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
 
     bool isNull(int row, int field) const;
