@@ -99,6 +99,11 @@ TfmImportWindow::TfmImportWindow(ImportHost &aHost, ImportWindowSettings setting
 TfmImportWindow::~TfmImportWindow()
 {
     host.removeWindow(this);
+    // The grids and models go before the tables they show, which are members of this window.
+    delete cxSplitter1;
+    delete m_dataModel;
+    delete m_sourceModel;
+    delete m_targetModel;
 }
 
 void TfmImportWindow::FormCreate()

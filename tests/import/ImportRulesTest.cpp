@@ -1,0 +1,240 @@
+#include "CompanyLookup.h"
+#include "GridTools.h"
+#include "MappingDrop.h"
+#include "MappingTemplate.h"
+#include "MemTable.h"
+#include "PendingFileMatch.h"
+#include "SingleTableKinds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void defineMappingList(MemTable &list, const QStringList &targets)
+{
+    list.addField(QStringLiteral("Seq"), FieldType::AutoInc);
+    list.addField(QStringLiteral("TargetField"), FieldType::String, 100);
+    list.addField(QStringLiteral("MappedField"), FieldType::String, 100);
+    list.addField(QStringLiteral("DefaultValue"), FieldType::String, 100);
+    list.createDataSet();
+    for (const QString &target : targets) {
+        list.append();
+        list.setAsString(QStringLiteral("TargetField"), target);
+        list.post();
+    }
+}
+
+QString mappedAt(MemTable &list, int row)
+{
+    return list.cellText(row, list.fieldIndex(QStringLiteral("MappedField")));
+}
+
+} // namespace
+
+TEST(MappingDropTest, OnlyTheOtherListIsAccepted)
+{
+    using G = MappingDrop::Grid;
+    EXPECT_TRUE(MappingDrop::accepts(G::Target, G::Source));
+    EXPECT_TRUE(MappingDrop::accepts(G::Source, G::Target));
+    for (G origin : {G::None, G::Target, G::Data})
+        EXPECT_FALSE(MappingDrop::accepts(G::Target, origin));
+    for (G origin : {G::None, G::Source, G::Data})
+        EXPECT_FALSE(MappingDrop::accepts(G::Source, origin));
+    EXPECT_FALSE(MappingDrop::accepts(G::Data, G::Source));
+}
+
+TEST(MappingDropTest, DropOnARowMapsThatRowAndOffTheCellsMapsTheCurrentRow)
+{
+    MemTable list;
+    defineMappingList(list, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ISACTIVE")});
+    MappingDrop::dropOnTarget(list, QStringLiteral("AGENTNAME"), 1);
+    EXPECT_EQ(mappedAt(list, 1), QStringLiteral("AGENTNAME"));
+    EXPECT_EQ(list.recNo(), 2);
+    MappingDrop::dropOnTarget(list, QStringLiteral("FLAG"), -1); // current row stays the target
+    EXPECT_EQ(mappedAt(list, 1), QStringLiteral("FLAG"));
+    MappingDrop::dropOnTarget(list, QString(), 0); // nothing taken: the row is unmapped
+    EXPECT_EQ(mappedAt(list, 0), QString());
+}
+
+TEST(MappingDropTest, DropBackOnTheSourceListUnmapsTheCurrentRow)
+{
+    MemTable list;
+    defineMappingList(list, {QStringLiteral("CODE")});
+    MappingDrop::dropOnTarget(list, QStringLiteral("C1"), 0);
+    MappingDrop::dropOnSource(list);
+    EXPECT_EQ(mappedAt(list, 0), QString());
+
+    MemTable empty;
+    defineMappingList(empty, {});
+    EXPECT_NO_THROW(MappingDrop::dropOnTarget(empty, QStringLiteral("C1"), 0));
+    EXPECT_NO_THROW(MappingDrop::dropOnSource(empty));
+}
+
+TEST(MappingTemplateTest, NamesMatchWithoutRegardToCaseAndOneFileStays)
+{
+    QTemporaryDir dir;
+    MemTable list;
+    defineMappingList(list, {QStringLiteral("DocNo"), QStringLiteral("Code")});
+    MappingDrop::dropOnTarget(list, QStringLiteral("NUMBER"), 0);
+    MappingTemplate::save(list, dir.path(), QStringLiteral("Sales.Points.OPF.xml"));
+    // an unattended run asks for the upper-cased name
+    EXPECT_EQ(QFileInfo(MappingTemplate::resolve(dir.path(), QStringLiteral("SALES.POINTS.OPF.xml"))).fileName(),
+              QStringLiteral("Sales.Points.OPF.xml"));
+    MappingDrop::dropOnTarget(list, QStringLiteral("CUSTOMER"), 1);
+    MappingTemplate::save(list, dir.path(), QStringLiteral("SALES.POINTS.OPF.xml"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("Sales.Points.OPF.xml")});
+
+    MemTable loaded;
+    MappingTemplate::load(loaded, dir.path(), QStringLiteral("sales.points.opf.xml"));
+    ASSERT_EQ(loaded.recordCount(), 2);
+    EXPECT_EQ(mappedAt(loaded, 0), QStringLiteral("NUMBER"));
+    EXPECT_EQ(mappedAt(loaded, 1), QStringLiteral("CUSTOMER"));
+    const QByteArray xml = [&] {
+        QFile file(MappingTemplate::resolve(dir.path(), QStringLiteral("Sales.Points.OPF.xml")));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    EXPECT_TRUE(xml.contains("<DATAPACKET"));
+    EXPECT_TRUE(xml.contains("\n")); // indented
+    EXPECT_THROW(MappingTemplate::load(loaded, dir.path(), QStringLiteral("AGENT.xml")), AppError);
+}
+
+TEST(PendingFileMatchTest, TakesItsOwnFilesAndLeavesLongerBizTypesToTheirWindows)
+{
+    const QStringList list {QStringLiteral("AGENT"), QStringLiteral("AR_DP"), QStringLiteral("AR_DPDTL_REFUND"),
+                            QStringLiteral("AR_DP_REFUND"), QStringLiteral("ST_ITEM"), QStringLiteral("ST_ITEM_TPL"),
+                            QStringLiteral("SALES.POINTS.OPF")};
+    struct Case
+    {
+        const char *name, *bizType, *path;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"own name", "AGENT", "AGENT.xlsx", true},
+        {"part of a longer word", "AGENT", "agents-2025.xlsx", true},
+        {"in a folder name", "AGENT", "agent/jan.csv", true},
+        {"other kind", "AREA", "AGENT.xlsx", false},
+        {"deposit leaves refund files", "AR_DP", "AR_DP_REFUND_jan.xlsx", false},
+        {"deposit takes deposit files", "AR_DP", "AR_DP_jan.xlsx", true},
+        {"deposit leaves deposit-line files", "AR_DP", "AR_DPDTL_REFUND.xlsx", false},
+        {"refund takes its files", "AR_DP_REFUND", "ar_dp_refund_jan.xlsx", true},
+        {"stock item leaves template files", "ST_ITEM", "ST_ITEM_TPL.xls", false},
+        {"stock item takes its files", "ST_ITEM", "ST_ITEM_2025.xls", true},
+        {"upper-cased points", "SALES.POINTS.OPF", "Sales.Points.OPF.xlsx", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PendingFileMatch::takes(QLatin1String(c.bizType), QLatin1String(c.path), list), c.taken);
+    }
+}
+
+TEST(PendingFileMatchTest, OnlyThePathBelowThePendingFolderCounts)
+{
+    EXPECT_EQ(PendingFileMatch::relativePath(QStringLiteral("/data/AGENT/pending"), QStringLiteral("/data/AGENT/pending/area.xlsx")),
+              QStringLiteral("area.xlsx"));
+    EXPECT_FALSE(PendingFileMatch::takes(QStringLiteral("AGENT"),
+                                         PendingFileMatch::relativePath(QStringLiteral("/data/AGENT/pending"),
+                                                                        QStringLiteral("/data/AGENT/pending/area.xlsx")),
+                                         {}));
+}
+
+TEST(SingleTableKindsTest, ExclusionsFollowTheKind)
+{
+    struct Case
+    {
+        const char *bizType, *field;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"AGENT", "DOCKEY", true},          {"AGENT", "rowver", true},           {"AGENT", "DESCRIPTION", false},
+        {"AR_DP", "TAXDATE", true},         {"AP_SI", "CompanyCurrencyCode", true}, {"AGENT", "TAXDATE", false},
+        {"AR_DPDTL_REFUND", "AMOUNT", true}, {"AR_DPDTL_REFUND", "PAYMENTAMOUNT", false},
+        {"AR_DPDTL_FORFEIT", "PAYMENTAMOUNT", true}, {"AR_DPDTL_FORFEIT", "AMOUNT", false},
+        {"AP_SIDTL_FORFEIT", "CHEQUENUMBER", true}, {"AP_SIDTL_REFUND", "AGENT", true},
+        {"AR_DP", "AGENT", false},          {"MISC.TARIFF.OPF", "oISDEFAULT", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.bizType), QLatin1String(c.field)).toStdString());
+        EXPECT_EQ(SingleTableKinds::IsExclude(QLatin1String(c.bizType), QLatin1String(c.field)), c.excluded);
+    }
+}
+
+TEST(SingleTableKindsTest, DefaultsAndKindFacts)
+{
+    EXPECT_EQ(SingleTableKinds::GetDefaultValue(QStringLiteral("AGENT"), QStringLiteral("isactive")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(SingleTableKinds::GetDefaultValue(QStringLiteral("AR_DP"), QStringLiteral("DESCRIPTION")).toString(),
+              QStringLiteral("Deposit For Account"));
+    EXPECT_EQ(SingleTableKinds::GetDefaultValue(QStringLiteral("AP_SIDTL_REFUND"), QStringLiteral("Description")).toString(),
+              QStringLiteral("Deposit Refund"));
+    EXPECT_FALSE(SingleTableKinds::GetDefaultValue(QStringLiteral("AGENT"), QStringLiteral("DESCRIPTION")).isValid());
+    EXPECT_EQ(SingleTableKinds::GetDefaultValue(QStringLiteral("AGENT"), QStringLiteral("CODE")).toString(),
+              QStringLiteral("Mapping Field can't be empty"));
+    EXPECT_EQ(SingleTableKinds::GetDefaultValue(QStringLiteral("TERMS"), QStringLiteral("SPECIALACCTYPE")).toString(), QStringLiteral("  "));
+    EXPECT_EQ(SingleTableKinds::hostDataSet(QStringLiteral("SALES.POINTS.OPF")), QStringLiteral("Main"));
+    EXPECT_EQ(SingleTableKinds::hostDataSet(QStringLiteral("misc.shipper.opf")), QStringLiteral("Main"));
+    EXPECT_EQ(SingleTableKinds::hostDataSet(QStringLiteral("AR_DP")), QStringLiteral("MainDataSet"));
+    EXPECT_EQ(SingleTableKinds::lBizMaster(QStringLiteral("Sales.Points.OPF")), QStringLiteral("AR_CUSTOMER"));
+    EXPECT_EQ(SingleTableKinds::lBizMaster(QStringLiteral("AP_SI")), QStringLiteral("AP_SUPPLIER"));
+    EXPECT_EQ(SingleTableKinds::find(QStringLiteral("SALES.POINTS.OPF")).poster, SingleTableKind::Poster::PostToAccPointDP);
+    EXPECT_EQ(SingleTableKinds::find(QStringLiteral("ar_dpdtl_forfeit")).check, SingleTableKind::Check::Forfeit);
+    EXPECT_EQ(SingleTableKinds::lsBizType(QStringLiteral("AP_SIDTL_REFUND")), QStringLiteral("REFUND"));
+}
+
+TEST(GridToolsTest, CellRewrites)
+{
+    struct Case
+    {
+        const char *name, *in, *out;
+    };
+    const Case dates[] = {{"compact", "20250131", "31/01/2025"},
+                          {"dashes", "2025-01-31", "31/01/2025"},
+                          {"dots", "2025.01.31", "31/01/2025"},
+                          {"empty", "", "//"},
+                          {"seven characters", "2025013", "3/01/2025"}};
+    for (const Case &c : dates) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GridTools::convertYYYYMMDD(QLatin1String(c.in)), QLatin1String(c.out));
+    }
+    EXPECT_EQ(GridTools::removeComma(QStringLiteral(" 1,234,567.50 ")), QStringLiteral("1234567.50"));
+    EXPECT_EQ(GridTools::removeOthers(QStringLiteral(" a-/b-c/ "), QStringLiteral("-/")), QStringLiteral("ab-c/"));
+    EXPECT_EQ(GridTools::removeOthers(QStringLiteral(" aXbx "), QStringLiteral("X")), QStringLiteral("abx"));
+    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("AMT")), QStringLiteral("UPDATE Main SET AMT=-1*AMT"));
+    EXPECT_EQ(GridTools::removePositiveStatement(QStringLiteral("AMT")), QStringLiteral("DELETE FROM Main WHERE AMT> 0"));
+}
+
+TEST(GridToolsTest, TruncateChecksTypeAndSize)
+{
+    MemTable table;
+    table.addField(QStringLiteral("NAME"), FieldType::WideString, 20);
+    table.addField(QStringLiteral("QTY"), FieldType::Integer);
+    table.createDataSet();
+    table.appendRecord({QStringLiteral("ABCDEF"), 5});
+    table.appendRecord({QStringLiteral("XY"), 7});
+    try {
+        GridTools::truncateColumn(table, QStringLiteral("QTY"), QStringLiteral("3"));
+        FAIL() << "a numeric column was truncated";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("QTY Field/Column is not a String type.\rFunction Aborted."));
+    }
+    EXPECT_THROW(GridTools::truncateColumn(table, QStringLiteral("NAME"), QStringLiteral("x")), AppError);
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("ABCDEF"));
+    EXPECT_THROW(GridTools::truncateColumn(table, QStringLiteral("NOPE"), QStringLiteral("3")), AppError);
+    GridTools::truncateColumn(table, QStringLiteral("NAME"), QStringLiteral("3"));
+    EXPECT_EQ(table.cellText(0, 0), QStringLiteral("ABC"));
+    EXPECT_EQ(table.cellText(1, 0), QStringLiteral("XY"));
+    GridTools::truncateColumn(table, QStringLiteral("NAME"), QStringLiteral("0"));
+    EXPECT_EQ(table.cellText(0, 0), QString());
+}
+
+TEST(CompanyLookupTest, NoteLinesFromPlainAndRichText)
+{
+    EXPECT_EQ(CompanyLookup::NoteToLines(QStringLiteral("  REG-1 \r\nsecond line")),
+              (QStringList {QStringLiteral("REG-1"), QStringLiteral("second line")}));
+    const QStringList rich = CompanyLookup::NoteToLines(QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 ROC 778-X\\par Branch\\par}"));
+    EXPECT_TRUE(rich.contains(QStringLiteral("ROC 778-X")));
+    EXPECT_TRUE(rich.contains(QStringLiteral("Branch")));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ImportTestHost.h"
+#include "KxServer.h"
+#include "MessageLayer.h"
+#include "TfmTableSingle.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A test with a host, boxes caught as texts, and windows of any single-table kind.
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { MessageLayer::setPresenter({}); }
+
+    std::unique_ptr<TfmTableSingle> window(const QString &bizType, const QString &caption = QStringLiteral("Import..."))
+    {
+        host.bizType = bizType;
+        host.caption = caption;
+        auto made = std::make_unique<TfmTableSingle>(host);
+        made->setAttribute(Qt::WA_DeleteOnClose, false);
+        return made;
+    }
+
+    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
+
+    QString column(TfmImportWindow &w, const QString &field, int row) const
+    {
+        return w.cdsData.cellText(row, w.cdsData.fieldIndex(field));
+    }
+
+    QString mappedTo(TfmImportWindow &w, const QString &target) const
+    {
+        for (int row = 0; row < w.cdsTarget.recordCount(); ++row) {
+            if (w.cdsTarget.cellText(row, w.cdsTarget.fieldIndex(QStringLiteral("TargetField"))).compare(target, Qt::CaseInsensitive) == 0)
+                return w.cdsTarget.cellText(row, w.cdsTarget.fieldIndex(QStringLiteral("MappedField")));
+        }
+        return QStringLiteral("<no row>");
+    }
+
+    // A record made through the automation interface, as Kestrix's own screens would.
+    void saveRecord(const QString &bizType, const QList<QPair<QString, QString>> &values, const QString &dataSet = QStringLiteral("MainDataSet"))
+    {
+        auto biz = host.server().BizObjects().Find(bizType);
+        biz->New();
+        KxDataSet &main = biz->DataSets().Find(dataSet);
+        for (const auto &value : values)
+            main.FindField(value.first).SetAsString(value.second);
+        biz->Save();
+        biz->Close();
+    }
+
+    ImportTestHost host;
+    QStringList boxes;
+};
