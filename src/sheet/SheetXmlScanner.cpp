@@ -133,15 +133,6 @@ void SheetXmlScanner::parseStart(qsizetype begin, qsizetype end)
     m_stack.emplace_back(qualified.data(), size_t(qualified.size()));
 }
 
-QByteArrayView SheetXmlScanner::attribute(QByteArrayView name) const
-{
-    for (const auto &[attrName, value] : m_attributes) {
-        if (attrName.size() == name.size() && std::memcmp(attrName.data(), name.data(), size_t(name.size())) == 0)
-            return value;
-    }
-    return {};
-}
-
 SheetXmlScanner::Token SheetXmlScanner::next()
 {
     if (m_pendingEnd) {

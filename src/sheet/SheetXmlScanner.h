@@ -34,7 +34,15 @@ public:
         return m_name.size() == N - 1 && std::memcmp(m_name.data(), literal, N - 1) == 0;
     }
     // Raw value of an attribute of the current Start element (by local name); empty when absent.
-    QByteArrayView attribute(QByteArrayView localName) const;
+    template<qsizetype N>
+    QByteArrayView attribute(const char (&localName)[N]) const
+    {
+        for (const auto &[attrName, value] : m_attributes) {
+            if (attrName.size() == N - 1 && std::memcmp(attrName.data(), localName, N - 1) == 0)
+                return value;
+        }
+        return {};
+    }
     // Appends the current Text token, entities resolved, to out.
     void appendText(QString &out) const;
     // Skips to the end of the current Start element.
