@@ -112,7 +112,9 @@ QString MoveXLS(const ServiceContext &context, const QString &lFN)
 
 QString GetDeskTopPath(const ServiceContext &context)
 {
-    if (IsCommonFolderWritable(QStringLiteral("ProjOptions"), CommonFolder()))
+    const bool writable = context.commonWritable ? context.commonWritable()
+                                                 : IsCommonFolderWritable(QStringLiteral("ProjOptions"), CommonFolder());
+    if (writable)
         return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return DesktopServices::documentsFolder();
 }

@@ -25,6 +25,9 @@ struct ServiceContext
     std::function<QString()> optionPath;
     // The main window's table that receives the rows of the last query (cdsData); may be empty.
     std::function<MemTable *()> resultTable;
+    // Whether the shared settings folder beside the program is usable (the start-up test); empty:
+    // asked of the option store for the running program's Common folder.
+    std::function<bool()> commonWritable;
     // The clock; tests fix it.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 

@@ -3,10 +3,12 @@
 #include "ServicesOptions.h"
 
 #include "AppError.h"
+#include "DesktopServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,14 @@ TEST_F(PendingFilesTest, AMoveThatCannotBeDoneIsLoggedAndTheFileStays)
         EXPECT_FALSE(QDir(done).exists("Missing"));
     }
     EXPECT_EQ(listed(), QStringList({"West/a.csv"}));
+}
+
+TEST_F(PendingFilesTest, TheOpenDialogStartsOnTheDesktopOnlyWhenTheSharedFolderIsUsable)
+{
+    context.commonWritable = [] { return true; };
+    EXPECT_EQ(GetDeskTopPath(context), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    context.commonWritable = [] { return false; };
+    EXPECT_EQ(GetDeskTopPath(context), DesktopServices::documentsFolder());
 }
 
 TEST(FreeFileName, KeepsTheStemAndCountsOnWhenTheTimeStampedNameIsTakenToo)
