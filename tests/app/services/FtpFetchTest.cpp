@@ -42,6 +42,8 @@ public:
             line += m_process.readAllStandardOutput();
         }
         port = line.trimmed().toInt();
+        if (port <= 0)
+            ADD_FAILURE() << "the FTP server (python3 with pyftpdlib) did not start";
     }
     ~FtpServer()
     {
