@@ -151,23 +151,31 @@ SheetXmlScanner::Token SheetXmlScanner::next()
             return Token::EndOfDocument;
         }
         if (m_buf.at(m_pos) != '<') {
-            // Text up to the next tag, possibly across chunks.
-            m_text.truncate(0);
+            // Text up to the next tag: a view into the buffer when it is all there (the common
+            // case), a copy only when it runs across chunks.
             m_cdata = false;
-            while (true) {
-                const qsizetype lt = m_buf.indexOf('<', m_pos);
-                if (lt >= 0) {
-                    m_text.append(m_buf.constData() + m_pos, lt - m_pos);
-                    m_pos = lt;
-                    break;
+            const qsizetype lt = m_buf.indexOf('<', m_pos);
+            if (lt >= 0) {
+                m_textView = QByteArrayView(m_buf.constData() + m_pos, lt - m_pos);
+                m_pos = lt;
+            } else {
+                m_text.truncate(0);
+                while (true) {
+                    const qsizetype next = m_buf.indexOf('<', m_pos);
+                    if (next >= 0) {
+                        m_text.append(m_buf.constData() + m_pos, next - m_pos);
+                        m_pos = next;
+                        break;
+                    }
+                    m_text.append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+                    m_pos = m_buf.size();
+                    if (!refill())
+                        break;
                 }
-                m_text.append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
-                m_pos = m_buf.size();
-                if (!refill())
-                    break;
+                m_textView = m_text;
             }
             if (m_stack.empty()) {
-                for (const char c : m_text) {
+                for (const char c : m_textView) {
                     if (!isSpace(c))
                         fail(QStringLiteral("it has text outside its root element"));
                 }
@@ -202,7 +210,7 @@ SheetXmlScanner::Token SheetXmlScanner::next()
                 fail(QStringLiteral("a CDATA section is not closed"));
             if (m_stack.empty())
                 fail(QStringLiteral("it has text outside its root element"));
-            m_text = QByteArray(m_buf.constData() + m_pos + 9, end - m_pos - 12);
+            m_textView = QByteArrayView(m_buf.constData() + m_pos + 9, end - m_pos - 12);
             m_cdata = true;
             m_pos = end;
             return Token::Text;
@@ -237,22 +245,25 @@ SheetXmlScanner::Token SheetXmlScanner::next()
 
 void SheetXmlScanner::appendText(QString &out) const
 {
-    if (m_cdata || !m_text.contains('&')) {
-        out += QString::fromUtf8(m_text);
+    if (m_cdata || !m_textView.contains('&')) {
+        if (out.isEmpty())
+            out = QString::fromUtf8(m_textView);
+        else
+            out += QString::fromUtf8(m_textView);
         return;
     }
     QByteArray plain;
-    plain.reserve(m_text.size());
-    for (qsizetype i = 0; i < m_text.size(); ++i) {
-        const char c = m_text.at(i);
+    plain.reserve(m_textView.size());
+    for (qsizetype i = 0; i < m_textView.size(); ++i) {
+        const char c = m_textView.at(i);
         if (c != '&') {
             plain.append(c);
             continue;
         }
-        const qsizetype semi = m_text.indexOf(';', i);
+        const qsizetype semi = m_textView.indexOf(';', i);
         if (semi < 0 || semi - i > 12)
             fail(QStringLiteral("an entity is not closed"));
-        const QByteArrayView entity = QByteArrayView(m_text).sliced(i + 1, semi - i - 1);
+        const QByteArrayView entity = m_textView.sliced(i + 1, semi - i - 1);
         if (entity == "amp")
             plain.append('&');
         else if (entity == "lt")

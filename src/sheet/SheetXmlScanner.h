@@ -63,6 +63,7 @@ private:
     bool m_cdata = false;
     QByteArrayView m_name;
     QByteArray m_text;
+    QByteArrayView m_textView;
     std::string m_endName;
     std::vector<std::pair<QByteArrayView, QByteArrayView>> m_attributes;
     std::vector<std::string> m_stack;
