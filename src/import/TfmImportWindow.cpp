@@ -987,6 +987,12 @@ void TfmImportWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     addSystemMenuItem();
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The main window shows a new window while creating it, so an unattended run has imported
+    // the window's files by the time its creation returns.
+    runAction([this] { FormShow(); });
 }
 
 void TfmImportWindow::addSystemMenuItem()

@@ -1,0 +1,141 @@
+#include "WindowTestSupport.h"
+
+#include "DataPacket.h"
+#include "OptionStore.h"
+#include "SampleFiles.h"
+#include "TestPaths.h"
+
+#include <QFile>
+
+namespace {
+
+QString code()
+{
+    return ImportTestCompany::uniqueCode(QStringLiteral("AU"));
+}
+
+} // namespace
+
+class AutoPostTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        QDir(host.folder()).mkpath(QStringLiteral("pending"));
+        QDir(host.folder()).mkpath(QStringLiteral("done"));
+        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    }
+
+    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
+    QString done(const QString &name) const { return QDir(path(QStringLiteral("done"))).filePath(name); }
+
+    // The template an unattended run loads, saved the way a user saves it: by a first import.
+    void saveTemplate(const QString &bizType, const QStringList &header)
+    {
+        const QString file = path(QStringLiteral("template-source.csv"));
+        SampleFiles::text(file, header, {});
+        auto w = window(bizType);
+        w->openFile(file);
+        w->SaveSettingClick();
+    }
+
+    // Runs the window the unattended run would create for the BizType; returns its log lines.
+    QStringList runUnattended(const QString &bizType)
+    {
+        host.automatic = true;
+        host.log.clear();
+        auto w = window(bizType, bizType + QStringLiteral("...-Auto"));
+        w->show();
+        host.automatic = false;
+        return host.log;
+    }
+};
+
+TEST_F(AutoPostTest, GoodFilesArePostedAndMovedAndFaultyOnesStayPending)
+{
+    saveTemplate(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")});
+    const QString a = code(), b = code(), existing = code();
+    saveRecord(QStringLiteral("AGENT"), {{QStringLiteral("Code"), existing}, {QStringLiteral("Description"), QStringLiteral("x")}});
+    SampleFiles::workbook(pending(QStringLiteral("agent-good.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{a, QStringLiteral("Good")}});
+    SampleFiles::text(pending(QStringLiteral("agent-dup.csv")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                      {{b, QStringLiteral("Posted anyway")}, {existing, QStringLiteral("Duplicate")}});
+    QFile::copy(TestPaths::sharedFixture(QStringLiteral("sheets/any_sheets.xls")), pending(QStringLiteral("agent-sheets.xls")));
+    SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE")}, {{code()}});
+
+    const QStringList log = runUnattended(QStringLiteral("AGENT"));
+
+    EXPECT_EQ(log.first(), QStringLiteral("Get File list..."));
+    EXPECT_TRUE(log.contains(QStringLiteral("Import file... - ") + pending(QStringLiteral("agent-good.xlsx"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("Loading Setting...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Post AGENT : %1 - Ok ").arg(a)));
+    EXPECT_TRUE(log.contains(QStringLiteral("Moving file to Done Folder... - ") + pending(QStringLiteral("agent-good.xlsx"))));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("agent-good.xlsx"))));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(a)), QStringLiteral("Good"));
+
+    // one refused row: the others are posted, the file stays for the next run
+    EXPECT_TRUE(log.contains(QStringLiteral("Verify - AGENT : Error - Duplicate Code - ") + existing));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(b)), QStringLiteral("Posted anyway"));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-dup.csv"))));
+
+    // several sheets: an error of the file, not a silent move
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Error Import : Message AGENT - The workbook has"));
+    }));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-sheets.xls"))));
+
+    // another kind's file is not touched
+    EXPECT_FALSE(log.contains(QStringLiteral("Import file... - ") + pending(QStringLiteral("area.xlsx"))));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("area.xlsx"))));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(AutoPostTest, MustMapRefusalFailsTheFileAndPostsNothing)
+{
+    saveTemplate(QStringLiteral("AREA"), {QStringLiteral("NAME")});
+    const QString area = code();
+    SampleFiles::workbook(pending(QStringLiteral("AREA-list.xlsx")), {QStringLiteral("CODE"), QStringLiteral("NAME")}, {{area, QStringLiteral("x")}});
+
+    const QStringList log = runUnattended(QStringLiteral("AREA"));
+
+    EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message AREA - MASTER - CODE - Must Map")));
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QStringLiteral("Moving file")); }));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("AREA-list.xlsx"))));
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AREA WHERE CODE='%1'").arg(area)).isEmpty());
+}
+
+TEST_F(AutoPostTest, MissingTemplateAndNoFileAreLogged)
+{
+    SampleFiles::workbook(pending(QStringLiteral("project.xlsx")), {QStringLiteral("CODE")}, {{code()}});
+    const QStringList log = runUnattended(QStringLiteral("PROJECT"));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &line) {
+        return line.startsWith(QStringLiteral("Error Import : Message PROJECT - "));
+    }));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("project.xlsx"))));
+
+    EXPECT_EQ(runUnattended(QStringLiteral("TERMS")),
+              (QStringList {QStringLiteral("Get File list..."), QStringLiteral("No file to Import... - TERMS")}));
+
+    // an interactive window never runs the unattended import
+    host.log.clear();
+    auto w = window(QStringLiteral("PROJECT"));
+    w->show();
+    EXPECT_TRUE(host.log.isEmpty());
+}
+
+TEST_F(AutoPostTest, DepositWindowLeavesRefundFilesToTheirOwnWindow)
+{
+    MemTable list;
+    list.addField(QStringLiteral("SEQ"), FieldType::Integer);
+    list.addField(QStringLiteral("BIZOBJ"), FieldType::String, 50);
+    list.createDataSet();
+    list.appendRecord({1, QStringLiteral("AR_DP")});
+    list.appendRecord({2, QStringLiteral("AR_DP_REFUND")});
+    WriteOption(host.sOptionPath(), QStringLiteral("AutoPostList"), QString::fromUtf8(DataPacket::write(list)), QStringLiteral("Memo"));
+    SampleFiles::workbook(pending(QStringLiteral("AR_DP_REFUND-jan.xlsx")), {QStringLiteral("DOCNO")}, {{QStringLiteral("x")}});
+    EXPECT_EQ(runUnattended(QStringLiteral("AR_DP")),
+              (QStringList {QStringLiteral("Get File list..."), QStringLiteral("No file to Import... - AR_DP")}));
+}
