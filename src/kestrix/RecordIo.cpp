@@ -368,10 +368,24 @@ QByteArray queryPacket(CompanyDatabase &db, const QString &sql)
             table.addField(def);
         }
         table.createDataSet();
+        // Fixed-length texts (Firebird's SQL_TEXT) come padded to their byte length; the blanks
+        // are no part of the value.
+        constexpr int sqlText = 452;
+        std::vector<bool> fixed;
+        for (int i = 0; i < record.count(); ++i)
+            fixed.push_back(record.field(i).typeID() == sqlText);
         while (query.next()) {
             QVariantList row;
-            for (int i = 0; i < record.count(); ++i)
-                row << query.value(i);
+            for (int i = 0; i < record.count(); ++i) {
+                QVariant value = query.value(i);
+                if (fixed[size_t(i)] && value.typeId() == QMetaType::QString) {
+                    QString text = value.toString();
+                    while (text.endsWith(QLatin1Char(' ')))
+                        text.chop(1);
+                    value = text;
+                }
+                row << value;
+            }
             table.appendRecord(row);
         }
         query.finish();

@@ -73,6 +73,7 @@ TEST_F(Behaviours, ExecuteRunsOneSelectReadOnly)
         EXPECT_TRUE(error.message().contains(QLatin1String("NOSUCHCOLUMN"))) << error.message().toStdString();
     }
     EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE='----'")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CAST('F' AS CHAR(1)) AS FLAG FROM RDB$DATABASE")), QStringLiteral("F"));
 }
 
 TEST_F(Behaviours, NewCustomerHasABillingBranchThatCanBeReplaced)
