@@ -418,8 +418,10 @@ void MemTable::setMasterLink(MemTable *master, const QString &masterFields, cons
         clearMasterLink();
         return;
     }
-    if (master == this)
-        throw AppError(QStringLiteral("A table cannot be its own master"));
+    for (const MemTable *m = master; m; m = m->d->master) {
+        if (m == this)
+            throw AppError(QStringLiteral("A table cannot be its own master"));
+    }
     const std::vector<int> mf = master->d->resolveFields(masterFields);
     const std::vector<int> df = d->resolveFields(detailFields);
     if (mf.empty() || mf.size() != df.size())

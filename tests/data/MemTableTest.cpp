@@ -301,6 +301,8 @@ TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)
     lines.clearMasterLink();
     EXPECT_EQ(lines.recordCount(), 4);
     EXPECT_THROW(lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("Nope")), AppError);
+    lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("DocNo"));
+    EXPECT_THROW(docs.setMasterLink(&lines, QStringLiteral("DocNo"), QStringLiteral("DocNo")), AppError); // no cycles
 }
 
 TEST(MemTableSignals, DisabledControlsSendOneResetAtTheEnd)
