@@ -76,8 +76,10 @@ void TextSource::readRows(int sheet, const RowHandler &onRow)
         bool lineHasValues = false;
         // One record: values until a line break outside quotes.
         while (true) {
-            value.clear();
+            bool quoted = false;
             if (p < end && p->unicode() == u'"') {
+                quoted = true;
+                value.clear();
                 ++p;
                 while (p < end) {
                     if (p->unicode() == u'"') {
@@ -89,25 +91,30 @@ void TextSource::readRows(int sheet, const RowHandler &onRow)
                         ++p;
                         break;
                     }
-                    value += *p++;
+                    const QChar *run = p;
+                    while (p < end && p->unicode() != u'"')
+                        ++p;
+                    value.append(run, p - run);
                 }
                 lineHasValues = true;
             }
             const QChar *start = p;
             while (p < end && p->unicode() != sep && p->unicode() != u'\r' && p->unicode() != u'\n')
                 ++p;
-            if (p > start) {
-                value.append(start, p - start);
+            if (p > start)
                 lineHasValues = true;
+            const bool separator = p < end && p->unicode() == sep;
+            if (separator || lineHasValues) {
+                if (quoted)
+                    values.append(value + QString(start, p - start));
+                else
+                    values.append(QString(start, p - start));
             }
-            if (p < end && p->unicode() == sep) {
-                values.append(value);
+            if (separator) {
                 lineHasValues = true;
                 ++p;
                 continue;
             }
-            if (lineHasValues)
-                values.append(value);
             break;
         }
         if (p < end && p->unicode() == u'\r')
