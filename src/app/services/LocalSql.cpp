@@ -279,7 +279,6 @@ MemTable &LocalSql::SQLLOpen(MemTable &table, const QString &sql)
 
 void LocalSql::run(const Tables &tables, const QString &sql, bool keepResult)
 {
-    m_result.clear();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(QStringLiteral(":memory:"));
@@ -301,17 +300,22 @@ void LocalSql::run(const Tables &tables, const QString &sql, bool keepResult)
             query.setForwardOnly(true);
             const bool ok = query.exec(sql);
             const QString error = ok ? QString() : errorText(query);
+            // The last result may itself be one of the tables (the duplicate check's groups): it
+            // took part as it was and is replaced, or dropped, now.
             if (ok && keepResult && query.isSelect())
                 readResult(query, m_result);
+            else
+                m_result.clear();
             query.finish();
             // A table changed before SQLite refused the statement keeps its changes.
             for (const Registration &reg : registered) {
-                if (changed(db, reg.name))
+                if (reg.table != &m_result && changed(db, reg.name))
                     writeBack(db, reg);
             }
             if (!ok)
                 throw AppError(error);
         } catch (...) {
+            m_result.clear();
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_connectionName);

@@ -132,11 +132,12 @@ TEST(LocalSql, TheDuplicateCheckJoinsTheRowsWithTheGroupsFound)
     load(items, QStringLiteral("items.csv"));
     LocalSql sql;
     sql.SQLLOpen(LocalSql::Tables{&items, &items}, QStringLiteral("SELECT NAME,PRICE FROM Main GROUP BY NAME,PRICE HAVING Count(*) > 1 "));
-    MemTable groups;
-    groups.copyFrom(sql.FDQryLite());
-    sql.SQLLOpen(LocalSql::Tables{&items, nullptr, &groups},
+    sql.SQLLOpen(LocalSql::Tables{&items, nullptr, &sql.FDQryLite()},
                  QStringLiteral("SELECT A.* FROM Main A INNER JOIN DTL2 B  ON (A.NAME= B.NAME AND A.PRICE= B.PRICE)"));
     EXPECT_EQ(column(sql.FDQryLite(), "CODE"), QStringList({"A001", "A005"}));
+    EXPECT_NO_THROW(sql.SQLLExecute(LocalSql::Tables{&items, nullptr, &sql.FDQryLite()}, QStringLiteral("DELETE FROM Dtl2")));
+    EXPECT_EQ(sql.FDQryLite().fieldCount(), 0) << "the last result is gone after the next statement";
+    EXPECT_EQ(items.recordCount(), 5);
 }
 
 TEST(LocalSql, ARefusedStatementRaisesAndLeavesTheTableAsItWas)
