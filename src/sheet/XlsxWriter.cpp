@@ -3,11 +3,9 @@
 #include "AppError.h"
 #include "MemTable.h"
 #include "WriterSupport.h"
-#include "XlsWriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <xlsxwriter.h>
 
@@ -107,11 +105,4 @@ void XlsxWriter::write(const MemTable &table, const QString &fileName, const QSt
     lxw_workbook *book = wb.book;
     wb.book = nullptr;
     check(workbook_close(book), fileName);
-}
-
-std::unique_ptr<TableWriter> TableWriter::forFile(const QString &fileName)
-{
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
-        return std::make_unique<XlsWriter>();
-    return std::make_unique<XlsxWriter>();
 }
