@@ -3,6 +3,7 @@
 #include "AppError.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -29,9 +30,15 @@ void CompanyDatabase::useProjectFirebirdConfig()
 {
     if (qEnvironmentVariableIsSet("FIREBIRD"))
         return;
-    const QString dir = QStringLiteral(KX_FIREBIRD_CONF_DIR);
-    if (QDir(dir).exists(QStringLiteral("firebird.conf")))
-        qputenv("FIREBIRD", QFile::encodeName(dir));
+    // Installed beside the program, or (in a build tree) the source folder's copy.
+    const QStringList candidates = {QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kestrix/firebird"),
+                                    QStringLiteral(KX_FIREBIRD_CONF_DIR)};
+    for (const QString &dir : candidates) {
+        if (QDir(dir).exists(QStringLiteral("firebird.conf"))) {
+            qputenv("FIREBIRD", QFile::encodeName(QDir(dir).absolutePath()));
+            return;
+        }
+    }
 }
 
 CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
