@@ -15,9 +15,13 @@ QString item(KxServer &server, const QStringList &bom = {});
 
 struct Line
 {
+    Line(const QString &item, double qty, double amount, const QString &tax = QString())
+        : item(item), qty(qty), amount(amount), tax(tax)
+    {
+    }
     QString item;
-    double qty = 1;
-    double amount = 0;
+    double qty;
+    double amount;
     QString tax;
 };
 

@@ -64,8 +64,9 @@ TEST_P(Statements, RunAndAnswerWithTheColumnsTheProgramReads)
     const QStringList expected = QString::fromUtf8(s.columns).split(QLatin1Char(';'));
     for (const QString &column : expected)
         EXPECT_GE(rows->fieldIndex(column), 0) << column.toStdString();
-    if (s.rows >= 0)
+    if (s.rows >= 0) {
         EXPECT_EQ(rows->recordCount(), s.rows);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Quoted, Statements, ::testing::ValuesIn(statements),
