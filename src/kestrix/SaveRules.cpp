@@ -157,6 +157,14 @@ void check(StandInBizObject &object)
             sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
             values << def.filter.value;
         }
+        // A supplier's invoice, debit or credit note carries the supplier's own number, which
+        // another supplier may use as well.
+        static const QStringList perSupplier = {QStringLiteral("PH_PI"), QStringLiteral("PH_SD"), QStringLiteral("PH_SC"),
+                                                QStringLiteral("AP_PI"), QStringLiteral("AP_SD"), QStringLiteral("AP_SC")};
+        if (perSupplier.contains(table.name.toUpper())) {
+            sql += QStringLiteral(" AND CODE = ?");
+            values << master.value(QStringLiteral("CODE"));
+        }
         const bool keyIsCode = def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0;
         if (!object.isNew() && !keyIsCode) {
             sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);

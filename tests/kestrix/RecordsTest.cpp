@@ -295,6 +295,17 @@ TEST_F(Records, DuplicateCodeAndDocumentNumberAreRefused)
     EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM SL_IV WHERE DOCNO='%1'").arg(docNo)), QStringLiteral("1"));
 }
 
+TEST_F(Records, SupplierDocumentNumbersRepeatOnlyAcrossSuppliers)
+{
+    const QString first = Postings::supplier(*server);
+    const QString second = Postings::supplier(*server);
+    const QString item = Postings::item(*server);
+    const QString docNo = Postings::document(*server, QStringLiteral("PH_PI"), first, {{item, 1, 10}});
+    EXPECT_NO_THROW(Postings::document(*server, QStringLiteral("PH_PI"), second, {{item, 1, 10}}, docNo));
+    EXPECT_THROW(Postings::document(*server, QStringLiteral("PH_PI"), first, {{item, 1, 10}}, docNo), AppError);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM AP_PI WHERE DOCNO='%1'").arg(docNo)), QStringLiteral("2"));
+}
+
 TEST_F(Records, NewMarkerNumbersDocumentsAndCustomers)
 {
     const QString customer = Postings::customer(*server);
