@@ -48,12 +48,28 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
         if (name == QLatin1String("DOCTYPE") || object.mainTable().column(name))
             columns << column.name;
     }
+    // What is still open on a new summary row is its whole amount.
+    QStringList openColumns;
+    if (fresh) {
+        for (const char *column : {"OUTSTANDING", "UNAPPLIEDAMT"}) {
+            if (hasColumn(mirror, column) && !object.mainTable().column(QLatin1String(column)))
+                openColumns << QLatin1String(column);
+        }
+    }
     if (it == object.session().statements.end()) {
         QStringList marks(columns.size() + 1, QStringLiteral("?"));
+        QString extraColumns;
+        QString extraValues;
+        if (fresh && owes) {
+            extraColumns += QStringLiteral(", PAYMENTAMT");
+            extraValues += QStringLiteral(", 0");
+        }
+        for (const QString &column : openColumns) {
+            extraColumns += QStringLiteral(", ") + column;
+            extraValues += QStringLiteral(", COALESCE(CAST(? AS NUMERIC(18,2)), 0)");
+        }
         const QString sql = fresh ? QStringLiteral("INSERT INTO %1 (DOCKEY, %2%4) VALUES (%3%5)")
-                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                                             owes ? QStringLiteral(", PAYMENTAMT, OUTSTANDING") : QString(),
-                                             owes ? QStringLiteral(", 0, COALESCE(CAST(? AS NUMERIC(18,2)), 0)") : QString())
+                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), extraColumns, extraValues)
                                   : QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
                                         .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         it = object.session().statements.insert(cacheKey, sql);
@@ -64,7 +80,7 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
         values << (column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0 && !object.mainTable().column(column)
                        ? QVariant(object.docType())
                        : master.value(column));
-    if (fresh && owes)
+    for (int i = 0; i < openColumns.size(); ++i)
         values << master.value(QStringLiteral("DOCAMT"));
     object.db().run(it.value(), values);
     if (!fresh && owes)

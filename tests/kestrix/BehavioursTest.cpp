@@ -231,6 +231,57 @@ TEST_F(Behaviours, CreditNoteKnockOffOnAnExistingNote)
     EXPECT_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(cn)).toDouble(), 0);
 }
 
+TEST_F(Behaviours, RefundUsesUpWhatACreditNoteLeftUnapplied)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString cn = Postings::document(*server, QStringLiteral("SL_CN"), customer, {{item, 1, 80}});
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(cn)).toDouble(), 80);
+    auto cf = server->BizObjects().Find(QStringLiteral("AR_CF"));
+    cf->New();
+    KxDataSet &main = cf->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("Code"), customer);
+    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
+    set(main, QStringLiteral("DocDate"), QStringLiteral("01/06/2025"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("30"));
+    KxDataSet &ko = cf->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    KxVariantArray key = server->CreateOleVariantArray(2);
+    key.SetItem(0, QStringLiteral("CN"));
+    key.SetItem(1, cn);
+    ASSERT_TRUE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false));
+    ko.Edit();
+    ko.FindField(QStringLiteral("KOAmt")).SetValue(30.0);
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    cf->Save();
+    EXPECT_TRUE(get(main, QStringLiteral("DocNo")).startsWith(QLatin1String("CF-")));
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(cn)).toDouble(), 50);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DOCTYPE FROM GL_CB WHERE DOCNO='%1'").arg(get(main, QStringLiteral("DocNo")))), QStringLiteral("CF"));
+}
+
+TEST_F(Behaviours, SupplierPaymentKnocksOffPurchaseInvoices)
+{
+    const QString supplier = Postings::supplier(*server);
+    const QString item = Postings::item(*server);
+    const QString pi = Postings::document(*server, QStringLiteral("PH_PI"), supplier, {{item, 1, 70}});
+    auto sp = server->BizObjects().Find(QStringLiteral("AP_SP"));
+    sp->New();
+    KxDataSet &main = sp->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("Code"), supplier);
+    set(main, QStringLiteral("DocNo"), TestCompany::uniqueCode(QStringLiteral("SP-")));
+    set(main, QStringLiteral("DocDate"), QStringLiteral("01/06/2025"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("70"));
+    KxDataSet &ko = sp->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    ASSERT_EQ(ko.RecordCount(), 1);
+    EXPECT_EQ(get(ko, QStringLiteral("DocType")), QStringLiteral("PI"));
+    ko.Edit();
+    ko.FindField(QStringLiteral("KOAmt")).SetValue(ko.FindField(QStringLiteral("Outstanding")).Value());
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    sp->Save();
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT OUTSTANDING FROM AP_PI WHERE DOCNO='%1'").arg(pi)).toDouble(), 0);
+}
+
 TEST_F(Behaviours, DepositRefundAndForfeitReduceWhatIsUnapplied)
 {
     const QString customer = Postings::customer(*server);
