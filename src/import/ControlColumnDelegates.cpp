@@ -25,8 +25,9 @@ void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     QStyleOptionButton box;
     box.state = QStyle::State_Enabled | (ticked(index) ? QStyle::State_On : QStyle::State_Off);
-    const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
-    box.rect = QRect(option.rect.center() - indicator.center(), indicator.size());
+    const QSize indicator(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
+                          style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
+    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator, option.rect);
     style->drawControl(QStyle::CE_CheckBox, &box, painter, option.widget);
 }
 

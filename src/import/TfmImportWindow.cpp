@@ -162,6 +162,10 @@ void TfmImportWindow::buildControls()
     DBTV->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBTV->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_dataModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        m_focusColumn = focusedColumnName();
+        m_focusRow = DBTV->currentIndex().row();
+    });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::rebuildDataGrid);
     grids->setStretchFactor(0, 1);
     grids->setStretchFactor(1, 1);
@@ -264,7 +268,10 @@ void TfmImportWindow::buildControls()
             [this](const QPoint &at) { PopupMenu4->popup(Panel1->mapToGlobal(at)); });
 
     cxSplitter1->setStretchFactor(0, 1);
+    cxSplitter1->setStretchFactor(1, 0);
     cxSplitter1->setCollapsible(1, true);
+    for (QTableView *grid : {static_cast<QTableView *>(cxGridSource), static_cast<QTableView *>(cxGridTarget), static_cast<QTableView *>(DBTV)})
+        grid->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->minimumSectionSize());
     buildDataGridMenu();
 }
 
@@ -357,6 +364,10 @@ void TfmImportWindow::rebuildDataGrid()
         DBTV->setColumnHidden(column, m_settings.hiddenControlColumns.contains(def.name) || !controlColumnShown(def.name));
     }
     DBTV->resizeColumnsToContents();
+    // A tool that rewrites the rows keeps the user on the column it worked on.
+    const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
+    if (focusColumn >= 0 && cdsData.recordCount() > 0)
+        DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
 }
 
 // --- step 1 ----------------------------------------------------------------------------------
@@ -990,6 +1001,8 @@ void TfmImportWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    const int panelWidth = qMax(Panel1->sizeHint().width(), 270);
+    cxSplitter1->setSizes({qMax(width() - panelWidth, 1), panelWidth});
     // The main window shows a new window while creating it, so an unattended run has imported
     // the window's files by the time its creation returns.
     runAction([this] { FormShow(); });

@@ -209,5 +209,7 @@ private:
     MemTableModel *m_targetModel = nullptr;
     QHash<QString, QString> m_mapCache; // upper-cased target -> mapped column, during one loop
     bool m_caching = false;
+    QString m_focusColumn; // the data grid's focused cell across a reset of its rows
+    int m_focusRow = 0;
     bool m_shown = false;
 };
