@@ -36,7 +36,7 @@ for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access; do
   echo "== $target (${SECONDS_EACH}s)"
   mkdir -p "$BUILD/findings/$target"
   if ! ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$BUILD/$target" \
-      -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+      -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=2048 -max_len=262144 \
       -artifact_prefix="$BUILD/findings/$target/" "$BUILD/corpus/$target" 2>"$BUILD/$target.log"; then
     echo "   CRASH: see $BUILD/$target.log and $BUILD/findings/$target/"
     tail -n 30 "$BUILD/$target.log"

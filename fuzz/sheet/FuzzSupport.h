@@ -29,6 +29,7 @@ inline void loadAll(TableReader &reader)
                     (void)table.cellText(r, f);
             }
         } catch (const AppError &) {
+            return; // a window stops at the first error too
         }
     }
 }
