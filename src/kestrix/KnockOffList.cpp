@@ -90,7 +90,7 @@ void fill(StandInBizObject &object)
             rows.setValue(QStringLiteral("ORIGINALOUTSTANDING"), query.value(6).toDouble());
             rows.setValue(QStringLiteral("OUTSTANDING"), query.value(6).toDouble());
             rows.setValue(QStringLiteral("KOAMT"), query.value(7).isNull() ? 0.0 : query.value(7).toDouble());
-            rows.setValue(QStringLiteral("KNOCKOFF"), query.value(8).isNull() ? QStringLiteral("F") : query.value(8).toString());
+            rows.setValue(QStringLiteral("KNOCKOFF"), query.value(8).isNull() ? QStringLiteral("F") : query.value(8).toString().trimmed());
             rows.setValue(QStringLiteral("GAINLOSSPOSTDATE"), query.value(9));
             rows.setValue(QStringLiteral("CURRENCYCODE"), query.value(10));
             rows.setValue(QStringLiteral("CURRENCYRATE"), query.value(11));

@@ -224,7 +224,7 @@ QVariant load(StandInBizObject &object, const QString &column, const QVariant &v
     const QString sql = selectSql(object, master).arg(column);
     fillRows(object, master, sql, value);
     if (master.table().isEmpty())
-        throw AppError(QStringLiteral("%1: Record not found").arg(object.Name()));
+        throw AppError(QStringLiteral("%1: Record not found (%2 = %3)").arg(object.Name(), column, value.toString()));
     master.table().first();
     for (StandInDataSet *dataSet : object.details()) {
         if (dataSet->def().isVirtual)

@@ -70,8 +70,10 @@ void StandInBizObject::buildDataSets()
         if (!parent)
             throw AppError(QStringLiteral("Data set %1 names an unknown parent %2").arg(dsDef.name, dsDef.parent));
         parent->addNestedField(dsDef.nestedField);
-        if (!parent->def().isMaster())
+        if (!parent->def().isMaster()) {
             dataSet->table().setMasterLink(&parent->table(), dsDef.linkMaster, dsDef.linkDetail);
+            dataSet->setServerColumn(dataSet->columnIndex(dsDef.linkDetail));
+        }
     }
 }
 
@@ -152,7 +154,7 @@ void StandInBizObject::Open()
     const QString param = m_params.lastName();
     const QVariant value = m_params.lastValue();
     if (param.isEmpty() || !value.isValid() || value.toString().trimmed().isEmpty())
-        throw AppError(QStringLiteral("%1: Record not found").arg(m_def.name));
+        throw AppError(QStringLiteral("%1: Record not found (no %2 given)").arg(m_def.name, param.isEmpty() ? m_def.keyColumn : param));
     QString column = param;
     if (param.compare(QLatin1String("DocKey"), Qt::CaseInsensitive) == 0)
         column = m_def.keyColumn;

@@ -45,6 +45,8 @@ void StandInDataSet::setCellValue(int index, const QVariant &value)
 {
     if (m_table.state() != MemTable::State::Edit && m_table.state() != MemTable::State::Insert)
         throw AppError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_def.name));
+    if (index == m_serverColumn)
+        return;
     m_table.setValue(index, value);
     if (m_changeHook)
         m_changeHook(*this, m_columns[size_t(index)].name);

@@ -31,6 +31,9 @@ public:
     QStringList nestedFieldNames() const;
     void setChangeHook(ChangeHook hook) { m_changeHook = std::move(hook); }
     bool controlsEnabled() const { return m_disableCount == 0; }
+    // A column only the server writes (the link of a set nested below a detail): writes to it
+    // through a field are ignored, so that a row copied from another record stays with its parent.
+    void setServerColumn(int index) { m_serverColumn = index; }
 
     QVariant cellValue(int index) const;
     void setCellValue(int index, const QVariant &value); // a write through a field: needs edit state
@@ -72,4 +75,5 @@ private:
     std::map<QString, std::unique_ptr<StandInField>> m_missing;
     ChangeHook m_changeHook;
     int m_disableCount = 0;
+    int m_serverColumn = -1;
 };
