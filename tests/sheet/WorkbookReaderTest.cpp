@@ -207,6 +207,23 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
     }
 }
 
+// A helper that is missing or dies is an error of the read, never of the program.
+TEST(WorkbookReader, HelperMissingOrDyingIsAClearError)
+{
+    const QString xls = TestPaths::sharedFixture(QStringLiteral("sheets/issue444.xls"));
+    qputenv("KX_SHEET_EXTRACT", "/nonexistent/kx-sheet-extract");
+    EXPECT_THROW(loadTable(xls), AppError);
+    qputenv("KX_SHEET_EXTRACT", "/bin/false");
+    try {
+        loadTable(xls);
+        ADD_FAILURE() << "loaded without an error";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("stopped unexpectedly"))) << error.message().toStdString();
+    }
+    qunsetenv("KX_SHEET_EXTRACT");
+    EXPECT_GT(loadTable(xls)->recordCount(), 0);
+}
+
 TEST(WorkbookReader, RangeAndLimitOnASheet)
 {
     const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/sst_continue.xls"));
