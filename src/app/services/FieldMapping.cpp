@@ -45,6 +45,9 @@ public:
     }
     ~MappingScope()
     {
+        // A row whose post failed is given up, so that moving the cursor cannot fail again here.
+        if (m_target.state() == MemTable::State::Edit || m_target.state() == MemTable::State::Insert)
+            m_target.cancel();
         m_source.setFiltered(false);
         m_source.setFilterText(QString());
         m_target.first();

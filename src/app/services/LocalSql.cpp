@@ -128,55 +128,130 @@ bool changed(QSqlDatabase &db, const QString &name)
     return query.next() && query.value(0).toLongLong() > 0;
 }
 
-// Rebuilds the caller's table from the SQLite table in rowid order and swaps it in.
-void writeBack(QSqlDatabase &db, const Registration &reg)
+// A row of a registered table after the statement: the table's row it was (-1 for a new one) and
+// its values, of the fields' kinds.
+struct RowAfter
 {
-    MemTable &table = *reg.table;
-    QStringList columns;
+    qint64 oldRow = -1;
+    std::vector<QVariant> values;
+};
+
+std::vector<RowAfter> rowsAfter(QSqlDatabase &db, const Registration &reg)
+{
+    const MemTable &table = *reg.table;
+    QStringList columns{QStringLiteral("rowid")};
     for (int f : reg.fields)
         columns << QuoteSqliteIdentifier(table.fieldDef(f).name);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString select = columns.isEmpty()
-        ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(QuoteSqliteIdentifier(reg.name))
-        : QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(columns.join(QStringLiteral(", ")),
-                                                                        QuoteSqliteIdentifier(reg.name));
-    check(query, query.exec(select));
-
-    MemTable fresh;
-    fresh.copyStructureFrom(table);
-    RowStore &rows = fresh.rowStore();
-    const int fieldCount = table.fieldCount();
-    const int oldCount = table.physicalCount();
+    check(query, query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                .arg(columns.join(QStringLiteral(", ")), QuoteSqliteIdentifier(reg.name))));
+    std::vector<RowAfter> rows;
+    const qint64 oldCount = table.physicalCount();
     while (query.next()) {
-        std::vector<QVariant> values(static_cast<size_t>(fieldCount));
+        RowAfter row;
+        const qint64 rowid = query.value(0).toLongLong();
+        row.oldRow = rowid >= 1 && rowid <= oldCount ? rowid - 1 : -1;
+        row.values.resize(static_cast<size_t>(table.fieldCount()));
         for (size_t c = 0; c < reg.fields.size(); ++c) {
             const int f = reg.fields[c];
             const FieldDef &def = table.fieldDef(f);
-            values[size_t(f)] = CellValue::normalise(valueKindOf(def.type), query.value(int(c) + 1), def.name);
+            row.values[size_t(f)] = CellValue::normalise(valueKindOf(def.type), query.value(int(c) + 1), def.name);
         }
-        const int newRow = rows.count();
-        rows.insert(newRow, values);
-        const qint64 oldRow = query.value(0).toLongLong() - 1;
-        if (oldRow < 0 || oldRow >= oldCount)
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Whether the table shows every row in stored order, so a row's place in the grid is its place
+// in the table.
+bool showsAllRowsInOrder(const MemTable &table)
+{
+    if (table.recordCount() != table.physicalCount())
+        return false;
+    for (int row = 0; row < table.recordCount(); ++row) {
+        if (table.physicalRow(row) != row)
+            return false;
+    }
+    return true;
+}
+
+bool sameValue(const MemTable &table, int row, int field, const QVariant &value)
+{
+    const bool wasNull = table.physicalIsNull(row, field);
+    const bool isNull = !value.isValid() || value.isNull();
+    return wasNull == isNull && (isNull || table.physicalValue(row, field) == value);
+}
+
+// Changes, deletes and appends rows one by one, so a grid over the table keeps its place.
+void applyRowByRow(MemTable &table, const Registration &reg, const std::vector<RowAfter> &rows)
+{
+    const int oldCount = table.physicalCount();
+    std::vector<bool> kept(static_cast<size_t>(oldCount), false);
+    for (const RowAfter &row : rows) {
+        if (row.oldRow < 0)
+            continue;
+        const int r = int(row.oldRow);
+        kept[size_t(r)] = true;
+        for (int f : reg.fields) {
+            if (!sameValue(table, r, f, row.values[size_t(f)]))
+                table.setCell(r, f, row.values[size_t(f)]);
+        }
+    }
+    for (int r = oldCount - 1; r >= 0; --r) {
+        if (!kept[size_t(r)]) {
+            table.setRecNo(r + 1);
+            table.remove();
+        }
+    }
+    for (const RowAfter &row : rows) {
+        if (row.oldRow < 0)
+            table.appendRecord(QVariantList(row.values.begin(), row.values.end()));
+    }
+}
+
+// Builds the rows afresh (nested detail tables copied along) and swaps them in: for a table whose
+// grid order is not its stored order.
+void rebuild(MemTable &table, const std::vector<RowAfter> &rows)
+{
+    MemTable fresh;
+    fresh.copyStructureFrom(table);
+    RowStore &store = fresh.rowStore();
+    const int fieldCount = table.fieldCount();
+    for (const RowAfter &row : rows) {
+        const int newRow = store.count();
+        store.insert(newRow, row.values);
+        if (row.oldRow < 0)
             continue;
         for (int f = 0; f < fieldCount; ++f) {
             if (table.fieldDef(f).type != FieldType::DataSet)
                 continue;
-            if (const MemTable *nested = table.nestedAt(int(oldRow), f)) {
+            if (const MemTable *nested = table.nestedAt(int(row.oldRow), f)) {
                 auto *copy = new MemTable(nested->name());
                 copy->copyFrom(*nested);
-                rows.attach(newRow, f, copy);
+                store.attach(newRow, f, copy);
             }
         }
     }
     const bool wasActive = table.active();
-    const int recNo = table.recNo();
     fresh.finishLoad(table.nextAutoIncValue());
     if (!wasActive)
         fresh.close();
     table.swapContents(fresh);
-    if (wasActive && recNo > 1)
+}
+
+// Writes the SQLite table back into the caller's table: rows in rowid order, so old rows keep
+// their order and new ones come last. The table's current row stays where it was.
+void writeBack(QSqlDatabase &db, const Registration &reg)
+{
+    MemTable &table = *reg.table;
+    const std::vector<RowAfter> rows = rowsAfter(db, reg);
+    const int recNo = table.recNo();
+    if (table.active() && showsAllRowsInOrder(table))
+        applyRowByRow(table, reg, rows);
+    else
+        rebuild(table, rows);
+    if (table.active() && recNo > 0 && table.recordCount() > 0)
         table.setRecNo(std::min(recNo, table.recordCount()));
 }
 

@@ -1,6 +1,7 @@
 #include "FieldMapping.h"
 
 #include "MemTable.h"
+#include "RowStore.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,23 @@ TEST(AutoMapField, AMappingListWithoutItsFieldsRaisesAndLeavesTheListsUsable)
     EXPECT_THROW(AutoMapField(source, target), AppError);
     EXPECT_FALSE(target.controlsDisabled());
     EXPECT_FALSE(source.filtered());
+}
+
+TEST(AutoMapField, ARowThatCannotBePostedRaisesAndIsGivenUp)
+{
+    MemTable source;
+    fillSource(source, {"CODE"});
+    MemTable target;
+    target.addField(QStringLiteral("TargetField"), FieldType::String, 100);
+    target.addField(QStringLiteral("MappedField"), FieldType::String, 100);
+    target.addField(QStringLiteral("Remark"), FieldType::String, 100, true);
+    target.createDataSet();
+    target.rowStore().insert(0, {QStringLiteral("CODE"), QVariant(), QVariant()});
+    target.finishLoad();
+    EXPECT_THROW(AutoMapField(source, target), AppError);
+    EXPECT_EQ(target.state(), MemTable::State::Browse);
+    EXPECT_EQ(target.recNo(), 1);
+    EXPECT_TRUE(target.physicalIsNull(0, 1));
 }
 
 TEST(GetMapField, FindsTheTargetWhateverItsCaseTrimsAndEndsUnfilteredOnTheFirstRow)

@@ -56,6 +56,47 @@ TEST(LocalSql, AFilteredTableTakesPartWholeAndARowBeingEditedIsPostedFirst)
     EXPECT_EQ(items.recordCount(), 1) << "the filter stays";
 }
 
+TEST(LocalSql, AGridOverTheTableKeepsItsPlace)
+{
+    MemTable items;
+    load(items, QStringLiteral("items.csv"));
+    items.setRecNo(3);
+    int resets = 0;
+    QObject::connect(&items, &MemTable::structureChanged, [&resets] { ++resets; });
+    LocalSql sql;
+    sql.SQLLExecute(items, QStringLiteral("UPDATE Main SET QTY=-1*QTY"));
+    sql.SQLLExecute(items, QStringLiteral("DELETE FROM Main WHERE CODE='A005'"));
+    sql.SQLLExecute(items, QStringLiteral("INSERT INTO Main (CODE) VALUES ('A006')"));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(items.recNo(), 3);
+    EXPECT_EQ(column(items, "CODE"), QStringList({"A001", "A002", "A003", "A004", "A006"}));
+}
+
+TEST(LocalSql, AnOrderedTableWithDetailTablesKeepsItsStoredOrderAndItsDetails)
+{
+    MemTable table;
+    FieldDef lines;
+    lines.name = QStringLiteral("sdsLines");
+    lines.type = FieldType::DataSet;
+    lines.nested = {FieldDef{QStringLiteral("ItemCode"), FieldType::String, 10}};
+    table.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    table.addField(lines);
+    table.createDataSet();
+    for (const QString &docNo : {QStringLiteral("IV-2"), QStringLiteral("IV-1"), QStringLiteral("IV-3")}) {
+        table.appendRecord({docNo});
+        table.last();
+        table.detail(QStringLiteral("sdsLines")).appendRecord({QStringLiteral("ITEM-") + docNo});
+    }
+    table.setIndexFieldNames(QStringLiteral("DocNo"));
+    LocalSql sql;
+    sql.SQLLExecute(table, QStringLiteral("UPDATE Main SET DocNo = DocNo || 'X' WHERE DocNo <> 'IV-3'"));
+    sql.SQLLExecute(table, QStringLiteral("DELETE FROM Main WHERE DocNo = 'IV-3'"));
+    EXPECT_EQ(column(table, "DocNo"), QStringList({"IV-2X", "IV-1X"}));
+    ASSERT_NE(table.nestedAt(1, 1), nullptr);
+    EXPECT_EQ(table.nestedAt(1, 1)->physicalText(0, 0), "ITEM-IV-1");
+    EXPECT_EQ(table.indexFieldNames(), "DocNo");
+}
+
 TEST(LocalSql, DeleteRemovesTheMatchingRowsAndKeepsTheOrderOfTheRest)
 {
     MemTable items;
