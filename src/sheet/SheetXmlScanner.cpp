@@ -60,9 +60,9 @@ bool SheetXmlScanner::refill()
 
 // Position just past the terminator of the markup that starts at m_pos; -1 at the end of the data.
 // Plain tags end at the first '>' outside quotes.
-qsizetype SheetXmlScanner::findTagEnd(qsizetype from, const char *terminator)
+qsizetype SheetXmlScanner::findTagEnd(qsizetype from, QByteArrayView terminator)
 {
-    const qsizetype termLen = qsizetype(std::strlen(terminator));
+    const qsizetype termLen = terminator.size();
     while (true) {
         const qsizetype start = m_pos;
         if (termLen == 1) {
@@ -80,7 +80,7 @@ qsizetype SheetXmlScanner::findTagEnd(qsizetype from, const char *terminator)
                 }
             }
         } else {
-            const qsizetype at = m_buf.indexOf(terminator, start + from);
+            const qsizetype at = QByteArrayView(m_buf).indexOf(terminator, start + from);
             if (at >= 0)
                 return at + termLen;
         }

@@ -51,7 +51,7 @@ public:
 
 private:
     bool refill();
-    qsizetype findTagEnd(qsizetype from, const char *terminator);
+    qsizetype findTagEnd(qsizetype from, QByteArrayView terminator);
     void parseStart(qsizetype begin, qsizetype end);
 
     ZipArchive::Entry &m_entry;
