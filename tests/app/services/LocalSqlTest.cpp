@@ -78,7 +78,10 @@ TEST(LocalSql, AnOrderedTableWithDetailTablesKeepsItsStoredOrderAndItsDetails)
     FieldDef lines;
     lines.name = QStringLiteral("sdsLines");
     lines.type = FieldType::DataSet;
-    lines.nested = {FieldDef{QStringLiteral("ItemCode"), FieldType::String, 10}};
+    FieldDef itemCode;
+    itemCode.name = QStringLiteral("ItemCode");
+    itemCode.size = 10;
+    lines.nested = {itemCode};
     table.addField(QStringLiteral("DocNo"), FieldType::String, 10);
     table.addField(lines);
     table.createDataSet();
