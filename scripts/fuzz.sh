@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz targets of the sheet readers with clang and libFuzzer in their own build folder
-# and runs each for a short, bounded time. Exits non-zero when a target crashes.
+# and runs each for a short, bounded time from a fixed seed, so a run can be repeated.
+# Exits non-zero when a target crashes.
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,7 +37,7 @@ for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access; do
   echo "== $target (${SECONDS_EACH}s)"
   mkdir -p "$BUILD/findings/$target"
   if ! ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$BUILD/$target" \
-      -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=2048 -max_len=262144 \
+      -seed=1 -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=2048 -max_len=262144 \
       -artifact_prefix="$BUILD/findings/$target/" "$BUILD/corpus/$target" 2>"$BUILD/$target.log"; then
     echo "   CRASH: see $BUILD/$target.log and $BUILD/findings/$target/"
     tail -n 30 "$BUILD/$target.log"
