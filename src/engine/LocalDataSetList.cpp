@@ -9,6 +9,7 @@ struct LocalDataSetList::Entry
     std::unique_ptr<MemTable> master; // only the master owns its rows
     QString parentName;
     QString nestedField;
+    QString linkField;
     std::unique_ptr<MemTable> empty; // what a detail shows while its parent has no row
 };
 
@@ -30,12 +31,14 @@ void LocalDataSetList::addMaster(const QString &name, const QByteArray &xmlData)
     m_entries.push_back(std::move(entry));
 }
 
-void LocalDataSetList::addDetail(const QString &name, const QString &parentName, const QString &nestedField)
+void LocalDataSetList::addDetail(const QString &name, const QString &parentName, const QString &nestedField,
+                                 const QString &linkField)
 {
     auto entry = std::make_unique<Entry>();
     entry->name = name;
     entry->parentName = parentName;
     entry->nestedField = nestedField;
+    entry->linkField = linkField;
     m_entries.push_back(std::move(entry));
 }
 
@@ -56,6 +59,12 @@ bool LocalDataSetList::isOpen(const QString &name) const
 {
     Entry *entry = find(name);
     return entry && resolve(*entry);
+}
+
+QString LocalDataSetList::linkField(const QString &name) const
+{
+    const Entry *entry = find(name);
+    return entry ? entry->linkField : QString();
 }
 
 MemTable &LocalDataSetList::table(const QString &name)

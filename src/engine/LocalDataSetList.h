@@ -22,13 +22,16 @@ public:
     void clear();
     // Loads the packet into a new table; throws AppError on a packet that cannot be read.
     void addMaster(const QString &name, const QByteArray &xmlData);
-    // A parent without the nested field leaves the detail unopened.
-    void addDetail(const QString &name, const QString &parentName, const QString &nestedField);
+    // A parent without the nested field leaves the detail unopened. linkField names the field that
+    // ties a row to its parent row; Kestrix fills it, so it is never taken from the packet.
+    void addDetail(const QString &name, const QString &parentName, const QString &nestedField,
+                   const QString &linkField = QString());
 
     bool isEmpty() const { return m_entries.empty(); }
     QStringList names() const;
     bool contains(const QString &name) const; // letter case ignored
     bool isOpen(const QString &name) const;
+    QString linkField(const QString &name) const;
     // The table as it stands now; throws AppError when it is not open.
     MemTable &table(const QString &name);
 

@@ -68,10 +68,15 @@ bool TCustomImportAction::Verify(const QByteArray &AXMLData)
     const Field key = table.fieldByName(FKeyField);
     if (key.isNull())
         return false;
-    const QString filter = QStringLiteral("%1=%2").arg(FKeyField, QuotedSql(key.asString()));
-    DataPacket::read(table, FBizObject->Select(FKeyField, filter, FKeyField, QStringLiteral("SX"),
-                                               QStringLiteral(","), QString()));
-    return table.recordCount() > 0;
+    return RecordExists(*FBizObject, FKeyField, key.asString());
+}
+
+bool TCustomImportAction::RecordExists(KxBizObject &ABizObject, const QString &field, const QString &value)
+{
+    const QString filter = QStringLiteral("%1=%2").arg(field, QuotedSql(value));
+    MemTable found;
+    DataPacket::read(found, ABizObject.Select(field, filter, field, QStringLiteral("SX"), QStringLiteral(","), QString()));
+    return found.recordCount() > 0;
 }
 
 bool TCustomImportAction::VerifyGLCB(const QByteArray &AXMLData)
@@ -110,7 +115,7 @@ void TCustomImportAction::AppendWalk(const QString &ABizObjectName, KxBizObject 
         } else {
             host.dataSet.Append();
         }
-        CopyFields(ABizObjectName, ABizObject, ADataSet, AExcludes, host, Direction::Append);
+        CopyFields(ABizObjectName, ABizObject, ADataSet, ADataSetName, AExcludes, host, Direction::Append);
         ApplyTaxStep(ADataSet, host.dataSet, tax);
         if (host.isMaster)
             ABizObject.Save();
@@ -131,7 +136,7 @@ void TCustomImportAction::EditWalk(const QString &ABizObjectName, KxBizObject &A
             OpenForEdit(ABizObject, ADataSet, key);
         else
             host.dataSet.Append();
-        CopyFields(ABizObjectName, ABizObject, ADataSet, AExcludes, host, Direction::Edit);
+        CopyFields(ABizObjectName, ABizObject, ADataSet, ADataSetName, AExcludes, host, Direction::Edit);
         ApplyTaxStep(ADataSet, host.dataSet, tax);
         if (host.isMaster)
             ABizObject.Save();
@@ -150,9 +155,10 @@ TCustomImportAction::Host TCustomImportAction::FindHost(KxBizObject &ABizObject,
 }
 
 void TCustomImportAction::CopyFields(const QString &ABizObjectName, KxBizObject &ABizObject, MemTable &ADataSet,
-                                     TNestedStringList *AExcludes, const Host &host, Direction direction,
-                                     bool writeCode)
+                                     const QString &ADataSetName, TNestedStringList *AExcludes, const Host &host,
+                                     Direction direction, bool writeCode)
 {
+    const QString link = FDataSetList.linkField(ADataSetName);
     for (int i = 0; i < ADataSet.fieldCount(); ++i) {
         const FieldDef &def = ADataSet.fieldDef(i);
         if (def.type == FieldType::DataSet) {
@@ -173,6 +179,8 @@ void TCustomImportAction::CopyFields(const QString &ABizObjectName, KxBizObject 
         if (host.skip && host.skip->contains(def.name, Qt::CaseInsensitive))
             continue;
         if (!writeCode && def.name.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!link.isEmpty() && def.name.compare(link, Qt::CaseInsensitive) == 0)
             continue;
         KxField &target = host.dataSet.FindField(def.name);
         const Field source = ADataSet.field(i);
@@ -224,10 +232,10 @@ void TCustomImportAction::OpenForEdit(KxBizObject &ABizObject, MemTable &master,
     const AppError notFound(QStringLiteral("The record to replace was not found: %1 %2 \"%3\".")
                                 .arg(ABizObject.Name(), keyName, value));
     if (key == KeyLookup::CodeParam) {
+        if (!RecordExists(ABizObject, keyName, value))
+            throw notFound;
         ABizObject.Params().Find(QStringLiteral("Code")).SetValue(value);
         ABizObject.Open();
-        if (ABizObject.DataSets().Find(kMainDataSet).RecordCount() == 0)
-            throw notFound;
     } else {
         const QVariant found = ABizObject.FindKeyByRef(keyName, value);
         if (isKeyNull(found))

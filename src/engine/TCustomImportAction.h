@@ -74,11 +74,14 @@ protected:
     // Copies the current local row into the host's current row; nested detail sets are walked in
     // the given direction through the class's own walk. writeCode false never writes "CODE".
     void CopyFields(const QString &ABizObjectName, KxBizObject &ABizObject, MemTable &ADataSet,
-                    TNestedStringList *AExcludes, const Host &host, Direction direction, bool writeCode = true);
+                    const QString &ADataSetName, TNestedStringList *AExcludes, const Host &host,
+                    Direction direction, bool writeCode = true);
     void ApplyTaxStep(MemTable &ADataSet, KxDataSet &host, TaxStep tax) const;
     // Opens the record of the local master row for editing; a key Kestrix does not know raises
     // instead of leaving whatever record was open before to be overwritten.
     void OpenForEdit(KxBizObject &ABizObject, MemTable &master, KeyLookup key) const;
+    // Whether the business object's main table has a row whose field holds the value.
+    static bool RecordExists(KxBizObject &ABizObject, const QString &field, const QString &value);
     static void DeleteAllRows(KxDataSet &dataSet);
     static QString QuotedSql(const QString &text);
 

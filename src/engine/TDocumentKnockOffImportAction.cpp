@@ -49,7 +49,7 @@ void TDocumentKnockOffImportAction::KnockOffWalk(const QString &ABizObjectName, 
         if (knockOff)
             MatchKnockOff(ADataSet, host.dataSet);
         else
-            CopyFields(ABizObjectName, ABizObject, ADataSet, AExcludes, host, direction, !editing);
+            CopyFields(ABizObjectName, ABizObject, ADataSet, ADataSetName, AExcludes, host, direction, !editing);
         ApplyTaxStep(ADataSet, host.dataSet, TaxStep::Document);
         if (editing && isNamed(host.dataSet, "cdsDocDetail"))
             host.dataSet.Post();

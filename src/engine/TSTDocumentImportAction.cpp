@@ -5,7 +5,9 @@ void TSTDocumentImportAction::PrepareDataSets(const QByteArray &AXMLData)
     TCustomImportAction::PrepareDataSets(AXMLData);
     DataSetList().addMaster(QStringLiteral("MainDataSet"), AXMLData);
     DataSetList().addDetail(QStringLiteral("cdsDocDetail"), QStringLiteral("MainDataSet"), QStringLiteral("sdsDocDetail"));
-    DataSetList().addDetail(QStringLiteral("cdsSerialNumber"), QStringLiteral("cdsDocDetail"), QStringLiteral("sdsSerialNumber"));
+    // A serial number belongs to the line it is written under, whatever line key the packet carries.
+    DataSetList().addDetail(QStringLiteral("cdsSerialNumber"), QStringLiteral("cdsDocDetail"),
+                            QStringLiteral("sdsSerialNumber"), QStringLiteral("DtlKey"));
 }
 
 void TSTDocumentImportAction::FillForEdit(const QString &ABizObjectName, KxBizObject &ABizObject, MemTable &ADataSet,
