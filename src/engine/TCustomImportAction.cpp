@@ -28,10 +28,10 @@ TCustomImportAction::TCustomImportAction(QObject *AOwner, KxServer *AComServer, 
     , FKeyField(AKeyField)
     , FComServer(AComServer)
 {
+    FBizObject = AComServer->BizObjects().Find(ABizObject);
     // Owned by the owner, as the action is; an action without owner keeps its list itself.
     if (AExcludeFieldClass)
         FExcludeFields = AExcludeFieldClass(AOwner ? AOwner : static_cast<QObject *>(this));
-    FBizObject = AComServer->BizObjects().Find(ABizObject);
 }
 
 TCustomImportAction::~TCustomImportAction() = default;

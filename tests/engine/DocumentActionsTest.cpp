@@ -211,6 +211,30 @@ TEST_F(DocumentActions, PaymentKnocksOffTheNamedDocuments)
     EXPECT_DOUBLE_EQ(outstanding(second), 50.0);
 }
 
+// Replacing a payment keeps the customer it was made for, whatever code the packet names.
+TEST_F(DocumentActions, ReplacingAPaymentNeverChangesItsCustomer)
+{
+    const QString other = company.uniqueCode(QStringLiteral("CX"));
+    action("AR_CUSTOMER")->Insert(company.newPacket(QStringLiteral("AR_CUSTOMER"), [&](KxBizObject &object) {
+        set(main(object), "CODE", other);
+        set(main(object), "COMPANYNAME", QStringLiteral("Other Party"));
+    }));
+    const QString docNo = company.uniqueCode(QStringLiteral("PM"));
+    action("AR_PM")->Insert(company.newPacket(QStringLiteral("AR_PM"), [&](KxBizObject &object) {
+        header(object, docNo, company.customer());
+        set(main(object), "DOCAMT", QStringLiteral("15"));
+    }));
+    action("AR_PM")->Edit(PacketEdit::change(company.savedPacket(QStringLiteral("AR_PM"), QStringLiteral("DocNo"), docNo),
+                                             [&](MemTable &master) {
+        PacketEdit::set(master, QStringLiteral("CODE"), other);
+        PacketEdit::set(master, QStringLiteral("DESCRIPTION"), QStringLiteral("replaced"));
+        master.detail(QStringLiteral("sdsKnockOff")).emptyDataSet();
+    }));
+    auto record = saved("AR_PM", docNo);
+    EXPECT_EQ(record->asString(QStringLiteral("DESCRIPTION")), QStringLiteral("replaced"));
+    EXPECT_EQ(record->asString(QStringLiteral("CODE")), company.customer());
+}
+
 TEST_F(DocumentActions, CreditNoteWritesItsLinesAndKnocksOff)
 {
     const QString invoice = postInvoice(80);
