@@ -1,6 +1,6 @@
 #include "EngineCompany.h"
 
-#include "MasterFileImportActions.h"
+#include "TAgentImportAction.h"
 #include "TCustomImportAction.h"
 #include "TImportActionManager.h"
 #include "TSTItemExcludeFields.h"

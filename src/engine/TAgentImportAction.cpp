@@ -1,0 +1,7 @@
+#include "TAgentImportAction.h"
+
+void TAgentImportAction::PrepareDataSets(const QByteArray &AXMLData)
+{
+    TEntryCodeImportAction::PrepareDataSets(AXMLData);
+    DataSetList().addMaster(QStringLiteral("MainDataSet"), AXMLData);
+}

@@ -1,0 +1,7 @@
+#include "TAreaImportAction.h"
+
+void TAreaImportAction::PrepareDataSets(const QByteArray &AXMLData)
+{
+    TEntryCodeImportAction::PrepareDataSets(AXMLData);
+    DataSetList().addMaster(QStringLiteral("MainDataSet"), AXMLData);
+}

@@ -1,0 +1,7 @@
+#include "TSTItemMatrixImportAction.h"
+
+void TSTItemMatrixImportAction::PrepareDataSets(const QByteArray &AXMLData)
+{
+    TEntryCodeImportAction::PrepareDataSets(AXMLData);
+    DataSetList().addMaster(QStringLiteral("MainDataSet"), AXMLData);
+}
