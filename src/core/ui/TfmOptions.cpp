@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -57,6 +58,48 @@ public:
     QLineEdit *text = nullptr;
 };
 
+// A date, shown and typed as dd/MM/yyyy, with buttons that empty the cell or give today.
+class DateEditor : public QWidget
+{
+public:
+    explicit DateEditor(QWidget *parent)
+        : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        date = new QDateEdit(this);
+        date->setDisplayFormat(kDateFormat);
+        date->setCalendarPopup(true);
+        auto *clear = new QToolButton(this);
+        clear->setObjectName(QStringLiteral("Clear"));
+        clear->setText(QStringLiteral("Clear"));
+        auto *today = new QToolButton(this);
+        today->setObjectName(QStringLiteral("Today"));
+        today->setText(QStringLiteral("Today"));
+        layout->addWidget(date, 1);
+        layout->addWidget(clear);
+        layout->addWidget(today);
+        connect(date, &QDateEdit::dateChanged, this, [this] { m_empty = false; });
+        connect(clear, &QToolButton::clicked, this, [this] { setText(QString()); });
+        connect(today, &QToolButton::clicked, this, [this] { setText(QDate::currentDate().toString(kDateFormat)); });
+        setFocusProxy(date);
+    }
+    void setText(const QString &text)
+    {
+        const QDate value = QDate::fromString(text, kDateFormat);
+        const QSignalBlocker blocker(date);
+        date->setDate(value.isValid() ? value : QDate::currentDate());
+        m_empty = !value.isValid();
+    }
+    QString text() const { return m_empty ? QString() : date->date().toString(kDateFormat); }
+
+    QDateEdit *date = nullptr;
+
+private:
+    bool m_empty = true;
+};
+
 class OptionsDelegate : public QStyledItemDelegate
 {
 public:
@@ -84,10 +127,8 @@ public:
             return spin;
         }
         case TfmOptions::ContentEditor::Date: {
-            auto *date = new QDateEdit(parent);
+            auto *date = new DateEditor(parent);
             date->setObjectName(QStringLiteral("cxEditRepositoryDate"));
-            date->setDisplayFormat(kDateFormat);
-            date->setCalendarPopup(true);
             return date;
         }
         case TfmOptions::ContentEditor::String:
@@ -127,8 +168,8 @@ public:
             combo->setCurrentIndex(qMax(0, static_cast<int>(kTypes.indexOf(text))));
         else if (auto *spin = qobject_cast<QSpinBox *>(editor))
             spin->setValue(text.toInt());
-        else if (auto *date = qobject_cast<QDateEdit *>(editor))
-            date->setDate(QDate::fromString(text, kDateFormat).isValid() ? QDate::fromString(text, kDateFormat) : QDate::currentDate());
+        else if (auto *date = dynamic_cast<DateEditor *>(editor))
+            date->setText(text);
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
             plain->setPlainText(text);
         else if (auto *blob = dynamic_cast<BlobEditor *>(editor))
@@ -143,8 +184,8 @@ public:
             model->setData(index, combo->currentText());
         else if (auto *spin = qobject_cast<QSpinBox *>(editor))
             model->setData(index, QString::number(spin->value()));
-        else if (auto *date = qobject_cast<QDateEdit *>(editor))
-            model->setData(index, date->date().toString(kDateFormat));
+        else if (auto *date = dynamic_cast<DateEditor *>(editor))
+            model->setData(index, date->text());
         else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
             model->setData(index, plain->toPlainText());
         else if (dynamic_cast<BlobEditor *>(editor))

@@ -5,9 +5,12 @@
 #include "OptionsModel.h"
 #include "TestPaths.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -138,8 +141,26 @@ TEST_F(TfmOptionsTest, EditorFollowsTheRowType)
     w.LoadOptions();
     const int row = rowOf(w, QStringLiteral("LastDB"));
     w.model->setData(w.model->index(row, w.model->typeColumn()), QStringLiteral("Date"));
-    w.cxTVOptions->edit(w.model->index(row, w.model->contentColumn()));
-    EXPECT_NE(w.cxTVOptions->findChild<QWidget *>(QStringLiteral("cxEditRepositoryDate")), nullptr);
+    const QModelIndex cell = w.model->index(row, w.model->contentColumn());
+    w.cxTVOptions->setCurrentIndex(cell);
+    w.cxTVOptions->edit(cell);
+    QWidget *editor = w.cxTVOptions->findChild<QWidget *>(QStringLiteral("cxEditRepositoryDate"));
+    ASSERT_NE(editor, nullptr);
+
+    // Today's button, then the editor is posted (F3): the cell holds today as dd/MM/yyyy.
+    editor->findChild<QToolButton *>(QStringLiteral("Today"))->click();
+    editor->setFocus();
+    w.findChild<QAction *>(QStringLiteral("navPost"))->trigger();
+    EXPECT_EQ(ReadOption(path, QStringLiteral("LastDB")), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the posted editor goes
+    w.cxTVOptions->edit(cell);
+    editor = w.cxTVOptions->findChild<QWidget *>(QStringLiteral("cxEditRepositoryDate"));
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QToolButton *>(QStringLiteral("Clear"))->click();
+    editor->setFocus();
+    w.findChild<QAction *>(QStringLiteral("navPost"))->trigger();
+    EXPECT_EQ(ReadOption(path, QStringLiteral("LastDB")), QString());
 }
 
 TEST_F(TfmOptionsTest, UnreadableFileIsShownAndNeverOverwritten)
