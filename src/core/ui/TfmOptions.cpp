@@ -226,6 +226,7 @@ TfmOptions::TfmOptions(QWidget *parent)
     cxTVOptions->horizontalHeader()->setStretchLastSection(true);
     cxTVOptions->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     cxTVOptions->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    cxTVOptions->installEventFilter(this);
 
     navigator = new QToolBar(this);
     navigator->setObjectName(QStringLiteral("cxNavigator"));
@@ -398,6 +399,23 @@ void TfmOptions::cancelCurrent()
         focus = focus->parentWidget();
     if (focus)
         static_cast<OptionsDelegate *>(cxTVOptions->itemDelegate())->commitAndClose(focus, false);
+}
+
+bool TfmOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter walks the grid cell by cell, to the next row after the last column. An open editor
+    // gets its own keys, so this sees Enter only between edits.
+    if (watched == cxTVOptions && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = cxTVOptions->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            const bool lastColumn = current.column() + 1 >= model->columnCount();
+            const int row = lastColumn ? qMin(current.row() + 1, model->rowCount() - 1) : current.row();
+            cxTVOptions->setCurrentIndex(model->index(row, lastColumn ? 0 : current.column() + 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmOptions::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -181,4 +182,27 @@ TEST_F(TfmOptionsTest, UnreadableFileIsShownAndNeverOverwritten)
     QFile again(path);
     again.open(QIODevice::ReadOnly);
     EXPECT_EQ(again.readAll(), QByteArray("<not a packet"));
+}
+
+TEST_F(TfmOptionsTest, EnterMovesToTheNextCell)
+{
+    TfmOptions w;
+    w.lDBXMLFile = path;
+    w.LoadOptions();
+    const int last = w.model->columnCount() - 1;
+    const struct {
+        const char *label;
+        QModelIndex from;
+        QModelIndex to;
+    } cases[] = {
+        {"next column", w.model->index(0, 0), w.model->index(0, 1)},
+        {"last column to next row", w.model->index(0, last), w.model->index(1, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        w.cxTVOptions->setCurrentIndex(c.from);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.cxTVOptions, &enter);
+        EXPECT_EQ(w.cxTVOptions->currentIndex(), c.to);
+    }
 }
