@@ -211,6 +211,31 @@ TEST_F(DocumentActions, PaymentKnocksOffTheNamedDocuments)
     EXPECT_DOUBLE_EQ(outstanding(second), 50.0);
 }
 
+// Every master row of a packet becomes a document of its own, with the lines nested under it.
+TEST_F(DocumentActions, InsertWritesEveryDocumentWithItsOwnLines)
+{
+    const QString first = company.uniqueCode(QStringLiteral("MD"));
+    const QString second = company.uniqueCode(QStringLiteral("MD"));
+    QByteArray packet = company.newPacket(QStringLiteral("AR_IV"), [&](KxBizObject &object) {
+        header(object, first, company.customer());
+        accountLine(object, QStringLiteral("11"));
+    });
+    packet = PacketEdit::change(packet, [&](MemTable &master) {
+        PacketEdit::appendRow(master, {{"DOCNO", second}, {"DOCDATE", QDate(2024, 3, 2)}, {"CODE", company.customer()}});
+        MemTable &rows = master.detail(QStringLiteral("sdsDocDetail"));
+        PacketEdit::appendRow(rows, {{"ACCOUNT", company.account()}, {"AMOUNT", 22.0}});
+        PacketEdit::appendRow(rows, {{"ACCOUNT", company.account()}, {"AMOUNT", 33.0}});
+    });
+    action("AR_IV")->Insert(packet);
+
+    auto one = saved("AR_IV", first);
+    auto two = saved("AR_IV", second);
+    EXPECT_EQ(one->detail(QStringLiteral("sdsDocDetail")).recordCount(), 1);
+    EXPECT_DOUBLE_EQ(one->value(QStringLiteral("DOCAMT")).toDouble(), 11.0);
+    EXPECT_EQ(two->detail(QStringLiteral("sdsDocDetail")).recordCount(), 2);
+    EXPECT_DOUBLE_EQ(two->value(QStringLiteral("DOCAMT")).toDouble(), 55.0);
+}
+
 // Replacing a payment keeps the customer it was made for, whatever code the packet names.
 TEST_F(DocumentActions, ReplacingAPaymentNeverChangesItsCustomer)
 {
