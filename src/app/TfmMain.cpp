@@ -105,7 +105,7 @@ void TfmMain::FormCreate()
         sOptionPath = folders.sOptionPath;
         sOthersPath = folders.sOthersPath;
         m_log.setOptionPath(sOptionPath);
-        setAAuto(!m_context.arguments.isEmpty() && m_context.arguments.first() == QLatin1String("-Auto"));
+        setAAuto(startedAuto());
         Decorate();
         CheckLogin();
     };
@@ -125,10 +125,14 @@ void TfmMain::Decorate()
     dxbs_Version->setText(GetVersionText(QCoreApplication::applicationFilePath()) + QStringLiteral(" x64"));
 }
 
+bool TfmMain::startedAuto() const
+{
+    return !m_context.arguments.isEmpty() && m_context.arguments.first() == QLatin1String("-Auto");
+}
+
 void TfmMain::CheckLogin()
 {
-    const bool startedAuto = !m_context.arguments.isEmpty() && m_context.arguments.first() == QLatin1String("-Auto");
-    m_kestrix.CheckLogin(sOptionPath, startedAuto, this);
+    m_kestrix.CheckLogin(sOptionPath, startedAuto(), this);
 }
 
 void TfmMain::KillTask()

@@ -90,6 +90,7 @@ public:
     int IsClrData = 0;
     bool AAuto() const { return m_auto; }
     void setAAuto(bool on); // the message layer follows it
+    bool startedAuto() const; // the first command-line argument is exactly "-Auto"
     QString sOptionPath;
     QString sOthersPath;
     QString xChar;
