@@ -1,5 +1,6 @@
 // bench_sheet: speed and memory of the workbook readers and writers.
-//   bench_sheet [rows]          1,000,000 rows by default; writes, then reads in a fresh process
+//   bench_sheet [rows] [--keep DIR]  1,000,000 rows by default; writes, then reads in a fresh process
+//                               (--keep leaves the written files in DIR for later --read runs)
 //   bench_sheet --read FILE     (internal) reads one workbook and prints its figures
 #include "AppError.h"
 #include "MemTable.h"
@@ -9,6 +10,7 @@
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -124,13 +126,16 @@ int main(int argc, char *argv[])
             return readMode(args[2], args.size() > 3 ? args[3] : QString());
         const int rows = args.size() > 1 ? args[1].toInt() : 1000000;
         QTemporaryDir dir;
+        const qsizetype keep = args.indexOf(QStringLiteral("--keep"));
         QTextStream out(stdout);
         out << "rows " << rows << " x " << kColumns << " columns (numbers, short texts, dates)\n";
 
         MemTable table;
         fill(table, rows);
         QElapsedTimer timer;
-        const QString xlsx = dir.filePath(QStringLiteral("bench.xlsx"));
+        const QString folder = keep > 0 && keep + 1 < args.size() ? args[keep + 1] : dir.path();
+        QDir().mkpath(folder);
+        const QString xlsx = QDir(folder).filePath(QStringLiteral("bench.xlsx"));
         timer.start();
         XlsxWriter().write(table, xlsx);
         out << "write .xlsx: " << timer.elapsed() << " ms (" << QFileInfo(xlsx).size() / 1024 << " KiB)\n";
@@ -138,7 +143,7 @@ int main(int argc, char *argv[])
         const int xlsRows = std::min(rows, 65535);
         MemTable small;
         fill(small, xlsRows);
-        const QString xls = dir.filePath(QStringLiteral("bench.xls"));
+        const QString xls = QDir(folder).filePath(QStringLiteral("bench.xls"));
         timer.restart();
         XlsWriter().write(small, xls);
         out << "write .xls (" << xlsRows << " rows, the format's limit): " << timer.elapsed() << " ms\n";
@@ -164,7 +169,7 @@ int main(int argc, char *argv[])
             << QString::number(double(x.peak) / std::max<qint64>(1, x.loaded), 'f', 2) << " x the table (target < 2)\n";
 
         const int csvRows = std::min(rows, 100000);
-        const QString csv = dir.filePath(QStringLiteral("bench.csv"));
+        const QString csv = QDir(folder).filePath(QStringLiteral("bench.csv"));
         {
             QFile file(csv);
             file.open(QIODevice::WriteOnly);

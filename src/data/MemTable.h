@@ -4,6 +4,7 @@
 #include "FieldDef.h"
 
 #include <QDate>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class MemTable;
@@ -116,6 +118,12 @@ public:
     void emptyDataSet();
     // One whole row in field order, posted at once (the readers' fast path).
     void appendRecord(const QVariantList &values);
+    // The same for a row of UTF-8 texts, without a QVariant or QString per cell: texts[f] goes to
+    // field f as appendRecord would take QString::fromUtf8(texts[f]); a null view (data() ==
+    // nullptr) is Null, and so are the fields past the end. The texts must be valid UTF-8. Fastest
+    // while controls are disabled on a table without order, filter, link, required, unique or
+    // auto-increment fields; otherwise it goes through appendRecord.
+    void appendUtf8Record(std::span<const QByteArrayView> texts);
 
     // --- Values of the current row ----------------------------------------------------------
     QVariant value(int field) const;

@@ -66,6 +66,8 @@ struct MemTable::Impl
     std::vector<QPointer<MemTable>> details; // tables linked to this one as their master
     quint64 generation = 1;                  // changes whenever the current row or its values change
 
+    std::unique_ptr<RowStore::Builder> appendBuilder; // reused by appendUtf8Record
+
     qint64 autoInc = 1;
     int disabled = 0;
 
@@ -99,6 +101,7 @@ struct MemTable::Impl
     void assignAutoInc();
     void checkRequired() const;
     void checkUnique(int exceptPhys) const;
+    bool plainAppend() const; // a new row needs no checks, numbering, view update or signal
     QVariant currentValue(int field);
     void setCurrentValue(int field, const QVariant &value);
 };

@@ -385,6 +385,13 @@ void RowStore::Builder::setText(int field, QStringView text)
     m_spans[size_t(m_store.m_varIndex[size_t(field)])].second = used;
 }
 
+void RowStore::Builder::setUtf8(int field, QByteArrayView text)
+{
+    char *out = var(field, text.size());
+    if (!text.isEmpty())
+        std::memcpy(out, text.data(), size_t(text.size()));
+}
+
 void RowStore::Builder::setBytes(int field, const QByteArray &bytes)
 {
     if (!bytes.isEmpty())

@@ -57,6 +57,7 @@ public:
         explicit Builder(const RowStore &store);
         void reset();
         void setText(int field, QStringView text);
+        void setUtf8(int field, QByteArrayView text); // a text field's value, already UTF-8
         void setInteger(int field, qint64 value);
         void setFloat(int field, double value);
         void setBoolean(int field, bool value);
