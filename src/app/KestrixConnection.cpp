@@ -10,6 +10,7 @@
 #include "OptionStore.h"
 #include "OptionScrambler.h"
 #include "ProcessList.h"
+#include "RecordVerifier.h"
 
 const QString KestrixConnection::kProgId = QStringLiteral("Kestrix.BizApp");
 const QString KestrixConnection::kProcessNameKey = QStringLiteral("KestrixProcess");
@@ -71,7 +72,7 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
             lBuildNo = BizApp->BuildNo();
             m_log.AddLog(QStringLiteral("Kestrix Build : ") + QString::number(lBuildNo));
             if (!verifyCacheDefined())
-                defineVerifyCache();
+                DefineVerifyCache(cdsCData);
         } else {
             MessageLayer::information(boxParent, QStringLiteral("Please Login the Kestrix First"));
         }
@@ -92,18 +93,6 @@ void KestrixConnection::readProfile()
         packet = BizApp->DBManager().Execute(QStringLiteral("SELECT * FROM PROFILE"));
     }
     DataPacket::read(*cdsProfile, packet);
-}
-
-void KestrixConnection::defineVerifyCache()
-{
-    cdsCData.clear();
-    cdsCData.addField(QStringLiteral("ABizObj"), FieldType::String, 50);
-    cdsCData.addField(QStringLiteral("AKeyField"), FieldType::String, 50);
-    cdsCData.addField(QStringLiteral("AKeyValue"), FieldType::WideString, 200);
-    cdsCData.addField(QStringLiteral("Status"), FieldType::Boolean);
-    cdsCData.addIndex(QStringLiteral("idxKey"), QStringLiteral("ABizObj;AKeyField;AKeyValue"));
-    cdsCData.setIndexName(QStringLiteral("idxKey"));
-    cdsCData.createDataSet();
 }
 
 QString KestrixConnection::processName(const QString &optionPath)

@@ -51,7 +51,6 @@ public:
 
 private:
     void readProfile();
-    void defineVerifyCache();
 
     AppLog &m_log;
     ServerFactory m_factory;

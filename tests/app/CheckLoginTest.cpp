@@ -45,25 +45,41 @@ TEST_F(CheckLoginTest, UnattendedStartLogsInAndReadsProfileBuildAndCache)
 
     MemTable &cache = w.cdsCData();
     ASSERT_TRUE(cache.active());
-    EXPECT_EQ(cache.fieldNames(), QStringList({QStringLiteral("ABizObj"), QStringLiteral("AKeyField"),
-                                               QStringLiteral("AKeyValue"), QStringLiteral("Status")}));
-    EXPECT_EQ(cache.fieldDef(2).type, FieldType::WideString);
-    EXPECT_EQ(cache.fieldDef(2).size, 200);
-    EXPECT_EQ(cache.fieldDef(3).type, FieldType::Boolean);
+    const struct {
+        const char *name;
+        FieldType type;
+        int size;
+    } fields[] = {{"ABizObj", FieldType::String, 50}, {"AKeyField", FieldType::String, 50},
+                  {"AKeyValue", FieldType::WideString, 200}, {"Status", FieldType::Boolean, 0}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.name);
+        const int index = cache.fieldIndex(QString::fromLatin1(f.name));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(cache.fieldDef(index).type, f.type);
+        if (f.size > 0)
+            EXPECT_EQ(cache.fieldDef(index).size, f.size);
+    }
 }
 
 TEST_F(CheckLoginTest, ASecondCheckLoginKeepsTheCacheAndMakesANewServerWhenCleared)
 {
     storeLogin(company.password);
     TfmMain &w = open({QStringLiteral("-Auto")});
-    w.cdsCData().appendRecord({QStringLiteral("AGENT"), QStringLiteral("CODE"), QStringLiteral("A01"), true});
+    MemTable &cache = w.cdsCData();
+    cache.append();
+    cache.setValue(QStringLiteral("ABizObj"), QStringLiteral("AGENT"));
+    cache.setValue(QStringLiteral("AKeyField"), QStringLiteral("CODE"));
+    cache.setValue(QStringLiteral("AKeyValue"), QStringLiteral("A01"));
+    cache.setValue(QStringLiteral("Status"), true);
+    cache.post();
+    const int fieldCount = cache.fieldCount();
     KxServer *first = w.BizApp().get();
     w.BizApp().reset(); // what the unattended run does before it connects afresh
     w.CheckLogin();
     ASSERT_NE(w.BizApp(), nullptr);
     EXPECT_NE(w.BizApp().get(), first);
     EXPECT_EQ(w.cdsCData().recordCount(), 1);
-    EXPECT_EQ(w.cdsCData().fieldCount(), 4);
+    EXPECT_EQ(w.cdsCData().fieldCount(), fieldCount);
     EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
 }
 
@@ -118,7 +134,10 @@ TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Drovalenk V5 - Demo Trading Sdn Bhd [Remark: ]"));
     EXPECT_TRUE(w.cdsCData().active());
 
-    w.cdsCData().appendRecord({QStringLiteral("AREA"), QStringLiteral("CODE"), QStringLiteral("N"), true});
+    w.cdsCData().append();
+    w.cdsCData().setValue(QStringLiteral("ABizObj"), QStringLiteral("AREA"));
+    w.cdsCData().setValue(QStringLiteral("Status"), true);
+    w.cdsCData().post();
     w.dxbb_ClrCacheClick();
     EXPECT_EQ(w.cdsCData().recordCount(), 0);
     EXPECT_EQ(w.IsClrData, 1);

@@ -30,9 +30,6 @@
 
 namespace {
 
-const QStringList kTypes = {QStringLiteral("String"), QStringLiteral("Integer"), QStringLiteral("Date"),
-                            QStringLiteral("Memo"),   QStringLiteral("Icon"),    QStringLiteral("Bitmap"),
-                            QStringLiteral("JPG"),    QStringLiteral("GIF"),     QStringLiteral("Blob")};
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 // A read-only text with a button that fills the cell from a file.
@@ -114,7 +111,7 @@ public:
         OptionsModel *model = m_window->model;
         if (index.column() == model->typeColumn()) {
             auto *combo = new QComboBox(parent);
-            combo->addItems(kTypes);
+            combo->addItems(OptionTypeNames());
             return combo;
         }
         if (index.column() != model->contentColumn())
@@ -165,7 +162,7 @@ public:
     {
         const QString text = index.data(Qt::EditRole).toString();
         if (auto *combo = qobject_cast<QComboBox *>(editor))
-            combo->setCurrentIndex(qMax(0, static_cast<int>(kTypes.indexOf(text))));
+            combo->setCurrentIndex(qMax(0, static_cast<int>(OptionTypeNames().indexOf(text))));
         else if (auto *spin = qobject_cast<QSpinBox *>(editor))
             spin->setValue(text.toInt());
         else if (auto *date = dynamic_cast<DateEditor *>(editor))
@@ -289,16 +286,6 @@ TfmOptions::ContentEditor TfmOptions::editorFor(const QString &type)
     return ContentEditor::Plain;
 }
 
-void TfmOptions::defineEmptyTable()
-{
-    cdsOptions.clear();
-    cdsOptions.addField(QStringLiteral("SEQ"), FieldType::Integer);
-    cdsOptions.addField(QStringLiteral("TYPE"), FieldType::String, 10);
-    cdsOptions.addField(QStringLiteral("DESCRIPTION"), FieldType::String, 200);
-    cdsOptions.addField(QStringLiteral("CONTENT"), FieldType::Blob);
-    cdsOptions.createDataSet();
-}
-
 void TfmOptions::LoadOptions()
 {
     m_loaded = false;
@@ -307,7 +294,7 @@ void TfmOptions::LoadOptions()
         if (QFile::exists(lDBXMLFile)) {
             DataPacket::loadFromFile(cdsOptions, lDBXMLFile);
         } else {
-            defineEmptyTable();
+            DefineOptionTable(cdsOptions);
             SaveOptionFile(cdsOptions, lDBXMLFile);
         }
         cdsOptions.setIndexFieldNames(QStringLiteral("SEQ"));

@@ -47,7 +47,6 @@ protected:
     void done(int result) override;
 
 private:
-    void defineEmptyTable();
     int currentRow() const;
     void moveTo(int row);
     void postCurrent();
