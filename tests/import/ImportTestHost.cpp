@@ -54,7 +54,7 @@ ImportTestHost::ImportTestHost()
     DefineVerifyCache(cdsCData);
     ServiceContext context;
     context.addLog = [this](const QString &text, int kind) { AddLog(text, kind); };
-    context.bizApp = [this]() -> KxServer & { return *m_server; };
+    context.bizApp = [this]() -> KxServer & { return *BizApp(); };
     context.verifyCache = [this]() -> MemTable & { return cdsCData; };
     context.isClrData = [] { return 0; };
     context.optionPath = [this] { return m_optionPath; };
