@@ -1,5 +1,7 @@
 #include "StandInDataSet.h"
 
+#include "ValueConv.h"
+
 #include "AppError.h"
 
 StandInDataSet::StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> columns)
@@ -172,7 +174,23 @@ bool StandInDataSet::Locate(const QString &fields, const QVariant &values, bool 
         options |= MemTable::CaseInsensitive;
     if (partialKey)
         options |= MemTable::PartialKey;
-    return m_table.locate(fields, values, options);
+    // Callers pass texts ("2025" for a year); each value is compared as its column's type.
+    const QStringList names = fields.split(QLatin1Char(';'));
+    const QVariantList given = values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values};
+    if (partialKey || names.size() != given.size())
+        return m_table.locate(fields, values, options);
+    QVariantList typed;
+    for (int i = 0; i < names.size(); ++i) {
+        const int index = m_table.fieldIndex(names.at(i).trimmed());
+        if (index < 0)
+            throw AppError(QStringLiteral("%1: Field '%2' not found").arg(m_def.name, names.at(i)));
+        try {
+            typed << ValueConv::fromVariant(m_columns[size_t(index)], given.at(i));
+        } catch (const AppError &) {
+            return false; // a value the column cannot hold matches no row
+        }
+    }
+    return m_table.locate(fields, typed.size() == 1 ? typed.first() : QVariant(typed), options);
 }
 
 void StandInDataSet::DisableControls()

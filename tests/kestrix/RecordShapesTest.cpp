@@ -151,6 +151,42 @@ TEST_F(RecordShapes, ReplacedStockItemKeepsTheBaseUnitAndTakesNewOnes)
     EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DESCRIPTION FROM ST_ITEM WHERE CODE='%1'").arg(code)), QStringLiteral("Renamed"));
 }
 
+// The stock-value journal finds its detail rows by project, year and month given as texts.
+TEST_F(RecordShapes, StockValueRowsAreFoundByProjectYearAndMonth)
+{
+    auto stock = server->BizObjects().Find(QStringLiteral("GL_STOCK"));
+    stock->New();
+    KxDataSet &main = stock->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString opening = TestCompany::uniqueCode(QStringLiteral("OS"));
+    set(main, QStringLiteral("OpeningStock"), opening);
+    KxDataSet &rows = stock->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    rows.Append();
+    set(rows, QStringLiteral("Project"), QStringLiteral("----"));
+    set(rows, QStringLiteral("SYear"), QStringLiteral("2025"));
+    set(rows, QStringLiteral("SMonth"), QStringLiteral("1"));
+    set(rows, QStringLiteral("Amount"), QStringLiteral("100"));
+    rows.Post();
+    stock->Save();
+    stock->Close();
+
+    const QString key = scalar(*server, QStringLiteral("SELECT Dockey FROM GL_STOCK  WHERE OPENINGSTOCK='%1'").arg(opening));
+    stock->Params().Find(QStringLiteral("DocKey")).SetAsString(key);
+    stock->Open();
+    stock->Edit();
+    KxVariantArray values = server->CreateOleVariantArray(3);
+    values.SetItem(0, QStringLiteral("----"));
+    values.SetItem(1, QStringLiteral("2025"));
+    values.SetItem(2, QStringLiteral("1"));
+    ASSERT_TRUE(rows.Locate(QStringLiteral("Project;SYear;SMonth"), values.AsOleVariant(), false, false));
+    rows.Edit();
+    set(rows, QStringLiteral("Amount"), QStringLiteral("250"));
+    rows.Post();
+    values.SetItem(2, QStringLiteral("2"));
+    EXPECT_FALSE(rows.Locate(QStringLiteral("Project;SYear;SMonth"), values.AsOleVariant(), false, false));
+    stock->Save();
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT AMOUNT FROM GL_STOCKDTL WHERE DOCKEY=%1").arg(key)).toDouble(), 250);
+}
+
 // A payment marked for replacement: Open, Delete, then New with the same number.
 TEST_F(RecordShapes, PaymentReplacedByDeleteAndNew)
 {
