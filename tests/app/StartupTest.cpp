@@ -109,11 +109,14 @@ TEST_F(StartupTest, OnlyExactlyDashAutoMakesAnUnattendedStart)
         EXPECT_EQ(w.AAuto(), c.unattended);
         EXPECT_EQ(w.edLog->isVisibleTo(&w), c.unattended);
         EXPECT_EQ(MessageLayer::unattended(), c.unattended);
-        // Not logged in: interactively a box, unattended a log line instead.
-        EXPECT_EQ(boxes.size(), c.unattended ? 0 : 1);
-        if (c.unattended)
-            EXPECT_TRUE(w.log().text().contains(QStringLiteral("] Please Login the Kestrix First "))
-                        || w.log().text().contains(QStringLiteral("] Error : ")));
+        // Interactively nobody is logged in: the box. Unattended, the login with the stored
+        // (empty) settings is refused: a log line, no box.
+        if (c.unattended) {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_TRUE(w.log().lines().at(1).contains(QStringLiteral("] Error : "))) << w.log().lines().at(1).toStdString();
+        } else {
+            EXPECT_EQ(boxes, QStringList{QStringLiteral("Please Login the Kestrix First")});
+        }
         main.reset();
     }
 }
