@@ -35,6 +35,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -1008,11 +1009,37 @@ void TfmImportWindow::showEvent(QShowEvent *event)
     runAction([this] { FormShow(); });
 }
 
+bool TfmImportWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && watched == parentWidget()) {
+        auto *frame = static_cast<QMdiSubWindow *>(watched);
+        if (frame->isMaximized())
+            QTimer::singleShot(0, this, &TfmImportWindow::fitToClientArea);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfmImportWindow::fitToClientArea()
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const QRect area = host.mdiClientRect();
+    if (!frame || area.isEmpty())
+        return;
+    // A maximised child would take over the main window's caption and menu bar; the window
+    // fills the client area as a normal child instead.
+    if (frame->isMaximized())
+        frame->showNormal();
+    if (frame->geometry() != area)
+        frame->setGeometry(area);
+}
+
 void TfmImportWindow::addSystemMenuItem()
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!frame || !frame->systemMenu())
         return;
+    frame->removeEventFilter(this);
+    frame->installEventFilter(this);
     QMenu *menu = frame->systemMenu();
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions) {

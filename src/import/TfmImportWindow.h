@@ -82,6 +82,7 @@ public:
     void edAutoReplaceClick();
     bool autoReplace() const;
     void openSelectedFile();   // the system-menu command "Open Selected File..."
+    void fitToClientArea();    // the maximise command of an MDI child
     // --- grid tools (on the data grid's focused column) ----------------------------------------
     QString focusedColumnName() const;
     void actCellCopyClick();
@@ -108,7 +109,6 @@ public:
     int AType = 1;
     int lMax = 0;
     bool CanMove = false;
-    int FCount = 0;
     int errorCount = 0;
     KxServer *ComServer = nullptr;
     std::shared_ptr<KxBizObject> BizObject;
@@ -202,6 +202,7 @@ private:
     QList<int> selectedRecNos() const;
     void addSystemMenuItem();
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     ImportWindowSettings m_settings;
     LoadedRowsModel *m_dataModel = nullptr;

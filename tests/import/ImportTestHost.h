@@ -49,7 +49,7 @@ public:
     void ShowWait(const std::function<void()> &proc) override { proc(); }
     void addWindow(const QString &caption, QWidget *window) override;
     void removeWindow(const QWidget *window) override;
-    QRect mdiClientRect() const override { return {}; }
+    QRect mdiClientRect() const override { return clientRect; }
     QStringList GetNewXlsSheet(const QString &fileName, const QString &separator) override;
     void GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex) override;
     void GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to, bool limit) override;
@@ -67,6 +67,7 @@ public:
     int buildNo = 823;
     QStringList log;
     QList<QWidget *> windows;
+    QRect clientRect;
     MemTable cdsCData;
 
 private:

@@ -8,6 +8,10 @@
 #include "OptionStore.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMdiSubWindow>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -322,4 +326,57 @@ TEST_F(TableSingleTest, CompanyIsFoundByRegistrationNumberByBuildAndByANoteLine)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CompanyLookup::GetCompanyCode(host.server(), c.build, QStringLiteral("AR_CUSTOMER"), c.key), c.expected);
     }
+}
+
+TEST_F(TableSingleTest, AsAnMdiChildItFillsTheClientAreaAndOffersTheOpenCommandOnce)
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *w = window(QStringLiteral("AGENT")).release();
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    host.clientRect = area.viewport()->rect();
+    frame->show();
+    frame->hide();
+    frame->show();
+    int openItems = 0;
+    const QList<QAction *> actions = frame->systemMenu()->actions();
+    for (QAction *action : actions)
+        openItems += action->text() == QLatin1String("Open Selected File...") ? 1 : 0;
+    EXPECT_EQ(openItems, 1);
+
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), host.clientRect);
+
+    frame->close(); // frees the window, which leaves the window list
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.windows.isEmpty());
+}
+
+TEST_F(TableSingleTest, GetFile2AsksForTheDelimiterAndKeepsIt)
+{
+    const QString file = path(QStringLiteral("semicolons.txt"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("S1"), QStringLiteral("One, with comma")}},
+                      QLatin1Char(';'));
+    auto w = window(QStringLiteral("AGENT"));
+    QString offered;
+    w->inputPrompt = [&offered](const QString &title, const QString &label, const QString &initial) -> std::optional<QString> {
+        EXPECT_EQ(title, QStringLiteral("Enter Your Delimiter Value..."));
+        EXPECT_EQ(label, QStringLiteral("Delimiter Value :"));
+        offered = initial;
+        return QStringLiteral(";");
+    };
+    w->openFile2(file);
+    EXPECT_EQ(offered, QStringLiteral(","));
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")), QStringLiteral(";"));
+    EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("One, with comma"));
+
+    // cancelled: the stored delimiter is used
+    w->inputPrompt = [](const QString &, const QString &, const QString &) -> std::optional<QString> { return std::nullopt; };
+    w->openFile2(file);
+    EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("S1"));
 }
