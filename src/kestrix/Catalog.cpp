@@ -174,7 +174,6 @@ Catalog::Catalog(const QByteArray &json)
     const QJsonObject keyGenerators = root.value(QLatin1String("keyGenerators")).toObject();
     for (auto it = keyGenerators.begin(); it != keyGenerators.end(); ++it)
         m_keyGenerators.insert(keyOf(it.key()), it.value().toString());
-    m_generators = stringList(root.value(QLatin1String("generators")));
 
     const QJsonObject references = root.value(QLatin1String("references")).toObject();
     for (auto it = references.begin(); it != references.end(); ++it) {
@@ -216,11 +215,6 @@ QStringList Catalog::bizObjectNames() const
 QString Catalog::keyGenerator(const QString &table) const
 {
     return m_keyGenerators.value(keyOf(table), QStringLiteral("GEN_KESTRIX_KEY"));
-}
-
-QStringList Catalog::generators() const
-{
-    return m_generators;
 }
 
 const ReferenceDef *Catalog::reference(const QString &table, const QString &column) const

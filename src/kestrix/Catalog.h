@@ -87,7 +87,6 @@ public:
     const BizObjectDef *bizObject(const QString &name) const; // aliases included
     QStringList bizObjectNames() const;
     QString keyGenerator(const QString &table) const; // generator that numbers the table's key
-    QStringList generators() const;
     // What a column's value must exist in, or nullptr.
     const ReferenceDef *reference(const QString &table, const QString &column) const;
 
@@ -97,7 +96,6 @@ private:
     QHash<QString, std::shared_ptr<TableDef>> m_tables;
     QHash<QString, std::shared_ptr<BizObjectDef>> m_bizObjects;
     QHash<QString, QString> m_keyGenerators;
-    QStringList m_generators;
     QHash<QString, ReferenceDef> m_references;
     QHash<QString, ReferenceDef> m_tableReferences; // "TABLE.COLUMN"
 };

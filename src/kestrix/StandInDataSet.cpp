@@ -26,16 +26,6 @@ void StandInDataSet::addNestedField(const QString &name)
     m_fields.push_back(std::make_unique<StandInField>(this, StandInField::Kind::Nested, -1, name));
 }
 
-QStringList StandInDataSet::nestedFieldNames() const
-{
-    QStringList names;
-    for (const auto &field : m_fields) {
-        if (field->DataType() == FieldType::DataSet)
-            names << field->FieldName();
-    }
-    return names;
-}
-
 QVariant StandInDataSet::cellValue(int index) const
 {
     if (m_table.isEmpty() && m_table.state() != MemTable::State::Insert)

@@ -28,7 +28,6 @@ public:
     const std::vector<ColumnDef> &columns() const { return m_columns; }
     int columnIndex(const QString &name) const { return m_table.fieldIndex(name); }
     void addNestedField(const QString &name);
-    QStringList nestedFieldNames() const;
     void setChangeHook(ChangeHook hook) { m_changeHook = std::move(hook); }
     bool controlsEnabled() const { return m_disableCount == 0; }
     // A column only the server writes (the link of a set nested below a detail): writes to it

@@ -22,7 +22,7 @@ public:
     void attach(const DatabaseLocation &location);
     void logout();
     void setBuildNo(int buildNo);
-    CompanyDatabase &database();
+    CompanyDatabase &database(); // raises when not logged in
 
 private:
     QByteArray Execute(const QString &statement) override;
