@@ -14,17 +14,24 @@ namespace {
 class CheckLoginTest : public MainWindowFixture
 {
 protected:
-    void storeLogin(const QString &password)
+    void storeLogin(const QString &password) { storeLogin(company, password); }
+    void storeLogin(const DemoCompany &target, const QString &password)
     {
         const QString opt = tree.sharedOptionPath();
-        WriteOption(opt, QStringLiteral("LastDCF"), company.dcfPath());
-        WriteOption(opt, QStringLiteral("LastDB"), company.dbName());
+        WriteOption(opt, QStringLiteral("LastDCF"), target.dcfPath());
+        WriteOption(opt, QStringLiteral("LastDB"), target.dbName());
         WriteOption(opt, QStringLiteral("UserName"), QStringLiteral("ADMIN"));
         WriteOption(opt, QStringLiteral("Password"), ScrambleOptionText(password), QStringLiteral("Memo"));
     }
     bool logHas(const QString &text) const { return main->log().text().contains(text); }
 
-    DemoCompany company;
+    // Making a company takes seconds: the tests that leave it as it was share one.
+    static DemoCompany &sharedCompany()
+    {
+        static DemoCompany shared;
+        return shared;
+    }
+    DemoCompany &company = sharedCompany();
 };
 
 } // namespace
@@ -56,8 +63,9 @@ TEST_F(CheckLoginTest, UnattendedStartLogsInAndReadsProfileBuildAndCache)
         const int index = cache.fieldIndex(QString::fromLatin1(f.name));
         ASSERT_GE(index, 0);
         EXPECT_EQ(cache.fieldDef(index).type, f.type);
-        if (f.size > 0)
+        if (f.size > 0) {
             EXPECT_EQ(cache.fieldDef(index).size, f.size);
+        }
     }
 }
 
@@ -149,9 +157,10 @@ TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
 
 TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
 {
-    storeLogin(company.password);
+    DemoCompany own; // this test changes its company
+    storeLogin(own, own.password);
     {
-        CompanyDatabase db(company.location);
+        CompanyDatabase db(own.location);
         db.begin();
         db.run(QStringLiteral("DROP TABLE SY_PROFILE"));
         db.commit();
@@ -169,7 +178,7 @@ TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
     main.reset();
 
     {
-        CompanyDatabase db(company.location);
+        CompanyDatabase db(own.location);
         db.begin();
         db.run(QStringLiteral("DROP VIEW PROFILE"));
         db.commit();
