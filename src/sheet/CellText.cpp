@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstring>
 
 namespace CellText {
 
@@ -13,40 +14,39 @@ namespace {
 const QString kDate = QStringLiteral("dd/MM/yyyy");
 const QString kTime = QStringLiteral("HH:mm:ss");
 
-void two(QChar *&out, int value)
+void two(char *&out, int value)
 {
-    *out++ = QLatin1Char(char('0' + value / 10 % 10));
-    *out++ = QLatin1Char(char('0' + value % 10));
+    *out++ = char('0' + value / 10 % 10);
+    *out++ = char('0' + value % 10);
 }
 
-// dd/MM/yyyy without QDate::toString, which costs a calendar lookup per call.
-QString dateText(const QDate &date)
+// dd/MM/yyyy without QDate::toString, which costs a calendar lookup per call; -1 outside years
+// 1 to 9999.
+int dateAscii(const QDate &date, char *text)
 {
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-        return date.toString(kDate);
+        return -1;
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
-    QString text(10, Qt::Uninitialized);
-    QChar *out = text.data();
+    char *out = text;
     two(out, d);
-    *out++ = QLatin1Char('/');
+    *out++ = '/';
     two(out, m);
-    *out++ = QLatin1Char('/');
+    *out++ = '/';
     two(out, y / 100);
     two(out, y % 100);
-    return text;
+    return 10;
 }
 
-QString timeText(int seconds)
+int timeAscii(int seconds, char *text)
 {
-    QString text(8, Qt::Uninitialized);
-    QChar *out = text.data();
+    char *out = text;
     two(out, seconds / 3600);
-    *out++ = QLatin1Char(':');
+    *out++ = ':';
     two(out, seconds / 60 % 60);
-    *out++ = QLatin1Char(':');
+    *out++ = ':';
     two(out, seconds % 60);
-    return text;
+    return 8;
 }
 
 } // namespace
@@ -113,32 +113,85 @@ QString general(const QString &stored, double value)
     return text;
 }
 
+bool isGeneralForm(QByteArrayView stored)
+{
+    const char *p = stored.data();
+    const char *end = p + stored.size();
+    if (stored.size() >= 64)
+        return false;
+    if (p < end && *p == '-')
+        ++p;
+    const char *intStart = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    const char *intEnd = p;
+    if (intStart == intEnd)
+        return false;
+    if (*intStart == '0' && intEnd - intStart > 1)
+        return false; // leading zeros go
+    qsizetype significant = *intStart == '0' ? 0 : intEnd - intStart;
+    if (p < end) {
+        if (*p != '.')
+            return false;
+        const char *fracStart = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        if (p != end || p == fracStart || end[-1] == '0')
+            return false; // not a number, or a point or trailing zeros that go
+        const char *digits = fracStart;
+        if (significant == 0) {
+            while (digits < end && *digits == '0')
+                ++digits;
+        }
+        significant += end - digits;
+    }
+    if (significant == 0)
+        return stored == "0";
+    return significant <= 15;
+}
+
 QString boolean(bool value)
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
-QString serial(double value, NumberKind kind, bool date1904)
+int serialAscii(double value, NumberKind kind, bool date1904, char *out)
 {
     if (kind == NumberKind::Number || !std::isfinite(value) || value < 0 || value >= 2958466)
-        return number(value);
+        return -1;
     const qint64 seconds = qint64(std::llround(value * 86400.0));
     const qint64 day = seconds / 86400;
-    const QString time = timeText(int(seconds % 86400));
     if (kind == NumberKind::Time)
-        return time;
-    QString date;
+        return timeAscii(int(seconds % 86400), out);
+    int length = 10;
     if (date1904) {
-        date = dateText(QDate(1904, 1, 1).addDays(day));
+        length = dateAscii(QDate(1904, 1, 1).addDays(day), out);
     } else if (day == 60) {
         // The 1900 system counts a 29 February 1900 that never was.
-        date = QStringLiteral("29/02/1900");
+        std::memcpy(out, "29/02/1900", 10);
     } else {
-        date = dateText(QDate(1899, 12, day < 60 ? 31 : 30).addDays(day));
+        length = dateAscii(QDate(1899, 12, day < 60 ? 31 : 30).addDays(day), out);
     }
+    if (length < 0 || kind == NumberKind::Date)
+        return length;
+    out[10] = ' ';
+    return 11 + timeAscii(int(seconds % 86400), out + 11);
+}
+
+QString serial(double value, NumberKind kind, bool date1904)
+{
+    char text[24];
+    const int length = serialAscii(value, kind, date1904, text);
+    if (length >= 0)
+        return QString::fromLatin1(text, length);
+    if (kind == NumberKind::Number || !std::isfinite(value) || value < 0 || value >= 2958466)
+        return number(value);
+    // Past the year 9999, which only the 1904 system reaches: the calendar's own form.
+    const qint64 seconds = qint64(std::llround(value * 86400.0));
+    const QString date = QDate(1904, 1, 1).addDays(seconds / 86400).toString(kDate);
     if (kind == NumberKind::Date)
         return date;
-    return date + QLatin1Char(' ') + time;
+    return date + QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(int(seconds % 86400) * 1000).toString(kTime);
 }
 
 NumberKind kindOfFormat(int builtinId, const QString &code)

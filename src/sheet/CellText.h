@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // Text forms of cell values as the import windows receive them: numbers in general form with a
@@ -15,6 +16,11 @@ QString general(const QString &stored, double value);
 QString boolean(bool value);
 // A serial day number of the workbook's date system (1900 or 1904) shown as the given kind.
 QString serial(double value, NumberKind kind, bool date1904);
+// serial() for a date, time or date-time kind written as ASCII into out (room for 19 characters);
+// returns the length, or -1 when serial() gives the number form instead.
+int serialAscii(double value, NumberKind kind, bool date1904, char *out);
+// True when general(stored, value) is the stored text itself, read from its UTF-8 bytes.
+bool isGeneralForm(QByteArrayView stored);
 // What kind of value a number format code shows; builtinId is the format's number.
 NumberKind kindOfFormat(int builtinId, const QString &code);
 // ISO texts YYYY-MM-DD, YYYY-MM-DD HH:MM:SS[.fff] or HH:MM:SS in the program's form.

@@ -12,6 +12,13 @@ constexpr int kWideCharWidth = 14;
 constexpr int kMargin = 5;
 constexpr int kMemoWidth = 2000;
 
+bool isWide(char32_t u)
+{
+    return u >= 0x1100
+        && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF)
+            || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xD800 && u <= 0xDBFF));
+}
+
 } // namespace
 
 QString removeBlanks(const QString &text)
@@ -53,11 +60,37 @@ int textWidth(const QString &text)
         }
         if (c.isLowSurrogate())
             continue;
-        const char16_t u = c.unicode();
-        width += (u >= 0x1100 && (u <= 0x115F || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
-                                  || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFF60) || c.isHighSurrogate()))
-            ? kWideCharWidth
-            : kCharWidth;
+        width += isWide(c.unicode()) ? kWideCharWidth : kCharWidth;
+    }
+    widest = std::max(widest, width);
+    return widest == 0 ? 0 : widest + kMargin;
+}
+
+int textWidth(QByteArrayView utf8)
+{
+    int widest = 0;
+    int width = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = p + utf8.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            if (c == '\n' || c == '\r') {
+                widest = std::max(widest, width);
+                width = 0;
+            } else {
+                width += kCharWidth;
+            }
+            continue;
+        }
+        // A character beyond the 16-bit range is two UTF-16 units, of which the first counts wide.
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t u = c & (0x7F >> length);
+        for (int i = 1; i < length && p + i < end; ++i)
+            u = (u << 6) | (p[i] & 0x3F);
+        p += length;
+        width += u > 0xFFFF || isWide(u) ? kWideCharWidth : kCharWidth;
     }
     widest = std::max(widest, width);
     return widest == 0 ? 0 : widest + kMargin;

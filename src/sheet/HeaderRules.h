@@ -2,6 +2,7 @@
 
 #include "FieldDef.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // How a header row becomes field definitions of the loaded rows.
@@ -16,6 +17,8 @@ QString stripSpecialChars(const QString &text);
 QString columnName(const QString &headerText, int column);
 // The best-fit width in pixels of a cell text (its longest line).
 int textWidth(const QString &text);
+// The same for a text in valid UTF-8.
+int textWidth(QByteArrayView utf8);
 // A wide memo for the names of long-text columns and for columns wider than 2000 pixels,
 // otherwise a wide text of as many characters as the column has pixels.
 FieldDef fieldFor(const QString &name, int width);

@@ -252,6 +252,29 @@ void SheetXmlScanner::appendText(QString &out) const
             out += QString::fromUtf8(m_textView);
         return;
     }
+    out += QString::fromUtf8(resolveEntities());
+}
+
+void SheetXmlScanner::appendUtf8(std::string &out) const
+{
+    QByteArray resolved;
+    QByteArrayView text = m_textView;
+    if (!m_cdata && text.contains('&')) {
+        resolved = resolveEntities();
+        text = resolved;
+    }
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QByteArray valid = QString::fromUtf8(text).toUtf8();
+            out.append(valid.constData(), size_t(valid.size()));
+            return;
+        }
+    }
+    out.append(text.data(), size_t(text.size()));
+}
+
+QByteArray SheetXmlScanner::resolveEntities() const
+{
     QByteArray plain;
     plain.reserve(m_textView.size());
     for (qsizetype i = 0; i < m_textView.size(); ++i) {
@@ -287,7 +310,7 @@ void SheetXmlScanner::appendText(QString &out) const
         }
         i = semi;
     }
-    out += QString::fromUtf8(plain);
+    return plain;
 }
 
 void SheetXmlScanner::skipElement()

@@ -45,6 +45,8 @@ public:
     }
     // Appends the current Text token, entities resolved, to out.
     void appendText(QString &out) const;
+    // The same as UTF-8: byte sequences that are not UTF-8 become U+FFFD, as appendText() reads them.
+    void appendUtf8(std::string &out) const;
     // Skips to the end of the current Start element.
     void skipElement();
     [[noreturn]] void fail(const QString &why) const;
@@ -53,6 +55,7 @@ private:
     bool refill();
     qsizetype findTagEnd(qsizetype from, QByteArrayView terminator);
     void parseStart(qsizetype begin, qsizetype end);
+    QByteArray resolveEntities() const;
 
     ZipArchive::Entry &m_entry;
     QString m_part;

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Windows-1252 differs from Latin-1 only in 0x80-0x9F.
@@ -42,17 +46,30 @@ QString TextSource::decode(const QByteArray &bytes)
     return fromCp1252(bytes);
 }
 
+QByteArray TextSource::toUtf8(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.sliced(3);
+    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString checked = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return bytes;
+    }
+    return decode(bytes).toUtf8();
+}
+
 TextSource::TextSource(const QString &fileName, QChar separator)
-    : m_name(QFileInfo(fileName).completeBaseName()), m_separator(separator)
+    : m_name(QFileInfo(fileName).completeBaseName()), m_separator(QString(separator).toUtf8())
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
-    m_text = decode(file.readAll());
+    m_text = toUtf8(file.readAll());
 }
 
 TextSource::TextSource(const QByteArray &bytes, const QString &name, QChar separator)
-    : m_text(decode(bytes)), m_name(name), m_separator(separator)
+    : m_text(toUtf8(bytes)), m_name(name), m_separator(QString(separator).toUtf8())
 {
 }
 
@@ -63,66 +80,98 @@ QStringList TextSource::sheetNames()
 
 void TextSource::readRows(int sheet, const RowHandler &onRow)
 {
+    QStringList values;
+    readRowsUtf8(sheet, [&](int row, std::span<const QByteArrayView> texts) {
+        values.clear();
+        for (const QByteArrayView text : texts)
+            values.append(QString::fromUtf8(text));
+        return onRow(row, values);
+    });
+}
+
+void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
+{
     if (sheet != 0)
         throw AppError(QStringLiteral("A text file has one sheet only."));
-    const QChar *p = m_text.constData();
-    const QChar *end = p + m_text.size();
-    const char16_t sep = m_separator.unicode();
-    QStringList values;
-    QString value;
+    const char *const base = m_text.constData();
+    const char *p = base;
+    const char *const end = p + m_text.size();
+    const char sep = m_separator.at(0);
+    const qsizetype sepSize = m_separator.size();
+    const auto atSeparator = [&](const char *at) {
+        return *at == sep && (sepSize == 1 || (end - at >= sepSize && std::memcmp(at, m_separator.constData(), size_t(sepSize)) == 0));
+    };
+    // A line's values: plain ones lie in the text; quoted ones, unquoted, in the scratch text.
+    struct Piece
+    {
+        bool scratch;
+        qsizetype start, size;
+    };
+    std::vector<Piece> pieces;
+    std::string scratch;
+    std::vector<QByteArrayView> values;
     int line = 0;
     while (p < end) {
-        values.clear();
+        pieces.clear();
+        scratch.clear();
         bool lineHasValues = false;
         // One record: values until a line break outside quotes.
         while (true) {
             bool quoted = false;
-            if (p < end && p->unicode() == u'"') {
+            size_t quotedStart = 0;
+            if (p < end && *p == '"') {
                 quoted = true;
-                value.clear();
+                quotedStart = scratch.size();
                 ++p;
                 while (p < end) {
-                    if (p->unicode() == u'"') {
-                        if (p + 1 < end && p[1].unicode() == u'"') {
-                            value += QLatin1Char('"');
+                    if (*p == '"') {
+                        if (p + 1 < end && p[1] == '"') {
+                            scratch += '"';
                             p += 2;
                             continue;
                         }
                         ++p;
                         break;
                     }
-                    const QChar *run = p;
-                    while (p < end && p->unicode() != u'"')
+                    const char *run = p;
+                    while (p < end && *p != '"')
                         ++p;
-                    value.append(run, p - run);
+                    scratch.append(run, size_t(p - run));
                 }
                 lineHasValues = true;
             }
-            const QChar *start = p;
-            while (p < end && p->unicode() != sep && p->unicode() != u'\r' && p->unicode() != u'\n')
+            const char *start = p;
+            while (p < end && *p != '\r' && *p != '\n' && !atSeparator(p))
                 ++p;
             if (p > start)
                 lineHasValues = true;
-            const bool separator = p < end && p->unicode() == sep;
+            const bool separator = p < end && atSeparator(p);
             if (separator || lineHasValues) {
-                if (quoted)
-                    values.append(value + QString(start, p - start));
-                else
-                    values.append(QString(start, p - start));
+                if (quoted) {
+                    scratch.append(start, size_t(p - start));
+                    pieces.push_back({true, qsizetype(quotedStart), qsizetype(scratch.size() - quotedStart)});
+                } else {
+                    pieces.push_back({false, start - base, p - start});
+                }
             }
             if (separator) {
                 lineHasValues = true;
-                ++p;
+                p += sepSize;
                 continue;
             }
             break;
         }
-        if (p < end && p->unicode() == u'\r')
+        if (p < end && *p == '\r')
             ++p;
-        if (p < end && p->unicode() == u'\n')
+        if (p < end && *p == '\n')
             ++p;
-        if (!values.isEmpty() && !onRow(line, values))
-            return;
+        if (!pieces.empty()) {
+            values.clear();
+            for (const Piece &piece : pieces)
+                values.emplace_back((piece.scratch ? scratch.data() : base) + piece.start, piece.size);
+            if (!onRow(line, values))
+                return;
+        }
         ++line;
     }
 }

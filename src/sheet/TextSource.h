@@ -15,13 +15,16 @@ public:
 
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
+    void readRowsUtf8(int sheet, const Utf8RowHandler &onRow) override;
 
     // UTF-8 or UTF-16 after a byte-order mark, UTF-8 without one when the bytes are valid UTF-8,
     // otherwise Windows-1252 (the code page the files were written in on their way here).
     static QString decode(const QByteArray &bytes);
 
 private:
-    QString m_text;
+    static QByteArray toUtf8(const QByteArray &bytes); // decode() as UTF-8
+
+    QByteArray m_text; // UTF-8
     QString m_name;
-    QChar m_separator;
+    QByteArray m_separator; // UTF-8
 };

@@ -249,7 +249,7 @@ void XlsxSource::readSharedStrings(const QString &path)
             if (count > 0 && count < 16 * 1024 * 1024)
                 m_shared.reserve(size_t(count));
         } else if (isName(xml, "si")) {
-            m_shared.push_back(stringItem(reader, "si"));
+            m_shared.push_back(stringItem(reader, "si").toUtf8());
         }
     }
 }
@@ -279,7 +279,7 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
         if (!ok || index < 0 || size_t(index) >= m_shared.size())
             throw AppError(QStringLiteral("The workbook is damaged: a cell refers to shared string %1, which does not exist.")
                                .arg(value));
-        return m_shared[size_t(index)];
+        return QString::fromUtf8(m_shared[size_t(index)]);
     }
     if (type == 'b')
         return CellText::boolean(value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true"));
@@ -288,7 +288,61 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
     return unescape(value);
 }
 
+void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start) const
+{
+    const QByteArrayView raw(bytes.data() + start, qsizetype(bytes.size() - start));
+    const auto hasEscape = [&raw] { return raw.contains("_x"); };
+    // The common cells are settled on their bytes; the rest take the general path.
+    if (inlineText || (type != 'n' && type != 's' && type != 'b' && type != 'd')) {
+        if (!hasEscape())
+            return;
+    } else if (type == 'n') {
+        if (raw.isEmpty())
+            return;
+        const auto kind = style >= 0 && size_t(style) < m_styleKinds.size() ? m_styleKinds[size_t(style)]
+                                                                             : CellText::NumberKind::Number;
+        if (kind == CellText::NumberKind::Number && CellText::isGeneralForm(raw))
+            return;
+        double number = 0;
+        if (kind != CellText::NumberKind::Number && raw.size() < 64) {
+            const auto [ptr, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
+            char text[24];
+            const int length = error == std::errc() && ptr == raw.data() + raw.size()
+                ? CellText::serialAscii(number, kind, m_date1904, text)
+                : -1;
+            if (length >= 0) {
+                bytes.resize(start);
+                bytes.append(text, size_t(length));
+                return;
+            }
+        }
+    } else if (type == 's') {
+        const int index = toInt(raw);
+        if (index >= 0 && size_t(index) < m_shared.size()) {
+            const QByteArray &text = m_shared[size_t(index)];
+            bytes.resize(start);
+            bytes.append(text.constData(), size_t(text.size()));
+            return;
+        }
+    }
+    const QString value = QString::fromUtf8(raw);
+    const QByteArray text = (inlineText ? unescape(value) : cellText(type, style, value)).toUtf8();
+    bytes.resize(start);
+    bytes.append(text.constData(), size_t(text.size()));
+}
+
 void XlsxSource::readRows(int sheet, const RowHandler &onRow)
+{
+    QStringList cells;
+    readRowsUtf8(sheet, [&](int row, std::span<const QByteArrayView> texts) {
+        cells.clear();
+        for (const QByteArrayView text : texts)
+            cells.append(text.isEmpty() ? QString() : QString::fromUtf8(text));
+        return onRow(row, cells);
+    });
+}
+
+void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
 {
     if (sheet < 0 || sheet >= m_sheetParts.size())
         throw AppError(QStringLiteral("The workbook has no sheet number %1.").arg(sheet + 1));
@@ -297,8 +351,10 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
     auto entry = m_zip->open(m_sheetParts.at(sheet));
     SheetXmlScanner xml(*entry, m_sheetParts.at(sheet));
     using Token = SheetXmlScanner::Token;
-    QStringList cells;
-    QString value;
+    // The row's cell texts one after another, and where each column's text lies in them.
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;
+    std::vector<QByteArrayView> cells;
     int row = -1;
     bool inData = false;
     bool inRow = false;
@@ -306,6 +362,9 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
         if (token == Token::End) {
             if (inRow && xml.is("row")) {
                 inRow = false;
+                cells.clear();
+                for (const auto &[start, length] : spans)
+                    cells.emplace_back(length ? QByteArrayView(bytes.data() + start, qsizetype(length)) : QByteArrayView());
                 if (!onRow(row, cells))
                     return;
             } else if (xml.is("sheetData")) {
@@ -328,7 +387,8 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
             row = number.isEmpty() ? row + 1 : toInt(number) - 1;
             if (row < 0 || row >= kMaxRows)
                 xml.fail(QStringLiteral("a row number is out of range"));
-            cells.clear();
+            bytes.clear();
+            spans.clear();
             inRow = true;
             continue;
         }
@@ -337,16 +397,16 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
             continue;
         }
         const QByteArrayView ref = xml.attribute("r");
-        int column = ref.isEmpty() ? int(cells.size()) : columnOf(ref);
+        int column = ref.isEmpty() ? int(spans.size()) : columnOf(ref);
         if (column < 0)
-            column = int(cells.size());
+            column = int(spans.size());
         if (column >= kMaxColumns)
             xml.fail(QStringLiteral("a column reference is out of range"));
         const QByteArrayView typeText = xml.attribute("t");
         const char type = typeText.size() == 1 ? typeText.at(0) : typeText.isEmpty() ? 'n' : typeText == "inlineStr" ? 'i' : typeText == "str" ? 't' : '?';
         const QByteArrayView styleText = xml.attribute("s");
         const int style = styleText.isEmpty() ? -1 : toInt(styleText);
-        value.clear();
+        const size_t start = bytes.size();
         bool inlineText = false;
         // The cell's children: its value, an inline string, a formula (never evaluated).
         while ((token = xml.next()) != Token::End) {
@@ -357,7 +417,7 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
             if (xml.is("v")) {
                 while ((token = xml.next()) != Token::End) {
                     if (token == Token::Text)
-                        xml.appendText(value);
+                        xml.appendUtf8(bytes);
                     else if (token == Token::Start)
                         xml.skipElement();
                 }
@@ -378,15 +438,16 @@ void XlsxSource::readRows(int sheet, const RowHandler &onRow)
                         --depth;
                         inText = false;
                     } else if (token == Token::Text && inText) {
-                        xml.appendText(value);
+                        xml.appendUtf8(bytes);
                     }
                 }
             } else {
                 xml.skipElement();
             }
         }
-        while (cells.size() <= column)
-            cells.append(QString());
-        cells[column] = inlineText ? unescape(value) : cellText(type, style, value);
+        cellUtf8(type, style, inlineText, bytes, start);
+        if (spans.size() <= size_t(column))
+            spans.resize(size_t(column) + 1, {0, 0});
+        spans[size_t(column)] = {start, bytes.size() - start};
     }
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // Office Open XML workbooks (.xlsx, .xlsm) read straight from the archive: the sheet XML streams
@@ -20,6 +21,7 @@ public:
 
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
+    void readRowsUtf8(int sheet, const Utf8RowHandler &onRow) override;
     int activeSheet() const { return m_activeSheet; }
     bool date1904() const { return m_date1904; }
 
@@ -32,11 +34,13 @@ private:
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;
+    // Replaces the raw value at the end of bytes (from start) with the cell's text as UTF-8.
+    void cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start) const;
 
     std::unique_ptr<ZipArchive> m_zip;
     QStringList m_names;
     QStringList m_sheetParts;
-    std::vector<QString> m_shared;
+    std::vector<QByteArray> m_shared; // UTF-8
     std::vector<CellText::NumberKind> m_styleKinds;
     bool m_date1904 = false;
     int m_activeSheet = 0;
