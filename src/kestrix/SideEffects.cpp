@@ -182,6 +182,17 @@ namespace SideEffects {
 
 void undo(StandInBizObject &object, const QVariant &key, bool deleting)
 {
+    if (deleting) {
+        // A document that payments or credit notes have knocked off stays until they are gone.
+        const QString table = object.def().mirror.isEmpty() ? object.def().mainTable : object.def().mirror;
+        const QString ledger = table.left(3).toUpper();
+        if (ledger == QLatin1String("AR_") || ledger == QLatin1String("AP_")) {
+            const QVariant by = object.db().scalar(QStringLiteral("SELECT FIRST 1 FROMDOCTYPE FROM %1KNOCKOFF WHERE KNOCKOFFDOCKEY = ?").arg(ledger), {key});
+            if (by.isValid() && !by.isNull())
+                throw AppError(QStringLiteral("%1 %2 is knocked off by a %3 document; delete that first")
+                                   .arg(object.Name(), object.master().table().value(object.def().codeColumn).toString(), by.toString().trimmed()));
+        }
+    }
     undoKnockOffs(object, key);
     if (object.dataSet(QStringLiteral("cdsDocDetail")))
         object.db().run(QStringLiteral("DELETE FROM ST_XTRANS WHERE TODOCKEY = ? AND TODOCTYPE = ?"), {key, object.docType()});

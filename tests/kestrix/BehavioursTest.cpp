@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace KxTest;
 
 namespace {
@@ -171,6 +173,13 @@ TEST_F(Behaviours, PaymentKnocksOffAndDeleteTakesItBack)
     EXPECT_DOUBLE_EQ(ko.FindField(QStringLiteral("Outstanding")).AsFloat(), 200);
     key.SetItem(1, invoices[0].toLower());
     EXPECT_FALSE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false)) << "Locate is case-sensitive";
+
+    // The invoice cannot go while the payment knocks it off.
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->Params().Find(QStringLiteral("DocKey")).SetValue(iv->FindKeyByRef(QStringLiteral("DocNo"), invoices[0]));
+    iv->Open();
+    EXPECT_THROW(iv->Delete(), AppError);
+    EXPECT_DOUBLE_EQ(outstanding(invoices[0]), 0);
 
     pm->Delete();
     for (const QString &invoice : invoices)
@@ -402,6 +411,48 @@ TEST_F(Behaviours, TaxInclusiveRecalculatesOnlyWhileControlsAreEnabled)
     EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("6"));
     set(lines, QStringLiteral("TaxInclusive"), QStringLiteral("0"));
     EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("6.36"));
+}
+
+TEST_F(Behaviours, CashBookAndJournalDocuments)
+{
+    auto pv = server->BizObjects().Find(QStringLiteral("GL_PV"));
+    pv->New();
+    KxDataSet &main = pv->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
+    set(main, QStringLiteral("DocDate"), QStringLiteral("10/06/2025"));
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    KxDataSet &lines = pv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    lines.Append();
+    set(lines, QStringLiteral("Code"), QStringLiteral("900-000"));
+    set(lines, QStringLiteral("Amount"), QStringLiteral("50"));
+    lines.Post();
+    pv->Save();
+    const QString docNo = get(main, QStringLiteral("DocNo"));
+    EXPECT_TRUE(docNo.startsWith(QLatin1String("PV-")));
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DOCTYPE FROM GL_CB WHERE DOCNO='%1'").arg(docNo)), QStringLiteral("PV"));
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT DOCAMT FROM GL_CB WHERE DOCNO='%1'").arg(docNo)).toDouble(), 50);
+    // A receipt does not see payment vouchers.
+    EXPECT_TRUE(server->BizObjects().Find(QStringLiteral("GL_OR"))->FindKeyByRef(QStringLiteral("DocNo"), docNo).isNull());
+
+    auto je = server->BizObjects().Find(QStringLiteral("GL_JE"));
+    je->New();
+    KxDataSet &head = je->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(head, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
+    set(head, QStringLiteral("DocDate"), QStringLiteral("10/06/2025"));
+    KxDataSet &entries = je->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    for (const auto &[account, dr, cr] : {std::tuple{"900-000", "10", "0"}, std::tuple{"320-000", "0", "10"}}) {
+        entries.Append();
+        set(entries, QStringLiteral("Code"), QLatin1String(account));
+        set(entries, QStringLiteral("DR"), QLatin1String(dr));
+        set(entries, QStringLiteral("CR"), QLatin1String(cr));
+        entries.Post();
+    }
+    je->Save();
+    EXPECT_TRUE(get(head, QStringLiteral("DocNo")).startsWith(QLatin1String("JE-")));
+    entries.Append();
+    set(entries, QStringLiteral("Code"), QStringLiteral("999-999"));
+    entries.Post();
+    EXPECT_THROW(je->Save(), AppError);
 }
 
 TEST_F(Behaviours, NewGeneralLedgerAccountUnderARoot)
