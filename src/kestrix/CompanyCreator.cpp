@@ -52,7 +52,8 @@ void seed(CompanyDatabase &db, const CompanySpec &spec)
     db.setSetting(QStringLiteral("BUILDNO"), QString::number(spec.buildNo));
     UserCheck::addUser(db, spec.user, spec.password);
 
-    // One root per account type, then the accounts the defaults of a fresh company name.
+    // One root per account type, then the accounts (and below, the terms) that the import
+    // windows' default values name.
     static const char *const accTypes[] = {"AP", "CA", "CL", "CO", "CP", "EO", "EP", "FA", "IV",
                                            "LT", "OA", "OI", "OL", "RE", "RV", "SA", "SL", "TX"};
     qint64 key = 0;
@@ -70,7 +71,7 @@ void seed(CompanyDatabase &db, const CompanySpec &spec)
     static const Account accounts[] = {{"300-000", "Trade Debtors", "CA", "DC"}, {"400-000", "Trade Creditors", "CL", "CC"},
                                        {"310-000", "Bank", "CA", "BA"},          {"320-000", "Cash In Hand", "CA", "CH"},
                                        {"500-000", "Sales", "SA", " "},          {"510-000", "Sales Return", "SA", " "},
-                                       {"610-000", "Purchase", "CO", " "},       {"620-000", "Purchase Return", "CO", " "},
+                                       {"610-000", "Purchase", "CO", " "},       {"612-000", "Purchase Return", "CO", " "},
                                        {"900-000", "General Expenses", "EP", " "}, {"210-000", "Customer Deposit", "CL", "DP"}};
     for (const Account &a : accounts) {
         db.run(QStringLiteral("INSERT INTO GL_ACC (DOCKEY, PARENT, CODE, DESCRIPTION, ACCTYPE, SPECIALACCTYPE) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -84,7 +85,7 @@ void seed(CompanyDatabase &db, const CompanySpec &spec)
     for (const char *table : {"AGENT", "AREA", "PROJECT", "ST_LOCATION", "COMPANYCATEGORY", "CURRENCY", "TERMS"})
         db.run(QStringLiteral("INSERT INTO %1 (CODE, DESCRIPTION) VALUES ('----', '----')").arg(QLatin1String(table)));
     db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('C.O.D.', 'Cash on delivery')"));
-    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 DAYS', '30 days')"));
+    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 Days', '30 days')"));
     db.run(QStringLiteral("INSERT INTO SHIPPER (AUTOKEY, CODE, DESCRIPTION) VALUES (?, '----', '----')"), {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
     scope.commit();
 }

@@ -104,6 +104,20 @@ TEST(DocumentKeys, EveryDocumentTableAnswersByNumber)
     }
 }
 
+// The rows the import windows' default values name exist in a new company.
+TEST(DefaultRows, ExistInANewCompany)
+{
+    auto server = TestCompany::shared().server();
+    const char *const rows[][2] = {{"TERMS", "30 Days"}, {"GL_ACC", "300-000"}, {"GL_ACC", "400-000"}, {"GL_ACC", "500-000"},
+                                   {"GL_ACC", "510-000"}, {"GL_ACC", "610-000"}, {"GL_ACC", "612-000"}, {"AREA", "----"},
+                                   {"AGENT", "----"}, {"PROJECT", "----"}, {"ST_LOCATION", "----"}, {"CURRENCY", "----"},
+                                   {"SHIPPER", "----"}, {"COMPANYCATEGORY", "----"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row[0]) + " " + row[1]);
+        EXPECT_EQ(query(*server, QStringLiteral("SELECT CODE FROM %1 WHERE CODE='%2'").arg(QLatin1String(row[0]), QLatin1String(row[1])))->recordCount(), 1);
+    }
+}
+
 // The nine tables of the direct window and the generators its inserts draw from.
 TEST(DirectTables, ExistWithTheirGenerators)
 {
