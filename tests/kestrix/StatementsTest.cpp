@@ -3,6 +3,10 @@
 
 #include "Catalog.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 using namespace KxTest;
@@ -102,6 +106,28 @@ TEST(DocumentKeys, EveryDocumentTableAnswersByNumber)
             sql += QStringLiteral("  AND Code='Y'");
         EXPECT_NO_THROW(query(*server, sql));
     }
+}
+
+// The direct window connects as PWJFAN with statements of its own: the company belongs to that
+// user, so it may write the tables and create the generators it finds missing.
+TEST(DirectConnection, OwnerMayWriteAndCreateGenerators)
+{
+    TestCompany &company = TestCompany::shared();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("direct-window"));
+        db.setDatabaseName(company.location().path);
+        db.setUserName(QStringLiteral("PWJFAN"));
+        db.setPassword(QStringLiteral("any"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("CREATE GENERATOR ST_ITEM_ALT"))) << query.lastError().text().toStdString();
+        EXPECT_TRUE(query.exec(QStringLiteral("INSERT INTO \"ST_ITEM_ALT\" (CODE, ALTCODE) VALUES ('X', 'Y')"))) << query.lastError().text().toStdString();
+        EXPECT_TRUE(query.exec(QStringLiteral("DELETE FROM ST_ITEM_ALT WHERE CODE='X'")));
+        EXPECT_TRUE(query.exec(QStringLiteral("DROP GENERATOR ST_ITEM_ALT")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct-window"));
 }
 
 // The rows the import windows' default values name exist in a new company.
