@@ -290,6 +290,16 @@ void TfmMain::buildStatusBar()
     bar->addPermanentWidget(dxbb_Status);
 }
 
+bool TfmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    // A record-kind menu shows as soon as a window puts its first item into it.
+    if (e->type() == QEvent::ActionAdded) {
+        if (auto *menu = qobject_cast<QMenu *>(watched))
+            menu->menuAction()->setVisible(true);
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 bool TfmMain::event(QEvent *e)
 {
     if (e->type() == QEvent::StatusTip) {
@@ -351,6 +361,7 @@ void TfmMain::buildMenus()
     for (const auto &[name, caption] : kindMenus) {
         QMenu *menu = addMenu(name, caption);
         menu->menuAction()->setVisible(false);
+        menu->installEventFilter(this);
     }
 
     QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));

@@ -148,6 +148,9 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
     for (const char *name : {"dxbsi_GL", "dxbsi_Customer", "dxbsi_Supplier", "dxbsi_Sales", "dxbsi_Purchase",
                              "dxbsi_Stock", "dxbsi_Production"})
         EXPECT_NE(main->subMenu(QString::fromLatin1(name)), nullptr) << name;
+    QMenu *sales = main->subMenu(QStringLiteral("dxbsi_Sales"));
+    sales->addAction(QStringLiteral("&4. Invoice..."));
+    EXPECT_TRUE(sales->menuAction()->isVisible()); // a kind menu shows with its first item
     QAction *options = main->findChild<QAction *>(QStringLiteral("dxbb_Options"));
     ASSERT_NE(options, nullptr);
     EXPECT_FALSE(options->isVisible());

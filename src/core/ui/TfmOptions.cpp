@@ -223,6 +223,8 @@ TfmOptions::TfmOptions(QWidget *parent)
     cxTVOptions->horizontalHeader()->setStretchLastSection(true);
     cxTVOptions->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     cxTVOptions->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The header's menu shows and hides columns; it follows the table's fields after each load.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { buildColumnMenu(); });
     cxTVOptions->installEventFilter(this);
 
     navigator = new QToolBar(this);
@@ -304,6 +306,7 @@ void TfmOptions::LoadOptions()
     }
     m_saving = false;
     m_loaded = true;
+    buildColumnMenu();
     cxTVOptions->resizeColumnsToContents();
 }
 
@@ -386,6 +389,23 @@ void TfmOptions::cancelCurrent()
         focus = focus->parentWidget();
     if (focus)
         static_cast<OptionsDelegate *>(cxTVOptions->itemDelegate())->commitAndClose(focus, false);
+}
+
+void TfmOptions::buildColumnMenu()
+{
+    QHeaderView *header = cxTVOptions->horizontalHeader();
+    const QList<QAction *> old = header->actions();
+    for (QAction *action : old) {
+        header->removeAction(action);
+        delete action;
+    }
+    for (int column = 0; column < model->columnCount(); ++column) {
+        auto *action = new QAction(model->headerData(column, Qt::Horizontal).toString(), header);
+        action->setCheckable(true);
+        action->setChecked(!cxTVOptions->isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool shown) { cxTVOptions->setColumnHidden(column, !shown); });
+        header->addAction(action);
+    }
 }
 
 bool TfmOptions::eventFilter(QObject *watched, QEvent *event)

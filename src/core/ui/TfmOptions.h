@@ -47,6 +47,7 @@ protected:
     void done(int result) override;
 
 private:
+    void buildColumnMenu();
     int currentRow() const;
     void moveTo(int row);
     void postCurrent();

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -205,4 +206,19 @@ TEST_F(TfmOptionsTest, EnterMovesToTheNextCell)
         QCoreApplication::sendEvent(w.cxTVOptions, &enter);
         EXPECT_EQ(w.cxTVOptions->currentIndex(), c.to);
     }
+}
+
+TEST_F(TfmOptionsTest, HeaderMenuShowsAndHidesColumns)
+{
+    TfmOptions w;
+    w.lDBXMLFile = path;
+    w.LoadOptions();
+    QHeaderView *header = w.cxTVOptions->horizontalHeader();
+    ASSERT_EQ(header->actions().size(), 4);
+    QAction *type = header->actions().at(w.model->typeColumn());
+    EXPECT_EQ(type->text(), QStringLiteral("TYPE"));
+    type->toggle();
+    EXPECT_TRUE(w.cxTVOptions->isColumnHidden(w.model->typeColumn()));
+    type->toggle();
+    EXPECT_FALSE(w.cxTVOptions->isColumnHidden(w.model->typeColumn()));
 }
