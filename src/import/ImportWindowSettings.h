@@ -39,8 +39,22 @@ struct ImportWindowSettings
     FailedSave failedSave = FailedSave::StopOrLog;
     bool hasAutoReplace = true;
     QString accessAction = QStringLiteral("IM"); // Action of rows loaded from an Access table
+    bool accessRange = true;      // the "Split Record" range limits Access tables
+    bool toFollowsLoad = true;    // "&2. Get Data" sets To of the range to the row count
+    bool hasVerifyStep = true;    // without it the post button is step 3 and nothing is verified
+    bool verifyInShowWait = true;
+    bool postAfterVerifyOnly = false; // the post button waits for a verification
+    bool postClearsRowFilter = false; // posting ends any filter chosen in the grid's pop-up
+    bool recordCounterOnScroll = false; // "Record %s of %s " while moving in the loaded rows
+    bool hasAutoPost = true;
+    // Marking and filter items of the data grid, and which grid tools follow them.
+    bool hasMarking = true;
+    bool hasActionFilters = false; // "Show Import Only", "Show Replace Only"
+    enum Tool { CopyCell = 1, ReverseSign = 2, ConvertDate = 4, TruncateString = 8, ExportXls = 16, ExportXlsx = 32 };
+    int gridTools = CopyCell | ReverseSign | ConvertDate | TruncateString | ExportXls | ExportXlsx;
 
-    // Log formats of an unattended run: %1 BizType; %2 key or messages; %3 error message.
+    // Log formats of an unattended run: %1 BizType, %2 key or messages, %3 error message; a
+    // format may leave any of them out.
     QString verifyErrorLog = QStringLiteral("Verify - %1 : Error - %2");
     QString postOkLog = QStringLiteral("Post %1 : %2 - Ok ");
     QString postErrorLog = QStringLiteral("Error Post : Message %1 - %2 : %3 ");

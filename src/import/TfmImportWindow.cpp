@@ -44,8 +44,6 @@ namespace {
 const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
 const QString kAction = QStringLiteral("Action");
-const QString kPostCaption = QStringLiteral("&4. Post To A/c");
-const QString kPostCaptionReplace = QStringLiteral("&4. Post To A/c_");
 
 // "Desc|*.a;*.b|..." as a file dialog filter.
 QString dialogFilter(const QString &filter)
@@ -61,6 +59,26 @@ bool isAccessFile(const QString &fileName)
 {
     const QString suffix = QFileInfo(fileName).suffix().toUpper();
     return suffix == QLatin1String("ACCDB") || suffix == QLatin1String("MDB");
+}
+
+// A log format filled in one pass, so that a value holding "%2" stays as it is and a format may
+// leave any of its values out.
+QString formatLog(const QString &format, const QStringList &values)
+{
+    QString out;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('%') && i + 1 < format.size() && format.at(i + 1).isDigit()) {
+            const int index = format.at(i + 1).digitValue() - 1;
+            if (index >= 0 && index < values.size()) {
+                out += values.at(index);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
 }
 
 bool isTextFile(const QString &fileName)
@@ -118,7 +136,7 @@ void TfmImportWindow::FormCreate()
     PrepareXML();
     if (m_settings.hasAutoReplace && ReadOption(host.sOptionPath(), QStringLiteral("AutoReplace")) == QLatin1String("T")) {
         edAutoReplace->setChecked(true);
-        cxBtnPost->setText(kPostCaptionReplace);
+        cxBtnPost->setText(postCaption(true));
     }
     afterCreate();
 }
@@ -168,6 +186,11 @@ void TfmImportWindow::buildControls()
         m_focusRow = DBTV->currentIndex().row();
     });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::rebuildDataGrid);
+    if (m_settings.recordCounterOnScroll) {
+        connect(&cdsData, &MemTable::currentChanged, this, [this] {
+            lbCount->setText(QStringLiteral("Record %1 of %2 ").arg(cdsData.recNo()).arg(cdsData.recordCount()));
+        });
+    }
     grids->setStretchFactor(0, 1);
     grids->setStretchFactor(1, 1);
 
@@ -237,7 +260,8 @@ void TfmImportWindow::buildControls()
     connect(cxBtnVerify, &QToolButton::clicked, this, [this] { runAction([this] { cxBtnVerifyClick(); }); });
     connect(LoadSetting, &QAction::triggered, this, [this] { runAction([this] { LoadSettingClick(); }); });
 
-    cxBtnPost = new QPushButton(kPostCaption, Panel1);
+    cxBtnVerify->setVisible(m_settings.hasVerifyStep);
+    cxBtnPost = new QPushButton(postCaption(false), Panel1);
     cxBtnPost->setObjectName(QStringLiteral("cxBtnPost"));
     cxBtnPost->setEnabled(false);
     panel->addWidget(cxBtnPost);
@@ -286,16 +310,26 @@ void TfmImportWindow::buildDataGridMenu()
         connect(action, &QAction::triggered, this, [this, handler] { runAction(handler); });
         return action;
     };
-    add(QStringLiteral("MarkHighlighted1"), QStringLiteral("Mark Highlighted"), [this] { MarkHighlighted1Click(); });
-    add(QStringLiteral("ClearHighlighted1"), QStringLiteral("Clear Highlighted"), [this] { ClearHighlighted1Click(); });
-    add(QStringLiteral("MarkAll1"), QStringLiteral("Mark All"), [this] { MarkAll1Click(); });
-    add(QStringLiteral("ClearAll1"), QStringLiteral("Clear All"), [this] { ClearAll1Click(); });
-    PopupMenu1->addSeparator();
+    if (m_settings.hasMarking) {
+        add(QStringLiteral("MarkHighlighted1"), QStringLiteral("Mark Highlighted"), [this] { MarkHighlighted1Click(); });
+        add(QStringLiteral("ClearHighlighted1"), QStringLiteral("Clear Highlighted"), [this] { ClearHighlighted1Click(); });
+        add(QStringLiteral("MarkAll1"), QStringLiteral("Mark All"), [this] { MarkAll1Click(); });
+        add(QStringLiteral("ClearAll1"), QStringLiteral("Clear All"), [this] { ClearAll1Click(); });
+        PopupMenu1->addSeparator();
+    }
     auto *group = new QActionGroup(PopupMenu1);
     QAction *checkedOnly = add(QStringLiteral("ShowCheckedOnly1"), QStringLiteral("Show Checked Only"), [this] { ShowCheckedOnly1Click(); });
     QAction *uncheckedOnly = add(QStringLiteral("ShowUnCheckedOnly1"), QStringLiteral("Show UnChecked Only"), [this] { ShowUnCheckedOnly1Click(); });
+    QList<QAction *> filters {checkedOnly, uncheckedOnly};
+    if (m_settings.hasActionFilters) {
+        filters << add(QStringLiteral("ShowImportOnly1"), QStringLiteral("Show Import Only"),
+                       [this] { setFilter(QStringLiteral("Action='IM' ")); });
+        filters << add(QStringLiteral("ShowReplaceOnly1"), QStringLiteral("Show Replace Only"),
+                       [this] { setFilter(QStringLiteral("Action='RR' ")); });
+    }
     ShowAll1 = add(QStringLiteral("ShowAll1"), QStringLiteral("Show All"), [this] { ShowAll1Click(); });
-    for (QAction *action : {checkedOnly, uncheckedOnly, ShowAll1}) {
+    filters << ShowAll1;
+    for (QAction *action : filters) {
         action->setCheckable(true);
         group->addAction(action);
     }
@@ -314,20 +348,32 @@ void TfmImportWindow::addGridTools(QMenu *menu)
         connect(action, &QAction::triggered, this, [this, handler] { runAction(handler); });
         return action;
     };
-    add(QStringLiteral("actRevAll"), QStringLiteral("* -1 All Data..."), [this] { actRevAllClick(); })
-        ->setToolTip(QStringLiteral("* -1 All Data for Selected Column..."));
-    add(QStringLiteral("actConvertDate"), QStringLiteral("Convert YYYYMMDD to DD/MM/YYYY..."), [this] { actConvertDateClick(); });
-    add(QStringLiteral("actTruncStr"), QStringLiteral("Truncate String..."), [this] { actTruncStrClick(); });
-    add(QStringLiteral("actCellCopy"), QStringLiteral("Copy Cell Value..."), [this] { actCellCopyClick(); });
+    const int tools = m_settings.gridTools;
+    using S = ImportWindowSettings;
+    if (tools & S::ReverseSign)
+        add(QStringLiteral("actRevAll"), QStringLiteral("* -1 All Data..."), [this] { actRevAllClick(); })
+            ->setToolTip(QStringLiteral("* -1 All Data for Selected Column..."));
+    if (tools & S::ConvertDate)
+        add(QStringLiteral("actConvertDate"), QStringLiteral("Convert YYYYMMDD to DD/MM/YYYY..."), [this] { actConvertDateClick(); });
+    if (tools & S::TruncateString)
+        add(QStringLiteral("actTruncStr"), QStringLiteral("Truncate String..."), [this] { actTruncStrClick(); });
+    if (tools & S::CopyCell)
+        add(QStringLiteral("actCellCopy"), QStringLiteral("Copy Cell Value..."), [this] { actCellCopyClick(); });
+    if (!(tools & (S::ExportXls | S::ExportXlsx)))
+        return;
     menu->addSeparator();
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Grid Export..."));
     exportMenu->setObjectName(QStringLiteral("GridExport1"));
-    QAction *xls = exportMenu->addAction(QStringLiteral("Excel 97 - 2003 File (*.xls)"));
-    xls->setObjectName(QStringLiteral("actExcel1997Data"));
-    connect(xls, &QAction::triggered, this, [this] { runAction([this] { actExcel1997DataClick(); }); });
-    QAction *xlsx = exportMenu->addAction(QStringLiteral("Excel 2007 File (*.xlsx)"));
-    xlsx->setObjectName(QStringLiteral("actExcel2007Data"));
-    connect(xlsx, &QAction::triggered, this, [this] { runAction([this] { actExcel2007DataClick(); }); });
+    if (tools & S::ExportXls) {
+        QAction *xls = exportMenu->addAction(QStringLiteral("Excel 97 - 2003 File (*.xls)"));
+        xls->setObjectName(QStringLiteral("actExcel1997Data"));
+        connect(xls, &QAction::triggered, this, [this] { runAction([this] { actExcel1997DataClick(); }); });
+    }
+    if (tools & S::ExportXlsx) {
+        QAction *xlsx = exportMenu->addAction(QStringLiteral("Excel 2007 File (*.xlsx)"));
+        xlsx->setObjectName(QStringLiteral("actExcel2007Data"));
+        connect(xlsx, &QAction::triggered, this, [this] { runAction([this] { actExcel2007DataClick(); }); });
+    }
 }
 
 bool TfmImportWindow::controlColumnShown(const QString &) const
@@ -395,6 +441,8 @@ void TfmImportWindow::openFile(const QString &fileName)
 {
     xFileName = fileName;
     runBusy([this] {
+        if (m_settings.postAfterVerifyOnly)
+            cxBtnPost->setEnabled(false);
         AType = 0;
         setCaptionForFile();
         PrepareData();
@@ -477,10 +525,11 @@ void TfmImportWindow::afterLoad()
 {
     lMax = cdsData.active() ? cdsData.recordCount() : 0;
     cxPB->setMaximum(qMax(1, lMax));
-    frSEFT->setToValue(lMax);
+    if (m_settings.toFollowsLoad)
+        frSEFT->setToValue(lMax);
     lbCount->setText(QStringLiteral("Record Count : ") + QString::number(lMax));
     cxBtnVerify->setEnabled(true);
-    cxBtnPost->setEnabled(true);
+    cxBtnPost->setEnabled(!m_settings.hasVerifyStep || !m_settings.postAfterVerifyOnly);
 }
 
 void TfmImportWindow::loadControlColumns()
@@ -497,7 +546,7 @@ void TfmImportWindow::GetData()
     const int index = qMax(0, reader.tableNames().indexOf(cxCBTable->currentText()));
     reader.defineFields(cdsData, index);
     loadControlColumns();
-    const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
+    const bool split = m_settings.accessRange && frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
     RowRange range;
     range.from = split ? frSEFT->fromValue() : 1;
     range.to = frSEFT->toValue();
@@ -619,11 +668,19 @@ QString TfmImportWindow::templateFileName() const
     return m_settings.templateName.arg(lBizType);
 }
 
+QList<TfmImportWindow::TemplateList> TfmImportWindow::templateLists()
+{
+    return {{&cdsTarget, templateFileName()}};
+}
+
 void TfmImportWindow::LoadSettingClick()
 {
-    MappingTemplate::load(cdsTarget, host.sOthersPath(), templateFileName());
-    if (cdsTarget.fieldIndex(QStringLiteral("Seq")) >= 0)
-        cdsTarget.setIndexFieldNames(QStringLiteral("Seq"));
+    const QList<TemplateList> lists = templateLists();
+    for (const TemplateList &entry : lists) {
+        MappingTemplate::load(*entry.list, host.sOthersPath(), entry.fileName);
+        if (entry.list->fieldIndex(QStringLiteral("Seq")) >= 0)
+            entry.list->setIndexFieldNames(QStringLiteral("Seq"));
+    }
     configureTargetGrid();
     cdsTarget.first();
     if (!host.AAuto())
@@ -632,9 +689,12 @@ void TfmImportWindow::LoadSettingClick()
 
 void TfmImportWindow::SaveSettingClick()
 {
-    if (cdsTarget.state() == MemTable::State::Edit || cdsTarget.state() == MemTable::State::Insert)
-        cdsTarget.post();
-    MappingTemplate::save(cdsTarget, host.sOthersPath(), templateFileName());
+    const QList<TemplateList> lists = templateLists();
+    for (const TemplateList &entry : lists) {
+        if (entry.list->state() == MemTable::State::Edit || entry.list->state() == MemTable::State::Insert)
+            entry.list->post();
+        MappingTemplate::save(*entry.list, host.sOthersPath(), entry.fileName);
+    }
 }
 
 void TfmImportWindow::cxGridTargetDragDrop(int targetRow)
@@ -705,12 +765,17 @@ bool TfmImportWindow::Preverify()
 
 void TfmImportWindow::cxBtnVerifyClick()
 {
-    runBusy([this] {
+    const auto step = [this] {
         if (!Preverify())
             return;
         SaveSettingClick();
         verifyRows();
-    });
+        cxBtnPost->setEnabled(true);
+    };
+    if (m_settings.verifyInShowWait)
+        runBusy(step);
+    else
+        step();
 }
 
 void TfmImportWindow::verifyRows()
@@ -750,7 +815,7 @@ void TfmImportWindow::verifyRows()
             }
             CanMove = false;
             if (host.AAuto())
-                host.AddLog(m_settings.verifyErrorLog.arg(lBizType, text));
+                host.AddLog(formatLog(m_settings.verifyErrorLog, {lBizType, text}));
         } else {
             cdsData.setAsString(kChecked, QStringLiteral("T"));
             cdsData.setAsString(kStatus, QStringLiteral("Ok"));
@@ -833,6 +898,10 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
         cxPB->hide();
         lbError->setText(QStringLiteral("Error Record(s) : ") + QString::number(errorCount));
         lbError->setVisible(errorCount != 0);
+        if (m_settings.postClearsRowFilter) {
+            setFilter(QString());
+            ShowAll1->setChecked(true);
+        }
     });
     const int checked = cdsData.fieldIndex(kChecked);
     for (; rowNo <= to && rowNo <= cdsData.recordCount(); ++rowNo) {
@@ -845,7 +914,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
             try {
                 BizObject->Save();
                 if (host.AAuto())
-                    host.AddLog(m_settings.postOkLog.arg(lBizType, mappedCell(routine.keyTarget)));
+                    host.AddLog(formatLog(m_settings.postOkLog, {lBizType, mappedCell(routine.keyTarget)}));
             } catch (const AppError &error) {
                 CanMove = false;
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount) {
@@ -855,7 +924,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                     cdsData.setAsString(kStatus, error.message());
                     cdsData.post();
                 } else if (host.AAuto()) {
-                    host.AddLog(m_settings.postErrorLog.arg(lBizType, mappedCell(routine.keyTarget), error.message()));
+                    host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, mappedCell(routine.keyTarget), error.message()}));
                 } else {
                     BizObject->Close();
                     throw;
@@ -877,7 +946,7 @@ void TfmImportWindow::FormShow()
 
 void TfmImportWindow::AutoPost()
 {
-    if (!host.AAuto())
+    if (!host.AAuto() || !m_settings.hasAutoPost)
         return;
     QCoreApplication::processEvents();
     host.AddLog(QStringLiteral("Get File list..."));
@@ -904,7 +973,10 @@ void TfmImportWindow::AutoPost()
             if (cdsData.active()) {
                 host.AddLog(QStringLiteral("Loading Setting..."));
                 LoadSettingClick();
-                cxBtnVerifyClick();
+                if (m_settings.hasVerifyStep)
+                    cxBtnVerifyClick();
+                else
+                    host.AddLog(QStringLiteral("Begin Posting... - ") + path);
                 cxBtnPostClick();
             }
         } catch (const std::exception &error) {
@@ -982,7 +1054,14 @@ void TfmImportWindow::edAutoReplaceClick()
     const bool on = edAutoReplace->isChecked();
     WriteOption(host.sOptionPath(), QStringLiteral("AutoReplace"), on ? QStringLiteral("T") : QStringLiteral("F"),
                 QStringLiteral("String"));
-    cxBtnPost->setText(on ? kPostCaptionReplace : kPostCaption);
+    cxBtnPost->setText(postCaption(on));
+}
+
+QString TfmImportWindow::postCaption(bool replace) const
+{
+    // The trailing underscore tells the user that duplicates will replace existing records.
+    return (m_settings.hasVerifyStep ? QStringLiteral("&4. Post To A/c") : QStringLiteral("&3. Post To A/c"))
+           + (replace ? QStringLiteral("_") : QString());
 }
 
 bool TfmImportWindow::autoReplace() const

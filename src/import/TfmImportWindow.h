@@ -81,6 +81,7 @@ public:
     void ShowAll1Click();
     void edAutoReplaceClick();
     bool autoReplace() const;
+    QString postCaption(bool replace) const;
     void openSelectedFile();   // the system-menu command "Open Selected File..."
     void fitToClientArea();    // the maximise command of an MDI child
     // --- grid tools (on the data grid's focused column) ----------------------------------------
@@ -157,6 +158,14 @@ protected:
     virtual void verifyRow(RowCheck &check) = 0; // the current row of cdsData
     virtual void postRows() = 0;
     virtual bool controlColumnShown(const QString &name) const;
+    // The mapping lists saved and loaded as templates; the mapping list under the settings'
+    // template name unless a window keeps more lists.
+    struct TemplateList
+    {
+        MemTable *list;
+        QString fileName;
+    };
+    virtual QList<TemplateList> templateLists();
     virtual void afterCreate() {}
     virtual void addGridTools(QMenu *menu);
 

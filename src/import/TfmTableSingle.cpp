@@ -89,7 +89,7 @@ void TfmTableSingle::afterCreate()
     if (SingleTableKinds::isRefundOrForfeit(lBizType)) {
         edAutoReplace->setChecked(false);
         edAutoReplace->setEnabled(false);
-        cxBtnPost->setText(QStringLiteral("&4. Post To A/c"));
+        cxBtnPost->setText(postCaption(false));
     }
 }
 
