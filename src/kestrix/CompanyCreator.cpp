@@ -23,7 +23,7 @@ QString sqlText(const QString &text)
 
 // The QIBASE driver cannot create a database; Firebird's own isql does (KX_ISQL names another),
 // with the whole schema in one transaction: a commit per statement would cost seconds.
-void createFile(const DatabaseLocation &location)
+void createFile(const DatabaseLocation &location, const CompanySpec &spec)
 {
     const QString target = location.server.isEmpty() ? location.path : location.server + QLatin1Char(':') + location.path;
     QString statement = QStringLiteral("CREATE DATABASE %1 USER %2").arg(sqlText(target), sqlText(location.user));
@@ -31,6 +31,11 @@ void createFile(const DatabaseLocation &location)
         statement += QStringLiteral(" PASSWORD %1").arg(sqlText(location.password));
     statement += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\nSET AUTODDL OFF;\n");
     statement += Catalog::builtInSchema();
+    if (spec.legacyProfile) {
+        statement += QStringLiteral("DROP TABLE SY_PROFILE;\nCREATE VIEW PROFILE (COMPANYNAME, REMARK) AS SELECT CAST(%1 AS VARCHAR(100)), "
+                                    "CAST(%2 AS VARCHAR(200)) FROM RDB$DATABASE;\n")
+                         .arg(sqlText(spec.companyName), sqlText(spec.remark));
+    }
     statement += QStringLiteral("\nCOMMIT;\n");
     QProcess isql;
     const QString program = qEnvironmentVariable("KX_ISQL", QStringLiteral("isql-fb"));
@@ -48,7 +53,8 @@ void createFile(const DatabaseLocation &location)
 void seed(CompanyDatabase &db, const CompanySpec &spec)
 {
     CompanyDatabase::Scope scope(db);
-    db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {spec.companyName, spec.remark});
+    if (!spec.legacyProfile)
+        db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {spec.companyName, spec.remark});
     db.setSetting(QStringLiteral("BUILDNO"), QString::number(spec.buildNo));
     UserCheck::addUser(db, spec.user, spec.password);
 
@@ -99,7 +105,7 @@ void create(const DatabaseLocation &location, const CompanySpec &spec)
     if (location.server.isEmpty() && QFileInfo::exists(location.path))
         throw AppError(QStringLiteral("Database %1 exists already").arg(location.path));
     CompanyDatabase::useProjectFirebirdConfig();
-    createFile(location);
+    createFile(location, spec);
     CompanyDatabase db(location);
     seed(db, spec);
 }

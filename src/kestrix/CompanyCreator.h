@@ -14,6 +14,9 @@ struct CompanySpec
     QString user = QStringLiteral("ADMIN");
     QString password;
     int buildNo = 823;
+    // A company of an older kind: no SY_PROFILE table, only a PROFILE view (the fallback the
+    // program's profile lookup has for it).
+    bool legacyProfile = false;
 };
 
 namespace CompanyCreator {

@@ -78,6 +78,21 @@ TEST_F(Tool, CreateListsTheDatabaseAndSqlPrintsRows)
               1);
 }
 
+TEST_F(Tool, LegacyCompanyKeepsItsProfileInAView)
+{
+    QString out;
+    ASSERT_EQ(run({QStringLiteral("create"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("OLD.FDB"), QStringLiteral("--company"),
+                   QStringLiteral("Old Company"), QStringLiteral("--build"), QStringLiteral("781"), QStringLiteral("--legacy-profile")},
+                  &out),
+              0);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("OLD.FDB"), QStringLiteral("SELECT * FROM SY_PROFILE")}), 1);
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("OLD.FDB"), QStringLiteral("SELECT * FROM PROFILE")}, &out), 0);
+    EXPECT_EQ(out, QStringLiteral("COMPANYNAME\tREMARK\nOld Company\t\n"));
+    StandInServer server;
+    server.Login(QStringLiteral("ADMIN"), QString(), dcf, QStringLiteral("OLD.FDB"));
+    EXPECT_EQ(server.BuildNo(), 781);
+}
+
 TEST_F(Tool, LoginHoldsTheSessionThatAnotherProcessSeesWhileBothUseTheDatabase)
 {
     create(QStringLiteral("SHARED.FDB"), QStringLiteral("Shared Company"));

@@ -73,6 +73,7 @@ int KestrixCommand::create(const QStringList &arguments)
     parser.addOption({QStringLiteral("password-env"), QStringLiteral("Environment variable holding the user's password."), QStringLiteral("var")});
     parser.addOption({QStringLiteral("db-password-env"), QStringLiteral("Environment variable holding the database user's password."), QStringLiteral("var")});
     parser.addOption({QStringLiteral("build"), QStringLiteral("Build number (default 823)."), QStringLiteral("n"), QStringLiteral("823")});
+    parser.addOption({QStringLiteral("legacy-profile"), QStringLiteral("Keep the profile in a PROFILE view instead of SY_PROFILE.")});
     parser.process(arguments);
     requireOptions(parser, {QStringLiteral("dcf"), QStringLiteral("db"), QStringLiteral("company")});
 
@@ -96,6 +97,7 @@ int KestrixCommand::create(const QStringList &arguments)
     spec.user = parser.value(QStringLiteral("user"));
     spec.password = qEnvironmentVariable(parser.value(QStringLiteral("password-env")).toLocal8Bit().constData());
     spec.buildNo = parser.value(QStringLiteral("build")).toInt();
+    spec.legacyProfile = parser.isSet(QStringLiteral("legacy-profile"));
     if (QFileInfo::exists(dcf)) {
         // A list that exists keeps its own server and folder.
         const IXMLDatabaseGroupTypePtr group = TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(dcf, CompanyDirectory::passPhrase());
