@@ -1,8 +1,43 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds, makes the demo company once (an embedded Firebird database
+# with sample files), logs into it the way a running Kestrix would, and starts the program.
+# Arguments go to the program: `scripts/run.sh -Auto` runs the demo unattended.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 build=${KX_BUILD_DIR:-$root/build}
-exec "$build/src/main/kestrix-import" "$@"
+demo=${KX_DEMO_DIR:-$build/demo}
+kestrix="$build/bin/kestrix"
+program="$build/src/main/kestrix-import"
+
+# The database-list file keeps its passwords enciphered under the installation's pass phrase;
+# the demo installation draws its own once.
+mkdir -p "$demo"
+if [ ! -s "$demo/passphrase" ]; then
+  (umask 077; openssl rand -base64 48 | tr -d '\n' > "$demo/passphrase")
+fi
+KX_DCF_PASSPHRASE=$(cat "$demo/passphrase")
+export KX_DCF_PASSPHRASE
+export KX_DEMO_PASSWORD=${KX_DEMO_PASSWORD:-demo}
+
+if [ ! -f "$demo/DEMO.FDB" ]; then
+  "$kestrix" create --dcf "$demo/Demo.DCF" --db DEMO.FDB --company "Demo Trading Sdn Bhd" \
+    --remark "Demo company" --user ADMIN --password-env KX_DEMO_PASSWORD
+fi
+if [ -d "$root/demo/samples" ]; then
+  mkdir -p "$demo/Pending" "$demo/Done"
+  cp -n "$root/demo/samples/"* "$demo/Pending/" 2>/dev/null || true
+fi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${1:-}" != "-Auto" ]; then
+  echo "No display: start it from a desktop session, or under xvfb-run." >&2
+  exit 1
+fi
+
+# While this login runs, the program finds Kestrix logged in.
+"$kestrix" login --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD &
+login=$!
+trap 'kill -9 $login 2>/dev/null || true' EXIT
+echo "Demo company: $demo/Demo.DCF, database DEMO.FDB, user ADMIN; sample files in $demo/Pending"
+"$program" "$@"
