@@ -20,21 +20,30 @@ void two(char *&out, int value)
     *out++ = char('0' + value % 10);
 }
 
-// dd/MM/yyyy without QDate::toString, which costs a calendar lookup per call; -1 outside years
-// 1 to 9999.
-int dateAscii(const QDate &date, char *text)
+// dd/MM/yyyy of a day counted from 1 January 1970 in the proleptic Gregorian calendar (as QDate
+// counts), without QDate's calendar lookups, which cost more than all the rest of a cell; -1
+// outside the years 1 to 9999.
+int dateAscii(qint64 days, char *text)
 {
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+    // Days to civil date after H. Hinnant's public-domain algorithm: eras of 400 years from 1 March.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    if (y < 1 || y > 9999)
         return -1;
-    int y = 0, m = 0, d = 0;
-    date.getDate(&y, &m, &d);
     char *out = text;
     two(out, d);
     *out++ = '/';
     two(out, m);
     *out++ = '/';
-    two(out, y / 100);
-    two(out, y % 100);
+    two(out, int(y / 100));
+    two(out, int(y % 100));
     return 10;
 }
 
@@ -163,15 +172,15 @@ int serialAscii(double value, NumberKind kind, bool date1904, char *out)
     const qint64 day = seconds / 86400;
     if (kind == NumberKind::Time)
         return timeAscii(int(seconds % 86400), out);
+    // Day 0 of the 1900 system is 31 December 1899, and it counts a 29 February 1900 that never
+    // was (day 60): later days start from 30 December 1899. Days from 1 January 1970 here.
     int length = 10;
-    if (date1904) {
-        length = dateAscii(QDate(1904, 1, 1).addDays(day), out);
-    } else if (day == 60) {
-        // The 1900 system counts a 29 February 1900 that never was.
+    if (date1904)
+        length = dateAscii(day - 24107, out);
+    else if (day == 60)
         std::memcpy(out, "29/02/1900", 10);
-    } else {
-        length = dateAscii(QDate(1899, 12, day < 60 ? 31 : 30).addDays(day), out);
-    }
+    else
+        length = dateAscii(day - (day < 60 ? 25568 : 25569), out);
     if (length < 0 || kind == NumberKind::Date)
         return length;
     out[10] = ' ';

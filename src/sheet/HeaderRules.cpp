@@ -68,6 +68,12 @@ int textWidth(const QString &text)
 
 int textWidth(QByteArrayView utf8)
 {
+    // Most cells are one line of ASCII.
+    bool simple = true;
+    for (const char c : utf8)
+        simple &= static_cast<unsigned char>(c) < 0x80 && c != '\n' && c != '\r';
+    if (simple)
+        return utf8.isEmpty() ? 0 : int(utf8.size()) * kCharWidth + kMargin;
     int widest = 0;
     int width = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());

@@ -8,6 +8,8 @@ namespace {
 
 constexpr qsizetype kChunk = 256 * 1024;
 constexpr qsizetype kMaxTag = 4 * 1024 * 1024;
+// nextCell() looks at most this far ahead; longer cells go token by token.
+constexpr qsizetype kCellLookahead = 4096;
 
 QByteArrayView localName(QByteArrayView name)
 {
@@ -25,9 +27,25 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Moves p past the literal when the bytes there are the literal.
+template<size_t N>
+bool startsWith(const char *&p, const char *end, const char (&literal)[N])
+{
+    if (end - p < qsizetype(N - 1) || std::memcmp(p, literal, N - 1) != 0)
+        return false;
+    p += N - 1;
+    return true;
+}
+
 } // namespace
 
-SheetXmlScanner::SheetXmlScanner(ZipArchive::Entry &entry, const QString &partName) : m_entry(entry), m_part(partName)
+SheetXmlScanner::SheetXmlScanner(ZipArchive::Entry &entry, const QString &partName)
+    : SheetXmlScanner([&entry](char *data, qint64 maxSize) { return entry.read(data, maxSize); }, partName)
+{
+}
+
+SheetXmlScanner::SheetXmlScanner(std::function<qint64(char *, qint64)> read, const QString &partName)
+    : m_read(std::move(read)), m_part(partName)
 {
     refill();
     if (m_buf.startsWith("\xEF\xBB\xBF"))
@@ -51,7 +69,7 @@ bool SheetXmlScanner::refill()
     }
     const qsizetype old = m_buf.size();
     m_buf.resize(old + kChunk);
-    const qint64 got = m_entry.read(m_buf.data() + old, kChunk);
+    const qint64 got = m_read(m_buf.data() + old, kChunk);
     m_buf.resize(old + got);
     if (got == 0)
         m_eof = true;
@@ -243,6 +261,77 @@ SheetXmlScanner::Token SheetXmlScanner::next()
     }
 }
 
+bool SheetXmlScanner::nextCell(Cell &cell)
+{
+    if (m_pendingEnd)
+        return false;
+    if (m_buf.size() - m_pos < kCellLookahead)
+        refill();
+    const char *p = m_buf.constData() + m_pos;
+    const char *const end = m_buf.constData() + m_buf.size();
+    if (end - p < 3 || p[0] != '<' || p[1] != 'c' || !(isSpace(p[2]) || p[2] == '>' || p[2] == '/'))
+        return false;
+    p += 2;
+    cell = Cell();
+    // The attributes, as parseStart() reads them; prefixed or repeated ones go token by token.
+    while (true) {
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end)
+            return false;
+        if (*p == '>' || *p == '/')
+            break;
+        const char *name = p;
+        while (p < end && *p != '=' && *p != ':' && *p != '>' && *p != '/' && !isSpace(*p))
+            ++p;
+        QByteArrayView *slot = nullptr;
+        if (p - name == 1)
+            slot = *name == 'r' ? &cell.ref : *name == 't' ? &cell.type : *name == 's' ? &cell.style : nullptr;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || *p != '=')
+            return false;
+        ++p;
+        while (p < end && isSpace(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            return false;
+        const char quote = *p++;
+        const char *value = p;
+        while (p < end && *p != quote)
+            ++p;
+        if (p == end)
+            return false;
+        if (slot) {
+            if (slot->data())
+                return false;
+            *slot = QByteArrayView(value, p - value);
+        }
+        ++p;
+    }
+    QByteArrayView text;
+    if (!startsWith(p, end, "/>")) {
+        if (!startsWith(p, end, ">"))
+            return false;
+        if (!startsWith(p, end, "</c>")) {
+            cell.inlineText = startsWith(p, end, "<is><t>") || startsWith(p, end, "<is><t xml:space=\"preserve\">");
+            if (!cell.inlineText && !startsWith(p, end, "<v>"))
+                return false;
+            const void *lt = std::memchr(p, '<', size_t(end - p));
+            if (!lt)
+                return false;
+            text = QByteArrayView(p, static_cast<const char *>(lt) - p);
+            p += text.size();
+            if (!(cell.inlineText ? startsWith(p, end, "</t></is></c>") : startsWith(p, end, "</v></c>")))
+                return false;
+        }
+    }
+    m_textView = text;
+    m_cdata = false;
+    m_pos = p - m_buf.constData();
+    return true;
+}
+
 void SheetXmlScanner::appendText(QString &out) const
 {
     if (m_cdata || !m_textView.contains('&')) {
@@ -257,20 +346,21 @@ void SheetXmlScanner::appendText(QString &out) const
 
 void SheetXmlScanner::appendUtf8(std::string &out) const
 {
-    QByteArray resolved;
-    QByteArrayView text = m_textView;
-    if (!m_cdata && text.contains('&')) {
-        resolved = resolveEntities();
-        text = resolved;
-    }
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            const QByteArray valid = QString::fromUtf8(text).toUtf8();
-            out.append(valid.constData(), size_t(valid.size()));
-            return;
+    // Plain ASCII, the common case, goes as it is; entities and other bytes need a look.
+    bool plain = true;
+    for (const char c : m_textView) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c == '&' && !m_cdata)) {
+            plain = false;
+            break;
         }
     }
-    out.append(text.data(), size_t(text.size()));
+    if (plain) {
+        out.append(m_textView.data(), size_t(m_textView.size()));
+        return;
+    }
+    const QByteArray resolved = m_cdata ? m_textView.toByteArray() : resolveEntities();
+    const QByteArray valid = QString::fromUtf8(resolved).toUtf8();
+    out.append(valid.constData(), size_t(valid.size()));
 }
 
 QByteArray SheetXmlScanner::resolveEntities() const

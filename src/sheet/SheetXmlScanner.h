@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,9 +23,22 @@ public:
     enum class Token { Start, End, Text, EndOfDocument };
 
     SheetXmlScanner(ZipArchive::Entry &entry, const QString &partName);
+    // Reads the XML through read(data, maxSize), which works like ZipArchive::Entry::read.
+    SheetXmlScanner(std::function<qint64(char *, qint64)> read, const QString &partName);
+
+    // The attributes of a cell element read whole by nextCell(); views valid until the next call.
+    struct Cell
+    {
+        QByteArrayView ref, type, style;
+        bool inlineText = false; // the text came from an inline string (<is>)
+    };
 
     // Throws AppError on malformed XML.
     Token next();
+    // At a cell element (<c>) of a common form - empty, one <v>, or one inline string of one plain
+    // <t> - reads it whole, makes its text the current Text (see appendUtf8) and returns true.
+    // Otherwise moves nothing and returns false, and next() takes the element token by token.
+    bool nextCell(Cell &cell);
     // Local name of the current Start or End element.
     QByteArrayView name() const { return m_name; }
     // True when the current element's local name is the given one (cheaper than comparing views).
@@ -57,7 +71,7 @@ private:
     void parseStart(qsizetype begin, qsizetype end);
     QByteArray resolveEntities() const;
 
-    ZipArchive::Entry &m_entry;
+    std::function<qint64(char *, qint64)> m_read;
     QString m_part;
     QByteArray m_buf;
     qsizetype m_pos = 0;

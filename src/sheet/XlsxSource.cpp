@@ -1,6 +1,7 @@
 #include "XlsxSource.h"
 
 #include "AppError.h"
+#include "EntryReadAhead.h"
 #include "SheetXmlScanner.h"
 #include "XmlEntryReader.h"
 
@@ -291,7 +292,13 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
 void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start) const
 {
     const QByteArrayView raw(bytes.data() + start, qsizetype(bytes.size() - start));
-    const auto hasEscape = [&raw] { return raw.contains("_x"); };
+    const auto hasEscape = [&raw] {
+        for (qsizetype i = 0; i + 1 < raw.size(); ++i) {
+            if (raw[i] == '_' && raw[i + 1] == 'x')
+                return true;
+        }
+        return false;
+    };
     // The common cells are settled on their bytes; the rest take the general path.
     if (inlineText || (type != 'n' && type != 's' && type != 'b' && type != 'd')) {
         if (!hasEscape())
@@ -303,13 +310,17 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
                                                                              : CellText::NumberKind::Number;
         if (kind == CellText::NumberKind::Number && CellText::isGeneralForm(raw))
             return;
-        double number = 0;
         if (kind != CellText::NumberKind::Number && raw.size() < 64) {
-            const auto [ptr, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
+            // Whole days, the common dates, are read without the general number parser.
+            const int days = toInt(raw);
+            double number = days;
+            bool parsed = days >= 0;
+            if (!parsed) {
+                const auto [ptr, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
+                parsed = error == std::errc() && ptr == raw.data() + raw.size();
+            }
             char text[24];
-            const int length = error == std::errc() && ptr == raw.data() + raw.size()
-                ? CellText::serialAscii(number, kind, m_date1904, text)
-                : -1;
+            const int length = parsed ? CellText::serialAscii(number, kind, m_date1904, text) : -1;
             if (length >= 0) {
                 bytes.resize(start);
                 bytes.append(text, size_t(length));
@@ -349,7 +360,8 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     if (!m_sharedLoaded)
         readSharedStrings(m_sharedPath);
     auto entry = m_zip->open(m_sheetParts.at(sheet));
-    SheetXmlScanner xml(*entry, m_sheetParts.at(sheet));
+    EntryReadAhead ahead(*entry);
+    SheetXmlScanner xml([&ahead](char *data, qint64 maxSize) { return ahead.read(data, maxSize); }, m_sheetParts.at(sheet));
     using Token = SheetXmlScanner::Token;
     // The row's cell texts one after another, and where each column's text lies in them.
     std::string bytes;
@@ -358,7 +370,40 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     int row = -1;
     bool inData = false;
     bool inRow = false;
-    for (Token token; (token = xml.next()) != Token::EndOfDocument;) {
+    // A cell's column, type and style from its attributes; its text is then appended to bytes.
+    int column = 0;
+    char type = 'n';
+    int style = -1;
+    const auto startCell = [&](QByteArrayView ref, QByteArrayView typeText, QByteArrayView styleText) {
+        column = ref.isEmpty() ? int(spans.size()) : columnOf(ref);
+        if (column < 0)
+            column = int(spans.size());
+        if (column >= kMaxColumns)
+            xml.fail(QStringLiteral("a column reference is out of range"));
+        type = typeText.size() == 1 ? typeText.at(0) : typeText.isEmpty() ? 'n' : typeText == "inlineStr" ? 'i' : typeText == "str" ? 't' : '?';
+        style = styleText.isEmpty() ? -1 : toInt(styleText);
+    };
+    const auto endCell = [&](bool inlineText, size_t start) {
+        cellUtf8(type, style, inlineText, bytes, start);
+        if (spans.size() == size_t(column)) {
+            spans.emplace_back(start, bytes.size() - start);
+        } else {
+            if (spans.size() < size_t(column))
+                spans.resize(size_t(column) + 1, {0, 0});
+            spans[size_t(column)] = {start, bytes.size() - start};
+        }
+    };
+    SheetXmlScanner::Cell cell;
+    for (Token token;;) {
+        if (inRow && xml.nextCell(cell)) {
+            startCell(cell.ref, cell.type, cell.style);
+            const size_t start = bytes.size();
+            xml.appendUtf8(bytes);
+            endCell(cell.inlineText, start);
+            continue;
+        }
+        if ((token = xml.next()) == Token::EndOfDocument)
+            break;
         if (token == Token::End) {
             if (inRow && xml.is("row")) {
                 inRow = false;
@@ -396,16 +441,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             xml.skipElement();
             continue;
         }
-        const QByteArrayView ref = xml.attribute("r");
-        int column = ref.isEmpty() ? int(spans.size()) : columnOf(ref);
-        if (column < 0)
-            column = int(spans.size());
-        if (column >= kMaxColumns)
-            xml.fail(QStringLiteral("a column reference is out of range"));
-        const QByteArrayView typeText = xml.attribute("t");
-        const char type = typeText.size() == 1 ? typeText.at(0) : typeText.isEmpty() ? 'n' : typeText == "inlineStr" ? 'i' : typeText == "str" ? 't' : '?';
-        const QByteArrayView styleText = xml.attribute("s");
-        const int style = styleText.isEmpty() ? -1 : toInt(styleText);
+        startCell(xml.attribute("r"), xml.attribute("t"), xml.attribute("s"));
         const size_t start = bytes.size();
         bool inlineText = false;
         // The cell's children: its value, an inline string, a formula (never evaluated).
@@ -445,9 +481,6 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
                 xml.skipElement();
             }
         }
-        cellUtf8(type, style, inlineText, bytes, start);
-        if (spans.size() <= size_t(column))
-            spans.resize(size_t(column) + 1, {0, 0});
-        spans[size_t(column)] = {start, bytes.size() - start};
+        endCell(inlineText, start);
     }
 }

@@ -1,0 +1,76 @@
+#include "EntryReadAhead.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+constexpr size_t kChunksAhead = 4;
+
+} // namespace
+
+EntryReadAhead::EntryReadAhead(ZipArchive::Entry &entry) : m_entry(entry), m_worker([this] { run(); })
+{
+}
+
+EntryReadAhead::~EntryReadAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_worker.join();
+}
+
+void EntryReadAhead::run()
+{
+    try {
+        while (true) {
+            QByteArray chunk(kChunk, Qt::Uninitialized);
+            chunk.resize(m_entry.read(chunk.data(), kChunk));
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || m_chunks.size() < kChunksAhead; });
+            if (m_stop)
+                return;
+            const bool end = chunk.isEmpty();
+            m_chunks.push_back(std::move(chunk));
+            lock.unlock();
+            m_changed.notify_all();
+            if (end)
+                return;
+        }
+    } catch (...) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        m_changed.notify_all();
+    }
+}
+
+qint64 EntryReadAhead::read(char *data, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+    if (m_offset == m_current.size()) {
+        if (m_ended)
+            return 0;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_chunks.empty() || m_error; });
+        if (m_chunks.empty())
+            std::rethrow_exception(m_error);
+        m_current = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        m_offset = 0;
+        m_ended = m_current.isEmpty();
+        if (m_ended)
+            return 0;
+    }
+    const qint64 got = std::min(maxSize, qint64(m_current.size() - m_offset));
+    std::memcpy(data, m_current.constData() + m_offset, size_t(got));
+    m_offset += got;
+    return got;
+}
