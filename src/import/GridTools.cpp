@@ -1,6 +1,7 @@
 #include "GridTools.h"
 
 #include "MemTable.h"
+#include "SqlText.h"
 #include "TableWriter.h"
 
 namespace GridTools {
@@ -13,34 +14,12 @@ QString convertYYYYMMDD(const QString &text)
     return s.mid(6, 2) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(0, 4);
 }
 
-QString removeComma(const QString &text)
-{
-    QString s = text.trimmed();
-    s.remove(QLatin1Char(','));
-    return s;
-}
-
-QString removeOthers(const QString &text, const QString &chars)
-{
-    QString s = text.trimmed();
-    if (!chars.isEmpty())
-        s.remove(chars, Qt::CaseSensitive);
-    return s;
-}
-
+// Column names come from the file's header row, so they enter a statement only as quoted
+// identifiers.
 QString reverseSignStatement(const QString &column)
 {
-    return QStringLiteral("UPDATE Main SET ") + column + QStringLiteral("=-1*") + column;
-}
-
-QString removePositiveStatement(const QString &column)
-{
-    return QStringLiteral("DELETE FROM Main WHERE ") + column + QStringLiteral("> 0");
-}
-
-QString removeNegativeStatement(const QString &column)
-{
-    return QStringLiteral("DELETE FROM Main WHERE ") + column + QStringLiteral("< 0");
+    const QString name = SqlText::QuoteSqliteIdentifier(column);
+    return QStringLiteral("UPDATE Main SET ") + name + QStringLiteral("=-1*") + name;
 }
 
 void rowWalk(MemTable &table, const QString &column, const std::function<QString(const QString &)> &newText)

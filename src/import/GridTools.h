@@ -13,15 +13,9 @@ namespace GridTools {
 // "Convert YYYYMMDD to DD/MM/YYYY...": "-" and "." removed, then characters 7-8, "/", 5-6, "/",
 // 1-4 (positions past the end give nothing).
 QString convertYYYYMMDD(const QString &text);
-// "Remove Comma...": trimmed, every "," removed.
-QString removeComma(const QString &text);
-// "Remove Others Characters...": trimmed, every occurrence of chars (as one sequence) removed.
-QString removeOthers(const QString &text, const QString &chars);
 
 // The statement of "* -1 All Data..." for the local SQL table "Main".
 QString reverseSignStatement(const QString &column);
-QString removePositiveStatement(const QString &column);
-QString removeNegativeStatement(const QString &column);
 
 // Rewrites the column of every row the table presents; a column that is not a field raises the
 // table's missing-field error before anything changes.

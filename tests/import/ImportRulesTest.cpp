@@ -199,11 +199,9 @@ TEST(GridToolsTest, CellRewrites)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GridTools::convertYYYYMMDD(QLatin1String(c.in)), QLatin1String(c.out));
     }
-    EXPECT_EQ(GridTools::removeComma(QStringLiteral(" 1,234,567.50 ")), QStringLiteral("1234567.50"));
-    EXPECT_EQ(GridTools::removeOthers(QStringLiteral(" a-/b-c/ "), QStringLiteral("-/")), QStringLiteral("ab-c/"));
-    EXPECT_EQ(GridTools::removeOthers(QStringLiteral(" aXbx "), QStringLiteral("X")), QStringLiteral("abx"));
-    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("AMT")), QStringLiteral("UPDATE Main SET AMT=-1*AMT"));
-    EXPECT_EQ(GridTools::removePositiveStatement(QStringLiteral("AMT")), QStringLiteral("DELETE FROM Main WHERE AMT> 0"));
+    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("AMT")), QStringLiteral("UPDATE Main SET \"AMT\"=-1*\"AMT\""));
+    // a header name cannot add to the statement
+    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("A\"=1;X")), QStringLiteral("UPDATE Main SET \"A\"\"=1;X\"=-1*\"A\"\"=1;X\""));
 }
 
 TEST(GridToolsTest, TruncateChecksTypeAndSize)
