@@ -195,6 +195,28 @@ TEST_F(Records, SaveIsAllOrNothingWhenADetailRowIsRefused)
     EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AR_IV WHERE DOCNO='%1'").arg(docNo))->isEmpty());
 }
 
+// A failure inside the writes (here the database refusing a second unit of the same name, after
+// the item and its first unit were written) takes back everything the Save wrote.
+TEST_F(Records, SaveFailingMidwayLeavesNothingBehind)
+{
+    auto item = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    item->New();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("MID"));
+    set(item->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), code);
+    KxDataSet &uom = item->DataSets().Find(QStringLiteral("cdsUOM"));
+    uom.Append();
+    set(uom, QStringLiteral("UOM"), QStringLiteral("UNIT"));
+    uom.Post();
+    EXPECT_THROW(item->Save(), AppError);
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM ST_ITEM WHERE CODE='%1'").arg(code))->isEmpty());
+    EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM ST_ITEM_UOM WHERE CODE='%1'").arg(code))->isEmpty());
+    // Put right, the same record saves.
+    uom.Last();
+    uom.Delete();
+    EXPECT_NO_THROW(item->Save());
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_UOM WHERE CODE='%1'").arg(code)), QStringLiteral("1"));
+}
+
 TEST_F(Records, RefusedSaveLeavesTheRecordOpenForAnotherTry)
 {
     auto biz = server->BizObjects().Find(QStringLiteral("AGENT"));
