@@ -130,6 +130,49 @@ TEST(DirectConnection, OwnerMayWriteAndCreateGenerators)
     QSqlDatabase::removeDatabase(QStringLiteral("direct-window"));
 }
 
+// The column lists of the direct window's statements all name columns of the company's tables.
+TEST(DirectConnection, StatementsOfTheNineTablesPrepare)
+{
+    const char *const statements[] = {
+        R"(INSERT INTO "AP_SUPPLIERBANKACC" ("AUTOKEY", "CODE", "BANK", "ACCNO", "ACCNAME", "IDTYPE", "ID", "ISACTIVE") VALUES (Gen_id(AP_SUPPLIERBANKACC, 1), ?, ?, ?, ?, ?, ?,'T'))",
+        R"(INSERT INTO "SST_TR" ("AUTOKEY", "DESCRIPTION", "TAX", "TAXRATE", "SEQ", "CURRENCYCODE", "FROMTABLE", "FROMDOCTYPE", "FROMDOCKEY", "AMOUNT", "TAXAMT", "LOCALAMOUNT", "LOCALTAXAMT", "AUTOPOST", "SSTATTR", "ROWVER") VALUES (gen_id(SST_TR, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "ST_ITEM_BOM" ("AUTOKEY", "CODE", "SUBCODE", "LOCATION", "BATCH", "BOMPACKAGE", "QTY", "UOM", "OVERHEADCOST", "ISWASTAGE") VALUES (gen_id(ST_ITEM_BOM, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "ST_ITEM_BOM" ("AUTOKEY", "SEQ", "CODE", "SUBCODE", "LOCATION", "BATCH", "BOMPACKAGE", "QTY", "UOM", "OVERHEADCOST", "ISWASTAGE") VALUES (gen_id(ST_ITEM_BOM, 1), gen_id(ST_ITEM_BOM, 0), ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "ST_ITEM_UOM" ("CODE", "UOM", "RATE", "REFCOST", "REFPRICE", "MINCOST", "MAXCOST", "MINPRICE", "MAXPRICE", "ISBASE") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "ST_ITEM_PRICE" ("DTLKEY", "CODE", "TAGTYPE", "COMPANY", "SEQ", "PRICETAG", "UOM", "QTY", "STOCKVALUE", "DISCOUNT", "DATEFROM", "DATETO", "NOTE") VALUES (gen_id(ST_ITEM_PRICE, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, '1 Jan 2025', '31 Dec 2024', ?))",
+        R"(INSERT INTO "GL_BUDGET" ("PROJECT", "BYEAR", "BMONTH", "ACCOUNT", "DR", "CR") VALUES (?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "AR_CUSTOMERBRANCH" ("DTLKEY", "CODE", "BRANCHTYPE", "BRANCHNAME", "ADDRESS1", "ADDRESS2", "ADDRESS3", "ADDRESS4", "GEOLAT", "GEOLONG", "ATTENTION", "PHONE1", "PHONE2", "MOBILE", "FAX1", "FAX2", "EMAIL") VALUES (gen_id(AR_CUSTOMERBRANCH, 1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
+        R"(INSERT INTO "ST_ITEM_ALT" ("CODE", "ALTCODE", "UOM") VALUES ( ?, ?, ?) )",
+        R"(INSERT INTO "ST_ITEM_CATEGORY" ("CODE", "CATEGORY") VALUES ( ?, ?) )",
+        "DELETE FROM  AP_SUPPLIERBANKACC WHERE CODE=?",
+        "DELETE FROM  ST_ITEM_BOM WHERE CODE=?",
+        "DELETE FROM AR_CUSTOMERBRANCH WHERE Code = ?",
+        "DELETE FROM GL_BUDGET WHERE Project = ?",
+        "DELETE FROM SST_TR WHERE PROCKEY IS NULL  AND FROMDOCKEY=?",
+        "DELETE FROM ST_ITEM_ALT WHERE CODE=?",
+        "DELETE FROM ST_ITEM_CATEGORY WHERE CODE=?",
+        "DELETE FROM ST_ITEM_PRICE WHERE CODE=?",
+        "DELETE FROM ST_ITEM_UOM WHERE CODE=?",
+        "UPDATE ST_ITEM SET ITEMTYPE='B' WHERE CODE IN (SELECT DISTINCT CODE FROM ST_ITEM_BOM) ",
+        "UPDATE ST_ITEM_BOM SET SEQ=AUTOKEY WHERE SEQ IS NULL ",
+    };
+    TestCompany &company = TestCompany::shared();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("direct-statements"));
+        db.setDatabaseName(company.location().path);
+        db.setUserName(QStringLiteral("PWJFAN"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        for (const char *statement : statements) {
+            SCOPED_TRACE(statement);
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.prepare(QString::fromUtf8(statement))) << query.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct-statements"));
+}
+
 // The rows the import windows' default values name exist in a new company.
 TEST(DefaultRows, ExistInANewCompany)
 {
