@@ -139,3 +139,20 @@ TEST_F(AutoPostTest, DepositWindowLeavesRefundFilesToTheirOwnWindow)
     EXPECT_EQ(runUnattended(QStringLiteral("AR_DP")),
               (QStringList {QStringLiteral("Get File list..."), QStringLiteral("No file to Import... - AR_DP")}));
 }
+
+TEST_F(AutoPostTest, AFailedSaveIsLoggedAndTheRunGoesOnButTheFileStays)
+{
+    saveTemplate(QStringLiteral("ST_GROUP"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")});
+    // the file names one new code twice: both rows pass verification, the second save fails
+    const QString twice = code();
+    const QString good = code();
+    SampleFiles::workbook(pending(QStringLiteral("st_group.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{twice, QStringLiteral("x")}, {twice, QStringLiteral("again")}, {good, QStringLiteral("y")}});
+    const QStringList log = runUnattended(QStringLiteral("ST_GROUP"));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) {
+        return line.startsWith(QStringLiteral("Error Post : Message ST_GROUP - %1 : ").arg(twice));
+    })) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Post ST_GROUP : %1 - Ok ").arg(good)));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_GROUP WHERE CODE='%1'").arg(twice)), QStringLiteral("x"));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("st_group.xlsx"))));
+}

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProgressBar>
 #include <QMdiSubWindow>
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,4 +380,23 @@ TEST_F(TableSingleTest, GetFile2AsksForTheDelimiterAndKeepsIt)
     w->inputPrompt = [](const QString &, const QString &, const QString &) -> std::optional<QString> { return std::nullopt; };
     w->openFile2(file);
     EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("S1"));
+}
+
+TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
+{
+    const QString twice = code();
+    const QString after = code();
+    const QString file = path(QStringLiteral("bad-save.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                      {{twice, QStringLiteral("x")}, {twice, QStringLiteral("again")}, {after, QStringLiteral("y")}});
+    auto w = window(QStringLiteral("AGENT"));
+    w->openFile(file);
+    w->cxBtnVerifyClick();
+    boxes.clear();
+    w->cxBtnPost->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_NE(boxes.first(), QStringLiteral("Record(s) successfully posted to database"));
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(twice)).size(), 1);
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(after)).isEmpty());
+    EXPECT_TRUE(w->cxPB->isHidden());
 }
