@@ -139,7 +139,9 @@ TEST_F(GridToolsWindowTest, WindowRendersWithItsRowsAndMapping)
 {
     w->resize(1000, 640);
     w->show();
-    w->cdsData.setCell(1, w->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("F"));
+    w->cdsData.setCell(1, w->cdsData.fieldIndex(QStringLiteral("CODE")), QStringLiteral("----")); // every company has it
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(column(*w, QStringLiteral("Checked"), 1), QStringLiteral("F"));
     w->grab().save(QStringLiteral("/tmp/import-window.png"));
     EXPECT_EQ(w->DBTV->horizontalHeader()->visualIndex(w->cdsData.fieldIndex(QStringLiteral("Checked"))), 0);
     EXPECT_EQ(w->DBTV->horizontalHeader()->visualIndex(w->cdsData.fieldIndex(QStringLiteral("Action"))), 1);
