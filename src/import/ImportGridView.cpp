@@ -1,6 +1,7 @@
 #include "ImportGridView.h"
 
 #include <QDrag>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QMimeData>
 
@@ -61,4 +62,14 @@ void ImportGridView::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
     const QModelIndex at = indexAt(event->position().toPoint());
     Q_EMIT rowsDropped(origin, at.isValid() ? at.row() : -1);
+}
+
+void ImportGridView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier && m_role != MappingDrop::Grid::Source
+        && currentIndex().isValid() && state() != QAbstractItemView::EditingState) {
+        Q_EMIT deleteRowRequested(currentIndex().row());
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -18,12 +18,14 @@ public:
 
 Q_SIGNALS:
     void rowsDropped(MappingDrop::Grid origin, int row); // row -1: the drop point is on no cell
+    void deleteRowRequested(int row);                    // Ctrl+Delete on a row (the navigator's delete)
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MappingDrop::Grid m_role;

@@ -194,6 +194,12 @@ void TfmImportWindow::buildControls()
     grids->setStretchFactor(0, 1);
     grids->setStretchFactor(1, 1);
 
+    connect(cxGridTarget, &ImportGridView::deleteRowRequested, this, [this](int row) {
+        runAction([this, row] { deleteRow(cdsTarget, row); });
+    });
+    connect(DBTV, &ImportGridView::deleteRowRequested, this, [this](int row) {
+        runAction([this, row] { deleteRow(cdsData, row); });
+    });
     connect(cxGridSource, &ImportGridView::rowsDropped, this, [this](MappingDrop::Grid, int) { cxGridSourceDragDrop(); });
     connect(cxGridTarget, &ImportGridView::rowsDropped, this, [this](MappingDrop::Grid, int row) { cxGridTargetDragDrop(row); });
     connect(cxGridTarget->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
@@ -704,6 +710,16 @@ void TfmImportWindow::cxGridTargetDragDrop(int targetRow)
     if (cdsSource.active() && cdsSource.recordCount() > 0 && (!focused.isValid() || focused.column() == 0))
         taken = cdsSource.cellText(focused.isValid() ? focused.row() : qMax(0, cdsSource.recNo() - 1), 0);
     MappingDrop::dropOnTarget(cdsTarget, taken, targetRow);
+}
+
+void TfmImportWindow::deleteRow(MemTable &table, int row)
+{
+    if (!table.active() || row < 0 || row >= table.recordCount())
+        return;
+    if (MessageLayer::question(this, QStringLiteral("Delete record?")) != QMessageBox::Yes)
+        return;
+    table.setRecNo(row + 1);
+    table.remove();
 }
 
 void TfmImportWindow::cxGridSourceDragDrop()

@@ -64,6 +64,8 @@ public:
     QString templateFileName() const;
     void cxGridTargetDragDrop(int targetRow); // a source column dropped onto the mapping list
     void cxGridSourceDragDrop();              // a mapping row dropped onto the source list
+    // The navigator's delete: a mapping row (its field is then not written) or a loaded row.
+    void deleteRow(MemTable &table, int row);
     // --- steps 3 and 4 -------------------------------------------------------------------------
     void cxBtnVerifyClick();
     bool Preverify();

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QProgressBar>
+#include <QTest>
 #include <QMdiSubWindow>
 #include <QCheckBox>
 #include <QComboBox>
@@ -399,4 +400,44 @@ TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
     EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(twice)).size(), 1);
     EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(after)).isEmpty());
     EXPECT_TRUE(w->cxPB->isHidden());
+}
+
+TEST_F(TableSingleTest, RecordsRangeLimitsLoadingAndVerificationReticksRowsThatPass)
+{
+    Rows rows;
+    for (int i = 1; i <= 5; ++i)
+        rows << QStringList {code(QStringLiteral("RG")), QStringLiteral("Row %1").arg(i)};
+    const QString file = path(QStringLiteral("range.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    auto w = window(QStringLiteral("AGENT"));
+    w->frSEFT->setLimited(true);
+    w->frSEFT->setFromValue(2);
+    w->frSEFT->setToValue(3);
+    w->openFile(file);
+    ASSERT_EQ(w->cdsData.recordCount(), 2);
+    EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("Row 2"));
+    EXPECT_EQ(w->frSEFT->toValue(), 2); // the range must be set again before posting
+
+    w->cdsData.setCell(1, w->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("F"));
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(column(*w, QStringLiteral("Checked"), 1), QStringLiteral("T"));
+}
+
+TEST_F(TableSingleTest, CtrlDeleteRemovesAMappingRowOrALoadedRowAfterConfirmation)
+{
+    const QString file = path(QStringLiteral("delete.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("D1"), QStringLiteral("a")}, {QStringLiteral("D2"), QStringLiteral("b")}});
+    auto w = window(QStringLiteral("AGENT"));
+    w->openFile(file);
+    const int targets = w->cdsTarget.recordCount();
+    w->cxGridTarget->setCurrentIndex(w->cxGridTarget->model()->index(1, 1));
+    QTest::keyClick(w->cxGridTarget, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.last(), QStringLiteral("Delete record?"));
+    EXPECT_EQ(w->cdsTarget.recordCount(), targets - 1);
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("DESCRIPTION")), QStringLiteral("<no row>"));
+
+    w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("CODE"))));
+    QTest::keyClick(w->DBTV, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(w->cdsData.recordCount(), 1);
+    EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("D2"));
 }

@@ -20,7 +20,7 @@ protected:
     {
         MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
             boxes << request.text;
-            return QMessageBox::Ok;
+            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
     }
     void TearDown() override { MessageLayer::setPresenter({}); }
