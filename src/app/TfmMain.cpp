@@ -1,17 +1,22 @@
 #include "TfmMain.h"
 
+#include "AppError.h"
 #include "AppTitle.h"
 #include "CommonFolder.h"
 #include "DataPacket.h"
 #include "DesktopServices.h"
+#include "ImportServices.h"
 #include "InstallConfig.h"
 #include "LockKeys.h"
+#include "MainImportHost.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "ProgramInfo.h"
 #include "ShowWait.h"
 #include "TfmAbout.h"
 #include "TfmOptions.h"
+#include "TfmTableSingle.h"
+#include "WindowMenuItems.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -55,6 +60,20 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     if (m_context.serverFactory)
         m_kestrix.setServerFactory(m_context.serverFactory);
     m_kestrix.onCaption = [this](const QString &caption) { setWindowTitle(caption); };
+
+    ServiceContext services;
+    services.addLog = [this](const QString &text, int kind) { AddLog(text, kind); };
+    services.bizApp = [this]() -> KxServer & {
+        if (!BizApp())
+            throw AppError(QStringLiteral("Please Login the Kestrix First"));
+        return *BizApp();
+    };
+    services.verifyCache = [this]() -> MemTable & { return cdsCData(); };
+    services.isClrData = [this] { return IsClrData; };
+    services.optionPath = [this] { return sOptionPath; };
+    services.resultTable = [] { return nullptr; };
+    m_services = std::make_unique<ImportServices>(std::move(services));
+    m_importHost = std::make_unique<MainImportHost>(*this);
 
     buildClientArea();
     buildStatusBar();
@@ -365,6 +384,7 @@ void TfmMain::buildMenus()
     }
 
     QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));
+    addWindowItems();
     addItem(tools, QStringLiteral("dxbb_ClrCache"), QStringLiteral("Clear Cache Data..."), &TfmMain::dxbb_ClrCacheClick);
     // The options editor is there for support staff; no menu shows it.
     QAction *options = tools->addAction(QStringLiteral("Options..."));
@@ -401,6 +421,37 @@ void TfmMain::buildMenus()
     connect(dxbb_About, &QAction::triggered, this, [this] { ShowAboutBox(QStringLiteral("../Common/History.rtf"), m_context.programDir, this); });
 
     updateWindowCommands();
+}
+
+void TfmMain::addWindowItems()
+{
+    for (const WindowMenuItem &item : WindowMenuItems::all()) {
+        QMenu *menu = subMenu(item.menu);
+        if (item.isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(item.menuCaption);
+        action->setObjectName(item.name);
+        connect(action, &QAction::triggered, this, [this, item] { MessageLayer::runAction(this, [this, item] { openWindow(item); }); });
+    }
+}
+
+ImportHost &TfmMain::importHost()
+{
+    return *m_importHost;
+}
+
+void TfmMain::openWindow(const WindowMenuItem &item)
+{
+    IsMaster = false;
+    lCaption = item.windowCaption;
+    lBizType = item.bizType;
+    switch (item.window) {
+    case WindowMenuItem::Window::TableSingle:
+        AddChildWindow(new TfmTableSingle(*m_importHost));
+        break;
+    }
 }
 
 void TfmMain::openWebPage(const QString &key)

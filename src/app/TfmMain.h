@@ -9,7 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
+class ImportHost;
+class ImportServices;
+class MainImportHost;
 class QAction;
 class QDateEdit;
 class QLabel;
@@ -93,11 +97,15 @@ public:
     bool startedAuto() const; // the first command-line argument is exactly "-Auto"
     QString sOptionPath;
     QString sOthersPath;
-    QString xChar;
-    int AJsonRec = 0;
     int lTime = 60;
     std::function<void()> Prc;
     QString programDir() const { return m_context.programDir; }
+
+    // --- what the import windows are given ---
+    ImportServices &services() { return *m_services; }
+    ImportHost &importHost();
+    // Hands the item's caption and BizType to a new import window and shows it.
+    void openWindow(const struct WindowMenuItem &item);
 
     // --- components ---
     QMdiArea *mdiArea = nullptr;
@@ -128,6 +136,7 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void buildMenus();
+    void addWindowItems();
     void bindLog();
     void updateWindowCommands();
     QMdiSubWindow *subWindowOf(QWidget *window) const;
@@ -140,6 +149,8 @@ private:
     AppLog m_log;
     KestrixConnection m_kestrix;
     WindowList m_windows;
+    std::unique_ptr<ImportServices> m_services;
+    std::unique_ptr<MainImportHost> m_importHost;
     bool m_auto = false;
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;

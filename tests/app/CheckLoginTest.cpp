@@ -4,8 +4,12 @@
 #include "KxServer.h"
 #include "OptionScrambler.h"
 #include "OptionStore.h"
+#include "TfmTableSingle.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QThread>
 
@@ -219,4 +223,35 @@ TEST(CompanyCaption, EmptyOrMissingColumnsShowEmpty)
             profile.appendRecord(c.row);
         EXPECT_EQ(KestrixConnection::companyCaption(QStringLiteral("T"), profile), c.caption);
     }
+}
+
+TEST_F(CheckLoginTest, AMenuItemOpensItsImportWindowListedUnderItsCaption)
+{
+    storeLogin(company.password);
+    TfmMain &w = open({QStringLiteral("-Auto")});
+    w.setAAuto(false);
+    const struct {
+        const char *item;
+        const char *caption;
+        const char *bizType;
+    } cases[] = {{"dxbb_Agent", "Maintain Agent...", "AGENT"},
+                 {"dxbb_Terms", "Maintain Term...", "TERMS"},
+                 {"dxb_ARDPForfeit", "Customer Deposit - Forfeit...", "AR_DPDTL_FORFEIT"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        auto *action = w.findChild<QAction *>(QString::fromLatin1(c.item));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(w.lBizType, QString::fromLatin1(c.bizType));
+        ASSERT_FALSE(w.mdiArea->subWindowList().isEmpty());
+        QMdiSubWindow *sub = w.mdiArea->subWindowList().last();
+        auto *window = qobject_cast<TfmTableSingle *>(sub->widget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->windowTitle().startsWith(QString::fromLatin1(c.caption)));
+        EXPECT_GE(w.windowList().indexOf(window), 0);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    w.actCloseAllExecute();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.windowList().count(), 0);
 }

@@ -4,7 +4,6 @@
 #include "DataPacket.h"
 #include "OptionStore.h"
 #include "RecordVerifier.h"
-#include "TableReader.h"
 
 #include <QDir>
 
@@ -82,22 +81,17 @@ void ImportTestHost::removeWindow(const QWidget *window)
 
 QStringList ImportTestHost::GetNewXlsSheet(const QString &fileName, const QString &separator)
 {
-    m_xChar = separator.trimmed().isEmpty() ? QString() : separator;
-    return TableReader::open(fileName, m_xChar)->tableNames();
+    return m_services->GetNewXlsSheet(fileName, separator);
 }
 
 void ImportTestHost::GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex)
 {
-    TableReader::open(fileName, m_xChar)->defineFields(table, sheetIndex);
+    m_services->GetNewXlsFldDef(fileName, table, sheetIndex);
 }
 
 void ImportTestHost::GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to, bool limit)
 {
-    RowRange range;
-    range.from = from;
-    range.to = to;
-    range.limit = limit;
-    TableReader::open(fileName, m_xChar)->readRows(table, sheetIndex, range);
+    m_services->GetNewXlsData2(fileName, table, sheetIndex, from, to, limit);
 }
 
 QStringList ImportTestHost::sql(const QString &statement)

@@ -43,8 +43,8 @@ public:
     QString sOthersPath() const override { return m_othersPath; }
     int IsClrData() const override { return 0; }
     int lBuildNo() const override { return buildNo; }
-    QString xChar() const override { return m_xChar; }
-    int AJsonRec() const override { return 0; }
+    QString xChar() const override { return m_services->xChar(); }
+    int AJsonRec() const override { return m_services->AJsonRec(); }
     void AddLog(const QString &text, int kind = 0) override;
     void ShowWait(const std::function<void()> &proc) override { proc(); }
     void addWindow(const QString &caption, QWidget *window) override;
@@ -74,7 +74,6 @@ private:
     QTemporaryDir m_dir;
     QString m_optionPath;
     QString m_othersPath;
-    QString m_xChar;
     std::unique_ptr<StandInServer> m_server;
     std::unique_ptr<ImportServices> m_services;
 };

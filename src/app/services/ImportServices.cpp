@@ -7,6 +7,8 @@
 #include "ValueFilter.h"
 
 #include "DesktopServices.h"
+#include "JsonTableReader.h"
+#include "TableReader.h"
 
 #include <utility>
 
@@ -105,4 +107,28 @@ QString ImportServices::GetDeskTopPath()
 void ImportServices::OpnSelectedFile(const QString &fileName)
 {
     DesktopServices::shellOpen(fileName);
+}
+
+QStringList ImportServices::GetNewXlsSheet(const QString &fileName, const QString &separator)
+{
+    m_xChar = separator.trimmed().isEmpty() ? QString() : separator;
+    return TableReader::open(fileName, m_xChar)->tableNames();
+}
+
+void ImportServices::GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex)
+{
+    TableReader::open(fileName, m_xChar)->defineFields(table, sheetIndex);
+}
+
+void ImportServices::GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to,
+                                    bool limit)
+{
+    RowRange range;
+    range.from = from;
+    range.to = to;
+    range.limit = limit;
+    std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
+    reader->readRows(table, sheetIndex, range);
+    if (auto *json = dynamic_cast<JsonTableReader *>(reader.get()))
+        m_jsonRecords = json->recordCount();
 }

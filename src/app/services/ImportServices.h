@@ -5,6 +5,7 @@
 #include "ServiceContext.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class MemTable;
@@ -36,6 +37,15 @@ public:
     MemTable &SQLLOpen(const LocalSql::Tables &tables, const QString &sql);
     MemTable &FDQryLite() { return m_localSql.FDQryLite(); }
 
+    // Spreadsheet, text and JSON readers: the sheets of a workbook (one name for a text file), the
+    // header fields and the rows of a range. A non-blank separator reads the file as delimited
+    // text and is remembered as xChar until the next file.
+    QStringList GetNewXlsSheet(const QString &fileName, const QString &separator);
+    void GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex);
+    void GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to, bool limit);
+    QString xChar() const { return m_xChar; }
+    int AJsonRec() const { return m_jsonRecords; }
+
     // Value filter, export, files
     QString CheckRTF(int dataType, const QString &value, const QString &targetField);
     QString PlainTxtToRTF(const QString &text);
@@ -50,4 +60,6 @@ private:
     ServiceContext m_context;
     LocalSql m_localSql;
     RecordVerifier m_verifier;
+    QString m_xChar;
+    int m_jsonRecords = 0;
 };
