@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" kestrix-import kestrix
 build=${KX_BUILD_DIR:-$root/build}
 demo=${KX_DEMO_DIR:-$build/demo}
 kestrix="$build/bin/kestrix"
