@@ -19,6 +19,9 @@ QVariant LoadedRowsModel::data(const QModelIndex &index, int role) const
             return QColor(Qt::red);
         return QApplication::palette().color(QPalette::ToolTipBase);
     }
+    // Cell hints: a cut-off value can be read whole by resting the pointer on it.
+    if (role == Qt::ToolTipRole)
+        return MemTableModel::data(index, Qt::DisplayRole);
     return MemTableModel::data(index, role);
 }
 

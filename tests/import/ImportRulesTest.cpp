@@ -1,11 +1,13 @@
 #include "CompanyLookup.h"
 #include "GridTools.h"
+#include "LoadedRowsModel.h"
 #include "MappingDrop.h"
 #include "MappingTemplate.h"
 #include "MemTable.h"
 #include "PendingFileMatch.h"
 #include "SingleTableKinds.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -235,4 +237,24 @@ TEST(CompanyLookupTest, NoteLinesFromPlainAndRichText)
     const QStringList rich = CompanyLookup::NoteToLines(QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0 ROC 778-X\\par Branch\\par}"));
     EXPECT_TRUE(rich.contains(QStringLiteral("ROC 778-X")));
     EXPECT_TRUE(rich.contains(QStringLiteral("Branch")));
+}
+
+TEST(LoadedRowsModelTest, UntickedRowsShowRedAndEveryCellHintsItsWholeText)
+{
+    MemTable rows;
+    rows.addField(QStringLiteral("CODE"), FieldType::String, 20);
+    rows.addField(QStringLiteral("Checked"), FieldType::String, 1);
+    rows.addField(QStringLiteral("Status"), FieldType::Memo);
+    rows.createDataSet();
+    rows.appendRecord({QStringLiteral("A1"), QStringLiteral("T"), QStringLiteral("Ok")});
+    rows.appendRecord({QStringLiteral("A2"), QStringLiteral("F"), QStringLiteral("Duplicate Code - A2\nInvalid Area - X")});
+    LoadedRowsModel model(&rows);
+
+    EXPECT_FALSE(model.rowUnchecked(0));
+    EXPECT_TRUE(model.rowUnchecked(1));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(model.data(model.index(1, 2), Qt::ToolTipRole).toString(),
+              QStringLiteral("Duplicate Code - A2\nInvalid Area - X"));
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral(" "));
 }
