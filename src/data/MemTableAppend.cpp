@@ -32,6 +32,16 @@ void MemTable::appendUtf8Record(std::span<const QByteArrayView> texts)
         appendRecord(values);
         return;
     }
+    bool textsOnly = true;
+    for (int f = 0; f < n && textsOnly; ++f)
+        textsOnly = texts[size_t(f)].isNull() || d->rows.kind(f) == ValueKind::Text;
+    if (textsOnly) {
+        d->rows.appendUtf8(texts.first(size_t(n)));
+        d->cur = d->rows.count() - 1;
+        d->bof = d->eof = false;
+        d->moved();
+        return;
+    }
     if (!d->appendBuilder)
         d->appendBuilder = std::make_unique<RowStore::Builder>(d->rows);
     RowStore::Builder &b = *d->appendBuilder;

@@ -135,6 +135,31 @@ void RowStore::append(Builder &builder)
     m_rows.push_back(build(builder));
 }
 
+void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
+{
+    const size_t n = std::min(texts.size(), size_t(fieldCount()));
+    qsizetype varSize = 0;
+    for (size_t f = 0; f < n; ++f)
+        varSize += texts[f].size();
+    char *row = new char[size_t(m_fixedSize + varSize)];
+    std::memset(row, 0, size_t(m_fixedSize));
+    std::memset(row, 0xff, size_t(m_nullBytes));
+    char *out = row + m_fixedSize;
+    quint32 end = 0;
+    for (int f = 0; f < fieldCount(); ++f) {
+        const QByteArrayView text = size_t(f) < n ? texts[size_t(f)] : QByteArrayView();
+        if (!text.isNull()) {
+            row[f / 8] &= char(~(1 << (f % 8)));
+            if (!text.isEmpty())
+                std::memcpy(out + end, text.data(), size_t(text.size()));
+            end += quint32(text.size());
+        }
+        if (m_varIndex[size_t(f)] >= 0)
+            store<quint32>(row + m_offset[size_t(f)], end);
+    }
+    m_rows.push_back(row);
+}
+
 void RowStore::insert(int row, Builder &builder)
 {
     m_rows.insert(m_rows.begin() + row, build(builder));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class MemTable;
@@ -76,6 +77,9 @@ public:
         QStringEncoder m_encoder{QStringEncoder::Utf8};
     };
     void append(Builder &builder);
+    // Appends a row of texts already in UTF-8 straight into its block: texts[f] goes to field f,
+    // which must be a text field unless the view is null (Null, as are the fields past the end).
+    void appendUtf8(std::span<const QByteArrayView> texts);
     void insert(int row, Builder &builder);
 
     // Keys kept in the 8-byte slots of dates and times.

@@ -68,11 +68,12 @@ int textWidth(const QString &text)
 
 int textWidth(QByteArrayView utf8)
 {
-    // Most cells are one line of ASCII.
-    bool simple = true;
-    for (const char c : utf8)
-        simple &= static_cast<unsigned char>(c) < 0x80 && c != '\n' && c != '\r';
-    if (simple)
+    // Most cells are one line of ASCII: no byte below 0x0E (line breaks) or from 0x80 on.
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
+    unsigned char special = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        special |= static_cast<unsigned char>(bytes[i] - 0x0E) >= 0x72;
+    if (!special)
         return utf8.isEmpty() ? 0 : int(utf8.size()) * kCharWidth + kMargin;
     int widest = 0;
     int width = 0;

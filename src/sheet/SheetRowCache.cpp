@@ -5,8 +5,9 @@
 
 namespace {
 
-// Large enough that the blocks come straight from the system and go back to it when freed.
-constexpr size_t kBlockSize = 1 << 20;
+// Small enough to come from the heap rather than straight from the system: as the cache empties
+// into the table, the table's rows reuse the freed blocks instead of touching fresh pages.
+constexpr size_t kBlockSize = 64 * 1024;
 
 void put(char *&out, std::int32_t value)
 {

@@ -31,8 +31,12 @@ bool isSpace(char c)
 template<size_t N>
 bool startsWith(const char *&p, const char *end, const char (&literal)[N])
 {
-    if (end - p < qsizetype(N - 1) || std::memcmp(p, literal, N - 1) != 0)
+    if (end - p < qsizetype(N - 1))
         return false;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (p[i] != literal[i])
+            return false;
+    }
     p += N - 1;
     return true;
 }
@@ -347,14 +351,12 @@ void SheetXmlScanner::appendText(QString &out) const
 void SheetXmlScanner::appendUtf8(std::string &out) const
 {
     // Plain ASCII, the common case, goes as it is; entities and other bytes need a look.
-    bool plain = true;
-    for (const char c : m_textView) {
-        if (static_cast<unsigned char>(c) >= 0x80 || (c == '&' && !m_cdata)) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_textView.data());
+    const char entity = m_cdata ? 0 : '&';
+    bool special = false;
+    for (qsizetype i = 0; i < m_textView.size(); ++i)
+        special |= bytes[i] >= 0x80 || bytes[i] == entity;
+    if (!special) {
         out.append(m_textView.data(), size_t(m_textView.size()));
         return;
     }

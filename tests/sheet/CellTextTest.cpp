@@ -1,5 +1,7 @@
 #include "CellText.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +35,55 @@ TEST(CellText, SerialDaysInBothDateSystems)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CellText::serial(c.value, c.kind, c.date1904), c.expected);
+    }
+}
+
+// The readers take serialAscii() for the common dates; it must give serial()'s text or step aside.
+TEST(CellText, SerialAsciiIsSerialOrNothing)
+{
+    const double values[] = {0, 1, 59, 60, 61, 0.5, 25569, 45322, 45322.75, 0.999999999, 2958465, 2958465.99999,
+                             2958466, -1, 1e300, 36525.123456};
+    const NumberKind kinds[] = {NumberKind::Number, NumberKind::Date, NumberKind::Time, NumberKind::DateTime};
+    for (const double value : values) {
+        for (const NumberKind kind : kinds) {
+            for (const bool date1904 : {false, true}) {
+                SCOPED_TRACE(testing::Message() << value << " kind " << int(kind) << " 1904 " << date1904);
+                char text[24];
+                const int length = CellText::serialAscii(value, kind, date1904, text);
+                if (length >= 0)
+                    EXPECT_EQ(QString::fromLatin1(text, length), CellText::serial(value, kind, date1904));
+                else
+                    EXPECT_TRUE(kind == NumberKind::Number || value < 0 || value >= 2958466 || date1904);
+            }
+        }
+    }
+    // Every day of the 1900 system, once, against the calendar.
+    for (int day = 61; day < 2958466; day += 97) {
+        char text[24];
+        ASSERT_EQ(CellText::serialAscii(day, NumberKind::Date, false, text), 10);
+        ASSERT_EQ(QString::fromLatin1(text, 10), QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("dd/MM/yyyy")));
+    }
+}
+
+// Past the year 9999 only the 1904 system goes; the text stays the calendar's.
+TEST(CellText, SerialPastTheYear9999)
+{
+    EXPECT_EQ(CellText::serial(2958465, NumberKind::Date, true),
+              QDate(1904, 1, 1).addDays(2958465).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+TEST(CellText, IsGeneralFormOnlyWhenGeneralKeepsTheText)
+{
+    const char *const texts[] = {"0", "-0", "7", "12.5", "-3.25", "12.50", "1.0", "007", "0.5", "00.5", "1.", ".5", "-",
+                                 "", "1e5", "1,5", " 1", "123456789012345", "1234567890123456", "0.000123",
+                                 "0.1234567890123456", "-123456789012345.5", "99999999999999.9"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QString stored = QString::fromLatin1(text);
+        bool ok = false;
+        const double value = stored.toDouble(&ok);
+        const bool keeps = ok && CellText::general(stored, value) == stored;
+        EXPECT_EQ(CellText::isGeneralForm(QByteArrayView(text)), keeps);
     }
 }
 

@@ -54,4 +54,27 @@ TEST(HeaderRules, WidthFollowsTheLongestLine)
     EXPECT_GT(HeaderRules::textWidth(QString(300, QLatin1Char('x'))), 2000);
 }
 
+// The readers measure UTF-8 bytes; they must come out as wide as the same text in a QString.
+TEST(HeaderRules, WidthOfUtf8IsTheWidthOfTheText)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain ascii"),
+        QStringLiteral("two\nlines, the second longer"),
+        QStringLiteral("\r\nbreaks only\r"),
+        QStringLiteral("caf\u00e9 na\u00efve"),
+        QStringLiteral("\u65e5\u672c\u8a9e and \ud55c\uad6d\uc5b4"),
+        QStringLiteral("\u1100\u115f\u1160 jamo edges"),
+        QStringLiteral("\uff01\uff60\uff61 full and half width"),
+        QStringLiteral("\u2e80\ua4cf\ua4d0 ranges"),
+        QStringLiteral("\U0001F600 beyond 16 bits \U0002070E"),
+        QStringLiteral("\tcontrol\x01\x0b characters"),
+        QString(400, QChar(0x4e00)),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(HeaderRules::textWidth(QByteArrayView(text.toUtf8())), HeaderRules::textWidth(text));
+    }
+}
+
 } // namespace

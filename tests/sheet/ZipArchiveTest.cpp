@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "AppError.h"
+#include "EntryReadAhead.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -49,6 +50,60 @@ TEST(ZipArchive, StreamsInPieces)
         pieces.append(buffer, got);
     EXPECT_EQ(pieces, zip.read(QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_EQ(pieces.size(), entry->size());
+}
+
+TEST(ZipArchive, ReadAheadGivesTheEntryBytes)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += QByteArray::number(i) + ' ';
+    const QString path = makeZip(dir.filePath(QStringLiteral("big.zip")), {{QStringLiteral("big.txt"), text}});
+    ZipArchive zip(path);
+    auto entry = zip.open(QStringLiteral("big.txt"));
+    EntryReadAhead ahead(*entry);
+    QByteArray pieces;
+    char buffer[100000];
+    for (qint64 got; (got = ahead.read(buffer, sizeof buffer)) > 0;)
+        pieces.append(buffer, got);
+    EXPECT_EQ(pieces, text);
+    EXPECT_EQ(ahead.read(buffer, sizeof buffer), 0);
+}
+
+TEST(ZipArchive, ReadAheadStopsHalfwayAndPassesErrorsOn)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 400000; ++i)
+        text += QByteArray::number(qint64(i) * 7919 % 100003) + ' ';
+    const QString path = makeZip(dir.filePath(QStringLiteral("big.zip")), {{QStringLiteral("big.txt"), text}});
+    {
+        ZipArchive zip(path);
+        auto entry = zip.open(QStringLiteral("big.txt"));
+        EntryReadAhead ahead(*entry);
+        char buffer[16];
+        EXPECT_EQ(ahead.read(buffer, sizeof buffer), qint64(sizeof buffer));
+    } // the worker is stopped and joined here, not left running
+
+    // Damage the packed data in the middle: the worker's error reaches the reader.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qsizetype i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    ZipArchive zip(path);
+    auto entry = zip.open(QStringLiteral("big.txt"));
+    EntryReadAhead ahead(*entry);
+    char buffer[65536];
+    EXPECT_THROW(
+        {
+            while (ahead.read(buffer, sizeof buffer) > 0) {
+            }
+        },
+        AppError);
 }
 
 TEST(ZipArchive, RefusesBombsOverlapsAndMissingEntries)
