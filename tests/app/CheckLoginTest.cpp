@@ -85,11 +85,12 @@ TEST_F(CheckLoginTest, ASecondCheckLoginKeepsTheCacheAndMakesANewServerWhenClear
     cache.setValue(QStringLiteral("Status"), true);
     cache.post();
     const int fieldCount = cache.fieldCount();
-    KxServer *first = w.BizApp().get();
+    const std::weak_ptr<KxServer> first = w.BizApp();
     w.BizApp().reset(); // what the unattended run does before it connects afresh
+    EXPECT_TRUE(first.expired());
     w.CheckLogin();
-    ASSERT_NE(w.BizApp(), nullptr);
-    EXPECT_NE(w.BizApp().get(), first);
+    ASSERT_NE(w.BizApp(), nullptr); // a new object: the old one is gone (its address may be reused)
+    EXPECT_TRUE(w.BizApp()->IsLogin());
     EXPECT_EQ(w.cdsCData().recordCount(), 1);
     EXPECT_EQ(w.cdsCData().fieldCount(), fieldCount);
     EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
