@@ -6,6 +6,7 @@
 #include "AutoSchedule.h"
 #include "CheckedListModel.h"
 #include "CsvExport.h"
+#include "DesktopServices.h"
 #include "ExportList.h"
 #include "FtpClient.h"
 #include "FtpFetch.h"
@@ -27,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,6 +122,8 @@ TfmAutoImp::TfmAutoImp(AutoImpHost &host, QWidget *parent)
     ExportList::define(cdsDataExp);
     buildPages();
     m_host.addWindow(windowTitle(), this);
+    for (QLabel *label : {lbPending, lbDone, lbExport})
+        label->installEventFilter(this);
     connectOptions();
     action([this] { Decorate(); });
     showPage(PageServer);
@@ -372,7 +376,8 @@ QWidget *TfmAutoImp::buildOthersPage()
     form->addRow(QString(), row({cbInclSubFolder, cbUsingEMail}));
     edDone = new QLineEdit;
     btnDone = new QPushButton(QStringLiteral("..."));
-    form->addRow(labelFor(tr("D&one Folder "), edDone), row({edDone, btnDone}));
+    lbDone = labelFor(tr("D&one Folder "), edDone);
+    form->addRow(lbDone, row({edDone, btnDone}));
     cbExpLog = new QCheckBox(tr("Export Log File"));
     edExpLogFolder = new QLineEdit;
     btnExpLog = new QPushButton(QStringLiteral("..."));
@@ -407,7 +412,8 @@ QWidget *TfmAutoImp::buildExportPage()
     auto *form = new QFormLayout;
     edExportFolder = new QLineEdit;
     auto *btnExport = new QPushButton(QStringLiteral("..."));
-    form->addRow(labelFor(tr("&Export Folder "), edExportFolder), row({edExportFolder, btnExport}));
+    lbExport = labelFor(tr("&Export Folder "), edExportFolder);
+    form->addRow(lbExport, row({edExportFolder, btnExport}));
     deLastDateExp = dateBox();
     form->addRow(tr("&Last Export Date"), deLastDateExp);
     layout->addLayout(form);
@@ -1000,6 +1006,29 @@ void TfmAutoImp::SaveLog()
     const int keep = seLogCount->value();
     const QStringList lines = m_logLines.size() > keep ? m_logLines.mid(0, keep) : m_logLines;
     WriteOption(m_optionPath, QStringLiteral("PostLog"), lines.join(QLatin1Char('\n')), kMemo);
+}
+
+// Double-clicking a folder label opens its folder in the file manager.
+bool TfmAutoImp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (auto *label = qobject_cast<QLabel *>(watched); label && label->buddy()) {
+            if (auto *box = qobject_cast<QLineEdit *>(label->buddy()); box && !box->text().trimmed().isEmpty())
+                DesktopServices::shellOpen(box->text());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Enter moves on to the next box and Shift+Enter back, as in a paper form.
+void TfmAutoImp::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfmAutoImp::closeEvent(QCloseEvent *event)

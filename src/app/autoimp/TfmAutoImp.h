@@ -125,6 +125,7 @@ public:
     QLabel *lbPending = nullptr;
     QCheckBox *cbInclSubFolder = nullptr;
     QCheckBox *cbUsingEMail = nullptr;
+    QLabel *lbDone = nullptr;
     QLineEdit *edDone = nullptr;
     QPushButton *btnDone = nullptr;
     QCheckBox *cbExpLog = nullptr;
@@ -133,6 +134,7 @@ public:
     QDateEdit *deLastDate = nullptr;
     QSpinBox *seLogCount = nullptr;
     // export
+    QLabel *lbExport = nullptr;
     QLineEdit *edExportFolder = nullptr;
     QDateEdit *deLastDateExp = nullptr;
     QTableView *cxGridExp = nullptr;
@@ -147,6 +149,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildPages();

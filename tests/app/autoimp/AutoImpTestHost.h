@@ -1,8 +1,11 @@
 #pragma once
 
 #include "AutoImpHost.h"
+#include "AppError.h"
 #include "MemTable.h"
 #include "OptionStore.h"
+
+class KxServer;
 
 #include <QDir>
 #include <QStringList>
@@ -42,6 +45,11 @@ public:
         ServiceContext context;
         context.addLog = [this](const QString &text, int kind) { AddLog(text, kind); };
         context.optionPath = [this] { return optionPath; };
+        context.bizApp = [this]() -> KxServer & {
+            if (!kestrix)
+                throw AppError(QStringLiteral("Please Login the Kestrix First"));
+            return *kestrix;
+        };
         context.ftpConnectSeconds = 5;
         context.ftpStallSeconds = 5;
         return context;
@@ -51,6 +59,7 @@ public:
 
     QTemporaryDir dir;
     QString optionPath = QDir(dir.path()).filePath(QStringLiteral("ProjOptions"));
+    KxServer *kestrix = nullptr; // logged in, for the export test
     QStringList log;
     QStringList windows;
     int busy = 0;

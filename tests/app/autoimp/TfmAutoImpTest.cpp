@@ -2,6 +2,7 @@
 
 #include "AutoImpTestHost.h"
 #include "AutoPostList.h"
+#include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "OptionScrambler.h"
 #include "TXMLDatabaseGroupType_Encrypt.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -325,4 +327,41 @@ TEST_F(TfmAutoImpTest, ExportRowsAndTheWindowPicture)
         w.showPage(page);
         w.grab().save(QStringLiteral("/tmp/autoimp-page%1.png").arg(page));
     }
+}
+
+TEST_F(TfmAutoImpTest, TestExportWritesTheCurrentRowsQueryAndSaysDone)
+{
+    auto kestrix = ImportTestCompany::shared().server();
+    host.kestrix = kestrix.get();
+    const QString folder = host.path(QStringLiteral("Export"));
+    QDir().mkpath(folder);
+    set("UsingExp", QStringLiteral("T"));
+    set("ExportFolder", folder);
+    set("LastDateExp", QString::number(QDate(2026, 1, 1).startOfDay().toSecsSinceEpoch()));
+    TfmAutoImp &w = open();
+    EXPECT_EQ(w.deLastDateExp->date(), QDate(2026, 1, 1));
+    for (const char *description : {"Unticked first", "Agents"}) {
+        w.cdsDataExpNewRecord();
+        w.cdsDataExp.edit();
+        w.cdsDataExp.setValue(QStringLiteral("DESCRIPTION"), QString::fromLatin1(description));
+        w.cdsDataExp.setValue(QStringLiteral("ASQL"), QStringLiteral("SELECT COUNT(*) AS N FROM AGENT"));
+        w.cdsDataExp.setValue(QStringLiteral("FNPath"), QStringLiteral("agents"));
+        w.cdsDataExp.post();
+    }
+    w.btnExpClick(); // the current row: the one just added
+
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Exporting CSV -Agents")));
+    EXPECT_FALSE(host.log.contains(QStringLiteral("Exporting CSV -Unticked first")));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Export Done...")});
+    const QStringList files = QDir(folder).entryList({QStringLiteral("agents.*.csv")});
+    ASSERT_EQ(files.size(), 1);
+
+    // a bad query reaches the error box and "Export Done..." is not shown
+    boxes.clear();
+    w.cdsDataExp.edit();
+    w.cdsDataExp.setValue(QStringLiteral("ASQL"), QStringLiteral("DELETE FROM AGENT"));
+    w.cdsDataExp.post();
+    w.btnExp->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_NE(boxes.first(), QStringLiteral("Export Done..."));
 }
