@@ -19,6 +19,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -69,12 +70,23 @@ void fill(MemTable &table, int rows)
     }
 }
 
+// CPU time of the calling thread: on a busy machine it shows the work apart from the waiting.
+qint64 threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Loads the file as an import window does, with one reader for the fields and the rows; then, for
+// comparison, the rows once more through a fresh reader, which reads the file again.
 int readMode(const QString &file, const QString &delimiter)
 {
     QTextStream out(stdout);
     const qint64 before = currentKiB();
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuStart = threadCpuMs();
     auto reader = TableReader::open(file, delimiter);
     MemTable table;
     reader->defineFields(table, 0);
@@ -82,15 +94,24 @@ int readMode(const QString &file, const QString &delimiter)
     const qint64 defineMs = timer.restart();
     reader->readRows(table, 0, {1, 0, false});
     const qint64 ms = std::max<qint64>(1, timer.elapsed());
+    const qint64 cpuMs = threadCpuMs() - cpuStart;
     const qint64 after = currentKiB();
-    out << "rows " << table.recordCount() << " ms " << ms << " loadedKiB " << (after - before) << " peakKiB "
-        << (peakKiB() - before) << " defineMs " << defineMs << '\n';
+    const qint64 peak = peakKiB() - before;
+    MemTable again;
+    again.copyStructureFrom(table);
+    again.createDataSet();
+    timer.restart();
+    TableReader::open(file, delimiter)->readRows(again, 0, {1, 0, false});
+    const qint64 freshMs = timer.elapsed();
+    out << "rows " << table.recordCount() << " ms " << ms << " loadedKiB " << (after - before) << " peakKiB " << peak
+        << " defineMs " << defineMs << " cpuMs " << cpuMs << " freshMs " << freshMs << '\n';
     return 0;
 }
 
 struct ReadFigures
 {
-    qint64 rows = 0, ms = 0, loaded = 0, peak = 0, define = 0;
+    qint64 rows = 0, ms = 0, loaded = 0, peak = 0, define = 0, cpu = 0, fresh = 0;
+    qint64 total() const { return define + ms; }
 };
 
 ReadFigures readInChild(const QString &file, const QString &delimiter = QString())
@@ -103,8 +124,10 @@ ReadFigures readInChild(const QString &file, const QString &delimiter = QString(
     child.waitForFinished(-1);
     const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char(' '));
     ReadFigures f;
-    if (parts.size() >= 10) {
-        f.define = parts[9].trimmed().toLongLong();
+    if (parts.size() >= 14) {
+        f.define = parts[9].toLongLong();
+        f.cpu = parts[11].toLongLong();
+        f.fresh = parts[13].trimmed().toLongLong();
         f.rows = parts[1].toLongLong();
         f.ms = parts[3].toLongLong();
         f.loaded = parts[5].toLongLong();
@@ -162,9 +185,13 @@ int main(int argc, char *argv[])
         out << "inflate sheet XML only (floor): " << floorMs << " ms\n";
 
         const ReadFigures x = readInChild(xlsx);
-        out << "read .xlsx, fields from the header (one pass for the best-fit widths): " << x.define << " ms\n";
-        out << "read .xlsx, rows into the table: " << x.ms << " ms, " << qint64(x.rows * 1000.0 / std::max<qint64>(1, x.ms))
-            << " rows/s, " << QString::number(double(x.ms) / floorMs, 'f', 2) << " x the floor (target <= 2.5)\n";
+        out << "read .xlsx, fields from the header (the one pass over the sheet; its rows are kept): " << x.define << " ms\n";
+        out << "read .xlsx, the kept rows into the table: " << x.ms << " ms\n";
+        out << "read .xlsx, whole load (fields + rows): " << x.total() << " ms, "
+            << qint64(x.rows * 1000.0 / std::max<qint64>(1, x.total())) << " rows/s, "
+            << QString::number(double(x.total()) / floorMs, 'f', 2) << " x the floor (target <= 2.5); main thread CPU "
+            << x.cpu << " ms\n";
+        out << "read .xlsx, rows again through a fresh reader (the sheet read a second time): " << x.fresh << " ms\n";
         out << "memory: loaded table " << x.loaded / 1024 << " MiB, peak " << x.peak / 1024 << " MiB, "
             << QString::number(double(x.peak) / std::max<qint64>(1, x.loaded), 'f', 2) << " x the table (target < 2)\n";
 
@@ -184,8 +211,9 @@ int main(int argc, char *argv[])
         const double mb = QFileInfo(csv).size() / 1e6;
         const ReadFigures c = readInChild(csv, QStringLiteral(","));
         out << "read .csv (" << c.rows << " rows, " << QString::number(mb, 'f', 1) << " MB): fields " << c.define
-            << " ms, rows " << c.ms << " ms, " << QString::number(mb * 1000.0 / std::max<qint64>(1, c.ms), 'f', 1)
-            << " MB/s (target >= 100)\n";
+            << " ms, rows " << c.ms << " ms, whole load " << c.total() << " ms, "
+            << QString::number(mb * 1000.0 / std::max<qint64>(1, c.total()), 'f', 1)
+            << " MB/s (target >= 100); rows through a fresh reader " << c.fresh << " ms\n";
         return 0;
     } catch (const AppError &error) {
         fprintf(stderr, "%s\n", qPrintable(error.message()));

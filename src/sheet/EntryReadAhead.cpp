@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kChunk = 64 * 1024;
 constexpr size_t kChunksAhead = 4;
 
 } // namespace

@@ -135,6 +135,7 @@ ReadStatus SheetTableReader::readRows(MemTable &table, int index, const RowRange
     if (cache && m_cacheSheet == index)
         cache->replay(load);
     else
-        m_source->readRowsUtf8(index, [&](int row, std::span<const QByteArrayView> cells) { return load(row, tableTexts(cells)); });
+        m_source->readRowsUtf8(index,
+                               [&](int row, std::span<const QByteArrayView> cells) { return load(row, tableTexts(cells)); });
     return stopped ? ReadStatus::Cancelled : ReadStatus::Complete;
 }

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qsizetype kChunk = 256 * 1024;
@@ -25,6 +29,25 @@ QByteArrayView localName(QByteArrayView name)
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first c in [p, end), or nullptr: memchr without its call, which costs more than the search
+// itself on the few bytes of a cell's attribute or value.
+const char *findByte(const char *p, const char *end, char c)
+{
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), wanted));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == c)
+            return p;
+    }
+    return nullptr;
 }
 
 // Moves p past the literal when the bytes there are the literal.
@@ -176,6 +199,7 @@ SheetXmlScanner::Token SheetXmlScanner::next()
             // Text up to the next tag: a view into the buffer when it is all there (the common
             // case), a copy only when it runs across chunks.
             m_cdata = false;
+            m_textPlain = false;
             const qsizetype lt = m_buf.indexOf('<', m_pos);
             if (lt >= 0) {
                 m_textView = QByteArrayView(m_buf.constData() + m_pos, lt - m_pos);
@@ -234,6 +258,7 @@ SheetXmlScanner::Token SheetXmlScanner::next()
                 fail(QStringLiteral("it has text outside its root element"));
             m_textView = QByteArrayView(m_buf.constData() + m_pos + 9, end - m_pos - 12);
             m_cdata = true;
+            m_textPlain = false;
             m_pos = end;
             return Token::Text;
         }
@@ -286,25 +311,31 @@ bool SheetXmlScanner::nextCell(Cell &cell)
         if (*p == '>' || *p == '/')
             break;
         const char *name = p;
-        while (p < end && *p != '=' && *p != ':' && *p != '>' && *p != '/' && !isSpace(*p))
+        qsizetype nameSize = 1;
+        if (end - p > 2 && p[1] == '=' && (p[2] == '"' || p[2] == '\'')) {
+            p += 2; // the usual x="...": a one-letter name, no blanks around the '='
+        } else {
+            while (p < end && *p != '=' && *p != ':' && *p != '>' && *p != '/' && !isSpace(*p))
+                ++p;
+            nameSize = p - name;
+            while (p < end && isSpace(*p))
+                ++p;
+            if (p == end || *p != '=')
+                return false;
             ++p;
+            while (p < end && isSpace(*p))
+                ++p;
+            if (p == end || (*p != '"' && *p != '\''))
+                return false;
+        }
         QByteArrayView *slot = nullptr;
-        if (p - name == 1)
+        if (nameSize == 1)
             slot = *name == 'r' ? &cell.ref : *name == 't' ? &cell.type : *name == 's' ? &cell.style : nullptr;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p == end || *p != '=')
-            return false;
-        ++p;
-        while (p < end && isSpace(*p))
-            ++p;
-        if (p == end || (*p != '"' && *p != '\''))
-            return false;
         const char quote = *p++;
         const char *value = p;
-        while (p < end && *p != quote)
-            ++p;
-        if (p == end)
+        // A search rather than a loop: values differ in length, and a loop's exit is hard to predict.
+        p = findByte(p, end, quote);
+        if (!p)
             return false;
         if (slot) {
             if (slot->data())
@@ -314,6 +345,7 @@ bool SheetXmlScanner::nextCell(Cell &cell)
         ++p;
     }
     QByteArrayView text;
+    bool plain = true;
     if (!startsWith(p, end, "/>")) {
         if (!startsWith(p, end, ">"))
             return false;
@@ -321,16 +353,22 @@ bool SheetXmlScanner::nextCell(Cell &cell)
             cell.inlineText = startsWith(p, end, "<is><t>") || startsWith(p, end, "<is><t xml:space=\"preserve\">");
             if (!cell.inlineText && !startsWith(p, end, "<v>"))
                 return false;
-            const void *lt = std::memchr(p, '<', size_t(end - p));
-            if (!lt)
+            // Up to the next tag, noting whether the text is plain ASCII without entities.
+            const char *start = p;
+            p = findByte(p, end, '<');
+            if (!p)
                 return false;
-            text = QByteArrayView(p, static_cast<const char *>(lt) - p);
-            p += text.size();
+            bool special = false;
+            for (const char *q = start; q < p; ++q)
+                special |= static_cast<unsigned char>(*q) >= 0x80 || *q == '&';
+            text = QByteArrayView(start, p - start);
+            plain = !special;
             if (!(cell.inlineText ? startsWith(p, end, "</t></is></c>") : startsWith(p, end, "</v></c>")))
                 return false;
         }
     }
     m_textView = text;
+    m_textPlain = plain;
     m_cdata = false;
     m_pos = p - m_buf.constData();
     return true;
@@ -351,11 +389,13 @@ void SheetXmlScanner::appendText(QString &out) const
 void SheetXmlScanner::appendUtf8(std::string &out) const
 {
     // Plain ASCII, the common case, goes as it is; entities and other bytes need a look.
-    const auto *bytes = reinterpret_cast<const unsigned char *>(m_textView.data());
-    const char entity = m_cdata ? 0 : '&';
     bool special = false;
-    for (qsizetype i = 0; i < m_textView.size(); ++i)
-        special |= bytes[i] >= 0x80 || bytes[i] == entity;
+    if (!m_textPlain) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(m_textView.data());
+        const char entity = m_cdata ? 0 : '&';
+        for (qsizetype i = 0; i < m_textView.size(); ++i)
+            special |= bytes[i] >= 0x80 || bytes[i] == entity;
+    }
     if (!special) {
         out.append(m_textView.data(), size_t(m_textView.size()));
         return;

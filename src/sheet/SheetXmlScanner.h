@@ -81,6 +81,7 @@ private:
     QByteArrayView m_name;
     QByteArray m_text;
     QByteArrayView m_textView;
+    bool m_textPlain = false; // m_textView is known to be ASCII without entities
     std::string m_endName;
     std::vector<std::pair<QByteArrayView, QByteArrayView>> m_attributes;
     std::vector<std::string> m_stack;

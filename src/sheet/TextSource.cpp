@@ -99,7 +99,8 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     const char sep = m_separator.at(0);
     const qsizetype sepSize = m_separator.size();
     const auto atSeparator = [&](const char *at) {
-        return *at == sep && (sepSize == 1 || (end - at >= sepSize && std::memcmp(at, m_separator.constData(), size_t(sepSize)) == 0));
+        return *at == sep
+            && (sepSize == 1 || (end - at >= sepSize && std::memcmp(at, m_separator.constData(), size_t(sepSize)) == 0));
     };
     // A line's values: plain ones lie in the text; quoted ones, unquoted, in the scratch text.
     struct Piece

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -289,7 +290,7 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
     return unescape(value);
 }
 
-void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start) const
+void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start)
 {
     const QByteArrayView raw(bytes.data() + start, qsizetype(bytes.size() - start));
     const auto hasEscape = [&raw] {
@@ -319,8 +320,21 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
                 const auto [ptr, error] = std::from_chars(raw.data(), raw.data() + raw.size(), number);
                 parsed = error == std::errc() && ptr == raw.data() + raw.size();
             }
+            // Whole days repeat down a column: their texts are remembered for a while.
+            DayText *remembered = days >= 0 && kind == CellText::NumberKind::Date
+                ? &m_dayTexts[size_t(days) % m_dayTexts.size()]
+                : nullptr;
+            if (remembered && remembered->day == days) {
+                bytes.resize(start);
+                bytes.append(remembered->text, sizeof remembered->text);
+                return;
+            }
             char text[24];
             const int length = parsed ? CellText::serialAscii(number, kind, m_date1904, text) : -1;
+            if (remembered && length == int(sizeof remembered->text)) {
+                remembered->day = days;
+                std::memcpy(remembered->text, text, sizeof remembered->text);
+            }
             if (length >= 0) {
                 bytes.resize(start);
                 bytes.append(text, size_t(length));
@@ -380,7 +394,11 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             column = int(spans.size());
         if (column >= kMaxColumns)
             xml.fail(QStringLiteral("a column reference is out of range"));
-        type = typeText.size() == 1 ? typeText.at(0) : typeText.isEmpty() ? 'n' : typeText == "inlineStr" ? 'i' : typeText == "str" ? 't' : '?';
+        type = typeText.size() == 1 ? typeText.at(0)
+            : typeText.isEmpty()    ? 'n'
+            : typeText == "inlineStr" ? 'i'
+            : typeText == "str"     ? 't'
+                                    : '?';
         style = styleText.isEmpty() ? -1 : toInt(styleText);
     };
     const auto endCell = [&](bool inlineText, size_t start) {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,7 +36,13 @@ private:
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;
     // Replaces the raw value at the end of bytes (from start) with the cell's text as UTF-8.
-    void cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start) const;
+    void cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start);
+
+    struct DayText
+    {
+        int day = -1;
+        char text[10];
+    };
 
     std::unique_ptr<ZipArchive> m_zip;
     QStringList m_names;
@@ -46,4 +53,5 @@ private:
     int m_activeSheet = 0;
     bool m_sharedLoaded = false;
     QString m_sharedPath;
+    std::array<DayText, 64> m_dayTexts; // recent whole-day dates and their texts
 };
