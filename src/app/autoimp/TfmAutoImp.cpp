@@ -341,6 +341,7 @@ QWidget *TfmAutoImp::buildBizObjectsPage()
     cxGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrid->verticalHeader()->setDefaultSectionSize(cxGrid->fontMetrics().height() + 6);
     splReset = new QSplitter(Qt::Vertical);
     splReset->addWidget(cxGrid);
     auto *panel = new QWidget;

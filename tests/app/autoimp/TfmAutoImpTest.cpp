@@ -185,6 +185,7 @@ TEST_F(TfmAutoImpTest, ResetListBuildsTheDefaultsAndTicksAreSavedLeavingTheList)
     EXPECT_FALSE(model->flags(model->index(0, w.cdsData.fieldIndex(QStringLiteral("DESCRIPTION")))) & Qt::ItemIsEditable);
     EXPECT_TRUE(w.cxGrid->isColumnHidden(w.cdsData.fieldIndex(QStringLiteral("FTYPE"))));
     ASSERT_TRUE(model->setData(model->index(1, checked), Qt::Checked, Qt::CheckStateRole));
+    w.grab().save(QStringLiteral("/tmp/autoimp-list.png"));
     w.showPage(TfmAutoImp::PageOthers);
     auto list = AutoPostList::read(host.optionPath);
     ASSERT_EQ(list.size(), 63u);
@@ -222,6 +223,8 @@ TEST_F(TfmAutoImpTest, ScheduleCountsDownOnTheInjectedClockAndActsWhenDue)
     clock = QDateTime(QDate(2026, 3, 2), QTime(10, 29, 55));
     w.SchTimerTimer();
     EXPECT_EQ(w.btnSchTask->text(), QStringLiteral(" 0:00:05"));
+    w.showPage(TfmAutoImp::PageSchedule);
+    w.grab().save(QStringLiteral("/tmp/autoimp-schedule.png"));
     EXPECT_TRUE(w.logLines().first().endsWith(QStringLiteral("Count Down... 0:00:05 ")));
 
     const int busyBefore = host.busy;
