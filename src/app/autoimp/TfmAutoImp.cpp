@@ -602,7 +602,9 @@ void TfmAutoImp::Decorate()
     cdsDCF.createDataSet();
 
     AutoPostList::load(m_optionPath, cdsData);
+    m_listLoaded = true;
     ExportList::load(m_optionPath, cdsDataExp);
+    m_expLoaded = true;
 
     edDCF->setText(option(QStringLiteral("LastDCF")));
     lbDBFile->setText(option(QStringLiteral("LastDB")));
@@ -853,6 +855,8 @@ void TfmAutoImp::chooseFolder(QLineEdit *box, const QString &title, const QStrin
 
 void TfmAutoImp::saveAutoPostList()
 {
+    if (!m_listLoaded)
+        return; // a stored list that could not be read is left for "Reset List..." to replace
     if (cdsData.state() == MemTable::State::Edit || cdsData.state() == MemTable::State::Insert)
         cdsData.post();
     AutoPostList::save(m_optionPath, cdsData);
@@ -861,6 +865,7 @@ void TfmAutoImp::saveAutoPostList()
 void TfmAutoImp::btnResetClick()
 {
     m_host.ShowWait([this] { AutoPostList::reset(m_optionPath, cdsData); });
+    m_listLoaded = true;
     fitColumns(cxGrid);
     cxGrid->setCurrentIndex(m_listModel->index(0, 0));
     MessageLayer::information(this, QStringLiteral("Auto Post List Updated"));
@@ -1039,7 +1044,8 @@ void TfmAutoImp::closeEvent(QCloseEvent *event)
         SaveLog();
         if (cdsDataExp.state() == MemTable::State::Edit || cdsDataExp.state() == MemTable::State::Insert)
             cdsDataExp.post();
-        ExportList::save(m_optionPath, cdsDataExp);
+        if (m_expLoaded)
+            ExportList::save(m_optionPath, cdsDataExp);
     });
     event->accept();
 }

@@ -177,6 +177,8 @@ private:
     QString m_optionPath;
     bool m_loading = false;
     bool m_nextAllowed = true;
+    bool m_listLoaded = false; // only a list read whole (or reset) is written back
+    bool m_expLoaded = false;
     QStringList m_logLines;
     QHash<int, QVBoxLayout *> m_logSlots;
     CheckedListModel *m_listModel = nullptr;

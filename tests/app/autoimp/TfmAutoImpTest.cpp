@@ -2,6 +2,7 @@
 
 #include "AutoImpTestHost.h"
 #include "AutoPostList.h"
+#include "FtpTestServer.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "OptionScrambler.h"
@@ -308,6 +309,19 @@ TEST_F(TfmAutoImpTest, ABadStoredNumberStopsTheOpeningWithTheErrorBox)
     EXPECT_EQ(w.seFTPPort->value(), 21); // read after the failing key
 }
 
+TEST_F(TfmAutoImpTest, AStoredListThatCannotBeReadIsNotWrittenOverByAnEmptyOne)
+{
+    set("AutoPostList", QStringLiteral("<broken"));
+    set("AutoExpList", QStringLiteral("<broken too"));
+    TfmAutoImp &w = open();
+    EXPECT_EQ(boxes.size(), 1);
+    w.showPage(TfmAutoImp::PageOthers);
+    w.close();
+    window.reset();
+    EXPECT_EQ(opt("AutoPostList"), QStringLiteral("<broken"));
+    EXPECT_EQ(opt("AutoExpList"), QStringLiteral("<broken too"));
+}
+
 TEST_F(TfmAutoImpTest, ExportRowsAndTheWindowPicture)
 {
     set("UsingExp", QStringLiteral("T"));
@@ -367,4 +381,46 @@ TEST_F(TfmAutoImpTest, TestExportWritesTheCurrentRowsQueryAndSaysDone)
     w.btnExp->click();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_NE(boxes.first(), QStringLiteral("Export Done..."));
+}
+
+TEST_F(TfmAutoImpTest, FtpTestStoresTheWorkingSettingsAndTestDownloadFetches)
+{
+    FtpServer server;
+    ASSERT_GT(server.port, 0) << "python3 with pyftpdlib is needed";
+    QDir().mkpath(server.path(QStringLiteral("In")));
+    QFile remote(server.path(QStringLiteral("In/agent.csv")));
+    ASSERT_TRUE(remote.open(QIODevice::WriteOnly));
+    remote.write("CODE\r\nA1\r\n");
+    remote.close();
+    QDir().mkpath(host.path(QStringLiteral("pending")));
+    set("UsingFTP", QStringLiteral("T"));
+    set("PendingFolder", host.path(QStringLiteral("pending")));
+    TfmAutoImp &w = open();
+    w.edFTPHost->setText(QStringLiteral("127.0.0.1"));
+    w.seFTPPort->setValue(server.port);
+    w.edFTPUser->setText(kFtpUser);
+    w.edFTPPass->setText(kFtpPassword);
+    w.edFTPPath->setText(QStringLiteral("In"));
+    w.rgFTPAction->button(2)->click();
+    w.btnFTPTest->click();
+
+    EXPECT_EQ(w.lbFTPStatus->text(), QStringLiteral("Connected..."));
+    EXPECT_EQ(opt("FTPHost"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(opt("FTPUser"), kFtpUser);
+    EXPECT_EQ(opt("FTPPass"), ScrambleOptionText(kFtpPassword));
+    const QString log = w.logLines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connected to FTP...- Testing")));
+    EXPECT_TRUE(log.contains(QStringLiteral("DisConnected From FTP...- Testing")));
+    EXPECT_FALSE(log.contains(kFtpPassword));
+
+    // a blank box tests with the stored password
+    w.edFTPPass->clear();
+    w.btnFTPTestClick();
+    EXPECT_EQ(w.lbFTPStatus->text(), QStringLiteral("Connected..."));
+    EXPECT_EQ(opt("FTPPass"), ScrambleOptionText(kFtpPassword));
+
+    w.TestFTPDLClick();
+    EXPECT_TRUE(QFile::exists(host.path(QStringLiteral("pending/agent.csv"))));
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Download File : agent.csv")));
+    EXPECT_TRUE(w.logLines().first().endsWith(QStringLiteral("Done... ")));
 }
