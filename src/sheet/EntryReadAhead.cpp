@@ -26,8 +26,9 @@ EntryReadAhead::~EntryReadAhead()
 void EntryReadAhead::run()
 {
     try {
+        QByteArray chunk;
         while (true) {
-            QByteArray chunk(kChunk, Qt::Uninitialized);
+            chunk.resize(kChunk);
             chunk.resize(m_entry.read(chunk.data(), kChunk));
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_stop || m_chunks.size() < kChunksAhead; });
@@ -35,6 +36,12 @@ void EntryReadAhead::run()
                 return;
             const bool end = chunk.isEmpty();
             m_chunks.push_back(std::move(chunk));
+            // A chunk the reader is done with is filled again: no allocation, no fresh pages.
+            chunk = QByteArray();
+            if (!m_spare.empty()) {
+                chunk = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
             lock.unlock();
             m_changed.notify_all();
             if (end)
@@ -57,6 +64,8 @@ qint64 EntryReadAhead::read(char *data, qint64 maxSize)
         if (m_ended)
             return 0;
         std::unique_lock lock(m_mutex);
+        if (!m_current.isNull())
+            m_spare.push_back(std::move(m_current));
         m_changed.wait(lock, [this] { return !m_chunks.empty() || m_error; });
         if (m_chunks.empty())
             std::rethrow_exception(m_error);

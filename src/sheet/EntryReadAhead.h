@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Inflates a zip entry on a worker thread a few chunks ahead of its reader, so that inflating a
 // large sheet and parsing it overlap. The worker touches nothing but the entry, which the reader
@@ -31,6 +32,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QByteArray> m_chunks; // an empty chunk marks the end
+    std::vector<QByteArray> m_spare; // chunks read, to be filled again
     std::exception_ptr m_error;
     bool m_stop = false;
     QByteArray m_current;

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -50,17 +51,58 @@ const char *findByte(const char *p, const char *end, char c)
     return nullptr;
 }
 
+// The '<' that ends a text starting at p, or nullptr; special tells whether the text has entities
+// or bytes beyond ASCII.
+const char *findTextEnd(const char *p, const char *end, bool &special)
+{
+    unsigned seen = 0;
+#ifdef __SSE2__
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
+        // movemask of the bytes themselves: their high bits, set from 0x80 on
+        const unsigned odd = unsigned(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, amp)));
+        if (stop) {
+            special = (seen | (odd & ((stop & -stop) - 1))) != 0;
+            return p + __builtin_ctz(stop);
+        }
+        seen |= odd;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '<') {
+            special = seen != 0;
+            return p;
+        }
+        seen |= static_cast<unsigned char>(*p) >= 0x80 || *p == '&';
+    }
+    return nullptr;
+}
+
 // Moves p past the literal when the bytes there are the literal.
 template<size_t N>
 bool startsWith(const char *&p, const char *end, const char (&literal)[N])
 {
-    if (end - p < qsizetype(N - 1))
+    constexpr size_t size = N - 1;
+    if (end - p < qsizetype(size))
         return false;
-    for (size_t i = 0; i + 1 < N; ++i) {
+    // Eight bytes at a time; the literal's words fold into constants.
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::uint64_t expected = 0;
+        std::memcpy(&word, p + i, 8);
+        std::memcpy(&expected, literal + i, 8);
+        if (word != expected)
+            return false;
+    }
+    for (; i < size; ++i) {
         if (p[i] != literal[i])
             return false;
     }
-    p += N - 1;
+    p += size;
     return true;
 }
 
@@ -355,12 +397,10 @@ bool SheetXmlScanner::nextCell(Cell &cell)
                 return false;
             // Up to the next tag, noting whether the text is plain ASCII without entities.
             const char *start = p;
-            p = findByte(p, end, '<');
+            bool special = false;
+            p = findTextEnd(p, end, special);
             if (!p)
                 return false;
-            bool special = false;
-            for (const char *q = start; q < p; ++q)
-                special |= static_cast<unsigned char>(*q) >= 0x80 || *q == '&';
             text = QByteArrayView(start, p - start);
             plain = !special;
             if (!(cell.inlineText ? startsWith(p, end, "</t></is></c>") : startsWith(p, end, "</v></c>")))
