@@ -383,3 +383,27 @@ TEST_F(AutoRunTest, FtpFilesAreFetchedFirstAndAFailedFetchEndsWithOne)
     EXPECT_TRUE(host.import.log.contains(QStringLiteral("Import Done...")));
     EXPECT_FALSE(host.import.log.join(QLatin1Char('\n')).contains(kFtpPassword));
 }
+
+TEST_F(AutoRunTest, AMissingPendingFolderIsLoggedForEachEntryAndTheRunStillCompletes)
+{
+    tick({QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area")});
+    set("PendingFolder", QDir(host.import.folder()).filePath(QStringLiteral("no-such-folder")));
+    MessageLayer::setUnattended(true); // what the main window's AAuto switches on
+    MessageLayer::setLogSink([this](const QString &line) { host.AddLog(line, 0); });
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+
+    AutoRun run(host);
+    run.FormActivate();
+    MessageLayer::setUnattended(false);
+    MessageLayer::setLogSink({});
+
+    EXPECT_TRUE(boxes.isEmpty()); // nothing waited for a click
+    const int agent = host.import.log.indexOf(QStringLiteral("Begin Posting Maintain Agent - AGENT..."));
+    const int area = host.import.log.indexOf(QStringLiteral("Begin Posting Maintain Area - AREA..."));
+    ASSERT_GE(agent, 0);
+    ASSERT_GT(area, agent);
+    EXPECT_GT(area - agent, 1) << "the agent window's error line sits between the two entries";
+    EXPECT_TRUE(host.import.log.contains(QStringLiteral("Import Done...")));
+    EXPECT_GE(opt("LastDate").toLongLong(), before);
+    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Completed});
+}
