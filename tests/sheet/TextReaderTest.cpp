@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"empty_first_value_kept", "A,B\n,y\n", QStringLiteral(","), {"A", "B"}, {{"", "y"}}},
         TextCase{"short_line_leaves_nulls", "A,B,C\nx\n", QStringLiteral(","), {"A", "B", "C"}, {{"x", kNull, kNull}}},
         TextCase{"tab_delimiter", "A\tB\nx\ty\n", QStringLiteral("\t"), {"A", "B"}, {{"x", "y"}}},
+        TextCase{"delimiter_beyond_ascii", "A\xC2\xA7" "B\xC2\xA7" "C\nx\xC2\xA7\"y\xC2\xA7z\"\xC2\xA7\n", QStringLiteral("\u00a7"),
+                 {"A", "B", "C"}, {{"x", "y\u00a7z", ""}}},
         TextCase{"utf8_without_bom", "Name\nK\xC3\xB6ln\n", QStringLiteral(","), {"NAME"}, {{QStringLiteral("Köln")}}},
         TextCase{"utf8_with_bom", "\xEF\xBB\xBFName\n\xE2\x82\xAC""5\n", QStringLiteral(","), {"NAME"}, {{QStringLiteral("€5")}}},
         TextCase{"utf16le_with_bom", QByteArray("\xFF\xFEN\0a\0m\0e\0\n\0\xAC\x20x\0", 16), QStringLiteral(","), {"NAME"},
