@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 const QString AutoRun::kBanner = QString(90, QLatin1Char('='));
+const QString AutoRun::kNotLoggedInLine = QStringLiteral("Error : Kestrix is not logged in. Nothing was imported.");
 const QString AutoRun::kListOutdatedLine =
     QStringLiteral("Error : Auto Post List Had update. Please Resetup the Auto Import Settings...");
 
@@ -42,9 +43,13 @@ void AutoRun::FormActivate()
     const auto done = qScopeGuard([this] { m_running = false; });
     m_exitCode = Completed;
 
-    m_host.KillTask();
-    m_host.dropBizApp();
-    m_host.CheckLogin();
+    try {
+        m_host.KillTask();
+        m_host.dropBizApp();
+        m_host.CheckLogin();
+    } catch (const std::exception &error) {
+        log(errorLine(error)); // no automation server: the login check below ends the run
+    }
 
     bool current = false;
     try {
@@ -62,6 +67,7 @@ void AutoRun::FormActivate()
     }
     if (!m_host.loggedIn()) {
         // CheckLogin has logged why; without Kestrix no entry could post a single record.
+        log(kNotLoggedInLine);
         if (!m_host.settingsWindowOpen())
             end(Failed);
         return;

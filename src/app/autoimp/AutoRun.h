@@ -31,6 +31,7 @@ public:
 
     static const QString kBanner;            // 90 equals signs
     static const QString kListOutdatedLine;  // "Error : Auto Post List Had update. ..."
+    static const QString kNotLoggedInLine;   // why a run without a login imported nothing
 
 private:
     void fetchFtp();

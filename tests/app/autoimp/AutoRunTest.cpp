@@ -43,6 +43,8 @@ public:
     void dropBizApp() override { m_login.reset(); }
     void CheckLogin() override
     {
+        if (noServer)
+            throw AppError(QStringLiteral("Kestrix.BizApp is not installed"));
         const QString option = import.sOptionPath();
         try {
             auto server = std::make_unique<StandInServer>();
@@ -105,6 +107,7 @@ public:
     QStringList handOvers;
     QList<int> exitCodes;
     bool settingsOpen = false;
+    bool noServer = false; // creating the automation object fails
     int kills = 0, closeAlls = 0, busy = 0, slept = 0;
 
 private:
@@ -249,6 +252,8 @@ TEST_F(AutoRunTest, AWrongPasswordEndsWithOneAndPostsNothing)
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.csv"))));
     EXPECT_EQ(opt("LastDate"), QStringLiteral("100"));
     EXPECT_TRUE(host.import.log.first().startsWith(QStringLiteral("Error : ")));
+    EXPECT_TRUE(host.import.log.contains(AutoRun::kNotLoggedInLine));
+    EXPECT_FALSE(host.AAuto());
     EXPECT_FALSE(host.import.log.join(QLatin1Char('\n')).contains(QStringLiteral("not-it")));
 }
 
@@ -406,4 +411,16 @@ TEST_F(AutoRunTest, AMissingPendingFolderIsLoggedForEachEntryAndTheRunStillCompl
     EXPECT_TRUE(host.import.log.contains(QStringLiteral("Import Done...")));
     EXPECT_GE(opt("LastDate").toLongLong(), before);
     EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Completed});
+}
+
+TEST_F(AutoRunTest, NoAutomationServerIsLoggedAndEndsWithOne)
+{
+    tick({QStringLiteral("Maintain Agent")});
+    host.noServer = true;
+    AutoRun run(host);
+    run.FormActivate();
+    EXPECT_TRUE(host.import.log.contains(QStringLiteral("Error : Kestrix.BizApp is not installed")));
+    EXPECT_TRUE(host.import.log.contains(AutoRun::kNotLoggedInLine));
+    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed});
+    EXPECT_FALSE(run.running());
 }
