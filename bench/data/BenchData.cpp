@@ -1,6 +1,7 @@
-// Times the in-memory table on 100,000 rows x 10 short-text fields: append, Locate with and
-// without an index, data packet save and load (against a bare QXmlStreamReader pass over the same
-// XML) and the storage document; and the memory the rows take against the text they hold.
+// Times the in-memory table on 100,000 rows x 10 short-text fields: append (also the readers' bulk
+// append of UTF-8 texts), Locate with and without an index, data packet save and load (against a
+// bare QXmlStreamReader pass over the same XML) and the storage document; and the memory the rows
+// take against the text they hold.
 #include "DataPacket.h"
 #include "FdStorage.h"
 #include "MemTable.h"
@@ -35,7 +36,7 @@ QString cellText(int row, int field)
 
 void report(const char *what, qint64 count, qint64 ns)
 {
-    std::printf("%-34s %10.1f ms  %12.0f per s\n", what, double(ns) / 1e6, ns ? double(count) * 1e9 / double(ns) : 0.0);
+    std::printf("%-42s %10.1f ms  %12.0f per s\n", what, double(ns) / 1e6, ns ? double(count) * 1e9 / double(ns) : 0.0);
 }
 
 } // namespace
@@ -68,6 +69,41 @@ int main(int argc, char **argv)
     const qint64 rssGrowth = rssBytes() - rssBefore;
     values.clear();
     values.shrink_to_fit();
+
+    {
+        // The readers' path: the same texts as UTF-8 views, with controls disabled as the readers
+        // have them, against appendRecord under the same conditions.
+        std::vector<QByteArray> texts;
+        texts.reserve(size_t(Rows) * Fields);
+        for (int r = 0; r < Rows; ++r) {
+            for (int f = 0; f < Fields; ++f)
+                texts.push_back(cellText(r, f).toUtf8());
+        }
+        std::vector<QVariantList> again(Rows);
+        for (int r = 0; r < Rows; ++r) {
+            for (int f = 0; f < Fields; ++f)
+                again[size_t(r)] << QString::fromUtf8(texts[size_t(r) * Fields + size_t(f)]);
+        }
+        MemTable viaRecord;
+        MemTable viaUtf8;
+        for (MemTable *t : {&viaRecord, &viaUtf8}) {
+            t->setFieldDefs(table.fieldDefs());
+            t->createDataSet();
+            t->disableControls();
+        }
+        timer.start();
+        for (const QVariantList &row : again)
+            viaRecord.appendRecord(row);
+        report("append, controls off (appendRecord)", Rows, timer.nsecsElapsed());
+        std::vector<QByteArrayView> row(Fields);
+        timer.start();
+        for (int r = 0; r < Rows; ++r) {
+            for (int f = 0; f < Fields; ++f)
+                row[size_t(f)] = texts[size_t(r) * Fields + size_t(f)];
+            viaUtf8.appendUtf8Record(row);
+        }
+        report("append, controls off (appendUtf8Record)", Rows, timer.nsecsElapsed());
+    }
 
     const qint64 heap = table.rowStore().heapBytes();
     std::printf("raw text: %lld bytes as UTF-8 (%lld as UTF-16)\n", rawUtf8, rawUtf8 * 2);
