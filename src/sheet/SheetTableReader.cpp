@@ -8,9 +8,38 @@
 
 namespace {
 
-bool isAsciiSpace(char c)
+// The character that starts at p (valid UTF-8), and its length in bytes.
+char32_t codePointAt(const char *p, int &length)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    const auto lead = static_cast<unsigned char>(*p);
+    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+    return c;
+}
+
+// QString::trimmed() on UTF-8: the blanks QChar::isSpace() knows, at both ends.
+QByteArrayView trimmed(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end) {
+        int length = 1;
+        if (!QChar::isSpace(codePointAt(begin, length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        const char *last = end - 1;
+        while (last > begin && (static_cast<unsigned char>(*last) & 0xC0) == 0x80)
+            --last;
+        int length = 1;
+        if (!QChar::isSpace(codePointAt(last, length)))
+            break;
+        end = last;
+    }
+    return QByteArrayView(begin, end - begin);
 }
 
 } // namespace
@@ -30,29 +59,8 @@ std::span<const QByteArrayView> SheetTableReader::tableTexts(std::span<const QBy
     if (m_text)
         return cells;
     m_texts.clear();
-    m_trimmed.clear();
-    for (const QByteArrayView cell : cells) {
-        if (cell.isEmpty()) {
-            m_texts.emplace_back();
-            continue;
-        }
-        // QString::trimmed() on the bytes: ASCII blanks here, other blanks through QString.
-        const char *begin = cell.data();
-        const char *end = begin + cell.size();
-        while (begin < end && isAsciiSpace(*begin))
-            ++begin;
-        while (end > begin && isAsciiSpace(end[-1]))
-            --end;
-        if (begin < end && (static_cast<unsigned char>(*begin) >= 0x80 || static_cast<unsigned char>(end[-1]) >= 0x80)) {
-            m_trimmed.push_back(QString::fromUtf8(cell).trimmed().toUtf8());
-            if (!m_trimmed.back().isEmpty()) {
-                m_texts.emplace_back(m_trimmed.back());
-                continue;
-            }
-            end = begin;
-        }
-        m_texts.emplace_back(begin, end - begin);
-    }
+    for (const QByteArrayView cell : cells)
+        m_texts.push_back(cell.isEmpty() ? QByteArrayView() : trimmed(cell));
     return m_texts;
 }
 

@@ -4,8 +4,6 @@
 #include "SheetSource.h"
 #include "TableReader.h"
 
-#include <QByteArray>
-
 #include <memory>
 #include <span>
 #include <vector>
@@ -37,5 +35,4 @@ private:
     std::unique_ptr<SheetRowCache> m_cache;
     int m_cacheSheet = -1;
     std::vector<QByteArrayView> m_texts;
-    std::vector<QByteArray> m_trimmed;
 };

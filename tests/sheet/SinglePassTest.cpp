@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "SheetRowCache.h"
+#include "TableWriter.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -181,4 +182,38 @@ TEST(SheetRowCache, StoppingEmptiesIt)
     EXPECT_EQ(seen, 3);
     cache.replay([&](int, std::span<const QByteArrayView>) { return ++seen, true; });
     EXPECT_EQ(seen, 3);
+}
+
+// Workbook cells are trimmed on their UTF-8 bytes; the blanks beyond ASCII must go exactly as
+// QString::trimmed() takes them, and other characters at the edges must stay.
+TEST(SinglePass, WorkbookCellsTrimmedAsQStringDoes)
+{
+    const QStringList texts = {
+        QStringLiteral("  plain  "),
+        QStringLiteral("\u00a0no-break\u00a0"),
+        QStringLiteral("\u3000ideographic\u3000\u3000"),
+        QStringLiteral("\u2028line separator \u2029"),
+        QStringLiteral("\u202f\u205f\u1680 mixed \t\u2000\u200a"),
+        QStringLiteral("caf\u00e9"),
+        QStringLiteral("\u65e5\u672c"),
+        QStringLiteral("\u00e9 accents at both ends \u00e0"),
+        QStringLiteral("\U0001F600 beyond 16 bits \U0001F600"),
+        QStringLiteral("\u00a0\u3000 "),
+    };
+    MemTable source;
+    source.addField(QStringLiteral("KEY"), FieldType::WideString, 10);
+    source.addField(QStringLiteral("TEXT"), FieldType::WideString, 100);
+    source.createDataSet();
+    for (const QString &text : texts)
+        source.appendRecord({QStringLiteral("k"), text});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blanks.xlsx"));
+    TableWriter::forFile(path)->write(source, path);
+    auto table = loadTable(path);
+    ASSERT_EQ(table->recordCount(), texts.size());
+    for (int r = 0; r < texts.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(table->cellText(r, 1), texts[r].trimmed());
+        EXPECT_FALSE(table->cell(r, 1).isNull());
+    }
 }
