@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <cstring>
 #include <string>
@@ -56,7 +57,9 @@ QByteArray TextSource::toUtf8(const QByteArray &bytes)
         if (!utf8.hasError())
             return bytes;
     }
-    return decode(bytes).toUtf8();
+    // As the table stores a QString: a lone surrogate of UTF-16 becomes U+FFFD (toUtf8() makes it '?').
+    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    return toUtf8.encode(decode(bytes));
 }
 
 TextSource::TextSource(const QString &fileName, QChar separator)

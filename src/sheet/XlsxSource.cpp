@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QStringEncoder>
 
 #include <charconv>
 #include <cstring>
@@ -351,7 +352,9 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
         }
     }
     const QString value = QString::fromUtf8(raw);
-    const QByteArray text = (inlineText ? unescape(value) : cellText(type, style, value)).toUtf8();
+    // As the table stores a QString: an escaped lone surrogate becomes U+FFFD (toUtf8() makes it '?').
+    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QByteArray text = toUtf8.encode(inlineText ? unescape(value) : cellText(type, style, value));
     bytes.resize(start);
     bytes.append(text.constData(), size_t(text.size()));
 }
