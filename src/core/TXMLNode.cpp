@@ -1,6 +1,7 @@
 #include "TXMLNode.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 
 QString TXMLNode::readText(const QString &name) const
 {
@@ -19,12 +20,7 @@ void TXMLNode::writeText(const QString &name, const QString &value) const
 
 int TXMLNode::readInteger(const QString &name) const
 {
-    const QString text = readText(name);
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    return StrToInt(readText(name));
 }
 
 void TXMLNode::writeInteger(const QString &name, int value) const

@@ -1,5 +1,7 @@
 #include "TextUtils.h"
 
+#include "AppError.h"
+
 #include <QStringList>
 
 namespace {
@@ -83,4 +85,22 @@ QString StripSpecialChars(const QString &text)
             result += c;
     }
     return result;
+}
+
+qint64 StrToInt64(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+int StrToInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
 }

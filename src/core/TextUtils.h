@@ -21,3 +21,8 @@ QString RemoveBlanks(const QString &text);
 
 // The text without line feeds, carriage returns and the characters " ( ) * - / : < > ? \ |.
 QString StripSpecialChars(const QString &text);
+
+// The whole number the text holds (blanks around it allowed); anything else raises AppError
+// "'<text>' is not a valid integer value", the message users know from stored settings.
+int StrToInt(const QString &text);
+qint64 StrToInt64(const QString &text);

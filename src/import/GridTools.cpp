@@ -1,6 +1,7 @@
 #include "GridTools.h"
 
 #include "MemTable.h"
+#include "TextUtils.h"
 #include "SqlText.h"
 #include "TableWriter.h"
 
@@ -41,10 +42,7 @@ void truncateColumn(MemTable &table, const QString &column, const QString &sizeT
         && type != FieldType::FixedWideChar)
         throw AppError(column + QStringLiteral(" Field/Column is not a String type.") + QLatin1Char('\r')
                        + QStringLiteral("Function Aborted."));
-    bool ok = false;
-    const int size = sizeText.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(sizeText));
+    const int size = StrToInt(sizeText);
     rowWalk(table, column, [size](const QString &text) { return size <= 0 ? QString() : text.left(size); });
 }
 

@@ -1,6 +1,7 @@
 #include "AutoPostList.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 #include "DataPacket.h"
 #include "MemTable.h"
 #include "OptionStore.h"
@@ -192,12 +193,7 @@ std::vector<AutoPostEntry> read(const QString &optionPath)
 
 bool versionCurrent(const QString &optionPath)
 {
-    const QString text = ReadOption(optionPath, kVersionKey).trimmed();
-    bool ok = false;
-    const int version = text.toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return version == kVersion;
+    return StrToInt(ReadOption(optionPath, kVersionKey).trimmed()) == kVersion;
 }
 
 } // namespace AutoPostList

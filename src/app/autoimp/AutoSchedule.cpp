@@ -1,6 +1,7 @@
 #include "AutoSchedule.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 
 #include <QStringList>
 
@@ -51,11 +52,7 @@ QList<int> AutoSchedule::parseDays(const QString &text)
 {
     QList<int> days;
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int day = line.trimmed().toInt(&ok);
-        if (!ok)
-            throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(line.trimmed()));
-        days << day;
+        days << StrToInt(line.trimmed());
     }
     return days;
 }

@@ -1,6 +1,7 @@
 #include "TfmAutoImp.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 #include "AutoImpHost.h"
 #include "AutoPostList.h"
 #include "AutoSchedule.h"
@@ -41,15 +42,6 @@
 namespace {
 
 const QString kMemo = QStringLiteral("Memo");
-
-int wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
 
 int numberOrZero(const QString &text)
 {
@@ -171,7 +163,7 @@ void TfmAutoImp::Decorate()
     edExportFolder->setText(option(QStringLiteral("ExportFolder")));
     const QString lastExp = option(QStringLiteral("LastDateExp"));
     if (!lastExp.trimmed().isEmpty())
-        deLastDateExp->setDate(QDateTime::fromSecsSinceEpoch(wholeNumber(lastExp)).date());
+        deLastDateExp->setDate(QDateTime::fromSecsSinceEpoch(StrToInt(lastExp)).date());
     edSMTPHost->setText(option(QStringLiteral("SMTPHost")));
     edSMTPUN->setText(option(QStringLiteral("SMTPUN")));
     edSMTPSender->setText(option(QStringLiteral("SMTPSender")));
@@ -187,15 +179,15 @@ void TfmAutoImp::Decorate()
 
     // These may stop the opening with their conversion error; what follows keeps its first values.
     const QString logCount = option(QStringLiteral("LogCount"));
-    seLogCount->setValue(logCount.isEmpty() ? 0 : wholeNumber(logCount));
+    seLogCount->setValue(logCount.isEmpty() ? 0 : StrToInt(logCount));
     const QString port = option(QStringLiteral("FTPPortNo"));
-    seFTPPort->setValue(port.isEmpty() ? 21 : wholeNumber(port));
+    seFTPPort->setValue(port.isEmpty() ? 21 : StrToInt(port));
     const QString ftpAction = option(QStringLiteral("FTPAction"));
-    if (QAbstractButton *button = rgFTPAction->button(ftpAction.isEmpty() ? 0 : wholeNumber(ftpAction)))
+    if (QAbstractButton *button = rgFTPAction->button(ftpAction.isEmpty() ? 0 : StrToInt(ftpAction)))
         button->setChecked(true);
     const QString lastDate = option(QStringLiteral("LastDate"));
     if (!lastDate.isEmpty())
-        deLastDate->setDateTime(QDateTime::fromSecsSinceEpoch(wholeNumber(lastDate)));
+        deLastDate->setDateTime(QDateTime::fromSecsSinceEpoch(StrToInt(lastDate)));
     if (!scheduler.trimmed().isEmpty()) {
         const int type = numberOrZero(option(QStringLiteral("SchType")));
         if (QAbstractButton *button = RGSchType->button(type))

@@ -1,6 +1,7 @@
 #include "CsvExport.h"
 
 #include "SqlText.h"
+#include "TextUtils.h"
 
 #include "AppError.h"
 #include "DataPacket.h"
@@ -63,10 +64,7 @@ void requireBareFileName(const QString &stem)
 
 QString ExpandDateTo(const QString &sql, const QString &lastDateExp)
 {
-    bool ok = false;
-    const qint64 seconds = lastDateExp.trimmed().toLongLong(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(lastDateExp));
+    const qint64 seconds = StrToInt64(lastDateExp);
     const QDate dateTo = QDateTime::fromSecsSinceEpoch(seconds).addDays(1).date();
     QString expanded = sql;
     expanded.replace(QLatin1String(":DateTo"),

@@ -1,6 +1,7 @@
 #include "FtpFetch.h"
 
 #include "FtpClient.h"
+#include "TextUtils.h"
 #include "MlsdListing.h"
 #include "PendingFiles.h"
 
@@ -12,15 +13,6 @@
 #include <QTemporaryFile>
 
 namespace {
-
-int wholeNumber(const QString &text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
 
 // A name as a log line may show it: control characters would break the line.
 QString printable(const QString &name)
@@ -60,7 +52,7 @@ void GetFTPFile(const ServiceContext &context)
     const QString optionPath = context.optionPath();
     const QString ftpPath = ReadOption(optionPath, QStringLiteral("FTPPath"));
     const QString pending = QDir::fromNativeSeparators(ReadOption(optionPath, QStringLiteral("PendingFolder")));
-    const int action = wholeNumber(ReadOption(optionPath, QStringLiteral("FTPAction")));
+    const int action = StrToInt(ReadOption(optionPath, QStringLiteral("FTPAction")));
     const QDateTime now = context.now();
     const QString today = now.toString(QStringLiteral("yyyyMMdd"));
 
@@ -68,7 +60,7 @@ void GetFTPFile(const ServiceContext &context)
     settings.host = ReadOption(optionPath, QStringLiteral("FTPHost")).trimmed();
     settings.user = ReadOption(optionPath, QStringLiteral("FTPUser"));
     settings.password = UnscrambleOptionText(ReadOption(optionPath, QStringLiteral("FTPPass")));
-    settings.port = wholeNumber(ReadOption(optionPath, QStringLiteral("FTPPortNo")));
+    settings.port = StrToInt(ReadOption(optionPath, QStringLiteral("FTPPortNo")));
     settings.connectSeconds = context.ftpConnectSeconds;
     settings.stallSeconds = context.ftpStallSeconds;
 

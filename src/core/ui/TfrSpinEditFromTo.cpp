@@ -1,6 +1,7 @@
 #include "TfrSpinEditFromTo.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 #include "MessageLayer.h"
 #include "UserRegistry.h"
 
@@ -34,11 +35,7 @@ int storedNumber(const QString &text)
 {
     if (text.isEmpty())
         return 1;
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    return StrToInt(text);
 }
 
 } // namespace
