@@ -2,18 +2,22 @@
 
 #include "AppError.h"
 #include "AppTitle.h"
+#include "AutoRun.h"
 #include "CommonFolder.h"
 #include "DataPacket.h"
 #include "DesktopServices.h"
 #include "ImportServices.h"
 #include "InstallConfig.h"
 #include "LockKeys.h"
+#include "MainAutoImpHost.h"
+#include "MainAutoRunHost.h"
 #include "MainImportHost.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "ProgramInfo.h"
 #include "ShowWait.h"
 #include "TfmAbout.h"
+#include "TfmAutoImp.h"
 #include "TfmOptions.h"
 #include "TfmTableSingle.h"
 #include "WindowMenuItems.h"
@@ -74,6 +78,9 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     services.resultTable = [] { return nullptr; };
     m_services = std::make_unique<ImportServices>(std::move(services));
     m_importHost = std::make_unique<MainImportHost>(*this);
+    m_autoImpHost = std::make_unique<MainAutoImpHost>(*this);
+    m_autoRunHost = std::make_unique<MainAutoRunHost>(*this);
+    m_autoRun = std::make_unique<AutoRun>(*m_autoRunHost);
 
     buildClientArea();
     buildStatusBar();
@@ -92,6 +99,10 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
 
     resize(1024, 768);
     FormCreate();
+    // A window on the offscreen platform may never be activated: the unattended run starts
+    // from the event loop all the same.
+    if (m_auto)
+        QMetaObject::invokeMethod(this, &TfmMain::FormActivate, Qt::QueuedConnection);
 }
 
 TfmMain::~TfmMain()
@@ -142,6 +153,11 @@ void TfmMain::Decorate()
     dxbb_About->setText(QStringLiteral("&About %1...").arg(AppTitle::title()));
     edApplicationMessage->setText(AppTitle::title());
     dxbs_Version->setText(GetVersionText(QCoreApplication::applicationFilePath()) + QStringLiteral(" x64"));
+}
+
+void TfmMain::FormActivate()
+{
+    MessageLayer::runAction(this, [this] { m_autoRun->FormActivate(); });
 }
 
 bool TfmMain::startedAuto() const
@@ -327,6 +343,10 @@ bool TfmMain::event(QEvent *e)
             edApplicationMessage->setText(tip.isEmpty() ? AppTitle::title() : tip);
         return true;
     }
+    // The run starts from the event loop, never inside the activation itself, so that the
+    // application's exit at its end reaches a running loop.
+    if (e->type() == QEvent::WindowActivate && m_auto)
+        QMetaObject::invokeMethod(this, &TfmMain::FormActivate, Qt::QueuedConnection);
     return QMainWindow::event(e);
 }
 
@@ -355,6 +375,8 @@ void TfmMain::buildMenus()
     };
 
     QMenu *file = addMenu(QStringLiteral("File1"), QStringLiteral("&File"));
+    addItem(file, QStringLiteral("dxbb_Auto"), kAutoImportCaption, &TfmMain::dxbb_AutoClick);
+    file->addSeparator();
     addItem(file, QStringLiteral("dxbb_CloseAll"), QStringLiteral("&Close All..."), &TfmMain::actCloseAllExecute);
     QAction *exit = file->addAction(QStringLiteral("E&xit..."));
     exit->setObjectName(QStringLiteral("dxbb_Exit"));
@@ -452,6 +474,13 @@ void TfmMain::openWindow(const WindowMenuItem &item)
         AddChildWindow(new TfmTableSingle(*m_importHost));
         break;
     }
+}
+
+void TfmMain::dxbb_AutoClick()
+{
+    IsMaster = false;
+    lCaption = kAutoImportCaption;
+    AddChildWindow(new TfmAutoImp(*m_autoImpHost));
 }
 
 void TfmMain::openWebPage(const QString &key)

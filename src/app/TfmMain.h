@@ -11,8 +11,11 @@
 #include <functional>
 #include <memory>
 
+class AutoRun;
 class ImportHost;
 class ImportServices;
+class MainAutoImpHost;
+class MainAutoRunHost;
 class MainImportHost;
 class QAction;
 class QDateEdit;
@@ -53,6 +56,9 @@ public:
     void CheckLogin();
     void KillTask();
     void Timer1Timer();
+    // The activation of an unattended start runs the import once; otherwise nothing happens.
+    void FormActivate();
+    AutoRun &autoRun() { return *m_autoRun; }
 
     // --- log and busy operations ---
     void AddLog(const QString &AStr, int AType = 0);
@@ -74,6 +80,7 @@ public:
     QMenu *subMenu(const QString &objectName) const; // "File1", "dxbsi_GL", ... "Help1"
 
     // --- menu commands built here ---
+    void dxbb_AutoClick(); // opens the auto-import settings window
     void dxbb_ClrCacheClick();
     void dxbb_StatusClick();
     void AppEventIdle(); // keyboard lock indicators
@@ -151,6 +158,9 @@ private:
     WindowList m_windows;
     std::unique_ptr<ImportServices> m_services;
     std::unique_ptr<MainImportHost> m_importHost;
+    std::unique_ptr<MainAutoImpHost> m_autoImpHost;
+    std::unique_ptr<MainAutoRunHost> m_autoRunHost;
+    std::unique_ptr<AutoRun> m_autoRun;
     bool m_auto = false;
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;

@@ -1,4 +1,5 @@
 #include "AppTitle.h"
+#include "HeadlessStart.h"
 #include "ProcessList.h"
 #include "TfmMain.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
     if (autoStart && ProcessList::CountRunningInstances(ownName) > 1)
         return 0;
 
+    // A scheduled run has no display: it runs offscreen rather than fail to start.
+    HeadlessStart::applyBeforeApplication(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle::title());
     TfmMain main(StartupContext::fromApplication());

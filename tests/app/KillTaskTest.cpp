@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
+        qunsetenv("KX_KESTRIX_PROCESS"); // the name under test comes from Install.ini or the default
         name = QStringLiteral("kxkill-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         program = QDir(tree.root()).filePath(name);
         QFile::copy(QStringLiteral("/bin/sleep"), program);

@@ -20,14 +20,16 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Opens TfmMain on a temporary program tree; boxes are recorded instead of shown, and logins of
-// Kestrix processes elsewhere on the machine are not seen.
+// Opens TfmMain on a temporary program tree; boxes are recorded instead of shown, logins of
+// Kestrix processes elsewhere on the machine are not seen and none of them is ever ended.
 class MainWindowFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         qputenv("KX_KESTRIX_SESSIONS", m_sessions.path().toUtf8());
+        // An unattended start ends "every running Kestrix": here only a name nothing runs under.
+        qputenv("KX_KESTRIX_PROCESS", "kx-fixture-no-such-process");
         MessageLayer::setPresenter([this](QWidget *, const MessageRequest &r) {
             boxes << r.text;
             return QMessageBox::Ok;

@@ -1,0 +1,60 @@
+#include "MainAutoRunHost.h"
+
+#include "TfmMain.h"
+
+#include "AutoPostList.h"
+#include "ImportServices.h"
+#include "KxServer.h"
+#include "TfmTableSingle.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+QString MainAutoRunHost::sOptionPath() const { return m_main.sOptionPath; }
+void MainAutoRunHost::AddLog(const QString &text, int kind) { m_main.AddLog(text, kind); }
+void MainAutoRunHost::ShowWait(const std::function<void()> &proc) { m_main.ShowWait(proc); }
+void MainAutoRunHost::processEvents() { QCoreApplication::processEvents(); }
+
+void MainAutoRunHost::KillTask() { m_main.KillTask(); }
+void MainAutoRunHost::dropBizApp() { m_main.BizApp().reset(); }
+void MainAutoRunHost::CheckLogin() { m_main.CheckLogin(); }
+bool MainAutoRunHost::loggedIn() { return m_main.BizApp() && m_main.BizApp()->IsLogin(); }
+
+void MainAutoRunHost::closeChildWindows()
+{
+    m_main.actCloseAllExecute();
+    // The closed windows are freed before the next entry's window is made.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool MainAutoRunHost::settingsWindowOpen() const
+{
+    for (const WindowList::Item &item : m_main.windowList().items()) {
+        if (item.caption == TfmMain::kAutoImportCaption)
+            return true;
+    }
+    return false;
+}
+
+void MainAutoRunHost::setHandOver(const QString &caption, const QString &bizType, bool isMaster)
+{
+    m_main.lCaption = caption;
+    m_main.lBizType = bizType;
+    m_main.IsMaster = isMaster;
+}
+
+bool MainAutoRunHost::createWindow(int ftype)
+{
+    // Only the single-table window exists so far; the run logs the other types as skipped.
+    if (ftype != AutoPostList::TableSingle)
+        return false;
+    m_main.AddChildWindow(new TfmTableSingle(m_main.importHost()));
+    return true;
+}
+
+ServiceContext MainAutoRunHost::serviceContext() { return m_main.services().context(); }
+
+bool MainAutoRunHost::AAuto() const { return m_main.AAuto(); }
+void MainAutoRunHost::setAAuto(bool on) { m_main.setAAuto(on); }
+void MainAutoRunHost::sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void MainAutoRunHost::quit(int exitCode) { QCoreApplication::exit(exitCode); }
