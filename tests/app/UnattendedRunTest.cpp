@@ -1,0 +1,201 @@
+#include "AutoPostList.h"
+#include "DataPacket.h"
+#include "ImportTestHost.h"
+#include "MappingTemplate.h"
+#include "MemTable.h"
+#include "OptionScrambler.h"
+#include "OptionStore.h"
+#include "ProgramTree.h"
+#include "SampleFiles.h"
+#include "TestPaths.h"
+#include "TfmTableSingle.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real program, copied into a temporary program tree, started with -Auto on the offscreen
+// platform against a stand-in company; it must import the pending files on its own and end.
+class UnattendedRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString built = TestPaths::binaryDir() + QStringLiteral("/src/main/kestrix-import");
+        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
+        const QString own = QUuid::createUuid().toString(QUuid::Id128).left(8);
+        program = tree.programDir() + QStringLiteral("/kestrix-import-") + own;
+        ASSERT_TRUE(QFile::copy(built, program));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+
+        QDir(tree.root()).mkpath(QStringLiteral("Pending"));
+        QDir(tree.root()).mkpath(QStringLiteral("Done"));
+        set("LastDCF", QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("Test.DCF")));
+        set("LastDB", QStringLiteral("TEST.FDB"));
+        set("UserName", QStringLiteral("ADMIN"));
+        set("Password", ScrambleOptionText(QStringLiteral("secret")));
+        set("PendingFolder", pending(QString()));
+        set("DoneFolder", done(QString()));
+        set("InclSubFolder", QStringLiteral("F"));
+        set("LastDate", QStringLiteral("100"));
+        tick({QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area")});
+        saveTemplate(QStringLiteral("AGENT"));
+        saveTemplate(QStringLiteral("AREA"));
+
+        // The company's pass phrase and sessions folder were set for this process by the company.
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), tree.documentsDir());
+        env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessions.path());
+        // KillTask ends only processes of a name nothing else runs under.
+        env.insert(QStringLiteral("KX_KESTRIX_PROCESS"), QStringLiteral("kx-e2e-") + own);
+    }
+
+    void set(const char *key, const QString &value)
+    {
+        WriteOption(tree.sharedOptionPath(), QString::fromLatin1(key), value, QStringLiteral("Memo"));
+    }
+    QString opt(const char *key) const { return ReadOption(tree.sharedOptionPath(), QString::fromLatin1(key)); }
+    QString pending(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Pending")).filePath(name); }
+    QString done(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Done")).filePath(name); }
+
+    // "Reset List..." with the named entries ticked.
+    void tick(const QStringList &descriptions)
+    {
+        MemTable list;
+        AutoPostList::define(list);
+        AutoPostList::reset(tree.sharedOptionPath(), list);
+        for (list.first(); !list.eof(); list.next()) {
+            if (descriptions.contains(list.asString(QStringLiteral("DESCRIPTION")))) {
+                list.edit();
+                list.setValue(QStringLiteral("CHECKED"), QStringLiteral("T"));
+                list.post();
+            }
+        }
+        AutoPostList::save(tree.sharedOptionPath(), list);
+    }
+
+    // The mapping template a first interactive import saves, put into the tree's templates folder.
+    void saveTemplate(const QString &bizType)
+    {
+        const QString source = QDir(host.folder()).filePath(QStringLiteral("template-source.csv"));
+        SampleFiles::text(source, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {});
+        host.bizType = bizType;
+        {
+            TfmTableSingle window(host);
+            window.openFile(source);
+            window.SaveSettingClick();
+        }
+        const QString name = bizType + QStringLiteral(".xml");
+        const QString target = QDir(tree.root() + QStringLiteral("/Others")).filePath(name);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(MappingTemplate::resolve(host.sOthersPath(), name), target));
+    }
+
+    // Runs the program under a watchdog; -1 when it had to be killed.
+    int run()
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, {QStringLiteral("-Auto")});
+        if (!process.waitForStarted(10000))
+            return -1;
+        if (!process.waitForFinished(40000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            output = process.readAll();
+            return -1;
+        }
+        output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString sql(const QString &statement) { return host.sqlValue(statement); }
+    QString postLog() const { return opt("PostLog"); }
+
+    ImportTestHost host; // makes the stand-in company and reads what landed in it
+    ProgramTree tree;
+    QTemporaryDir sessions;
+    QString program;
+    QProcessEnvironment env;
+    QByteArray output;
+};
+
+QString code()
+{
+    return ImportTestCompany::uniqueCode(QStringLiteral("UR"));
+}
+
+} // namespace
+
+TEST_F(UnattendedRunTest, ImportsThePendingFilesStoresLastDateAndEndsWithZero)
+{
+    const QString agent = code(), area = code();
+    SampleFiles::workbook(pending(QStringLiteral("agent-new.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("Agent from a scheduled run")}});
+    SampleFiles::workbook(pending(QStringLiteral("area-new.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{area, QStringLiteral("Area from a scheduled run")}});
+    QFile faulty(pending(QStringLiteral("agent-faulty.xlsx")));
+    ASSERT_TRUE(faulty.open(QIODevice::WriteOnly));
+    faulty.write("this is no workbook");
+    faulty.close();
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+
+    ASSERT_EQ(run(), 0) << output.toStdString() << postLog().toStdString();
+
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(agent)), QStringLiteral("Agent from a scheduled run"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM AREA WHERE CODE='%1'").arg(area)), QStringLiteral("Area from a scheduled run"));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("agent-new.xlsx"))));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("area-new.xlsx"))));
+    EXPECT_FALSE(QFile::exists(pending(QStringLiteral("agent-new.xlsx"))));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-faulty.xlsx"))));
+    EXPECT_GE(opt("LastDate").toLongLong(), before);
+
+    const QString log = postLog();
+    for (const char *line : {"] Import Program Started... ", "] Begin Posting Maintain Agent - AGENT... ",
+                             "] Begin Posting Maintain Area - AREA... ", "] Error Import : Message AGENT - ",
+                             "] Import Done... ", "] Kill Running Kestrix...-End "}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("secret")));
+}
+
+TEST_F(UnattendedRunTest, AWrongPasswordEndsWithOneAndPostsNothing)
+{
+    set("Password", ScrambleOptionText(QStringLiteral("not-it")));
+    const QString agent = code();
+    SampleFiles::workbook(pending(QStringLiteral("agent.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("never posted")}});
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    EXPECT_TRUE(sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(agent)).isEmpty());
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.xlsx"))));
+    EXPECT_EQ(opt("LastDate"), QStringLiteral("100"));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("Error : Kestrix is not logged in. Nothing was imported.")));
+    EXPECT_FALSE(postLog().contains(QStringLiteral("not-it")));
+}
+
+TEST_F(UnattendedRunTest, AnOldAutoPostListEndsWithTwoAndImportsNothing)
+{
+    set("AutoPostListVersion", QStringLiteral("0"));
+    const QString agent = code();
+    SampleFiles::workbook(pending(QStringLiteral("agent.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("never posted")}});
+
+    EXPECT_EQ(run(), 2) << output.toStdString();
+
+    EXPECT_TRUE(sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(agent)).isEmpty());
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.xlsx"))));
+    EXPECT_EQ(opt("LastDate"), QStringLiteral("100"));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("Error : Auto Post List Had update. Please Resetup the Auto Import Settings...")));
+}
