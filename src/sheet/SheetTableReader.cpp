@@ -8,12 +8,12 @@
 
 namespace {
 
-// The character that starts at p (valid UTF-8), and its length in bytes.
-char32_t codePointAt(const char *p, int &length)
+// The character that starts at p (UTF-8), and its length in bytes (cut short at end).
+char32_t codePointAt(const char *p, const char *end, int &length)
 {
     const auto lead = static_cast<unsigned char>(*p);
-    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    length = int(std::min<qsizetype>(lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1, end - p));
+    char32_t c = lead < 0xC0 ? lead : lead & (0x7F >> length);
     for (int i = 1; i < length; ++i)
         c = (c << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
     return c;
@@ -26,7 +26,7 @@ QByteArrayView trimmed(QByteArrayView text)
     const char *end = begin + text.size();
     while (begin < end) {
         int length = 1;
-        if (!QChar::isSpace(codePointAt(begin, length)))
+        if (!QChar::isSpace(codePointAt(begin, end, length)))
             break;
         begin += length;
     }
@@ -35,7 +35,7 @@ QByteArrayView trimmed(QByteArrayView text)
         while (last > begin && (static_cast<unsigned char>(*last) & 0xC0) == 0x80)
             --last;
         int length = 1;
-        if (!QChar::isSpace(codePointAt(last, length)))
+        if (!QChar::isSpace(codePointAt(last, end, length)))
             break;
         end = last;
     }
