@@ -1,3 +1,4 @@
+#include "OptionStore.h"
 #include "ProcessList.h"
 #include "ProgramTree.h"
 #include "TestPaths.h"
@@ -28,6 +29,7 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), tree.documentsDir());
         env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessions.path());
+        env.insert(QStringLiteral("KX_KESTRIX_PROCESS"), name + QStringLiteral("-kestrix")); // KillTask ends nothing else
     }
     void TearDown() override
     {
@@ -92,13 +94,16 @@ TEST_F(SingleInstanceTest, SecondUnattendedCopyEndsAtOnceOthersOpen)
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
-TEST_F(SingleInstanceTest, FirstUnattendedCopyOpens)
+TEST_F(SingleInstanceTest, FirstUnattendedCopyRuns)
 {
+    // The tree's option file holds no auto post list version: the run ends with code 2, after
+    // ending Kestrix and its pause; a copy turned away would end at once with 0.
     QProcess *first = start({QStringLiteral("-Auto")});
     EXPECT_FALSE(first->waitForFinished(2500));
-    EXPECT_EQ(first->state(), QProcess::Running);
-    // It ran its start-up: the shared folder was usable and the log was kept there.
-    QFile options(tree.sharedOptionPath());
-    ASSERT_TRUE(options.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 2);
+    // It ran in the shared folder, whose log holds the run's end of Kestrix (start-up ends none).
+    EXPECT_TRUE(ReadOption(tree.sharedOptionPath(), QStringLiteral("PostLog")).contains(QStringLiteral("] Kill Running Kestrix...-End ")));
     EXPECT_FALSE(QDir(tree.documentsDir() + QStringLiteral("/Documents/Tessavin")).exists());
 }
