@@ -2,10 +2,12 @@
 # Installs what is missing, builds, makes the demo company once (an embedded Firebird database
 # with sample files), logs into it the way a running Kestrix would, and starts the program.
 # Arguments go to the program: `scripts/run.sh -Auto` runs the demo unattended.
+# The demo option file gets the demo login, folders and auto post list once (as the settings
+# window would store them); what is changed there later is kept.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" kestrix-import kestrix
+"$root/scripts/build.sh" kestrix-import kestrix kestrix-import-demo-settings
 build=${KX_BUILD_DIR:-$root/build}
 demo=${KX_DEMO_DIR:-$build/demo}
 kestrix="$build/bin/kestrix"
@@ -25,10 +27,13 @@ if [ ! -f "$demo/DEMO.FDB" ]; then
   "$kestrix" create --dcf "$demo/Demo.DCF" --db DEMO.FDB --company "Demo Trading Sdn Bhd" \
     --remark "Demo company" --user ADMIN --password-env KX_DEMO_PASSWORD
 fi
+mkdir -p "$demo/Pending" "$demo/Done"
 if [ -d "$root/demo/samples" ]; then
-  mkdir -p "$demo/Pending" "$demo/Done"
   cp -n "$root/demo/samples/"* "$demo/Pending/" 2>/dev/null || true
 fi
+"$build/src/main/kestrix-import-demo-settings" --options "$build/src/Common/ProjOptions" \
+  --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD \
+  --pending "$demo/Pending" --done "$demo/Done"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${1:-}" != "-Auto" ]; then
   echo "No display: start it from a desktop session, or under xvfb-run." >&2
