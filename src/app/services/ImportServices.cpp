@@ -18,6 +18,8 @@ ImportServices::ImportServices(ServiceContext context)
 {
 }
 
+ImportServices::~ImportServices() = default;
+
 void ImportServices::AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffix)
 {
     ::AutoMapField(cdsSource, cdsTarget, suffix);
@@ -117,7 +119,12 @@ QStringList ImportServices::GetNewXlsSheet(const QString &fileName, const QStrin
 
 void ImportServices::GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex)
 {
-    TableReader::open(fileName, m_xChar)->defineFields(table, sheetIndex);
+    m_reader.reset();
+    std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
+    reader->defineFields(table, sheetIndex);
+    m_reader = std::move(reader);
+    m_readerFile = fileName;
+    m_readerChar = m_xChar;
 }
 
 void ImportServices::GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to,
@@ -127,7 +134,9 @@ void ImportServices::GetNewXlsData2(const QString &fileName, MemTable &table, in
     range.from = from;
     range.to = to;
     range.limit = limit;
-    std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
+    std::unique_ptr<TableReader> reader = std::move(m_reader);
+    if (!reader || m_readerFile != fileName || m_readerChar != m_xChar)
+        reader = TableReader::open(fileName, m_xChar);
     reader->readRows(table, sheetIndex, range);
     if (auto *json = dynamic_cast<JsonTableReader *>(reader.get()))
         m_jsonRecords = json->recordCount();

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class MemTable;
+class TableReader;
 
 // The shared import services under the names the import windows call, for the main window to
 // own and delegate to: one object per run, holding the context it was given, the local SQL
@@ -17,6 +20,7 @@ class ImportServices
 {
 public:
     explicit ImportServices(ServiceContext context);
+    ~ImportServices();
 
     const ServiceContext &context() const { return m_context; }
 
@@ -62,4 +66,9 @@ private:
     RecordVerifier m_verifier;
     QString m_xChar;
     int m_jsonRecords = 0;
+    // The reader that defined a file's fields keeps its rows for the load that follows, so a
+    // workbook is read once; it is let go when the load is done.
+    std::unique_ptr<TableReader> m_reader;
+    QString m_readerFile;
+    QString m_readerChar;
 };
