@@ -377,12 +377,7 @@ void read(MemTable &table, const QByteArray &xml)
 {
     XmlIn in(xml, What);
     QXmlStreamReader &r = in.reader();
-    do {
-        if (!in.next())
-            in.fail(QStringLiteral("the document is empty"));
-    } while (r.tokenType() != QXmlStreamReader::StartElement);
-    if (r.name() != QLatin1String("FDBS"))
-        in.fail(QStringLiteral("the root element is '%1', not FDBS").arg(r.name().toString()));
+    in.openRoot(QLatin1StringView("FDBS"));
 
     MemTable fresh(table.name());
     bool haveTable = false;

@@ -99,3 +99,13 @@ void XmlIn::fail(const QString &message) const
                        .arg(m_reader->lineNumber())
                        .arg(m_reader->columnNumber()));
 }
+
+void XmlIn::openRoot(QLatin1StringView name)
+{
+    do {
+        if (!next())
+            fail(QStringLiteral("the document is empty"));
+    } while (m_reader->tokenType() != QXmlStreamReader::StartElement);
+    if (m_reader->name() != name)
+        fail(QStringLiteral("the root element is '%1', not %2").arg(m_reader->name().toString(), name));
+}

@@ -19,6 +19,8 @@ public:
     bool next();
     // Reads to the next start element inside the current one; false at its end.
     bool nextChild();
+    // Moves to the root element and refuses a document whose root has another name.
+    void openRoot(QLatin1StringView name);
     [[noreturn]] void fail(const QString &message) const;
     void checkError() const;
 
