@@ -1,3 +1,5 @@
+#include "autoimp/FtpTestServer.h"
+
 #include "AutoPostList.h"
 #include "DataPacket.h"
 #include "ImportTestHost.h"
@@ -198,4 +200,29 @@ TEST_F(UnattendedRunTest, AnOldAutoPostListEndsWithTwoAndImportsNothing)
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.xlsx"))));
     EXPECT_EQ(opt("LastDate"), QStringLiteral("100"));
     EXPECT_TRUE(postLog().contains(QStringLiteral("Error : Auto Post List Had update. Please Resetup the Auto Import Settings...")));
+}
+
+TEST_F(UnattendedRunTest, FetchesTheFtpFolderFirstAndDeletesWhatItFetched)
+{
+    FtpServer server;
+    ASSERT_GT(server.port, 0) << "python3 with pyftpdlib is needed";
+    QDir().mkpath(server.path(QStringLiteral("In")));
+    const QString agent = code();
+    SampleFiles::workbook(server.path(QStringLiteral("In/agent-ftp.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("Fetched over FTP")}});
+    set("UsingFTP", QStringLiteral("T"));
+    set("FTPHost", QStringLiteral("127.0.0.1"));
+    set("FTPPortNo", QString::number(server.port));
+    set("FTPUser", kFtpUser);
+    set("FTPPass", ScrambleOptionText(kFtpPassword));
+    set("FTPPath", QStringLiteral("In"));
+    set("FTPAction", QStringLiteral("0"));
+
+    ASSERT_EQ(run(), 0) << output.toStdString() << postLog().toStdString();
+
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(agent)), QStringLiteral("Fetched over FTP"));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("agent-ftp.xlsx"))));
+    EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("In/agent-ftp.xlsx"))));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Download File : agent-ftp.xlsx ")));
+    EXPECT_FALSE(postLog().contains(kFtpPassword));
 }
