@@ -70,9 +70,9 @@ int main(int argc, char **argv)
         QTemporaryDir dir;
         DatabaseLocation location;
         location.path = QDir(dir.path()).filePath(QStringLiteral("BENCH.FDB"));
-        CompanySpec spec;
-        spec.companyName = QStringLiteral("Bench");
-        CompanyCreator::create(location, spec);
+        NewCompany newCompany;
+        newCompany.companyName = QStringLiteral("Bench");
+        CompanyCreator::create(location, newCompany);
 
         StandInServer server;
         server.attach(location);

@@ -23,7 +23,7 @@ QString sqlText(const QString &text)
 
 // The QIBASE driver cannot create a database; Firebird's own isql does (KX_ISQL names another),
 // with the whole schema in one transaction: a commit per statement would cost seconds.
-void createFile(const DatabaseLocation &location, const CompanySpec &spec)
+void createFile(const DatabaseLocation &location, const NewCompany &newCompany)
 {
     const QString target = location.server.isEmpty() ? location.path : location.server + QLatin1Char(':') + location.path;
     QString statement = QStringLiteral("CREATE DATABASE %1 USER %2").arg(sqlText(target), sqlText(location.user));
@@ -31,10 +31,10 @@ void createFile(const DatabaseLocation &location, const CompanySpec &spec)
         statement += QStringLiteral(" PASSWORD %1").arg(sqlText(location.password));
     statement += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\nSET AUTODDL OFF;\n");
     statement += Catalog::builtInSchema();
-    if (spec.legacyProfile) {
+    if (newCompany.legacyProfile) {
         statement += QStringLiteral("DROP TABLE SY_PROFILE;\nCREATE VIEW PROFILE (COMPANYNAME, REMARK) AS SELECT CAST(%1 AS VARCHAR(100)), "
                                     "CAST(%2 AS VARCHAR(200)) FROM RDB$DATABASE;\n")
-                         .arg(sqlText(spec.companyName), sqlText(spec.remark));
+                         .arg(sqlText(newCompany.companyName), sqlText(newCompany.remark));
     }
     statement += QStringLiteral("\nCOMMIT;\n");
     QProcess isql;
@@ -50,13 +50,13 @@ void createFile(const DatabaseLocation &location, const CompanySpec &spec)
         throw AppError(QStringLiteral("Cannot create database %1: %2").arg(location.path, errors));
 }
 
-void seed(CompanyDatabase &db, const CompanySpec &spec)
+void seed(CompanyDatabase &db, const NewCompany &newCompany)
 {
     CompanyDatabase::Scope scope(db);
-    if (!spec.legacyProfile)
-        db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {spec.companyName, spec.remark});
-    db.setSetting(QStringLiteral("BUILDNO"), QString::number(spec.buildNo));
-    UserCheck::addUser(db, spec.user, spec.password);
+    if (!newCompany.legacyProfile)
+        db.run(QStringLiteral("INSERT INTO SY_PROFILE (COMPANYNAME, REMARK) VALUES (?, ?)"), {newCompany.companyName, newCompany.remark});
+    db.setSetting(QStringLiteral("BUILDNO"), QString::number(newCompany.buildNo));
+    UserCheck::addUser(db, newCompany.user, newCompany.password);
 
     // One root per account type, then the accounts (and below, the terms) that the import
     // windows' default values name.
@@ -100,18 +100,18 @@ void seed(CompanyDatabase &db, const CompanySpec &spec)
 
 namespace CompanyCreator {
 
-void create(const DatabaseLocation &location, const CompanySpec &spec)
+void create(const DatabaseLocation &location, const NewCompany &newCompany)
 {
     if (location.server.isEmpty() && QFileInfo::exists(location.path))
         throw AppError(QStringLiteral("Database %1 exists already").arg(location.path));
     CompanyDatabase::useProjectFirebirdConfig();
-    createFile(location, spec);
+    createFile(location, newCompany);
     CompanyDatabase db(location);
-    seed(db, spec);
+    seed(db, newCompany);
 }
 
 void listInDcf(const QString &dcfPath, const QString &folder, const QString &server, const QString &dbName,
-               const CompanySpec &spec, const DatabaseLocation &location)
+               const NewCompany &newCompany, const DatabaseLocation &location)
 {
     const QString phrase = CompanyDirectory::passPhrase();
     const IXMLDatabaseGroupTypePtr group = QFileInfo::exists(dcfPath) ? TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(dcfPath, phrase)
@@ -130,8 +130,8 @@ void listInDcf(const QString &dcfPath, const QString &folder, const QString &ser
     if (!entry)
         entry = group->Add();
     entry->SetDatabase(dbName);
-    entry->SetCompanyName(spec.companyName);
-    entry->SetRemark(spec.remark);
+    entry->SetCompanyName(newCompany.companyName);
+    entry->SetRemark(newCompany.remark);
     entry->SetVersion(1);
     entry->SetDBUsername(location.user);
     if (!phrase.isEmpty())

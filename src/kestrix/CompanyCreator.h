@@ -7,7 +7,7 @@
 // Makes a company database from the catalog with the rows a fresh company starts with (profile,
 // build number, user, account roots and default accounts, payment methods, tax codes, the
 // "----" rows that defaults refer to) and lists it in a database-list file.
-struct CompanySpec
+struct NewCompany
 {
     QString companyName;
     QString remark;
@@ -22,10 +22,10 @@ struct CompanySpec
 namespace CompanyCreator {
 
 // Creates the database file at location (owned by location.user, the direct window's user).
-void create(const DatabaseLocation &location, const CompanySpec &spec);
+void create(const DatabaseLocation &location, const NewCompany &newCompany);
 
 // Adds (or updates) the entry for dbName in the database-list file, creating the file if needed.
 void listInDcf(const QString &dcfPath, const QString &folder, const QString &server, const QString &dbName,
-               const CompanySpec &spec, const DatabaseLocation &location);
+               const NewCompany &newCompany, const DatabaseLocation &location);
 
 } // namespace CompanyCreator

@@ -14,12 +14,12 @@ public:
                          const QString &remark = QString())
     {
         location.path = QDir(m_dir.path()).filePath(QStringLiteral("DEMO"));
-        CompanySpec spec;
-        spec.companyName = companyName;
-        spec.remark = remark;
-        spec.password = password;
-        CompanyCreator::create(location, spec);
-        CompanyCreator::listInDcf(dcfPath(), m_dir.path(), QString(), QStringLiteral("DEMO"), spec, location);
+        NewCompany newCompany;
+        newCompany.companyName = companyName;
+        newCompany.remark = remark;
+        newCompany.password = password;
+        CompanyCreator::create(location, newCompany);
+        CompanyCreator::listInDcf(dcfPath(), m_dir.path(), QString(), QStringLiteral("DEMO"), newCompany, location);
     }
     QString dcfPath() const { return QDir(m_dir.path()).filePath(QStringLiteral("Default.DCF")); }
     QString dbName() const { return QStringLiteral("DEMO"); }

@@ -25,13 +25,13 @@ EngineCompany::EngineCompany()
     CompanyDatabase::useProjectFirebirdConfig();
     const QString dcf = m_dir.filePath(QStringLiteral("Engine.DCF"));
     const QString dbName = QStringLiteral("ENGINE.FDB");
-    CompanySpec spec;
-    spec.companyName = QStringLiteral("Engine Test Company");
-    spec.password = kPassword;
+    NewCompany newCompany;
+    newCompany.companyName = QStringLiteral("Engine Test Company");
+    newCompany.password = kPassword;
     DatabaseLocation location;
     location.path = QDir(m_dir.path()).filePath(dbName);
-    CompanyCreator::create(location, spec);
-    CompanyCreator::listInDcf(dcf, m_dir.path(), QString(), dbName, spec, location);
+    CompanyCreator::create(location, newCompany);
+    CompanyCreator::listInDcf(dcf, m_dir.path(), QString(), dbName, newCompany, location);
     m_server = KxServerFactory::create(QStringLiteral("Kestrix.BizApp"));
     m_server->Login(kUser, kPassword, dcf, dbName);
     seed();

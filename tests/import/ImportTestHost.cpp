@@ -20,11 +20,11 @@ ImportTestCompany::ImportTestCompany()
     m_dcfPath = QDir(m_dir.path()).filePath(QStringLiteral("Test.DCF"));
     DatabaseLocation location;
     location.path = QDir(m_dir.path()).filePath(QStringLiteral("TEST.FDB"));
-    CompanySpec spec;
-    spec.companyName = QStringLiteral("Import Test Sdn Bhd");
-    spec.password = QStringLiteral("secret");
-    CompanyCreator::create(location, spec);
-    CompanyCreator::listInDcf(m_dcfPath, m_dir.path(), QString(), QStringLiteral("TEST.FDB"), spec, location);
+    NewCompany newCompany;
+    newCompany.companyName = QStringLiteral("Import Test Sdn Bhd");
+    newCompany.password = QStringLiteral("secret");
+    CompanyCreator::create(location, newCompany);
+    CompanyCreator::listInDcf(m_dcfPath, m_dir.path(), QString(), QStringLiteral("TEST.FDB"), newCompany, location);
 }
 
 std::unique_ptr<StandInServer> ImportTestCompany::server()

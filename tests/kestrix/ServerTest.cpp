@@ -99,12 +99,12 @@ TEST_F(FirebirdServer, PostsAndQueriesThroughTheServer)
     location.server = QStringLiteral("127.0.0.1");
     location.path = dir.filePath(QStringLiteral("SERVED.FDB"));
     location.password = dbPassword;
-    CompanySpec spec;
-    spec.companyName = QStringLiteral("Served Company");
-    spec.password = QStringLiteral("secret");
-    CompanyCreator::create(location, spec);
+    NewCompany newCompany;
+    newCompany.companyName = QStringLiteral("Served Company");
+    newCompany.password = QStringLiteral("secret");
+    CompanyCreator::create(location, newCompany);
     const QString dcf = dir.filePath(QStringLiteral("Served.DCF"));
-    CompanyCreator::listInDcf(dcf, dir.path(), location.server, QStringLiteral("SERVED.FDB"), spec, location);
+    CompanyCreator::listInDcf(dcf, dir.path(), location.server, QStringLiteral("SERVED.FDB"), newCompany, location);
 
     StandInServer server;
     server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("SERVED.FDB"));

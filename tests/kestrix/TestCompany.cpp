@@ -15,12 +15,12 @@ TestCompany::TestCompany()
     qputenv("KX_DCF_PASSPHRASE", "kestrix test phrase");
     qputenv("KX_KESTRIX_SESSIONS", QDir(m_dir.path()).filePath(QStringLiteral("sessions")).toLocal8Bit());
     m_dcfPath = QDir(m_dir.path()).filePath(QStringLiteral("Test.DCF"));
-    CompanySpec spec;
-    spec.companyName = QStringLiteral("Test Company Sdn Bhd");
-    spec.remark = QStringLiteral("Made by the tests");
-    spec.password = QStringLiteral("secret");
-    CompanyCreator::create(location(), spec);
-    CompanyCreator::listInDcf(m_dcfPath, m_dir.path(), QString(), dbName(), spec, location());
+    NewCompany newCompany;
+    newCompany.companyName = QStringLiteral("Test Company Sdn Bhd");
+    newCompany.remark = QStringLiteral("Made by the tests");
+    newCompany.password = QStringLiteral("secret");
+    CompanyCreator::create(location(), newCompany);
+    CompanyCreator::listInDcf(m_dcfPath, m_dir.path(), QString(), dbName(), newCompany, location());
 }
 
 DatabaseLocation TestCompany::location() const

@@ -91,13 +91,13 @@ int KestrixCommand::create(const QStringList &arguments)
         if (!existing.path.isEmpty())
             throw AppError(QStringLiteral("%1 is listed in %2 already").arg(parser.value(QStringLiteral("db")), dcf));
     }
-    CompanySpec spec;
-    spec.companyName = parser.value(QStringLiteral("company"));
-    spec.remark = parser.value(QStringLiteral("remark"));
-    spec.user = parser.value(QStringLiteral("user"));
-    spec.password = qEnvironmentVariable(parser.value(QStringLiteral("password-env")).toLocal8Bit().constData());
-    spec.buildNo = parser.value(QStringLiteral("build")).toInt();
-    spec.legacyProfile = parser.isSet(QStringLiteral("legacy-profile"));
+    NewCompany newCompany;
+    newCompany.companyName = parser.value(QStringLiteral("company"));
+    newCompany.remark = parser.value(QStringLiteral("remark"));
+    newCompany.user = parser.value(QStringLiteral("user"));
+    newCompany.password = qEnvironmentVariable(parser.value(QStringLiteral("password-env")).toLocal8Bit().constData());
+    newCompany.buildNo = parser.value(QStringLiteral("build")).toInt();
+    newCompany.legacyProfile = parser.isSet(QStringLiteral("legacy-profile"));
     if (QFileInfo::exists(dcf)) {
         // A list that exists keeps its own server and folder.
         const IXMLDatabaseGroupTypePtr group = TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(dcf, CompanyDirectory::passPhrase());
@@ -111,8 +111,8 @@ int KestrixCommand::create(const QStringList &arguments)
     location.path = QDir(folder).filePath(parser.value(QStringLiteral("db")));
     if (!parser.value(QStringLiteral("db-password-env")).isEmpty())
         location.password = qEnvironmentVariable(parser.value(QStringLiteral("db-password-env")).toLocal8Bit().constData());
-    CompanyCreator::create(location, spec);
-    CompanyCreator::listInDcf(dcf, folder, server, parser.value(QStringLiteral("db")), spec, location);
+    CompanyCreator::create(location, newCompany);
+    CompanyCreator::listInDcf(dcf, folder, server, parser.value(QStringLiteral("db")), newCompany, location);
     m_out << "Created " << location.path << '\n';
     return 0;
 }

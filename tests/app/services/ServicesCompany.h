@@ -35,10 +35,10 @@ private:
     ServicesCompany()
     {
         location.path = QDir(m_dir.path()).filePath(QStringLiteral("SERVICES.FDB"));
-        CompanySpec spec;
-        spec.companyName = QStringLiteral("Services Test Sdn Bhd");
-        spec.password = QStringLiteral("secret");
-        CompanyCreator::create(location, spec);
+        NewCompany newCompany;
+        newCompany.companyName = QStringLiteral("Services Test Sdn Bhd");
+        newCompany.password = QStringLiteral("secret");
+        CompanyCreator::create(location, newCompany);
     }
 
     QTemporaryDir m_dir;
