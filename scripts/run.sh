@@ -28,9 +28,10 @@ if [ ! -f "$demo/DEMO.FDB" ]; then
     --remark "Demo company" --user ADMIN --password-env KX_DEMO_PASSWORD
 fi
 mkdir -p "$demo/Pending" "$demo/Done"
-if [ -d "$root/demo/samples" ]; then
-  cp -n "$root/demo/samples/"* "$demo/Pending/" 2>/dev/null || true
-fi
+cp -n "$root/demo/samples/"* "$demo/Pending/"
+# The mappings of the four demo kinds, as "3. Verify" saves them; a mapping changed since stays.
+mkdir -p "$build/src/Others"
+cp -n "$root/demo/templates/"*.xml "$build/src/Others/"
 "$build/src/main/kestrix-import-demo-settings" --options "$build/src/Common/ProjOptions" \
   --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD \
   --pending "$demo/Pending" --done "$demo/Done"
@@ -43,6 +44,7 @@ fi
 # While this login runs, the program finds Kestrix logged in.
 "$kestrix" login --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD &
 login=$!
+disown "$login"  # an unattended run ends it itself (it ends every running Kestrix)
 trap 'kill -9 $login 2>/dev/null || true' EXIT
 echo "Demo company: $demo/Demo.DCF, database DEMO.FDB, user ADMIN; sample files in $demo/Pending"
 "$program" "$@"
