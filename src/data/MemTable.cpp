@@ -220,12 +220,7 @@ void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
     d->rows.setFields(defs);
     d->autoInc = 1;
     d->reresolve();
-    d->viewDirty = true;
-    d->cur = 0;
-    d->eof = d->bof = true;
-    d->bump();
-    if (d->notify())
-        Q_EMIT structureChanged();
+    restartView();
 }
 
 const std::vector<FieldDef> &MemTable::fieldDefs() const
@@ -257,6 +252,18 @@ QStringList MemTable::fieldNames() const
     return out;
 }
 
+// After the rows or the fields changed wholesale: the view is made anew and the cursor stands
+// before the first row; views of the table start again.
+void MemTable::restartView()
+{
+    d->viewDirty = true;
+    d->cur = 0;
+    d->eof = d->bof = true;
+    d->bump();
+    if (d->notify())
+        Q_EMIT structureChanged();
+}
+
 void MemTable::createDataSet()
 {
     if (d->defs.empty())
@@ -267,12 +274,7 @@ void MemTable::createDataSet()
     d->active = true;
     d->state = State::Browse;
     d->autoInc = 1;
-    d->viewDirty = true;
-    d->cur = 0;
-    d->eof = d->bof = true;
-    d->bump();
-    if (d->notify())
-        Q_EMIT structureChanged();
+    restartView();
 }
 
 void MemTable::close()
@@ -282,12 +284,7 @@ void MemTable::close()
     d->pendingNested.clear();
     d->active = false;
     d->state = State::Inactive;
-    d->viewDirty = true;
-    d->cur = 0;
-    d->eof = d->bof = true;
-    d->bump();
-    if (d->notify())
-        Q_EMIT structureChanged();
+    restartView();
 }
 
 void MemTable::clear()
@@ -614,12 +611,7 @@ void MemTable::emptyDataSet()
     d->state = State::Browse;
     d->rows.clear();
     d->view.clear();
-    d->viewDirty = true;
-    d->cur = 0;
-    d->eof = d->bof = true;
-    d->bump();
-    if (d->notify())
-        Q_EMIT structureChanged();
+    restartView();
 }
 
 void MemTable::appendRecord(const QVariantList &values)

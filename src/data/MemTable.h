@@ -211,6 +211,8 @@ Q_SIGNALS:
     void currentChanged(int viewRow);
 
 private:
+    void restartView();
+
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> d;
