@@ -1,5 +1,4 @@
 #include "AutoPostList.h"
-#include "MemTable.h"
 #include "OptionScrambler.h"
 #include "OptionStore.h"
 
@@ -59,15 +58,6 @@ int main(int argc, char **argv)
 
     const QStringList ticked = {QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area"),
                                 QStringLiteral("Maintain Term"), QStringLiteral("Maintain Project")};
-    MemTable list;
-    AutoPostList::reset(optionPath, list);
-    for (list.first(); !list.eof(); list.next()) {
-        if (ticked.contains(list.asString(QStringLiteral("DESCRIPTION")))) {
-            list.edit();
-            list.setValue(QStringLiteral("CHECKED"), QStringLiteral("T"));
-            list.post();
-        }
-    }
-    AutoPostList::save(optionPath, list);
+    AutoPostList::resetTicked(optionPath, ticked);
     return 0;
 }

@@ -71,17 +71,7 @@ protected:
     // "Reset List..." with the named entries ticked.
     void tick(const QStringList &descriptions)
     {
-        MemTable list;
-        AutoPostList::define(list);
-        AutoPostList::reset(tree.sharedOptionPath(), list);
-        for (list.first(); !list.eof(); list.next()) {
-            if (descriptions.contains(list.asString(QStringLiteral("DESCRIPTION")))) {
-                list.edit();
-                list.setValue(QStringLiteral("CHECKED"), QStringLiteral("T"));
-                list.post();
-            }
-        }
-        AutoPostList::save(tree.sharedOptionPath(), list);
+        AutoPostList::resetTicked(tree.sharedOptionPath(), descriptions);
     }
 
     // The mapping template a first interactive import saves, put into the tree's templates folder.

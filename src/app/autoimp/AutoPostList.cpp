@@ -153,6 +153,20 @@ void load(const QString &optionPath, MemTable &table)
     table.first();
 }
 
+void resetTicked(const QString &optionPath, const QStringList &descriptions)
+{
+    MemTable list;
+    reset(optionPath, list);
+    for (list.first(); !list.eof(); list.next()) {
+        if (descriptions.contains(list.asString(QStringLiteral("DESCRIPTION")))) {
+            list.edit();
+            list.setValue(QStringLiteral("CHECKED"), QStringLiteral("T"));
+            list.post();
+        }
+    }
+    save(optionPath, list);
+}
+
 void save(const QString &optionPath, const MemTable &table)
 {
     WriteOption(optionPath, kListKey, QString::fromUtf8(DataPacket::write(table)), QStringLiteral("Memo"));

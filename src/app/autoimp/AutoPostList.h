@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -53,6 +54,9 @@ void save(const QString &optionPath, const MemTable &table);
 
 // "Reset List...": the defaults into the table, AutoPostList and AutoPostListVersion := 1.
 void reset(const QString &optionPath, MemTable &table);
+
+// "Reset List..." with the entries of the given descriptions ticked and stored so.
+void resetTicked(const QString &optionPath, const QStringList &descriptions);
 
 // The stored entries ordered by SEQ; throws AppError when the option is no loadable list.
 std::vector<AutoPostEntry> read(const QString &optionPath);

@@ -172,17 +172,7 @@ protected:
     // The default list with the named entries ticked, stored as "Reset List..." stores it.
     void tick(const QStringList &descriptions, int version = 1)
     {
-        MemTable list;
-        AutoPostList::define(list);
-        AutoPostList::reset(host.sOptionPath(), list);
-        for (list.first(); !list.eof(); list.next()) {
-            if (descriptions.contains(list.asString(QStringLiteral("DESCRIPTION")))) {
-                list.edit();
-                list.setValue(QStringLiteral("CHECKED"), QStringLiteral("T"));
-                list.post();
-            }
-        }
-        AutoPostList::save(host.sOptionPath(), list);
+        AutoPostList::resetTicked(host.sOptionPath(), descriptions);
         set("AutoPostListVersion", QString::number(version));
     }
 
