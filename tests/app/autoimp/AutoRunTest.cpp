@@ -2,7 +2,7 @@
 
 #include "AutoPostList.h"
 #include "AutoRunHost.h"
-#include "FtpTestServer.h"
+#include "../services/FtpTestServer.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "OptionScrambler.h"

@@ -1,5 +1,6 @@
 #include "FtpFetch.h"
 
+#include "FtpTestServer.h"
 #include "ServicesOptions.h"
 #include "TestPaths.h"
 
@@ -7,68 +8,14 @@
 #include "OptionScrambler.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString kUser = QStringLiteral("kxuser");
-const QString kPassword = QStringLiteral("kx-secret-pass");
-
-// A real FTP server on 127.0.0.1 (pyftpdlib) over a temporary root, for one test.
-class FtpServer
-{
-public:
-    explicit FtpServer(const QStringList &extra = {})
-    {
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                      : QStringLiteral("python3");
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, QStringList{TestPaths::fixture(QStringLiteral("app/services/ftp_server.py")),
-                                            QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kUser,
-                                            QStringLiteral("--password"), kPassword}
-                                    + extra);
-        QByteArray line;
-        QElapsedTimer waited;
-        waited.start();
-        while (!line.contains('\n') && waited.elapsed() < 20000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(500);
-            line += m_process.readAllStandardOutput();
-        }
-        port = line.trimmed().toInt();
-        if (port <= 0)
-            ADD_FAILURE() << "the FTP server (python3 with pyftpdlib) did not start";
-    }
-    ~FtpServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    QString path(const QString &relative) const { return QDir(m_root.path()).filePath(relative); }
-    void put(const QString &relative, const QByteArray &content) const
-    {
-        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        QFile file(path(relative));
-        file.open(QIODevice::WriteOnly);
-        file.write(content);
-    }
-
-    int port = 0;
-
-private:
-    QTemporaryDir m_root;
-    QProcess m_process;
-};
 
 QByteArray contentOf(const QString &path)
 {
@@ -83,8 +30,8 @@ protected:
     {
         options.set(QStringLiteral("FTPHost"), QStringLiteral("127.0.0.1"));
         options.set(QStringLiteral("FTPPortNo"), QString::number(port));
-        options.set(QStringLiteral("FTPUser"), kUser);
-        options.set(QStringLiteral("FTPPass"), ScrambleOptionText(kPassword));
+        options.set(QStringLiteral("FTPUser"), kFtpUser);
+        options.set(QStringLiteral("FTPPass"), ScrambleOptionText(kFtpPassword));
         options.set(QStringLiteral("FTPPath"), ftpPath);
         options.set(QStringLiteral("FTPAction"), QString::number(action));
         options.set(QStringLiteral("PendingFolder"), pending);
@@ -109,7 +56,7 @@ protected:
     void TearDown() override
     {
         for (const QString &line : std::as_const(log))
-            EXPECT_FALSE(line.contains(kPassword)) << "the password never reaches the log";
+            EXPECT_FALSE(line.contains(kFtpPassword)) << "the password never reaches the log";
     }
 
     ServicesOptions options;
@@ -266,8 +213,8 @@ TEST_F(FtpFetchTest, ConnectionFailuresAreLoggedAndGoNoFurther)
         QString password;
     };
     const Case cases[] = {{"WrongPassword", server.port, "In/Sales", "not-it"},
-                          {"MissingFolder", server.port, "No/Such", kPassword},
-                          {"ServerNeverAnswers", silent.serverPort(), "In/Sales", kPassword}};
+                          {"MissingFolder", server.port, "No/Such", kFtpPassword},
+                          {"ServerNeverAnswers", silent.serverPort(), "In/Sales", kFtpPassword}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
