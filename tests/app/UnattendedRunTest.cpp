@@ -1,4 +1,4 @@
-#include "services/FtpTestServer.h"
+#include "../services/FtpTestServer.h"
 
 #include "AutoPostList.h"
 #include "DataPacket.h"

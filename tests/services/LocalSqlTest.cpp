@@ -14,7 +14,7 @@ namespace {
 // The rows of a fixture as the import windows load them.
 void load(MemTable &table, const QString &fixture)
 {
-    auto reader = TableReader::open(TestPaths::fixture(QStringLiteral("app/services/") + fixture), QStringLiteral(","));
+    auto reader = TableReader::open(TestPaths::fixture(QStringLiteral("services/") + fixture), QStringLiteral(","));
     reader->defineFields(table, 0);
     table.createDataSet();
     reader->readRows(table, 0, RowRange{});

@@ -23,7 +23,7 @@ public:
         const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                       : QStringLiteral("python3");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(python, QStringList{TestPaths::fixture(QStringLiteral("app/services/ftp_server.py")),
+        m_process.start(python, QStringList{TestPaths::fixture(QStringLiteral("services/ftp_server.py")),
                                             QStringLiteral("--root"), m_root.path(), QStringLiteral("--user"), kFtpUser,
                                             QStringLiteral("--password"), kFtpPassword}
                                     + extra);
