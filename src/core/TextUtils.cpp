@@ -57,6 +57,13 @@ QString ShortenText(const QString &text, int maxLength)
     return text.left(half - 2) + QStringLiteral("...") + text.right(half - 1);
 }
 
+QString CutValue(const QString &value, int maxLength)
+{
+    if (value.size() <= maxLength)
+        return value;
+    return value.left(maxLength) + QStringLiteral("... (%1 characters)").arg(value.size());
+}
+
 QString GetDelimitedField(const QString &text, int index, QChar delimiter)
 {
     const QStringList fields = splitDelimited(text, delimiter);

@@ -8,6 +8,10 @@
 // maxLength / 2 - 2 and the last maxLength / 2 - 1 characters stay.
 QString ShortenText(const QString &text, int maxLength);
 
+// A value as a log line or message quotes it: whole up to maxLength characters, else its first
+// maxLength characters, "..." and its full length, so one huge cell cannot flood a log.
+QString CutValue(const QString &value, int maxLength = 200);
+
 // The index-th field (from 0) of the text split at the delimiter, the empty text when there are
 // fewer. Only the delimiter splits and empty fields count; a field that begins with a double
 // quote runs to its closing quote ("" inside stands for one quote) and loses its quotes.

@@ -9,6 +9,14 @@
 
 namespace {
 
+TEST(TextUtils, CutValueKeepsShortValuesAndMarksLongOnes)
+{
+    EXPECT_EQ(CutValue(QStringLiteral("A01")), QStringLiteral("A01"));
+    EXPECT_EQ(CutValue(QString(200, u'x')), QString(200, u'x'));
+    EXPECT_EQ(CutValue(QString(1000000, u'x')), QString(200, u'x') + QStringLiteral("... (1000000 characters)"));
+    EXPECT_EQ(CutValue(QStringLiteral("abcdef"), 3), QStringLiteral("abc... (6 characters)"));
+}
+
 TEST(TextUtils, ShortenTextKeepsBothEnds)
 {
     QString text;
