@@ -3,10 +3,10 @@
 #include "AppError.h"
 #include "DataPacket.h"
 #include "MemTable.h"
+#include "TableFile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -67,8 +67,23 @@ QByteArray reindent(const QString &xml)
     QXmlStreamWriter writer(&out);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(2);
+    // Blanks between elements are the old layout and make way for the new one; blanks inside an
+    // element's text (all of it, or beside its other characters) are part of its value and stay.
+    QString blanks;
+    bool inText = false;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const bool isText = token == QXmlStreamReader::Characters;
+        if (isText && reader.isWhitespace() && !reader.isCDATA()) {
+            if (inText)
+                blanks += reader.text();
+            continue;
+        }
+        if ((isText || token == QXmlStreamReader::EndElement) && !blanks.isEmpty())
+            writer.writeCharacters(blanks);
+        blanks.clear();
+        inText = isText || token == QXmlStreamReader::StartElement;
+        switch (token) {
         case QXmlStreamReader::StartDocument: {
             const QString version = reader.documentVersion().isEmpty() ? QStringLiteral("1.0")
                                                                        : reader.documentVersion().toString();
@@ -89,7 +104,9 @@ QByteArray reindent(const QString &xml)
             writer.writeEndElement();
             break;
         case QXmlStreamReader::Characters:
-            if (!reader.isWhitespace())
+            if (reader.isCDATA())
+                writer.writeCDATA(reader.text().toString());
+            else
                 writer.writeCharacters(reader.text().toString());
             break;
         case QXmlStreamReader::Comment:
@@ -115,23 +132,6 @@ QByteArray reindent(const QString &xml)
                            .arg(reader.lineNumber())
                            .arg(reader.columnNumber()));
     return out;
-}
-
-void writeAtomically(const QByteArray &bytes, const QString &fileName)
-{
-    const bool isNew = !QFileInfo::exists(fileName);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    if (isNew)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, reason));
-    }
-    if (!file.commit())
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
 }
 
 } // namespace
@@ -199,7 +199,8 @@ void SaveOptionFile(const MemTable &table, const QString &fileName)
 
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
-    writeAtomically(reindent(xml), fileName);
+    // The option file holds scrambled passwords: a new one is for its owner only.
+    TableFile::save(fileName, reindent(xml), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 int NextFreeSeq(MemTable &table, const QString &fieldName)

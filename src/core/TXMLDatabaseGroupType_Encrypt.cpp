@@ -4,9 +4,9 @@
 #include "THash_Password.h"
 #include "TCryptoSymmetricPassword.h"
 #include "TXMLDatabaseType_Encrypt.h"
+#include "TableFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 namespace {
@@ -89,12 +89,7 @@ IXMLDatabaseGroupTypePtr TXMLDatabaseGroupType_Encrypt::GetDatabaseGroup(QDomDoc
 
 void TXMLDatabaseGroupType_Encrypt::SaveDatabaseGroup(const IXMLDatabaseGroupType &group, const QString &FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Cannot write the database-list file %1: %2").arg(FileName, file.errorString()));
-    file.write(group.OwnerDocument().toByteArray(2));
-    if (!file.commit())
-        throw AppError(QStringLiteral("Cannot write the database-list file %1: %2").arg(FileName, file.errorString()));
+    TableFile::save(FileName, group.OwnerDocument().toByteArray(2));
 }
 
 QString TXMLDatabaseGroupType_Encrypt::DBPassword() const

@@ -4,6 +4,7 @@
 #include "MemTable.h"
 #include "OptionScrambler.h"
 #include "OptionStore.h"
+#include "SmallDisk.h"
 #include "TestPaths.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +200,38 @@ TEST_F(OptionStoreTest, FailedRewriteLeavesTheOldFileWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left behind
 }
 
+// A disk that is full: the unattended run that writes its log must not leave an empty option file.
+TEST_F(OptionStoreTest, FullDiskLeavesTheOldFileWholeAndSaysSo)
+{
+    SmallDisk disk;
+    SMALL_DISK_OR_SKIP(disk);
+    const QString path = disk.filePath(QStringLiteral("ProjOptions"));
+    ASSERT_TRUE(QFile::copy(TestPaths::fixture(QStringLiteral("core/options-compact.xml")), path));
+    WriteOption(path, QStringLiteral("PostLog"), QStringLiteral("first line"), QStringLiteral("Memo"));
+    const QByteArray before = fileBytes(path);
+    disk.fill();
+
+    const std::pair<const char *, std::function<void()>> writes[] = {
+        {"WriteOption", [&] { WriteOption(path, QStringLiteral("PostLog"), QStringLiteral("second line"), QStringLiteral("Memo")); }},
+        {"DeleteOption", [&] { DeleteOption(path, QStringLiteral("PostLog")); }},
+        {"SaveFormattedXml", [&] { SaveFormattedXml(QStringLiteral("<a><b/></a>"), path); }},
+    };
+    for (const auto &[name, write] : writes) {
+        SCOPED_TRACE(name);
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("No space left on device"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(ReadOption(path, QStringLiteral("PostLog")), QStringLiteral("first line"));
+    }
+    disk.free();
+    WriteOption(path, QStringLiteral("PostLog"), QStringLiteral("second line"), QStringLiteral("Memo"));
+    EXPECT_EQ(ReadOption(path, QStringLiteral("PostLog")), QStringLiteral("second line"));
+}
+
 // The new file cannot be made in a folder that may not be written, although the option file itself
 // could be written over in place: the store must refuse rather than write it half. The superuser
 // ignores folder permissions, so under it the write runs in a child process as an ordinary user.
@@ -289,6 +323,28 @@ TEST_F(OptionStoreTest, SaveFormattedXmlIndentsAndRefusesBrokenText)
     EXPECT_TRUE(bytes.contains("b=\"&amp;\""));
     EXPECT_THROW(SaveFormattedXml(QStringLiteral("<a><b></a>"), path), AppError);
     EXPECT_EQ(fileBytes(path), bytes);
+}
+
+// Text made only of blanks is a value (a separator, a padded code) and must survive the layout.
+TEST_F(OptionStoreTest, SaveFormattedXmlKeepsBlankTextButNotTheOldLayout)
+{
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    const struct
+    {
+        const char *xml;
+        const char *expected;
+    } cases[] = {
+        {"<a><b>   </b></a>", "<a>\n  <b>   </b>\n</a>"},
+        {"<a><b> x </b></a>", "<a>\n  <b> x </b>\n</a>"},
+        {"<a><b>\t</b><c/></a>", "<a>\n  <b>\t</b>\n  <c/>\n</a>"},
+        {"<a>\n    <b/>\n    <c>  <d/> </c>\n</a>", "<a>\n  <b/>\n  <c>\n    <d/>\n  </c>\n</a>"},
+        {"<a><b><![CDATA[  ]]></b></a>", "<a>\n  <b><![CDATA[  ]]></b>\n</a>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xml);
+        SaveFormattedXml(QString::fromUtf8(c.xml), path);
+        EXPECT_TRUE(fileBytes(path).contains(c.expected)) << fileBytes(path).toStdString();
+    }
 }
 
 TEST_F(OptionStoreTest, NextFreeSeq)
