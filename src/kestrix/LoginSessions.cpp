@@ -1,11 +1,12 @@
 #include "LoginSessions.h"
 
+#include "TableFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -39,15 +40,11 @@ QString folder()
 void publish(const Entry &entry)
 {
     QDir().mkpath(folder());
-    QSaveFile file(fileOf(entry.pid));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QJsonObject o{{QStringLiteral("pid"), entry.pid},
                         {QStringLiteral("dcf"), entry.dcfPath},
                         {QStringLiteral("database"), entry.database},
                         {QStringLiteral("user"), entry.user}};
-    file.write(QJsonDocument(o).toJson());
-    file.commit();
+    TableFile::save(fileOf(entry.pid), QJsonDocument(o).toJson());
 }
 
 void withdraw()

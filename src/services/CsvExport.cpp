@@ -8,11 +8,11 @@
 #include "KxServer.h"
 #include "MemTable.h"
 #include "OptionStore.h"
+#include "TableFile.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -109,13 +109,10 @@ QString ExpCSV(const ServiceContext &context, const QString &sql, const QString 
     const QString path = QDir(folder).filePath(fileStem + QLatin1Char('.')
                                                + context.now().toString(QStringLiteral("yyyyMMddHHmmss"))
                                                + QStringLiteral(".csv"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    TableFile::Writer file(path);
     file.write("\xEF\xBB\xBF");
     file.write(lines.join(QLatin1String("\r\n")).toUtf8());
     file.write("\r\n");
-    if (!file.commit())
-        throw AppError(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    file.commit();
     return path;
 }

@@ -3,11 +3,11 @@
 #include "AppError.h"
 #include "CompoundFile.h"
 #include "MemTable.h"
+#include "TableFile.h"
 #include "WriterSupport.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -338,7 +338,5 @@ QByteArray XlsWriter::workbookStream(const MemTable &table, const QString &sheet
 void XlsWriter::write(const MemTable &table, const QString &fileName, const QString &sheetName)
 {
     const QByteArray file = CompoundFile::build(QStringLiteral("Workbook"), workbookStream(table, sheetName));
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        throw AppError(QStringLiteral("Cannot write %1: %2").arg(fileName, out.errorString()));
+    TableFile::save(fileName, file);
 }
