@@ -1,5 +1,7 @@
 #include "TOTP.h"
 
+#include "AppError.h"
+
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QtEndian>
@@ -36,6 +38,8 @@ int TOTP::Compute(qint64 T0, qint64 X) const
 
 int TOTP::ComputeAt(qint64 unixTime, qint64 T0, qint64 X) const
 {
+    if (X <= 0)
+        throw AppError(QStringLiteral("The time step of a one-time password must be at least one second, not %1.").arg(X));
     const qint64 counter = (unixTime - T0) / X;
     QByteArray counterBytes(8, '\0');
     qToBigEndian(quint64(counter), counterBytes.data());

@@ -16,7 +16,8 @@ struct TOTP
 
     static TOTP Create(const TBase32 &aSecret);
 
-    // The code at the current time: counter = (Unix time - T0) / X.
+    // The code at the current time: counter = (Unix time - T0) / X. A step X below one second
+    // raises AppError.
     int Compute(qint64 T0, qint64 X) const;
     int ComputeAt(qint64 unixTime, qint64 T0, qint64 X) const;
 

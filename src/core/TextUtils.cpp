@@ -53,6 +53,8 @@ QString ShortenText(const QString &text, int maxLength)
 {
     if (text.size() <= maxLength)
         return text;
+    if (maxLength < 4) // no room for "..." and a character of the end: the beginning is all that fits
+        return text.left(qMax(0, maxLength));
     const int half = maxLength / 2;
     return text.left(half - 2) + QStringLiteral("...") + text.right(half - 1);
 }

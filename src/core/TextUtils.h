@@ -5,7 +5,8 @@
 // Text helpers shared by the windows: captions, delimited lists, column names.
 
 // The text, or its middle replaced by "..." when it is longer than maxLength: the first
-// maxLength / 2 - 2 and the last maxLength / 2 - 1 characters stay.
+// maxLength / 2 - 2 and the last maxLength / 2 - 1 characters stay. Never longer than maxLength:
+// below 4 the text is just cut to maxLength characters.
 QString ShortenText(const QString &text, int maxLength);
 
 // A value as a log line or message quotes it: whole up to maxLength characters, else its first

@@ -30,6 +30,20 @@ TEST(TextUtils, ShortenTextKeepsBothEnds)
     EXPECT_EQ(ShortenText(title, 38), title.left(17) + QStringLiteral("...") + title.right(18));
 }
 
+TEST(TextUtils, ShortenTextIsNeverLongerThanItsMaximum)
+{
+    const QString text = QStringLiteral("abcdefgh");
+    const struct
+    {
+        int maxLength;
+        const char *expected;
+    } cases[] = {{-1, ""}, {0, ""}, {1, "a"}, {2, "ab"}, {3, "abc"}, {4, "...h"}, {5, "...h"}, {6, "a...gh"}, {8, "abcdefgh"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.maxLength);
+        EXPECT_EQ(ShortenText(text, c.maxLength), QString::fromLatin1(c.expected));
+    }
+}
+
 TEST(TextUtils, DelimitedFields)
 {
     const struct

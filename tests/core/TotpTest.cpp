@@ -1,5 +1,7 @@
 #include "TOTP.h"
 
+#include "AppError.h"
+
 #include <QDateTime>
 #include <QtEndian>
 
@@ -40,6 +42,17 @@ TEST(Totp, Rfc6238TimesGiveTheLastSixDigits)
         SCOPED_TRACE(c.time);
         EXPECT_EQ(totp.ComputeAt(c.time, 0, 30), c.code);
     }
+}
+
+TEST(Totp, AStepBelowOneSecondIsRefused)
+{
+    const TOTP totp = TOTP::Create(TBase32::Create(kRfcKey));
+    for (const qint64 step : {qint64(0), qint64(-30)}) {
+        SCOPED_TRACE(step);
+        EXPECT_THROW(totp.ComputeAt(1111111111, 0, step), AppError);
+        EXPECT_THROW(totp.Verify(123456, 0, step), AppError);
+    }
+    EXPECT_EQ(totp.ComputeAt(59, 0, 1), totp.ComputeAt(0, -59, 1)); // the smallest step still works
 }
 
 TEST(Totp, Verify90sAcceptsOneStepEitherWay)
