@@ -7,7 +7,10 @@
 // functions, the addresses of the web pages. They live in an INI file beside the option file; an
 // environment variable (KX_ + the key in upper case, e.g. KX_DCF_PASSPHRASE) takes precedence, so
 // tests and service accounts need no file. Secrets read here are never logged nor shown.
-// A value with blanks after commas must be written in double quotes in the file.
+// A value is read verbatim: whatever follows the first "=" of its line, without the blanks around
+// it (a secret may hold any character, quotes, ";" and "\" included). A line that is neither
+// "key=value", a [section], a comment (";" or "#" first) nor blank makes the file refused with a
+// message naming its line, and so does a key given twice in [Installation].
 class InstallConfig
 {
 public:
@@ -24,6 +27,7 @@ public:
     QString SettingsFile() const { return m_settingsFile; }
 
     // A value of the [Installation] section, or of its environment variable; empty when unset.
+    // Keys are matched without regard to case. Throws AppError for a file that cannot be read.
     QString Value(const QString &key) const;
 
     // May be empty: the database list can be shown without it; only its passwords need it.
