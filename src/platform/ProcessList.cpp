@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +42,24 @@ QString imagePathOf(const QString &procDir)
     return QString();
 }
 
+// The real user id from /proc/<pid>/status ("Uid:" real, effective, saved, file system).
+qint64 ownerOf(const QString &procDir)
+{
+    QFile status(procDir + QLatin1String("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // Files under /proc report a size of 0, so the whole text is read rather than up to "the end".
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Uid:")) {
+            bool ok = false;
+            const qint64 uid = line.mid(4).simplified().split(' ').value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace ProcessList {
@@ -58,7 +77,7 @@ QList<ProcessEntry> snapshot()
         const QString image = imagePathOf(proc.filePath(entry));
         if (image.isEmpty())
             continue; // kernel threads and processes that ended meanwhile
-        result.append({pid, QFileInfo(image).fileName(), image});
+        result.append({pid, QFileInfo(image).fileName(), image, ownerOf(proc.filePath(entry))});
     }
     return result;
 }
@@ -85,10 +104,11 @@ int CountRunningInstances(const QString &name)
 int killByName(const QString &name)
 {
     const qint64 self = QCoreApplication::applicationPid();
+    const qint64 user = qint64(::getuid());
     int count = 0;
     const QList<ProcessEntry> list = snapshot();
     for (const ProcessEntry &entry : list) {
-        if (entry.pid == self || !matches(entry, name))
+        if (entry.pid == self || entry.uid != user || !matches(entry, name))
             continue;
         if (::kill(static_cast<pid_t>(entry.pid), SIGKILL) == 0)
             ++count;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 // A harmless process of the test's own under a name nobody else uses.
@@ -31,9 +33,20 @@ public:
             delete p;
         }
     }
-    QProcess *start()
+    // asUser: a user id to run it as (the caller must be root), -1 for the caller's own.
+    QProcess *start(int asUser = -1)
     {
         auto *p = new QProcess;
+        if (asUser >= 0) {
+            const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+            QFile::setPermissions(m_dir.path(), everyone);
+            QFile::setPermissions(m_path, everyone);
+            p->setChildProcessModifier([asUser] {
+                if (::setgid(gid_t(asUser)) != 0 || ::setuid(uid_t(asUser)) != 0)
+                    ::_exit(127);
+            });
+        }
         p->start(m_path, {QStringLiteral("60")});
         p->waitForStarted(5000);
         m_processes.append(p);
@@ -114,6 +127,28 @@ TEST(ProcessList, KillByNameEndsOnlyMatchingProcesses)
     EXPECT_TRUE(waitUntilCount(target.name(), 0));
     EXPECT_EQ(other->state(), QProcess::Running);
     EXPECT_EQ(ProcessList::CountRunningInstances(bystander.name()), 1);
+}
+
+// A Kestrix run of another user on the same machine (a `kestrix sql` beside the import) is none
+// of the caller's business, even when the caller could end it.
+TEST(ProcessList, KillByNameLeavesOtherUsersProcessesAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a process of another user needs root";
+    const int nobody = 65534;
+    OwnProcess target;
+    QProcess *mine = target.start();
+    QProcess *theirs = target.start(nobody);
+    ASSERT_TRUE(waitUntilCount(target.name(), 2));
+    const QList<ProcessEntry> list = ProcessList::snapshot();
+    const auto entry = std::find_if(list.begin(), list.end(), [&](const ProcessEntry &e) { return e.pid == theirs->processId(); });
+    ASSERT_NE(entry, list.end());
+    EXPECT_EQ(entry->uid, nobody);
+
+    EXPECT_EQ(ProcessList::killByName(target.name()), 1);
+    EXPECT_TRUE(mine->waitForFinished(5000));
+    EXPECT_FALSE(theirs->waitForFinished(500));
+    EXPECT_EQ(theirs->state(), QProcess::Running);
 }
 
 TEST(ProcessList, KillByNameWithNothingRunningSignalsNothing)
