@@ -5,13 +5,16 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <mutex>
+
 namespace {
 
-// A helper that sends nothing for this long is taken to hang: opening a large workbook is the
-// longest silent step, and it takes seconds.
-int silenceLimitMs = 60000;
 constexpr QDataStream::Version kVersion = QDataStream::Qt_6_4;
 const QString kProgramName = QStringLiteral("kx-sheet-extract");
+
+std::mutex limitsMutex;
+ExtractProcess::Limits currentLimits;
 
 } // namespace
 
@@ -32,16 +35,30 @@ QString ExtractProcess::program()
     throw AppError(QStringLiteral("The helper program %1 is missing; it belongs beside the program.").arg(kProgramName));
 }
 
-void ExtractProcess::setSilenceLimit(int milliseconds)
+void ExtractProcess::setLimits(const Limits &limits)
 {
-    silenceLimitMs = milliseconds;
+    const std::lock_guard lock(limitsMutex);
+    currentLimits = limits;
 }
 
-ExtractProcess::ExtractProcess(const QStringList &arguments, const QString &fileName) : m_fileName(fileName)
+ExtractProcess::Limits ExtractProcess::limits()
+{
+    const std::lock_guard lock(limitsMutex);
+    return currentLimits;
+}
+
+ExtractProcess::ExtractProcess(const QStringList &arguments, const QString &fileName)
+    : m_fileName(fileName), m_limits(limits())
 {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(program(), arguments, QIODevice::ReadOnly);
+    // The helper limits itself once it has started, so that even a limit too small to read
+    // anything ends in the message about memory.
+    QStringList request = arguments;
+    if (m_limits.memoryBytes > 0)
+        request = QStringList{QStringLiteral("--memory"), QString::number(m_limits.memoryBytes)} + request;
+    m_clock.start();
+    m_process.start(program(), request, QIODevice::ReadOnly);
     if (!m_process.waitForStarted())
         throw AppError(QStringLiteral("The helper program %1 cannot be started: %2").arg(program(), m_process.errorString()));
     m_stream.setDevice(&m_process);
@@ -65,6 +82,13 @@ void ExtractProcess::fail(const QString &why)
 {
     stop();
     throw AppError(QStringLiteral("The file %1 cannot be read: %2.").arg(m_fileName, why));
+}
+
+void ExtractProcess::failEnded()
+{
+    if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == kOutOfMemoryExit)
+        fail(QStringLiteral("its reader needs more than the %1 MB of memory it may use").arg(m_limits.memoryBytes >> 20));
+    fail(QStringLiteral("it is damaged (its reader stopped unexpectedly)"));
 }
 
 ExtractProcess::Frame ExtractProcess::next()
@@ -117,14 +141,16 @@ ExtractProcess::Frame ExtractProcess::next()
             }
             return Frame(tag);
         }
-        // Not a whole frame yet: wait for more, but not for ever.
-        if (m_process.state() == QProcess::NotRunning && m_process.bytesAvailable() == 0)
-            fail(QStringLiteral("it is damaged (its reader stopped unexpectedly)"));
-        if (!m_process.waitForReadyRead(silenceLimitMs)) {
-            if (m_process.state() != QProcess::NotRunning)
-                fail(QStringLiteral("its reader stopped responding"));
-            if (m_process.bytesAvailable() == 0)
-                fail(QStringLiteral("it is damaged (its reader stopped unexpectedly)"));
+        // Not a whole frame yet. Once the helper has ended, what is left is a frame cut short.
+        if (m_process.state() == QProcess::NotRunning)
+            failEnded();
+        const qint64 left = m_limits.totalMs - m_clock.elapsed();
+        if (left <= 0 || !m_process.waitForReadyRead(int(std::min<qint64>(m_limits.silenceMs, left)))) {
+            if (m_process.state() == QProcess::NotRunning)
+                continue;
+            if (m_clock.elapsed() >= m_limits.totalMs)
+                fail(QStringLiteral("its reader did not finish within %1 seconds").arg(m_limits.totalMs / 1000.0));
+            fail(QStringLiteral("its reader stopped responding"));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "FieldDef.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <QVariantList>
@@ -35,17 +36,33 @@ public:
     int row = 0;
     QVariantList values;
 
+    // What one request may use before it is ended. A damaged file can make freexl or mdbtools
+    // loop or grow without end; the limits turn that into an error instead of a swapping machine.
+    struct Limits
+    {
+        int silenceMs = 60000;                   // without a frame: opening a large workbook is the longest silent step
+        int totalMs = 15 * 60000;                // the whole request, however chatty
+        qint64 memoryBytes = qint64(1) << 30;    // address space of the helper; 0 for none
+    };
+
     // Where the helper is: $KX_SHEET_EXTRACT, beside the program, or in the build tree.
     static QString program();
-    // How long the helper may stay silent before it counts as hanging (60 s unless set).
-    static void setSilenceLimit(int milliseconds);
+    // The limits of the requests started from now on (the installation may set its own).
+    static void setLimits(const Limits &limits);
+    static Limits limits();
+
+    // The helper's exit code when it ran out of the memory it may use.
+    static constexpr int kOutOfMemoryExit = 86;
 
 private:
     [[noreturn]] void fail(const QString &why);
+    [[noreturn]] void failEnded();
 
     QProcess m_process;
     QDataStream m_stream;
     QString m_fileName;
+    Limits m_limits;
+    QElapsedTimer m_clock;
 };
 
 // The helper's side of the protocol.

@@ -7,6 +7,8 @@
 
 #include <freexl.h>
 
+#include <new>
+
 namespace {
 
 // freexl holds a sheet's cells as one array; a sheet that claims more is a damaged or hostile file.
@@ -17,8 +19,6 @@ QString freexlError(int code)
     switch (code) {
     case FREEXL_FILE_NOT_FOUND:
         return QStringLiteral("the file does not exist");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("it needs more memory than there is");
     case FREEXL_BIFF_INVALID_BOF:
     case FREEXL_CFBF_INVALID_SIGNATURE:
         return QStringLiteral("it is not an Excel 97-2003 workbook");
@@ -34,6 +34,9 @@ FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
     const void *handle = nullptr;
     const int ret = freexl_open(QFile::encodeName(fileName).constData(), &handle);
     m_handle = handle;
+    // The helper tells running out of the memory it may use apart from a damaged file.
+    if (ret == FREEXL_INSUFFICIENT_MEMORY)
+        throw std::bad_alloc();
     if (ret != FREEXL_OK)
         throw AppError(QStringLiteral("The workbook %1 cannot be read: %2.").arg(fileName, freexlError(ret)));
     // freexl gives up on some damaged or unusual workbooks without saying so: no handle comes back.

@@ -6,6 +6,10 @@
 //   kx-sheet-extract mdb names FILE                 user tables
 //   kx-sheet-extract mdb fields FILE TABLE          columns of a table
 //   kx-sheet-extract mdb rows FILE TABLE FIRST LAST records FIRST to LAST (from 1)
+// With "--memory BYTES" before the request it limits its address space to BYTES and ends with
+// ExtractProcess::kOutOfMemoryExit when it runs out: the libraries answer a failed allocation by
+// aborting or by crashing, so the fatal signals that come with an address space near the limit
+// are taken for that.
 #include "AppError.h"
 #include "ExtractProcess.h"
 #include "FreexlBook.h"
@@ -13,11 +17,66 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
 constexpr int kFlushEvery = 256;
+
+// Set before the request, read by the signal handler.
+rlim_t memoryLimit = RLIM_INFINITY;
+unsigned long long pageSize = 4096;
+
+// The address space in use, from /proc/self/statm, with calls a signal handler may make.
+bool nearMemoryLimit()
+{
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    if (fd < 0)
+        return false;
+    char text[64];
+    const ssize_t length = read(fd, text, sizeof text);
+    close(fd);
+    unsigned long long pages = 0;
+    for (ssize_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<unsigned long long>(text[i] - '0');
+    // A failed allocation can ask for much more than is left: within an eighth of the limit counts.
+    return pages * pageSize + memoryLimit / 8 >= memoryLimit;
+}
+
+extern "C" void onFatalSignal(int number)
+{
+    if (nearMemoryLimit())
+        _exit(ExtractProcess::kOutOfMemoryExit);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+void limitMemory(rlim_t bytes)
+{
+    const struct rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    memoryLimit = bytes;
+    pageSize = static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    // A stack of its own, so that the handler also runs when the stack could not grow.
+    static char handlerStack[64 * 1024];
+    stack_t stack = {};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action = {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    for (const int number : {SIGABRT, SIGSEGV, SIGBUS})
+        sigaction(number, &action, nullptr);
+}
 
 void answer(QDataStream &out, QFile &file, const QStringList &args)
 {
@@ -75,6 +134,12 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args.size() > 2 && args[1] == QLatin1String("--memory")) {
+        const qint64 bytes = args[2].toLongLong();
+        if (bytes > 0)
+            limitMemory(rlim_t(bytes));
+        args.remove(1, 2);
+    }
     QFile file;
     if (!file.open(stdout, QIODevice::WriteOnly))
         return 2;
@@ -86,6 +151,9 @@ int main(int argc, char *argv[])
         ExtractProtocol::writeError(out, error.message());
         file.flush();
         return 1;
+    } catch (const std::bad_alloc &) {
+        // Without the frames still buffered: one of them may be cut short.
+        std::_Exit(ExtractProcess::kOutOfMemoryExit);
     }
     file.flush();
     return 0;

@@ -98,7 +98,10 @@ TEST(AccessReader, UnicodeTextAndOldDates)
 // A damaged file on which mdbtools loops for ever (found by fuzzing) ends in an error, not a hang.
 TEST(AccessReader, EndlessDatabaseIsStopped)
 {
-    ExtractProcess::setSilenceLimit(1500);
+    const ExtractProcess::Limits defaults = ExtractProcess::limits();
+    ExtractProcess::Limits quick = defaults;
+    quick.silenceMs = 1500;
+    ExtractProcess::setLimits(quick);
     try {
         AccessTableReader reader(TestPaths::fixture(QStringLiteral("sheet/mdb-endless.mdb")));
         MemTable table;
@@ -111,7 +114,7 @@ TEST(AccessReader, EndlessDatabaseIsStopped)
     } catch (const AppError &error) {
         EXPECT_TRUE(error.message().contains(QLatin1String("stopped responding"))) << error.message().toStdString();
     }
-    ExtractProcess::setSilenceLimit(60000);
+    ExtractProcess::setLimits(defaults);
 }
 
 TEST(AccessReader, NotADatabase)

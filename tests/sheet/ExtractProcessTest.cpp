@@ -1,0 +1,81 @@
+#include "SheetTestSupport.h"
+
+#include "AppError.h"
+#include "ExtractProcess.h"
+#include "TestPaths.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets the helper's limits for one test and puts the previous ones back.
+class LimitsScope
+{
+public:
+    explicit LimitsScope(const ExtractProcess::Limits &limits) : m_previous(ExtractProcess::limits())
+    {
+        ExtractProcess::setLimits(limits);
+    }
+    ~LimitsScope() { ExtractProcess::setLimits(m_previous); }
+
+private:
+    ExtractProcess::Limits m_previous;
+};
+
+QString errorOf(const QString &fileName)
+{
+    try {
+        loadTable(fileName);
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+constexpr qint64 kMegabyte = 1024 * 1024;
+
+TEST(ExtractProcess, LimitsEndARequestWithOneClearError)
+{
+    struct Case
+    {
+        const char *name;
+        QString file;
+        ExtractProcess::Limits limits;
+        QString message;
+    };
+    const QString endless = TestPaths::fixture(QStringLiteral("sheet/mdb-endless.mdb"));
+    const Case cases[] = {
+        // mdbtools grows without end on this file while it says nothing.
+        {"memory_ends_a_growing_read", endless, {60000, 60000, 128 * kMegabyte},
+         QStringLiteral("its reader needs more than the 128 MB of memory it may use")},
+        {"memory_too_small_for_any_file", TestPaths::sharedFixture(QStringLiteral("sheets/issue444.xls")),
+         {60000, 60000, 4 * kMegabyte}, QStringLiteral("its reader needs more than the 4 MB of memory it may use")},
+        {"total_time_ends_a_looping_read", endless, {60000, 1500, 0},
+         QStringLiteral("its reader did not finish within 1.5 seconds")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LimitsScope scope(c.limits);
+        const QString message = errorOf(c.file);
+        EXPECT_EQ(message.toStdString(), QStringLiteral("The file %1 cannot be read: %2.").arg(c.file, c.message).toStdString());
+    }
+}
+
+// A helper that dies in the middle of a frame leaves bytes that will never become one.
+TEST(ExtractProcess, FrameCutShortByTheHelpersEndIsAnError)
+{
+    QTemporaryDir dir;
+    const QString helper = dir.filePath(QStringLiteral("cut-short"));
+    writeFile(helper, "#!/bin/sh\nprintf 'N\\000\\000'\nexit 0\n");
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KX_SHEET_EXTRACT", helper.toLocal8Bit());
+    const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/issue444.xls"));
+    const QString message = errorOf(file);
+    qunsetenv("KX_SHEET_EXTRACT");
+    EXPECT_EQ(message.toStdString(),
+              QStringLiteral("The file %1 cannot be read: it is damaged (its reader stopped unexpectedly).").arg(file).toStdString());
+}
+
+} // namespace
