@@ -12,6 +12,19 @@
 
 #include <utility>
 
+namespace {
+
+RowRange rowRange(int from, int to, bool limit)
+{
+    RowRange range;
+    range.from = from;
+    range.to = to;
+    range.limit = limit;
+    return range;
+}
+
+} // namespace
+
 ImportServices::ImportServices(ServiceContext context)
     : m_context(std::move(context))
     , m_verifier(m_context)
@@ -113,7 +126,8 @@ void ImportServices::OpnSelectedFile(const QString &fileName)
 
 QStringList ImportServices::GetNewXlsSheet(const QString &fileName, const QString &separator)
 {
-    m_xChar = separator.trimmed().isEmpty() ? QString() : separator;
+    // Only blanks mean "no separator": a tab is the separator of tab-separated files.
+    m_xChar = QString(separator).remove(QLatin1Char(' ')).isEmpty() ? QString() : separator;
     return TableReader::open(fileName, m_xChar)->tableNames();
 }
 
@@ -122,22 +136,52 @@ void ImportServices::GetNewXlsFldDef(const QString &fileName, MemTable &table, i
     m_reader.reset();
     std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
     reader->defineFields(table, sheetIndex);
-    m_reader = std::move(reader);
-    m_readerFile = fileName;
-    m_readerChar = m_xChar;
+    keepReader(std::move(reader), fileName, m_xChar);
 }
 
 void ImportServices::GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to,
                                     bool limit)
 {
-    RowRange range;
-    range.from = from;
-    range.to = to;
-    range.limit = limit;
-    std::unique_ptr<TableReader> reader = std::move(m_reader);
-    if (!reader || m_readerFile != fileName || m_readerChar != m_xChar)
+    std::unique_ptr<TableReader> reader = takeReader(fileName, m_xChar);
+    if (!reader)
         reader = TableReader::open(fileName, m_xChar);
-    reader->readRows(table, sheetIndex, range);
-    if (auto *json = dynamic_cast<JsonTableReader *>(reader.get()))
-        m_jsonRecords = json->recordCount();
+    reader->readRows(table, sheetIndex, rowRange(from, to, limit));
+}
+
+QString ImportServices::GetJsonType(const QString &fileName)
+{
+    return JsonTableReader(fileName).jsonType();
+}
+
+void ImportServices::GetJsonFldDef(const QString &fileName, MemTable &table)
+{
+    m_reader.reset();
+    m_jsonRecords = 0;
+    auto reader = std::make_unique<JsonTableReader>(fileName);
+    reader->defineFields(table, 0);
+    m_jsonRecords = reader->recordCount();
+    keepReader(std::move(reader), fileName, QString());
+}
+
+void ImportServices::GetJsonData(const QString &fileName, MemTable &table, int from, int to, bool limit)
+{
+    std::unique_ptr<TableReader> reader = takeReader(fileName, QString());
+    if (!dynamic_cast<JsonTableReader *>(reader.get()))
+        reader = std::make_unique<JsonTableReader>(fileName);
+    reader->readRows(table, 0, rowRange(from, to, limit));
+}
+
+std::unique_ptr<TableReader> ImportServices::takeReader(const QString &fileName, const QString &delimiter)
+{
+    std::unique_ptr<TableReader> reader = std::move(m_reader);
+    if (m_readerFile != fileName || m_readerChar != delimiter)
+        reader.reset();
+    return reader;
+}
+
+void ImportServices::keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter)
+{
+    m_reader = std::move(reader);
+    m_readerFile = fileName;
+    m_readerChar = delimiter;
 }

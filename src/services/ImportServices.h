@@ -41,13 +41,20 @@ public:
     MemTable &SQLLOpen(const LocalSql::Tables &tables, const QString &sql);
     MemTable &FDQryLite() { return m_localSql.FDQryLite(); }
 
-    // Spreadsheet, text and JSON readers: the sheets of a workbook (one name for a text file), the
-    // header fields and the rows of a range. A non-blank separator reads the file as delimited
-    // text and is remembered as xChar until the next file.
+    // Spreadsheet and text readers: the sheets of a workbook (one name for a text file), the
+    // header fields and the rows of a range. A separator that is not only blanks (a tab is a
+    // separator) reads the file as delimited text and is remembered as xChar until the next file.
     QStringList GetNewXlsSheet(const QString &fileName, const QString &separator);
     void GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex);
     void GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to, bool limit);
     QString xChar() const { return m_xChar; }
+
+    // JSON reader: the name of the record list, the fields of its first record (AJsonRec becomes
+    // the number of records, 0 when there are none or the file cannot be read) and the records
+    // of a range.
+    QString GetJsonType(const QString &fileName);
+    void GetJsonFldDef(const QString &fileName, MemTable &table);
+    void GetJsonData(const QString &fileName, MemTable &table, int from, int to, bool limit);
     int AJsonRec() const { return m_jsonRecords; }
 
     // Value filter, export, files
@@ -61,6 +68,11 @@ public:
     void OpnSelectedFile(const QString &fileName);
 
 private:
+    // The reader kept by the last field definition when it read this file with this delimiter,
+    // else none; either way no reader is kept afterwards.
+    std::unique_ptr<TableReader> takeReader(const QString &fileName, const QString &delimiter);
+    void keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter);
+
     ServiceContext m_context;
     LocalSql m_localSql;
     RecordVerifier m_verifier;

@@ -1,4 +1,6 @@
 #include "ImportServices.h"
+
+#include "AppError.h"
 #include "MemTable.h"
 #include "TableWriter.h"
 
@@ -58,5 +60,120 @@ TEST(SharedReadersTest, TheLoadUsesTheReaderThatDefinedTheFields)
         again.copyStructureFrom(data);
         again.createDataSet();
         EXPECT_ANY_THROW(services.GetNewXlsData2(path, again, 0, 1, 500, false));
+    }
+}
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = QDir(dir.path()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.write(content);
+    return path;
+}
+
+} // namespace
+
+// Every separator a user can choose reads the file as delimited text through the services, and
+// only a blank one reads it as a workbook: a tab is a separator, not a blank.
+TEST(SharedReadersTest, EverySeparatorReadsTextAndABlankOneReadsAWorkbook)
+{
+    struct Case
+    {
+        const char *name;
+        QString separator;
+        QString xChar;
+        QByteArray content; // empty: a workbook
+    };
+    const Case cases[] = {
+        {"Comma", ",", ",", "Code,Description\r\nA01,North\r\nA02,\"South, East\"\r\n"},
+        {"Semicolon", ";", ";", "Code;Description\nA01;North\nA02;South, East\n"},
+        {"Tab", "\t", "\t", "Code\tDescription\nA01\tNorth\nA02\tSouth, East\n"},
+        {"Bar", "|", "|", "Code|Description\nA01|North\nA02|South, East\n"},
+        {"Blank", "", "", ""},
+        {"OnlySpaces", "  ", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QString path;
+        if (c.content.isEmpty()) {
+            path = QDir(dir.path()).filePath(QStringLiteral("areas.xlsx"));
+            writeSample(path);
+        } else {
+            path = writeFile(dir, QStringLiteral("areas.txt"), c.content);
+        }
+        ImportServices services{ServiceContext()};
+        EXPECT_EQ(services.GetNewXlsSheet(path, c.separator).size(), 1);
+        EXPECT_EQ(services.xChar(), c.xChar);
+
+        MemTable data;
+        services.GetNewXlsFldDef(path, data, 0);
+        data.createDataSet();
+        services.GetNewXlsData2(path, data, 0, 1, 500, false);
+        ASSERT_EQ(data.fieldCount(), 2);
+        ASSERT_EQ(data.recordCount(), 2);
+        data.last();
+        EXPECT_EQ(data.asString(QStringLiteral("CODE")), QStringLiteral("A02"));
+        EXPECT_EQ(data.asString(QStringLiteral("DESCRIPTION")), QStringLiteral("South, East"));
+    }
+}
+
+// The document window asks for the record count right after the fields are defined, before any
+// row is read, and reads rows only when it is above 0: so the count belongs to the definition of
+// the fields and to the last file defined.
+TEST(SharedReadersTest, TheJsonRecordCountComesWithTheFieldsOfEachFile)
+{
+    QTemporaryDir dir;
+    const QString three = writeFile(dir, QStringLiteral("agents.json"),
+                                    R"({"Agents":[{"Code":"A1","DocDate":"2024-01-31"},{"Code":"A2","DocDate":""},)"
+                                    R"({"Code":"A3","DocDate":"20240229"}],"Other":[]})");
+    const QString one = writeFile(dir, QStringLiteral("one.json"), R"({"Areas":[{"Code":"N","Description":"North"}]})");
+    const QString none = writeFile(dir, QStringLiteral("none.json"), R"({"Agents":[]})");
+    const QString broken = writeFile(dir, QStringLiteral("broken.json"), R"({"Agents":[{"Code":)");
+    ImportServices services{ServiceContext()};
+    EXPECT_EQ(services.AJsonRec(), 0);
+
+    EXPECT_EQ(services.GetJsonType(three), QStringLiteral("Agents"));
+    MemTable data;
+    services.GetJsonFldDef(three, data);
+    EXPECT_EQ(services.AJsonRec(), 3) << "known before any row is read";
+    ASSERT_EQ(data.fieldCount(), 2);
+    EXPECT_EQ(data.fieldDef(1).name, QStringLiteral("DocDate"));
+    data.createDataSet();
+    services.GetJsonData(three, data, 2, 3, true);
+    ASSERT_EQ(data.recordCount(), 2);
+    data.first();
+    EXPECT_EQ(data.asString(QStringLiteral("Code")), QStringLiteral("A2"));
+    data.last();
+    EXPECT_EQ(data.asString(QStringLiteral("DocDate")), QStringLiteral("29/02/2024"));
+
+    struct Case
+    {
+        const char *name;
+        QString path;
+        int records;
+        bool fails;
+    };
+    const Case cases[] = {{"OneRecord", one, 1, false}, {"NoRecords", none, 0, false}, {"Broken", broken, 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable before;
+        services.GetJsonFldDef(three, before);
+        ASSERT_EQ(services.AJsonRec(), 3);
+        MemTable next;
+        if (c.fails)
+            EXPECT_THROW(services.GetJsonFldDef(c.path, next), AppError);
+        else
+            services.GetJsonFldDef(c.path, next);
+        EXPECT_EQ(services.AJsonRec(), c.records) << "never the count of the file before";
+        if (c.records > 0) {
+            next.createDataSet();
+            services.GetJsonData(c.path, next, -1, 500, false);
+            EXPECT_EQ(next.recordCount(), c.records);
+        }
     }
 }
