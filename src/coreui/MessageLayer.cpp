@@ -60,6 +60,14 @@ QMessageBox::StandardButton showBox(QWidget *parent, const MessageRequest &reque
 
 } // namespace
 
+QString MessageLayer::unattendedLine(const MessageRequest &request)
+{
+    const QString marker = QStringLiteral("Error : ");
+    if (request.kind == MessageRequest::Kind::Error && !request.text.startsWith(marker))
+        return marker + request.text;
+    return request.text;
+}
+
 QMessageBox::StandardButton MessageLayer::unattendedAnswer(const MessageRequest &request)
 {
     if (request.buttons.testFlag(QMessageBox::Ok))
@@ -74,7 +82,7 @@ QMessageBox::StandardButton MessageLayer::show(QWidget *parent, const MessageReq
     LayerState &s = state();
     if (s.unattended) {
         if (s.logSink)
-            s.logSink(request.text);
+            s.logSink(unattendedLine(request));
         return unattendedAnswer(request);
     }
     return s.presenter ? s.presenter(parent, request) : showBox(parent, request);

@@ -21,7 +21,8 @@ struct MessageRequest
 // Every message box of the program goes through here. Interactively it shows the box; in an
 // unattended run nobody is there to click, and a box would stop a scheduled run (and, through
 // the single-instance rule, every later run) for ever: then the text becomes a log line and
-// the run goes on as if OK (or Yes) had been pressed.
+// the run goes on as if OK (or Yes) had been pressed. An error box keeps the "Error : " marker
+// in its line, so the log (and the run's exit code) tells a failure from a notice.
 class MessageLayer
 {
 public:
@@ -49,6 +50,8 @@ public:
     // Replaces the box on screen (tests); an empty presenter restores QMessageBox.
     static void setPresenter(Presenter presenter);
 
+    // The log line of a box in an unattended run: the text, an error's behind "Error : ".
+    static QString unattendedLine(const MessageRequest &request);
     // The answer an unattended run takes: OK, else Yes, else the box's default button.
     static QMessageBox::StandardButton unattendedAnswer(const MessageRequest &request);
 };

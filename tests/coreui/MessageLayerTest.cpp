@@ -51,8 +51,22 @@ TEST_F(MessageLayerTest, UnattendedLogsTheTextAndGoesOnAsIfConfirmed)
                                      QMessageBox::Cancel),
               QMessageBox::Ok);
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(logged, QStringList({QStringLiteral("Please Login the Kestrix First"), QStringLiteral("Bad file"),
+    EXPECT_EQ(logged, QStringList({QStringLiteral("Please Login the Kestrix First"), QStringLiteral("Error : Bad file"),
                                    QStringLiteral("Go on?"), QStringLiteral("Save?")}));
+}
+
+// The log of an unattended run must tell a failure from a notice.
+TEST_F(MessageLayerTest, UnattendedErrorLinesKeepTheErrorMarker)
+{
+    MessageLayer::setUnattended(true);
+    MessageLayer::warning(nullptr, QStringLiteral("Nothing to import"));
+    MessageLayer::error(nullptr, QStringLiteral("Error : Already marked"));
+    MessageLayer::runAction(nullptr, [] { throw AppError(QStringLiteral("The specified path was not found")); });
+    MessageLayer::runAction(nullptr, [] { throw std::runtime_error("plain failure"); });
+    EXPECT_EQ(logged, QStringList({QStringLiteral("Nothing to import"), QStringLiteral("Error : Already marked"),
+                                   QStringLiteral("Error : The specified path was not found"),
+                                   QStringLiteral("Error : plain failure")}));
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(MessageLayerTest, UnattendedAnswerFallsBackToTheDefaultButton)
