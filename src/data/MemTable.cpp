@@ -52,8 +52,11 @@ std::vector<int> MemTable::Impl::resolveFields(const QString &names) const
 void MemTable::Impl::rebuildNames()
 {
     byName.clear();
-    for (size_t i = 0; i < defs.size(); ++i)
+    foldedNames.clear();
+    for (size_t i = 0; i < defs.size(); ++i) {
         byName.insert(defs[i].name.toUpper(), int(i));
+        foldedNames.insert(defs[i].name.toCaseFolded());
+    }
 }
 
 void MemTable::Impl::postPending()
@@ -197,27 +200,39 @@ void MemTable::addField(const FieldDef &def)
 {
     if (def.name.trimmed().isEmpty())
         throw AppError(QStringLiteral("A field needs a name"));
-    if (fieldIndex(def.name) >= 0)
+    if (fieldIndex(def.name) >= 0 || d->foldedNames.contains(def.name.toCaseFolded()))
         throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
-    std::vector<FieldDef> defs = d->defs;
-    defs.push_back(def);
-    setFieldDefs(defs);
+    // One field more, without copying or comparing the others: a sheet of thousands of columns
+    // is defined field by field.
+    d->defs.push_back(def);
+    d->byName.insert(def.name.toUpper(), int(d->defs.size()) - 1);
+    d->foldedNames.insert(def.name.toCaseFolded());
+    d->rows.appendField(def);
+    fieldsChanged();
 }
 
 void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
 {
-    for (size_t i = 0; i < defs.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (defs[i].name.compare(defs[j].name, Qt::CaseInsensitive) == 0)
-                throw AppError(QStringLiteral("Duplicate field name '%1'").arg(defs[i].name));
-        }
+    QSet<QString> folded;
+    folded.reserve(qsizetype(defs.size()));
+    for (const FieldDef &def : defs) {
+        const QString key = def.name.toCaseFolded();
+        if (folded.contains(key))
+            throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
+        folded.insert(key);
     }
-    d->state = d->active ? State::Browse : State::Inactive;
-    d->buffer.clear();
-    d->pendingNested.clear();
     d->defs = defs;
     d->rebuildNames();
     d->rows.setFields(defs);
+    fieldsChanged();
+}
+
+// After the fields changed: the rows are gone and a pending edit with them.
+void MemTable::fieldsChanged()
+{
+    d->state = d->active ? State::Browse : State::Inactive;
+    d->buffer.clear();
+    d->pendingNested.clear();
     d->autoInc = 1;
     d->reresolve();
     restartView();

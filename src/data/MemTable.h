@@ -212,6 +212,7 @@ Q_SIGNALS:
 
 private:
     void restartView();
+    void fieldsChanged();
 
     friend class Field;
     struct Impl;

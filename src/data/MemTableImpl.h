@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ struct MemTable::Impl
     QString name;
     std::vector<FieldDef> defs;
     QHash<QString, int> byName; // upper-cased name -> index
+    QSet<QString> foldedNames;  // case-folded names, which no two fields may share
     RowStore rows;
     bool active = false;
     State state = State::Inactive;

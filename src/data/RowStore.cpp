@@ -86,24 +86,47 @@ void RowStore::setFields(const std::vector<FieldDef> &defs)
     m_nestedFields.clear();
     m_prevVarOffset.clear();
     m_varCount = 0;
-    int prevVar = -1;
-    const int n = int(defs.size());
-    m_nullBytes = (n + 7) / 8;
-    int offset = m_nullBytes;
-    for (int i = 0; i < n; ++i) {
-        const ValueKind kind = valueKindOf(defs[size_t(i)].type);
-        m_kinds.push_back(kind);
-        m_offset.push_back(offset);
-        offset += slotSize(kind);
-        const bool variable = kind == ValueKind::Text || kind == ValueKind::Bytes;
-        m_varIndex.push_back(variable ? m_varCount++ : -1);
-        m_prevVarOffset.push_back(prevVar);
-        if (variable)
-            prevVar = m_offset.back();
-        if (kind == ValueKind::Nested)
-            m_nestedFields.push_back(i);
+    m_nullBytes = int(defs.size() + 7) / 8;
+    m_fixedSize = m_nullBytes;
+    for (const FieldDef &def : defs)
+        layOut(valueKindOf(def.type));
+}
+
+void RowStore::appendField(const FieldDef &def)
+{
+    clear();
+    const int needed = (fieldCount() + 1 + 7) / 8;
+    if (needed > m_nullBytes) {
+        // The bitmap grows by doubling, so that adding fields one by one moves the slots only
+        // a few times over.
+        const int grown = std::max(needed, 2 * m_nullBytes);
+        const int shift = grown - m_nullBytes;
+        for (int &offset : m_offset)
+            offset += shift;
+        for (int &offset : m_prevVarOffset) {
+            if (offset >= 0)
+                offset += shift;
+        }
+        m_nullBytes = grown;
+        m_fixedSize += shift;
     }
-    m_fixedSize = offset;
+    layOut(valueKindOf(def.type));
+}
+
+void RowStore::layOut(ValueKind kind)
+{
+    const int i = fieldCount();
+    int prevVar = -1;
+    if (i > 0)
+        prevVar = m_varIndex.back() >= 0 ? m_offset.back() : m_prevVarOffset.back();
+    m_kinds.push_back(kind);
+    m_offset.push_back(m_fixedSize);
+    m_fixedSize += slotSize(kind);
+    const bool variable = kind == ValueKind::Text || kind == ValueKind::Bytes;
+    m_varIndex.push_back(variable ? m_varCount++ : -1);
+    m_prevVarOffset.push_back(prevVar);
+    if (kind == ValueKind::Nested)
+        m_nestedFields.push_back(i);
 }
 
 void RowStore::clear()

@@ -29,6 +29,7 @@ public:
 
     void swap(RowStore &other) noexcept;
     void setFields(const std::vector<FieldDef> &defs); // drops every row
+    void appendField(const FieldDef &def);              // drops every row; keeps the other fields
     void clear();                                      // drops every row, keeps the fields
     int count() const { return int(m_rows.size()); }
     int fieldCount() const { return int(m_kinds.size()); }
@@ -90,6 +91,7 @@ public:
     qint64 heapBytes() const; // the packed blocks, for the benchmark's memory figure
 
 private:
+    void layOut(ValueKind kind); // the slot of a field after the last
     char *build(Builder &builder) const;
     void destroy(char *row) const;
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }

@@ -88,6 +88,9 @@ void SheetTableReader::defineFields(MemTable &table, int index)
     m_cacheSheet = index;
     if (widths.empty())
         return;
+    // One view reset for the whole header rather than one per field: a view that lays out its
+    // columns on every reset would make a wide sheet cost the square of its columns.
+    ReaderSupport::ControlsGuard guard(table);
     ReaderSupport::startDefinition(table);
     for (int c = 0; c < header.size(); ++c) {
         if (header[c].isEmpty())

@@ -37,6 +37,96 @@ TEST(MemTableDefinition, FieldNamesIgnoreCaseAndDuplicatesAreRefused)
     EXPECT_EQ(t.fieldByName(QStringLiteral("cOdE")).fieldName(), QStringLiteral("Code"));
 }
 
+// Fields added one at a time lay out their rows as fields given all at once do, past the points
+// where the null bitmap of a row needs another byte (9, 17, 33 ... fields), with every kind of slot.
+TEST(MemTableDefinition, FieldsAddedOneByOneHoldTheSameValuesAsFieldsSetAtOnce)
+{
+    const FieldType kinds[] = {FieldType::WideString, FieldType::Integer, FieldType::Boolean, FieldType::Float,
+                               FieldType::Date, FieldType::Memo, FieldType::Blob};
+    std::vector<FieldDef> defs;
+    for (int f = 0; f < 70; ++f) {
+        FieldDef def;
+        def.name = QStringLiteral("F%1").arg(f);
+        def.type = kinds[f % 7];
+        def.size = 20;
+        defs.push_back(def);
+    }
+    const auto valueOf = [&](int row, int f) -> QVariant {
+        if ((row + f) % 5 == 0)
+            return {};
+        switch (f % 7) {
+        case 1:
+            return qlonglong(row * 1000 + f);
+        case 2:
+            return (row + f) % 2 == 0;
+        case 3:
+            return row + f / 8.0;
+        case 4:
+            return QDate(2024, 1, 1).addDays(row + f);
+        case 6:
+            return QByteArray("b").repeated(f % 4 + 1);
+        default:
+            return QStringLiteral("r%1f%2").arg(row).arg(f).repeated(f % 3);
+        }
+    };
+    MemTable atOnce;
+    atOnce.setFieldDefs(defs);
+    MemTable oneByOne;
+    for (const FieldDef &def : defs)
+        oneByOne.addField(def);
+    ASSERT_EQ(oneByOne.fieldNames(), atOnce.fieldNames());
+    for (MemTable *t : {&atOnce, &oneByOne}) {
+        t->createDataSet();
+        for (int row = 0; row < 6; ++row) {
+            QVariantList values;
+            for (int f = 0; f < 70; ++f)
+                values << valueOf(row, f);
+            t->appendRecord(values);
+        }
+        t->first();
+        t->next();
+        t->setValue(QStringLiteral("F63"), QStringLiteral("edited"));
+        t->post();
+    }
+    for (int row = 0; row < 6; ++row) {
+        for (int f = 0; f < 70; ++f) {
+            SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(f).toStdString());
+            EXPECT_EQ(oneByOne.cell(row, f), atOnce.cell(row, f));
+            if (!(row == 1 && f == 63))
+                EXPECT_EQ(oneByOne.cell(row, f), valueOf(row, f));
+        }
+    }
+    EXPECT_EQ(oneByOne.cellText(1, 63), QStringLiteral("edited"));
+}
+
+TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"same letters", {"Code", "Qty", "Code"}},
+        {"other case", {"Code", "Qty", "qTY"}},
+        {"last of many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FieldDef> defs;
+        for (const QString &name : c.names)
+            defs.push_back(FieldDef{name, FieldType::String, 10});
+        MemTable atOnce;
+        EXPECT_THROW(atOnce.setFieldDefs(defs), AppError);
+        MemTable oneByOne;
+        for (size_t i = 0; i + 1 < defs.size(); ++i)
+            oneByOne.addField(defs[i]);
+        EXPECT_THROW(oneByOne.addField(defs.back()), AppError);
+        EXPECT_EQ(oneByOne.fieldCount(), int(defs.size()) - 1);
+        EXPECT_THROW(oneByOne.addField(QStringLiteral(" %1 ").arg(defs.front().name), FieldType::String), AppError);
+    }
+}
+
 TEST(MemTableDefinition, ClosedTableRefusesRowsAndKeepsDefinitions)
 {
     MemTable t;
