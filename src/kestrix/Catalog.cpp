@@ -201,6 +201,39 @@ const BizObjectDef *Catalog::bizObject(const QString &name) const
     return m_bizObjects.value(keyOf(name)).get();
 }
 
+QString BizObjectDef::docType() const
+{
+    if (filter.column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0)
+        return filter.value;
+    return mainTable.section(QLatin1Char('_'), -1);
+}
+
+std::vector<const BizObjectDef *> Catalog::summaryOwners(const QString &table) const
+{
+    std::vector<const BizObjectDef *> owners;
+    for (const QString &name : bizObjectNames()) {
+        const BizObjectDef *biz = bizObject(name);
+        if (biz->mirror.compare(table, Qt::CaseInsensitive) == 0)
+            owners.push_back(biz);
+    }
+    return owners;
+}
+
+const BizObjectDef *Catalog::documentOfType(const QString &docType, const QString &ledgerPrefix) const
+{
+    const BizObjectDef *found = nullptr;
+    for (const QString &name : bizObjectNames()) {
+        const BizObjectDef *biz = bizObject(name);
+        if (biz->docType().compare(docType.trimmed(), Qt::CaseInsensitive) != 0 || !biz->dataSet(QStringLiteral("cdsDocDetail")))
+            continue;
+        if (biz->mainTable.startsWith(ledgerPrefix, Qt::CaseInsensitive))
+            return biz;
+        if (!found)
+            found = biz;
+    }
+    return found;
+}
+
 QStringList Catalog::bizObjectNames() const
 {
     QStringList names;

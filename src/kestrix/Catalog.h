@@ -66,6 +66,7 @@ struct BizObjectDef
 
     const DataSetDef *dataSet(const QString &name) const;
     bool isDocument() const { return codeColumn.compare(QLatin1String("DOCNO"), Qt::CaseInsensitive) == 0; }
+    QString docType() const; // "IV", "PM", "PV" ...
 };
 
 struct ReferenceDef
@@ -87,6 +88,12 @@ public:
     const BizObjectDef *bizObject(const QString &name) const; // aliases included
     QStringList bizObjectNames() const;
     QString keyGenerator(const QString &table) const; // generator that numbers the table's key
+    // The business objects whose documents keep their summary row in table (SL_IV and SL_CS for
+    // AR_IV), in name order.
+    std::vector<const BizObjectDef *> summaryOwners(const QString &table) const;
+    // The business object with detail lines whose documents have docType ("DO"), preferring one
+    // whose main table begins like ledgerPrefix ("SL_"); nullptr when none has.
+    const BizObjectDef *documentOfType(const QString &docType, const QString &ledgerPrefix) const;
     // What a column's value must exist in, or nullptr.
     const ReferenceDef *reference(const QString &table, const QString &column) const;
 

@@ -3,6 +3,7 @@
 #include "StandInBizObject.h"
 #include "ValueConv.h"
 
+#include "AppError.h"
 #include "MemTable.h"
 
 namespace {
@@ -22,14 +23,15 @@ int highest(StandInBizObject &object, const QString &table, const QString &colum
 
 namespace Numbering {
 
-void assign(StandInBizObject &object)
+bool assign(StandInBizObject &object)
 {
-    if (!object.isNew())
-        return;
     MemTable &master = object.master().table();
     const QString column = object.def().codeColumn;
-    if (master.fieldIndex(column) < 0 || master.value(column).toString() != QLatin1String("<<New>>"))
-        return;
+    if (master.fieldIndex(column) < 0 || master.value(column).toString().trimmed().compare(QLatin1String("<<New>>"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (!object.isNew())
+        throw AppError(QStringLiteral("%1: %2 '%3' is not a number; only a new record is numbered")
+                           .arg(object.Name(), column, master.value(column).toString()));
     const QString table = object.def().mainTable.toUpper();
     QString prefix;
     int digits = 5;
@@ -52,6 +54,7 @@ void assign(StandInBizObject &object)
         last = std::max(last, highest(object, object.def().mirror, column, prefix, digits, mirrorFilter));
     }
     master.setValue(column, prefix + QString::number(last + 1).rightJustified(digits, QLatin1Char('0')));
+    return true;
 }
 
 } // namespace Numbering

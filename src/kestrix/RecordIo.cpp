@@ -274,7 +274,9 @@ std::unique_ptr<MemTable> asNestedTable(StandInBizObject &object)
 {
     auto out = std::make_unique<MemTable>(object.master().Name());
     std::function<std::vector<FieldDef>(StandInDataSet &)> fieldsOf = [&](StandInDataSet &dataSet) {
-        std::vector<FieldDef> fields = dataSet.table().fieldDefs();
+        // The catalog's columns only: what the table keeps beside them is the server's own.
+        const std::vector<FieldDef> &all = dataSet.table().fieldDefs();
+        std::vector<FieldDef> fields(all.begin(), all.begin() + qsizetype(dataSet.columns().size()));
         for (StandInDataSet *child : object.children(dataSet)) {
             FieldDef nested;
             nested.name = child->def().nestedField;
@@ -289,7 +291,7 @@ std::unique_ptr<MemTable> asNestedTable(StandInBizObject &object)
 
     std::function<void(StandInDataSet &, MemTable &)> copyRows = [&](StandInDataSet &from, MemTable &to) {
         MemTable &rows = from.table();
-        const int plain = rows.fieldCount();
+        const int plain = int(from.columns().size());
         const std::vector<StandInDataSet *> nested = object.children(from);
         for (int row = 0; row < rows.recordCount(); ++row) {
             QVariantList values;

@@ -4,8 +4,12 @@
 
 #include "AppError.h"
 #include "MemTable.h"
+#include "TextUtils.h"
 
 #include <QSet>
+
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -17,6 +21,26 @@ bool is(const QString &a, const char *b)
 bool blank(const QVariant &value)
 {
     return !value.isValid() || value.isNull() || value.toString().trimmed().isEmpty();
+}
+
+QString money(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// The sum of a number column over the rows of a data set.
+double total(StandInDataSet &dataSet, const QString &column, const std::function<bool(MemTable &, int)> &counts = {})
+{
+    MemTable &rows = dataSet.table();
+    const int index = rows.fieldIndex(column);
+    if (index < 0)
+        return 0;
+    double sum = 0;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        if (!counts || counts(rows, row))
+            sum += rows.cell(row, index).toDouble();
+    }
+    return sum;
 }
 
 // The customer or supplier table the header CODE of a trade document refers to.
@@ -46,7 +70,7 @@ public:
             return;
         m_asked.insert(key);
         add(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, column), {value}, true,
-            QStringLiteral("%1: '%2' does not exist (%3)").arg(field, value.toString(), table));
+            QStringLiteral("%1: '%2' does not exist (%3)").arg(field, CutValue(value.toString()), table));
     }
 
     void add(const QString &select, const QVariantList &values, bool mustExist, const QString &message)
@@ -61,7 +85,7 @@ public:
             return;
         m_asked.insert(key);
         add(QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom}, true,
-            QStringLiteral("UOM: item '%1' has no unit '%2'").arg(item.toString(), uom.toString()));
+            QStringLiteral("UOM: item '%1' has no unit '%2'").arg(CutValue(item.toString()), CutValue(uom.toString())));
     }
 
     void references(StandInDataSet &dataSet)
@@ -134,6 +158,87 @@ private:
     QSet<QString> m_asked;
 };
 
+// A document and its summary row share one number: a number that a summary row of another
+// document (or one made in the summary row's own object) holds already is taken.
+void summaryRowNumber(StandInBizObject &object, Checker &checker, bool perSupplier)
+{
+    const BizObjectDef &def = object.def();
+    if (def.mirror.isEmpty() || !def.isDocument())
+        return;
+    MemTable &master = object.master().table();
+    const QVariant docNo = master.value(def.codeColumn);
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE DOCNO = ?").arg(def.mirror);
+    QVariantList values = {docNo};
+    if (is(def.mirror, "GL_CB")) {
+        sql += QStringLiteral(" AND DOCTYPE = ?");
+        values << object.docType();
+    }
+    if (perSupplier) {
+        sql += QStringLiteral(" AND CODE = ?");
+        values << master.value(QStringLiteral("CODE"));
+    }
+    if (!object.isNew()) {
+        sql += QStringLiteral(" AND DOCKEY <> ?");
+        values << object.recordKey();
+    }
+    checker.add(sql, values, false, QStringLiteral("%1: DOCNO '%2' already exists in %3").arg(def.name, CutValue(docNo.toString()), def.mirror));
+}
+
+// A payment, refund or credit note settles no more than its own amount.
+void knockOffWithinAmount(StandInBizObject &object)
+{
+    StandInDataSet *knockOff = object.dataSet(QStringLiteral("cdsKnockOff"));
+    if (!knockOff)
+        return;
+    const int flag = knockOff->columnIndex(QStringLiteral("KNOCKOFF"));
+    const int amount = knockOff->columnIndex(QStringLiteral("KOAMT"));
+    const double settled = total(*knockOff, QStringLiteral("KOAMT"), [&](MemTable &rows, int row) {
+        return rows.cell(row, flag).toString() == QLatin1String("T") && rows.cell(row, amount).toDouble() > 0;
+    });
+    const double own = object.master().table().value(QStringLiteral("DOCAMT")).toDouble();
+    if (settled > own + 0.005)
+        throw AppError(QStringLiteral("%1: the knock-off amounts total %2, more than the document amount %3")
+                           .arg(object.Name(), money(settled), money(own)));
+}
+
+// A journal's debits and credits are equal, in its currency and in the local one.
+void journalBalances(StandInBizObject &object)
+{
+    StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
+    if (!is(object.def().mainTable, "GL_JE") || !lines)
+        return;
+    for (const auto &[debit, credit] : {std::pair{"DR", "CR"}, std::pair{"LOCALDR", "LOCALCR"}}) {
+        const double debits = total(*lines, QLatin1String(debit));
+        const double credits = total(*lines, QLatin1String(credit));
+        if (std::fabs(debits - credits) > 0.005)
+            throw AppError(QStringLiteral("%1: the debits (%2 %3) and the credits (%4 %5) differ")
+                               .arg(object.Name(), QLatin1String(debit), money(debits), QLatin1String(credit), money(credits)));
+    }
+}
+
+// Account types are Kestrix's pick lists; a type written in other letters is the listed one.
+void accountTypes(StandInBizObject &object)
+{
+    if (!is(object.def().mainTable, "GL_ACC"))
+        return;
+    static const QStringList accTypes = {"AP", "CA", "CL", "CO", "CP", "EO", "EP", "FA", "IV",
+                                         "LT", "OA", "OI", "OL", "RE", "RV", "SA", "SL", "TX"};
+    static const QStringList specialTypes = {"AD", "BA", "BS", "CC", "CH", "CR", "CS", "DC", "DP", "DR", "MC", "OS"};
+    MemTable &master = object.master().table();
+    const QString accType = master.value(QStringLiteral("ACCTYPE")).toString().trimmed().toUpper();
+    if (!accTypes.contains(accType))
+        throw AppError(QStringLiteral("%1: ACCTYPE '%2' is not an account type")
+                           .arg(object.Name(), CutValue(master.value(QStringLiteral("ACCTYPE")).toString())));
+    const QString special = master.value(QStringLiteral("SPECIALACCTYPE")).toString();
+    const QString specialCode = special.trimmed().toUpper();
+    if (!specialCode.isEmpty() && !specialTypes.contains(specialCode))
+        throw AppError(QStringLiteral("%1: SPECIALACCTYPE '%2' is not a special account type").arg(object.Name(), CutValue(special)));
+    master.setValue(QStringLiteral("ACCTYPE"), accType);
+    if (!specialCode.isEmpty())
+        master.setValue(QStringLiteral("SPECIALACCTYPE"), specialCode);
+    object.master().postIfEditing();
+}
+
 } // namespace
 
 namespace SaveRules {
@@ -171,8 +276,10 @@ void check(StandInBizObject &object)
             values << object.recordKey();
         }
         const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
-        if (object.isNew() || changedCode || !keyIsCode)
-            checker.add(sql, values, false, QStringLiteral("%1: %2 '%3' already exists").arg(def.name, codeColumn, code.toString()));
+        if (object.isNew() || changedCode || !keyIsCode) {
+            checker.add(sql, values, false, QStringLiteral("%1: %2 '%3' already exists").arg(def.name, codeColumn, CutValue(code.toString())));
+            summaryRowNumber(object, checker, perSupplier.contains(table.name.toUpper()));
+        }
     }
     if (def.isDocument() && table.column(QStringLiteral("DOCDATE")) && !depositLine && blank(master.value(QStringLiteral("DOCDATE"))))
         throw AppError(QStringLiteral("%1: DOCDATE cannot be empty").arg(def.name));
@@ -197,6 +304,9 @@ void check(StandInBizObject &object)
             throw AppError(QStringLiteral("%1: DOCKEY of the deposit cannot be empty").arg(def.name));
         checker.mustExist(QStringLiteral("DOCKEY"), depositTable, QStringLiteral("DOCKEY"), deposit);
     }
+    knockOffWithinAmount(object);
+    journalBalances(object);
+    accountTypes(object);
     checker.references(object.master());
     for (StandInDataSet *dataSet : object.details()) {
         if (object.dataSet(dataSet->def().parent)->def().isMaster()) {

@@ -5,6 +5,7 @@
 
 #include "AppError.h"
 #include "MemTable.h"
+#include "TextUtils.h"
 
 namespace {
 
@@ -155,6 +156,30 @@ void undoKnockOffs(StandInBizObject &object, const QVariant &key)
     object.db().run(QStringLiteral("DELETE FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger), {key, object.docType()});
 }
 
+// A line transfers no more than is left on its source line, after every transfer so far (this
+// document's included: they were written just before).
+void checkTransferSource(StandInBizObject &object, const QString &fromType, const QVariant &fromKey, const QVariant &fromDtl, double qty)
+{
+    const BizObjectDef *source = object.catalog().documentOfType(fromType, object.def().mainTable.left(3));
+    const QString lines = source ? source->dataSet(QStringLiteral("cdsDocDetail"))->table : QString();
+    if (lines.isEmpty())
+        throw AppError(QStringLiteral("FROMDOCTYPE: '%1' is no document type that lines are transferred from").arg(CutValue(fromType)));
+    QSqlQuery &query = object.db().run(
+        QStringLiteral("SELECT COALESCE(d.QTY, 0) - COALESCE((SELECT SUM(x.QTY) FROM ST_XTRANS x WHERE x.FROMDTLKEY = d.DTLKEY AND x.FROMDOCTYPE = ?), 0), "
+                       "h.DOCNO FROM %1 d JOIN %2 h ON h.DOCKEY = d.DOCKEY WHERE d.DTLKEY = ? AND d.DOCKEY = ?")
+            .arg(lines, source->mainTable),
+        {fromType, fromDtl, fromKey});
+    const bool found = query.next();
+    const double left = found ? query.value(0).toDouble() : 0;
+    const QString docNo = found ? query.value(1).toString() : QString();
+    query.finish();
+    if (!found)
+        throw AppError(QStringLiteral("FROMDTLKEY: %1 line %2 of document %3 does not exist").arg(fromType, fromDtl.toString(), fromKey.toString()));
+    if (left < -0.00005)
+        throw AppError(QStringLiteral("QTY: the transfer of %1 from %2 %3 is more than its outstanding quantity %4")
+                           .arg(QString::number(qty), fromType, docNo, QString::number(left + qty)));
+}
+
 void writeTransfers(StandInBizObject &object, const QVariant &key)
 {
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
@@ -173,6 +198,8 @@ void writeTransfers(StandInBizObject &object, const QVariant &key)
         object.db().run(QStringLiteral("INSERT INTO ST_XTRANS (AUTOKEY, FROMDOCTYPE, FROMDOCKEY, FROMDTLKEY, TODOCTYPE, TODOCKEY, TODTLKEY, QTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), fromType, fromKey, fromDtl, object.docType(), key,
                          rows.value(QStringLiteral("DTLKEY")), hasQty ? rows.value(QStringLiteral("QTY")) : QVariant()});
+        if (hasQty)
+            checkTransferSource(object, fromType.toString().trimmed(), fromKey, fromDtl, rows.value(QStringLiteral("QTY")).toDouble());
     }
 }
 
@@ -183,6 +210,13 @@ namespace SideEffects {
 void undo(StandInBizObject &object, const QVariant &key, bool deleting)
 {
     if (deleting) {
+        // A summary row goes with its document only.
+        for (const BizObjectDef *owner : object.catalog().summaryOwners(object.def().mainTable)) {
+            const QVariant docNo = object.db().scalar(QStringLiteral("SELECT DOCNO FROM %1 WHERE DOCKEY = ?").arg(owner->mainTable), {key});
+            if (docNo.isValid() && !docNo.isNull())
+                throw AppError(QStringLiteral("%1 %2 is the summary row of %3 %2; delete that document instead")
+                                   .arg(object.Name(), docNo.toString(), owner->name));
+        }
         // A document that payments or credit notes have knocked off stays until they are gone.
         const QString table = object.def().mirror.isEmpty() ? object.def().mainTable : object.def().mirror;
         const QString ledger = table.left(3).toUpper();
@@ -220,8 +254,16 @@ void apply(StandInBizObject &object, const QVariant &key)
     writeTransfers(object, key);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();
+        const double amount = line.value(depositAmountColumn(object)).toDouble();
+        const QVariant deposit = line.value(QStringLiteral("DOCKEY"));
+        // Update first, then look: the deposit stays locked by this transaction from the update on.
         object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) - ? WHERE DOCKEY = ?").arg(depositTable(object)),
-                        {line.value(depositAmountColumn(object)).toDouble(), line.value(QStringLiteral("DOCKEY"))});
+                        {amount, deposit});
+        const double left = object.db().scalar(QStringLiteral("SELECT COALESCE(UNAPPLIEDAMT, 0) FROM %1 WHERE DOCKEY = ?").arg(depositTable(object)), {deposit}).toDouble();
+        if (left < -0.005)
+            throw AppError(QStringLiteral("%1: the %2 of %3 is more than what is left of deposit %4, %5")
+                               .arg(depositAmountColumn(object), object.def().filter.value.toLower(), QString::number(amount, 'f', 2),
+                                    line.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "LineRules.h"
 #include "Numbering.h"
 #include "RecordIo.h"
+#include "RefusedValues.h"
 #include "SaveRules.h"
 #include "SideEffects.h"
 #include "ValueConv.h"
@@ -114,9 +115,7 @@ KxDataSet &StandInBizObject::Find(const QString &name)
 
 QString StandInBizObject::docType() const
 {
-    if (m_def.filter.column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0)
-        return m_def.filter.value;
-    return m_def.mainTable.section(QLatin1Char('_'), -1);
+    return m_def.docType();
 }
 
 void StandInBizObject::requireOpen(const char *operation) const
@@ -195,16 +194,30 @@ void StandInBizObject::Save()
     requireOpen("Save");
     for (auto &dataSet : m_dataSets)
         dataSet->postIfEditing();
+    RefusedValues::check(*this);
     CompanyDatabase::Scope scope(db());
     LineRules::beforeSave(*this);
-    Numbering::assign(*this);
-    SaveRules::check(*this);
-    if (!m_isNew)
-        SideEffects::undo(*this, m_recordKey, false);
-    const QVariant key = RecordIo::write(*this);
-    SideEffects::apply(*this, key);
-    scope.commit();
-    m_recordKey = key;
+    const int codeIndex = master().columnIndex(m_def.codeColumn);
+    const QVariant typedCode = codeIndex >= 0 ? master().table().value(codeIndex) : QVariant();
+    bool numbered = false;
+    try {
+        numbered = Numbering::assign(*this);
+        SaveRules::check(*this);
+        if (!m_isNew)
+            SideEffects::undo(*this, m_recordKey, false);
+        const QVariant key = RecordIo::write(*this);
+        SideEffects::apply(*this, key);
+        scope.commit();
+        m_recordKey = key;
+    } catch (...) {
+        // The number a refused record drew was never stored: the record keeps "<<New>>", and the
+        // next record draws the same number.
+        if (numbered) {
+            master().table().setValue(codeIndex, typedCode);
+            master().postIfEditing();
+        }
+        throw;
+    }
     m_isNew = false;
     m_state = Browse;
     m_written.clear();

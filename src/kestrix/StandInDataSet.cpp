@@ -18,6 +18,8 @@ StandInDataSet::StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> col
         m_table.addField(field);
         m_fields.push_back(std::make_unique<StandInField>(this, StandInField::Kind::Column, int(i), c.name));
     }
+    m_refusedColumn = m_table.fieldCount();
+    m_table.addField(QStringLiteral("_REFUSED"), FieldType::WideMemo);
     m_table.createDataSet();
 }
 

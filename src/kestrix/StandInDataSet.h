@@ -33,6 +33,9 @@ public:
     // A column only the server writes (the link of a set nested below a detail): writes to it
     // through a field are ignored, so that a row copied from another record stays with its parent.
     void setServerColumn(int index) { m_serverColumn = index; }
+    // A column of the table beside the catalog's: per row, the texts written into columns that
+    // cannot hold them (RefusedValues), so that they travel with their row until Save refuses them.
+    int refusedColumn() const { return m_refusedColumn; }
 
     QVariant cellValue(int index) const;
     void setCellValue(int index, const QVariant &value); // a write through a field: needs edit state
@@ -75,4 +78,5 @@ private:
     ChangeHook m_changeHook;
     int m_disableCount = 0;
     int m_serverColumn = -1;
+    int m_refusedColumn = -1;
 };

@@ -1,9 +1,11 @@
 #include "StandInField.h"
 
+#include "RefusedValues.h"
 #include "StandInDataSet.h"
 #include "ValueConv.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 
 StandInField::StandInField(StandInDataSet *dataSet, Kind kind, int index, const QString &name)
     : m_dataSet(dataSet)
@@ -43,26 +45,30 @@ FieldType StandInField::DataType() const
 QVariant StandInField::Value() const
 {
     requireColumn();
+    if (const auto refused = RefusedValues::find(*m_dataSet, m_index))
+        return *refused;
     return m_dataSet->cellValue(m_index);
 }
 
 QString StandInField::AsString() const
 {
     requireColumn();
+    if (const auto refused = RefusedValues::find(*m_dataSet, m_index))
+        return *refused;
     return ValueConv::toText(column(), m_dataSet->cellValue(m_index));
 }
 
 double StandInField::AsFloat() const
 {
     requireColumn();
-    const QVariant value = m_dataSet->cellValue(m_index);
+    const QVariant value = Value();
     if (!value.isValid() || value.isNull())
         return 0;
-    if (isTextType(column().type)) {
+    if (value.typeId() == QMetaType::QString) {
         bool ok = false;
         const double number = value.toString().trimmed().toDouble(&ok);
         if (!ok)
-            throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+            throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(CutValue(value.toString())));
         return number;
     }
     return value.toDouble();
@@ -71,7 +77,7 @@ double StandInField::AsFloat() const
 QDateTime StandInField::AsDateTime() const
 {
     requireColumn();
-    const QVariant value = m_dataSet->cellValue(m_index);
+    const QVariant value = Value();
     if (!value.isValid() || value.isNull())
         return {};
     if (value.typeId() == QMetaType::QDate)
@@ -87,13 +93,26 @@ QDateTime StandInField::AsDateTime() const
 void StandInField::SetValue(const QVariant &value)
 {
     requireColumn();
-    m_dataSet->setCellValue(m_index, ValueConv::fromVariant(column(), value));
+    write(value.toString(), [&] { return ValueConv::fromVariant(column(), value); });
 }
 
 void StandInField::SetAsString(const QString &text)
 {
     requireColumn();
-    m_dataSet->setCellValue(m_index, ValueConv::fromText(column(), text));
+    write(text, [&] { return ValueConv::fromText(column(), text); });
+}
+
+void StandInField::write(const QString &text, const std::function<QVariant()> &convert)
+{
+    QVariant value;
+    std::optional<QString> refused;
+    try {
+        value = convert();
+    } catch (const AppError &) {
+        refused = text;
+    }
+    m_dataSet->setCellValue(m_index, value);
+    RefusedValues::keep(*m_dataSet, m_index, refused);
 }
 
 void StandInField::SetAsFloat(double value)

@@ -1,6 +1,7 @@
 #include "ValueConv.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,7 +14,7 @@ namespace {
 
 AppError notValid(const ColumnDef &column, const QString &text, const QString &kind)
 {
-    return AppError(QStringLiteral("'%1' is not a valid %2 for field %3").arg(text, kind, column.name));
+    return AppError(QStringLiteral("'%1' is not a valid %2 for field %3").arg(CutValue(text), kind, column.name));
 }
 
 QDateTime parseDateTime(const QString &text)
@@ -63,7 +64,7 @@ QVariant fromText(const ColumnDef &column, const QString &rawText)
     if (isTextType(column.type) || column.type == FieldType::Blob) {
         if (column.size > 0 && rawText.size() > column.size)
             throw AppError(QStringLiteral("Value '%1' is too long for field %2 (at most %3 characters)")
-                               .arg(rawText, column.name).arg(column.size));
+                               .arg(CutValue(rawText), column.name).arg(column.size));
         return rawText;
     }
     const QString text = rawText.trimmed();
@@ -125,7 +126,7 @@ static QVariant fromVariantNumber(const ColumnDef &column, double value)
         const double factor = std::pow(10.0, column.scale);
         const double rounded = std::round(value * factor) / factor;
         if (column.size > 0 && std::fabs(rounded) >= std::pow(10.0, column.size - column.scale))
-            throw AppError(QStringLiteral("Value %1 is out of range for field %2").arg(QString::number(value, 'f', column.scale), column.name));
+            throw AppError(QStringLiteral("Value %1 is out of range for field %2").arg(CutValue(QString::number(value, 'f', column.scale)), column.name));
         return rounded;
     }
     default:

@@ -96,25 +96,35 @@ struct Conversion
     const char *name;
     const char *field;
     const char *text;
-    const char *expected; // nullptr: refused
+    const char *expected; // nullptr: kept as written and refused by Save
 };
 
 class FieldConversion : public Records, public ::testing::WithParamInterface<Conversion>
 {
 };
 
-TEST_P(FieldConversion, TextConvertsToTheColumnTypeOrIsRefused)
+TEST_P(FieldConversion, TextConvertsToTheColumnTypeOrIsRefusedAtSave)
 {
     const Conversion c = GetParam();
     auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
     biz->New();
     KxField &field = biz->DataSets().Find(QStringLiteral("MainDataSet")).FindField(QLatin1String(c.field));
-    if (!c.expected) {
-        EXPECT_THROW(field.SetAsString(QLatin1String(c.text)), AppError);
+    field.SetAsString(QLatin1String(c.text));
+    if (c.expected) {
+        EXPECT_EQ(field.AsString(), QLatin1String(c.expected));
         return;
     }
-    field.SetAsString(QLatin1String(c.text));
-    EXPECT_EQ(field.AsString(), QLatin1String(c.expected));
+    EXPECT_EQ(field.AsString(), QLatin1String(c.text));
+    EXPECT_EQ(field.Value().toString(), QLatin1String(c.text));
+    try {
+        biz->Save();
+        FAIL() << "Save took " << c.text;
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.field).toUpper())) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QLatin1String(c.text))) << error.message().toStdString();
+    }
+    EXPECT_EQ(biz->State(), KxBizObject::Insert);
+    EXPECT_EQ(field.AsString(), QLatin1String(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
