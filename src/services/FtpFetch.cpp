@@ -12,17 +12,39 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <functional>
+
 namespace {
 
-// A name as a log line may show it: control characters would break the line.
-QString printable(const QString &name)
+// A name as a log line may show it: control characters would break the line, and a name of
+// hundreds of characters would bury it.
+QString shown(const QString &name)
 {
-    QString shown = name;
-    for (QChar &c : shown) {
+    QString text = name;
+    for (QChar &c : text) {
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char('?');
     }
-    return shown;
+    return CutValue(text);
+}
+
+QString errorLine(const QString &message)
+{
+    return QStringLiteral("Error : ") + QString(message).replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
+
+// One entry's step on its own: its failure is logged under its name and the fetch goes on with
+// the next entry, so one bad entry neither stops the others nor keeps the fetched ones on the
+// server. Whether the step was done.
+bool forEntry(const ServiceContext &context, const QString &what, const QString &name, const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const AppError &e) {
+        context.log(errorLine(QStringLiteral("%1 %2 - %3").arg(what, shown(name), e.message())));
+        return false;
+    }
 }
 
 // Downloads into a temporary file of the pending folder and gives it its name only when the
@@ -42,7 +64,7 @@ QString fetch(FtpClient &client, const QString &folder, const QString &name, con
             return target;
         }
     }
-    throw AppError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(part.fileName(), name, part.errorString()));
+    throw AppError(QStringLiteral("Cannot rename \"%1\" to \"%2\". %3").arg(part.fileName(), shown(name), part.errorString()));
 }
 
 } // namespace
@@ -73,26 +95,31 @@ void GetFTPFile(const ServiceContext &context)
         const QStringList lines = MlsdListing::lines(listing);
         if (!lines.isEmpty()) {
             context.log(QStringLiteral("Delimiter Count..."));
-            context.log(printable(lines.first().split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char('\n'))));
+            QStringList pieces;
+            for (const QString &piece : lines.first().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                pieces << shown(piece);
+            context.log(pieces.join(QLatin1Char('\n')));
         }
 
         QStringList fetched;
         for (const QString &name : MlsdListing::fileNames(listing)) {
             if (!MlsdListing::IsBareFileName(name)) {
-                context.log(QStringLiteral("Skip FTP File, not a plain file name : ") + printable(name));
+                context.log(QStringLiteral("Skip FTP File, not a plain file name : ") + shown(name));
                 continue;
             }
-            context.log(QStringLiteral("Download File : ") + name);
-            fetch(client, folder, name, pending, now);
-            fetched << name;
+            context.log(QStringLiteral("Download File : ") + shown(name));
+            if (forEntry(context, QStringLiteral("Cannot download"), name, [&] { fetch(client, folder, name, pending, now); }))
+                fetched << name;
+            else
+                client.changeFolder(folder); // a server that is gone ends the fetch, not each entry in turn
         }
 
         context.log(QStringLiteral("FTP Action : ") + QString::number(action));
         context.log(QStringLiteral("Before Action :") + client.changeFolder(folder));
         if (action == 0) {
             for (const QString &name : std::as_const(fetched)) {
-                context.log(QStringLiteral("Delete FTP File : ") + name);
-                client.remove(folder + name);
+                context.log(QStringLiteral("Delete FTP File : ") + shown(name));
+                forEntry(context, QStringLiteral("Cannot delete"), name, [&] { client.remove(folder + name); });
             }
         } else if (action == 1) {
             const QString archive = QLatin1Char('/') + ftpPath + QStringLiteral("/Archive");
@@ -101,12 +128,14 @@ void GetFTPFile(const ServiceContext &context)
             context.log(client.changeFolder(archive + QLatin1Char('/')));
             client.makeFolder(archive + QLatin1Char('/') + today);
             for (const QString &name : std::as_const(fetched)) {
-                context.log(QStringLiteral("Moving FTP File To Archive Folder : ") + name);
-                client.rename(folder + name, archive + QLatin1Char('/') + today + QLatin1Char('/') + name);
+                context.log(QStringLiteral("Moving FTP File To Archive Folder : ") + shown(name));
+                forEntry(context, QStringLiteral("Cannot move"), name, [&] {
+                    client.rename(folder + name, archive + QLatin1Char('/') + today + QLatin1Char('/') + name);
+                });
             }
         }
     } catch (const AppError &e) {
-        context.log(QStringLiteral("Error : ") + QString(e.message()).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+        context.log(errorLine(e.message()));
     }
     if (client.connected())
         client.disconnect();

@@ -3,6 +3,7 @@
 #include "FtpTestServer.h"
 #include "ServicesOptions.h"
 #include "TestPaths.h"
+#include "TextUtils.h"
 
 #include "AppError.h"
 #include "OptionScrambler.h"
@@ -153,6 +154,76 @@ TEST_F(FtpFetchTest, NamesThatClimbOutOfThePendingFolderAreNeverUsed)
     EXPECT_TRUE(logged("Skip FTP File, not a plain file name : ../../escape.csv"));
     EXPECT_TRUE(logged("Skip FTP File, not a plain file name : sub/inner.csv"));
     EXPECT_FALSE(loggedError()) << log.join('\n').toStdString();
+}
+
+// A listed file that vanished and a name no local folder takes fail on their own: the files
+// listed after them are fetched, and every fetched file gets the action, so the next run does not
+// fetch them again.
+TEST_F(FtpFetchTest, AnEntryThatCannotBeFetchedStopsNeitherTheOthersNorTheAction)
+{
+    const QString longName = QString(296, QLatin1Char('L')) + QStringLiteral(".csv");
+    struct Case
+    {
+        const char *name;
+        int action;
+        QString landsIn; // where the fetched files are on the server afterwards; empty: gone
+    };
+    const Case cases[] = {{"Delete", 0, QString()}, {"Archive", 1, QStringLiteral("In/Sales/Archive/20240306/")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServer server({QStringLiteral("--unfetchable")});
+        server.put(QStringLiteral("In/Sales/a.csv"), "a");
+        server.put(QStringLiteral("In/Sales/long.csv"), "long");
+        server.put(QStringLiteral("In/Sales/z.csv"), "z");
+        server.put(QStringLiteral("In/Sales/Archive/.keep"), "");
+        QDir(pending).removeRecursively();
+        QDir().mkpath(pending);
+        log.clear();
+        configure(server.port, c.action);
+
+        GetFTPFile(context);
+
+        EXPECT_EQ(pendingFiles(), QStringList({"a.csv", "long.csv", "z.csv"})) << log.join('\n').toStdString();
+        for (const char *name : {"a.csv", "long.csv", "z.csv"}) {
+            EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("In/Sales/") + QLatin1String(name)))) << name;
+            if (!c.landsIn.isEmpty())
+                EXPECT_TRUE(QFileInfo::exists(server.path(c.landsIn + QLatin1String(name)))) << name;
+        }
+        const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith(QLatin1String("Error : ")); });
+        EXPECT_EQ(errors, 2) << log.join('\n').toStdString();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) {
+            return l.startsWith(QLatin1String("Error : Cannot download vanished.csv - "));
+        })) << log.join('\n').toStdString();
+        EXPECT_TRUE(logged("Download File : " + CutValue(longName)));
+        for (const QString &line : std::as_const(log))
+            EXPECT_FALSE(line.contains(longName)) << "a 300-character name is cut in the log";
+    }
+}
+
+TEST_F(FtpFetchTest, AFileTheServerKeepsStopsNeitherTheDeleteNorTheMoveOfTheOthers)
+{
+    for (const int action : {0, 1}) {
+        SCOPED_TRACE(action);
+        FtpServer server;
+        server.put(QStringLiteral("In/Sales/b.csv"), "b");
+        server.put(QStringLiteral("In/Sales/locked.csv"), "locked");
+        server.put(QStringLiteral("In/Sales/c.csv"), "c");
+        server.put(QStringLiteral("In/Sales/Archive/.keep"), "");
+        QDir(pending).removeRecursively();
+        QDir().mkpath(pending);
+        log.clear();
+        configure(server.port, action);
+
+        GetFTPFile(context);
+
+        EXPECT_EQ(pendingFiles(), QStringList({"b.csv", "c.csv", "locked.csv"}));
+        EXPECT_TRUE(QFileInfo::exists(server.path("In/Sales/locked.csv")));
+        EXPECT_FALSE(QFileInfo::exists(server.path("In/Sales/b.csv")));
+        EXPECT_FALSE(QFileInfo::exists(server.path("In/Sales/c.csv")));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) {
+            return l.startsWith(QLatin1String("Error : Cannot ")) && l.contains(QLatin1String("locked.csv"));
+        })) << log.join('\n').toStdString();
+    }
 }
 
 TEST_F(FtpFetchTest, ATransferCutInTheMiddleLeavesNoFileToImport)
