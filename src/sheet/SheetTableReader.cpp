@@ -111,7 +111,9 @@ ReadStatus SheetTableReader::readRows(MemTable &table, int index, const RowRange
     ReaderSupport::ControlsGuard guard(table);
     qint64 rows = 0;
     bool stopped = false;
+    bool dataRows = false;
     const auto load = [&](int row, std::span<const QByteArrayView> cells) {
+        dataRows = dataRows || row > 0;
         if (row == 0) {
             int next = 0;
             for (const QByteArrayView cell : cells)
@@ -123,11 +125,15 @@ ReadStatus SheetTableReader::readRows(MemTable &table, int index, const RowRange
             return true;
         if (!m_text && (cells.empty() || cells.front().isNull()))
             return true;
-        if (m_text && cells.size() > size_t(fieldCount))
-            throw AppError(QStringLiteral("Line %1 has %2 values, but the table has only %3 fields.")
+        // A value beyond the header's columns has no field: dropping it would load a wrong row.
+        // Empty ones (separators at the end of a line) lose nothing.
+        if (m_text && cells.size() > fieldOfColumn.size()
+            && std::any_of(cells.begin() + qsizetype(fieldOfColumn.size()), cells.end(),
+                           [](QByteArrayView value) { return !value.isEmpty(); }))
+            throw AppError(QStringLiteral("Line %1 has %2 values, but the header line has only %3.")
                                .arg(row + 1)
                                .arg(cells.size())
-                               .arg(fieldCount));
+                               .arg(fieldOfColumn.size()));
         values.assign(size_t(fieldCount), QByteArrayView());
         for (size_t c = 0; c < cells.size() && c < fieldOfColumn.size(); ++c) {
             const int f = fieldOfColumn[c];
@@ -148,5 +154,8 @@ ReadStatus SheetTableReader::readRows(MemTable &table, int index, const RowRange
     else
         m_source->readRowsUtf8(index,
                                [&](int row, std::span<const QByteArrayView> cells) { return load(row, tableTexts(cells)); });
+    // Said here, where the rows are loaded: a header alone defines fields that are fine to map.
+    if (m_text && !dataRows)
+        throw AppError(QStringLiteral("The text file %1 holds no rows.").arg(m_source->sheetNames().value(index)));
     return stopped ? ReadStatus::Cancelled : ReadStatus::Complete;
 }

@@ -31,5 +31,7 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
         return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName), false);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName), false);
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("tsv"))
+        throw AppError(QStringLiteral("%1 is a text file: choose its delimiter with \"Get File 2...\".").arg(fileName));
     throw AppError(QStringLiteral("%1 is not a workbook that can be read.").arg(fileName));
 }

@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"utf16be_with_bom", QByteArray("\xFE\xFF\0N\0\n\0\xE9", 8), QStringLiteral(","), {"N"}, {{QStringLiteral("é")}}},
         TextCase{"windows_1252_otherwise", "Name\nK\xF6ln \x80\x39\n", QStringLiteral(","), {"NAME"},
                  {{QStringLiteral("Köln €9")}}},
-        TextCase{"header_without_name_skipped", "A,,C\n1,2,3\n", QStringLiteral(","), {"A", "C"}, {{"1", "3"}}}),
+        TextCase{"header_without_name_skipped", "A,,C\n1,2,3\n", QStringLiteral(","), {"A", "C"}, {{"1", "3"}}},
+        TextCase{"empty_values_beyond_the_header_lose_nothing", "A,B\nx,y,,\n", QStringLiteral(","), {"A", "B"},
+                 {{"x", "y"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TextReader, RangeCountsLinesAfterTheHeader)
@@ -110,16 +112,89 @@ TEST(TextReader, RangeCountsLinesAfterTheHeader)
     }
 }
 
-TEST(TextReader, LineWithMoreValuesThanFieldsStopsTheLoad)
+QString loadError(const QString &path, const QString &delimiter)
+{
+    try {
+        loadTable(path, delimiter);
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// A value beyond the header's columns has no field to go to; the line is named, not cut.
+TEST(TextReader, LineWithMoreValuesThanTheHeaderStopsTheLoad)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"one_value_too_many", "Code,Description\nA01,North, East\n", QStringLiteral("Line 2 has 3 values, but the header line has only 2.")},
+        {"many_too_many", "A\n1,2,3\n", QStringLiteral("Line 2 has 3 values, but the header line has only 1.")},
+        {"later_line_after_an_empty_one", "A,B\nx,y\n\nz,w,\"v\"\n", QStringLiteral("Line 4 has 3 values, but the header line has only 2.")},
+        {"value_after_empty_ones", "A,B\nx,y,,v\n", QStringLiteral("Line 2 has 4 values, but the header line has only 2.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.csv"));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(loadError(path, QStringLiteral(",")).toStdString(), c.message.toStdString());
+    }
+}
+
+// The window adds its control columns and loads the rows even when the header gave no fields.
+TEST(TextReader, FileWithoutRowsSaysSoWhenLoaded)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int fields;
+    };
+    const Case cases[] = {
+        {"header_only", "Code,Qty\n", 2},
+        {"header_and_empty_lines", "Code,Qty\r\n\r\n\n", 2},
+        {"nothing", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("good.csv"));
+        writeFile(path, c.bytes);
+        auto reader = TableReader::open(path, QStringLiteral(","));
+        MemTable table;
+        reader->defineFields(table, 0);
+        EXPECT_EQ(table.fieldCount(), c.fields);
+        table.addField(QStringLiteral("Checked"), FieldType::String, 1);
+        table.createDataSet();
+        try {
+            reader->readRows(table, 0, {1, 0, false});
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), "The text file good holds no rows.");
+        }
+    }
+}
+
+TEST(TextReader, TextFileWithoutDelimiterIsToldToChooseOne)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("wide.csv"));
-    writeFile(path, "A\n1,2,3\n");
-    try {
-        loadTable(path, QStringLiteral(","));
-        FAIL() << "no error";
-    } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().contains(QLatin1String("3 values"))) << error.message().toStdString();
+    for (const char *name : {"good.csv", "list.TXT", "tabs.tsv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeFile(path, "Code,Qty\nA,1\n");
+        for (const QString &blank : {QString(), QStringLiteral("  ")}) {
+            try {
+                TableReader::open(path, blank);
+                ADD_FAILURE() << "opened without a delimiter";
+            } catch (const AppError &error) {
+                EXPECT_EQ(error.message(), QStringLiteral("%1 is a text file: choose its delimiter with \"Get File 2...\".").arg(path));
+            }
+        }
     }
 }
 
