@@ -78,7 +78,9 @@ void seed(CompanyDatabase &db, const NewCompany &newCompany)
                                        {"310-000", "Bank", "CA", "BA"},          {"320-000", "Cash In Hand", "CA", "CH"},
                                        {"500-000", "Sales", "SA", " "},          {"510-000", "Sales Return", "SA", " "},
                                        {"610-000", "Purchase", "CO", " "},       {"612-000", "Purchase Return", "CO", " "},
-                                       {"900-000", "General Expenses", "EP", " "}, {"210-000", "Customer Deposit", "CL", "DP"}};
+                                       {"900-000", "General Expenses", "EP", " "}, {"210-000", "Customer Deposit", "CL", "DP"},
+                                       {"330-000", "Stock", "CA", "BS"},         {"620-000", "Opening Stock", "CO", "OS"},
+                                       {"630-000", "Closing Stock", "CO", "CS"}};
     for (const Account &a : accounts) {
         db.run(QStringLiteral("INSERT INTO GL_ACC (DOCKEY, PARENT, CODE, DESCRIPTION, ACCTYPE, SPECIALACCTYPE) VALUES (?, ?, ?, ?, ?, ?)"),
                {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY")), roots.value(QLatin1String(a.type)), QLatin1String(a.code),
@@ -93,6 +95,12 @@ void seed(CompanyDatabase &db, const NewCompany &newCompany)
     db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('C.O.D.', 'Cash on delivery')"));
     db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 Days', '30 days')"));
     db.run(QStringLiteral("INSERT INTO SHIPPER (AUTOKEY, CODE, DESCRIPTION) VALUES (?, '----', '----')"), {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
+    // The stock group stock items are posted with when none is given, and the stock-value record
+    // of the stock accounts above, which the stock-value journal fills and never creates.
+    db.run(QStringLiteral("INSERT INTO ST_GROUP (CODE, DESCRIPTION, SALES, CASHSALES, SALESRETURNED, PURCHASE, CASHPURCHASE, PURCHASERETURNED, ISACTIVE) "
+                          "VALUES ('DEFAULT', 'Default', '500-000', '500-000', '510-000', '610-000', '610-000', '612-000', 'T')"));
+    db.run(QStringLiteral("INSERT INTO GL_STOCK (DOCKEY, OPENINGSTOCK, CLOSINGSTOCK, BALANCESTOCK, DESCRIPTION) VALUES (?, '620-000', '630-000', '330-000', 'Stock value')"),
+           {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
     scope.commit();
 }
 

@@ -6,7 +6,8 @@
 
 // Makes a company database from the catalog with the rows a fresh company starts with (profile,
 // build number, user, account roots and default accounts, payment methods, tax codes, the
-// "----" rows that defaults refer to) and lists it in a database-list file.
+// "----" rows that defaults refer to, the stock group "DEFAULT" and the stock-value record; the
+// stand-in's README lists them) and lists it in a database-list file.
 struct NewCompany
 {
     QString companyName;

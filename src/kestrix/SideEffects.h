@@ -10,7 +10,10 @@ class StandInBizObject;
 namespace SideEffects {
 
 // Takes back what the stored version of the record did; with deleting also its summary row.
+// Deleting refuses a document that others knock off, and a summary row of another document.
 void undo(StandInBizObject &object, const QVariant &key, bool deleting);
+// Refuses a knock-off above the target's outstanding amount, a refund or forfeit above what is
+// left of its deposit, and a transfer above what is left on its source line.
 void apply(StandInBizObject &object, const QVariant &key);
 
 } // namespace SideEffects
