@@ -54,6 +54,16 @@ bool ImportServices::VerifyRecord(const QString &name, const QString &keyField, 
     return m_verifier.VerifyRecord(name, keyField, condition, keyValue);
 }
 
+void ImportServices::PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes)
+{
+    m_verifier.PrefetchRecords(name, keyField, codes);
+}
+
+void ImportServices::EndPrefetch()
+{
+    m_verifier.EndPrefetch();
+}
+
 bool ImportServices::VerifyStock(const QString &itemCode, const QString &uom)
 {
     return m_verifier.VerifyStock(itemCode, uom);

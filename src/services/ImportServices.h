@@ -31,6 +31,13 @@ public:
 
     // Verification
     bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QVariant &keyValue);
+    // A verification loop announces the codes it will ask VerifyRecord for (no condition) before
+    // its first row, and ends the set after its last, also after an error:
+    //   services.PrefetchRecords("AGENT", "Code", codes);
+    //   auto end = qScopeGuard([&] { services.EndPrefetch(); });
+    // The answers and the cache stay what VerifyRecord alone gives; only the statements are fewer.
+    void PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes);
+    void EndPrefetch();
     bool VerifyStock(const QString &itemCode, const QString &uom);
     bool VerifyGLAcc(const QString &code);
 

@@ -27,6 +27,40 @@ MemTable &usableCache(const ServiceContext &context)
     return cache;
 }
 
+// A set of codes in one statement: Firebird takes up to 1,500 values in a list and 64 KB of text.
+constexpr int kCodesPerStatement = 200;
+constexpr qsizetype kStatementBytes = 32000;
+constexpr qsizetype kLongestCode = 1000;
+
+QString missingKey(const QString &name, const QString &keyField, const QString &code)
+{
+    return name + QChar(0x1F) + keyField + QChar(0x1F) + code;
+}
+
+// A form under which every spelling a collation may take as equal to a code looks alike: Firebird
+// ignores trailing blanks, and case- or accent-insensitive collations ignore the rest.
+QString looseForm(const QString &code)
+{
+    QString text = code;
+    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
+        text.chop(1);
+    text = text.toCaseFolded().normalized(QString::NormalizationForm_KD);
+    text.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return text;
+}
+
+void addConfirmed(MemTable &cache, const QString &name, const QString &keyField, const QString &keyText,
+                  const QString &condition)
+{
+    cache.append();
+    cache.setValue(QStringLiteral("ABizObj"), name);
+    cache.setValue(QStringLiteral("AKeyField"), keyField);
+    cache.setValue(QStringLiteral("AKeyValue"), keyText);
+    cache.setValue(kCondition, condition);
+    cache.setValue(QStringLiteral("Status"), true);
+    cache.post();
+}
+
 } // namespace
 
 void DefineVerifyCache(MemTable &cdsCData)
@@ -56,21 +90,82 @@ bool RecordVerifier::VerifyRecord(const QString &name, const QString &keyField, 
 
     if (keyValue.isNull())
         return false;
+    if (condition.isEmpty() && m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText)))
+        return false;
     const QString statement = condition.isEmpty()
         ? QStringLiteral("SELECT %1 FROM %2 WHERE %1=%3").arg(keyField, name, QuotedStr(keyText))
         : QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(keyField, name, condition);
     MemTable *resultTable = m_context.resultTable ? m_context.resultTable() : nullptr;
     const bool found = hasRows(statement, resultTable);
-    if (found && !cached) {
-        cache.append();
-        cache.setValue(QStringLiteral("ABizObj"), name);
-        cache.setValue(QStringLiteral("AKeyField"), keyField);
-        cache.setValue(QStringLiteral("AKeyValue"), keyText);
-        cache.setValue(kCondition, condition);
-        cache.setValue(QStringLiteral("Status"), true);
-        cache.post();
-    }
+    if (found && !cached)
+        addConfirmed(cache, name, keyField, keyText, condition);
     return found;
+}
+
+void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes)
+{
+    if (m_context.isClrData() == 1 || !SqlText::IsPlainIdentifier(name) || !SqlText::IsPlainIdentifier(keyField))
+        return;
+    MemTable &cache = m_context.verifyCache();
+    if (!cache.active())
+        return;
+    MemTable &usable = usableCache(m_context);
+    QSet<QString> seen;
+    QStringList chunk;
+    qsizetype chunkBytes = 0;
+    for (const QString &code : codes) {
+        const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
+        if (bytes > kLongestCode || seen.contains(code) || m_missing.contains(missingKey(name, keyField, code)))
+            continue;
+        seen.insert(code);
+        if (usable.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
+            continue;
+        if (chunk.size() == kCodesPerStatement || chunkBytes + bytes > kStatementBytes) {
+            if (!prefetchChunk(usable, name, keyField, chunk))
+                return;
+            chunk.clear();
+            chunkBytes = 0;
+        }
+        chunk << code;
+        chunkBytes += bytes;
+    }
+    if (!chunk.isEmpty())
+        prefetchChunk(usable, name, keyField, chunk);
+}
+
+bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)
+{
+    QStringList quoted;
+    quoted.reserve(codes.size());
+    for (const QString &code : codes)
+        quoted << QuotedStr(code);
+    MemTable rows;
+    try {
+        const QByteArray packet = m_context.bizApp().DBManager().Execute(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(keyField, name, quoted.join(QStringLiteral(", "))));
+        DataPacket::read(rows, packet);
+    } catch (const AppError &) {
+        // The rows ask one by one and meet the error where they always did.
+        return false;
+    }
+    if (rows.fieldCount() < 1)
+        return false;
+    // Numbers and dates compare with a code after a conversion: only found codes count then.
+    const bool textKey = isTextType(rows.fieldDef(0).type);
+    QSet<QString> held;
+    QSet<QString> heldLoosely;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        const QString value = rows.cellText(row, 0);
+        held.insert(value);
+        heldLoosely.insert(looseForm(value));
+    }
+    for (const QString &code : codes) {
+        if (held.contains(code))
+            addConfirmed(cache, name, keyField, code, QString());
+        else if (textKey && !heldLoosely.contains(looseForm(code)))
+            m_missing.insert(missingKey(name, keyField, code));
+    }
+    return true;
 }
 
 bool RecordVerifier::VerifyStock(const QString &itemCode, const QString &uom)

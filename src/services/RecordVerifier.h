@@ -2,7 +2,9 @@
 
 #include "ServiceContext.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class MemTable;
@@ -22,6 +24,15 @@ public:
     bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition,
                       const QVariant &keyValue);
 
+    // Verification in sets: the codes a verification is about to ask VerifyRecord for (no
+    // condition), asked of Kestrix a few hundred at a time ahead of the rows. Codes Kestrix holds
+    // go into the verify cache as VerifyRecord would put them there; codes it lacks are answered
+    // false without a statement until EndPrefetch, the end of the verification. A code whose
+    // answer the set cannot give for certain (another spelling Kestrix may take as equal), and
+    // every code when a statement fails or IsClrData is 1, is left to VerifyRecord as before.
+    void PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes);
+    void EndPrefetch() { m_missing.clear(); }
+
     // Whether the item has the unit of measure; asked every time.
     bool VerifyStock(const QString &itemCode, const QString &uom);
 
@@ -33,7 +44,12 @@ private:
     // Runs the statement through Kestrix into the table (a fresh one when none is given).
     bool hasRows(const QString &statement, MemTable *into = nullptr);
 
+    // Asks for one set of codes; false when Kestrix refused the statement.
+    bool prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes);
+
     const ServiceContext &m_context;
+    // Codes of this verification that Kestrix does not hold, as missingKey() gives them.
+    QSet<QString> m_missing;
 };
 
 // Gives the verify cache its fields (ABizObj, AKeyField, AKeyValue, ACondition, Status) and its

@@ -162,6 +162,98 @@ TEST_F(RecordVerifierTest, ACacheDefinedWithoutTheConditionIsDefinedAgain)
     EXPECT_GE(cache.fieldIndex(QStringLiteral("ACondition")), 0);
 }
 
+// What the verify cache holds, in its order: the keys Kestrix confirmed.
+QStringList cachedKeys(MemTable &cache)
+{
+    QStringList keys;
+    for (int row = 0; row < cache.recordCount(); ++row)
+        keys << cache.cellText(row, cache.fieldIndex(QStringLiteral("ABizObj"))) + "/"
+                    + cache.cellText(row, cache.fieldIndex(QStringLiteral("AKeyValue")));
+    keys.sort();
+    return keys;
+}
+
+// Verification in sets gives the answers and the cache that asking row by row gives, for every
+// kind of code: found, missing, repeated, quoted, blank, spelt in a way Firebird takes as equal
+// (trailing blanks) or a collation might (case, accents), too long for the column, hostile.
+TEST_F(RecordVerifierTest, CodesAskedInSetsGetTheAnswersOfRowByRow)
+{
+    QStringList codes{"JOHN", "O'Neil", "", "JOHN ", "john", QStringLiteral("J\u00D6HN"), "x') OR ('1'='1",
+                      QString(40, QLatin1Char('Z')), "JOHN", "NOBODY"};
+    for (int i = 0; i < 450; ++i)
+        codes << QStringLiteral("NEW%1").arg(i);
+    codes << "NEW7" << "O'Neil";
+
+    CountingKestrix oracleKestrix{ServicesCompany::shared().location};
+    MemTable oracleCache;
+    DefineVerifyCache(oracleCache);
+    ServiceContext oracleContext = context;
+    oracleContext.bizApp = [&]() -> KxServer & { return oracleKestrix; };
+    oracleContext.verifyCache = [&]() -> MemTable & { return oracleCache; };
+    RecordVerifier rowByRow{oracleContext};
+
+    verifier.PrefetchRecords("AGENT", "Code", codes);
+    const int inSets = asked();
+    EXPECT_EQ(inSets, 3) << "459 distinct codes, 200 a statement";
+    EXPECT_TRUE(kestrix.statements.value(0).startsWith("SELECT Code FROM AGENT WHERE Code IN ('JOHN', 'O''Neil', '', "));
+    for (const QString &code : std::as_const(codes)) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(verifier.VerifyRecord("AGENT", "Code", QString(), code),
+                  rowByRow.VerifyRecord("AGENT", "Code", QString(), code));
+    }
+    EXPECT_EQ(cachedKeys(cache), cachedKeys(oracleCache));
+    EXPECT_TRUE(cachedKeys(cache).contains("AGENT/JOHN "));
+    const QStringList perRow = kestrix.statements.mid(inSets);
+    EXPECT_EQ(perRow, QStringList({"SELECT Code FROM AGENT WHERE Code='JOHN '", "SELECT Code FROM AGENT WHERE Code='john'",
+                                   QStringLiteral("SELECT Code FROM AGENT WHERE Code='J\u00D6HN'")}))
+        << "only spellings the set cannot answer for certain are asked again";
+}
+
+TEST_F(RecordVerifierTest, AMissingCodeIsAskedAgainInTheNextVerificationAndAFoundOneNever)
+{
+    verifier.PrefetchRecords("AGENT", "Code", {"JOHN", "NOBODY"});
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("NOBODY")));
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QStringLiteral("Code='NOBODY'"), QStringLiteral("NOBODY")))
+        << "a condition is asked as it always was";
+    EXPECT_EQ(asked(), 2);
+    verifier.EndPrefetch();
+
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("NOBODY")));
+    EXPECT_EQ(asked(), 3);
+    verifier.PrefetchRecords("AGENT", "Code", {"JOHN", "NOBODY"});
+    EXPECT_EQ(kestrix.statements.value(3), "SELECT Code FROM AGENT WHERE Code IN ('NOBODY')") << "JOHN is confirmed";
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 4);
+    EXPECT_FALSE(verifier.VerifyRecord("ST_ITEM", "Code", QString(), QStringLiteral("NOBODY")))
+        << "a code is missing only for the table it was asked of";
+    EXPECT_EQ(asked(), 5);
+}
+
+// Where the set cannot stand for the rows, it asks nothing and the rows go on as before: with
+// IsClrData 1, names that are no identifiers, a statement Kestrix refuses, codes too long to list.
+TEST_F(RecordVerifierTest, ASetThatCannotBeAskedLeavesTheRowsToAskAsBefore)
+{
+    isClrData = 1;
+    verifier.PrefetchRecords("AGENT", "Code", {"JOHN", "NOBODY"});
+    EXPECT_EQ(asked(), 0);
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("NOBODY")));
+    EXPECT_EQ(asked(), 1);
+    isClrData = 0;
+
+    EXPECT_NO_THROW(verifier.PrefetchRecords("AGENT; DELETE FROM AGENT", "Code", {"JOHN"}));
+    EXPECT_EQ(asked(), 1);
+    EXPECT_NO_THROW(verifier.PrefetchRecords("NO_SUCH_TABLE", "Code", {"JOHN"}));
+    EXPECT_THROW(verifier.VerifyRecord("NO_SUCH_TABLE", "Code", QString(), QStringLiteral("JOHN")), AppError)
+        << "the rows meet Kestrix's error where they always did";
+
+    const QString longCode = QString(2000, QLatin1Char('K'));
+    const int before = asked();
+    verifier.PrefetchRecords("AGENT", "Code", {longCode});
+    EXPECT_EQ(asked(), before);
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", QString(), longCode));
+    EXPECT_EQ(asked(), before + 1);
+}
+
 TEST_F(RecordVerifierTest, VerifyStockAsksEveryTime)
 {
     EXPECT_TRUE(verifier.VerifyStock(QStringLiteral("PEN"), QStringLiteral("BOX")));
