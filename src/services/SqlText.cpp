@@ -1,6 +1,7 @@
 #include "SqlText.h"
 
 #include "AppError.h"
+#include "TextUtils.h"
 
 #include <QRegularExpression>
 
@@ -22,7 +23,7 @@ bool IsPlainIdentifier(const QString &name)
 QString RequireIdentifier(const QString &name)
 {
     if (!IsPlainIdentifier(name))
-        throw AppError(QStringLiteral("Invalid name in statement: %1").arg(name));
+        throw AppError(QStringLiteral("Invalid name in statement: %1").arg(CutValue(name)));
     return name;
 }
 

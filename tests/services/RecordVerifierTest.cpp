@@ -135,6 +135,13 @@ TEST_F(RecordVerifierTest, NamesThatAreNoPlainIdentifiersAreRefusedUnasked)
         EXPECT_THROW(verifier.VerifyRecord(c.table, c.keyField, QString(), QStringLiteral("JOHN")), AppError);
     }
     EXPECT_EQ(asked(), 0);
+    try {
+        verifier.VerifyRecord("AGENT", QString(5000, QLatin1Char('-')), QString(), QStringLiteral("JOHN"));
+        ADD_FAILURE() << "a name of dashes was taken";
+    } catch (const AppError &e) {
+        EXPECT_LT(e.message().size(), 300) << "the name is quoted cut";
+        EXPECT_TRUE(e.message().contains(QLatin1String("5000"))) << e.message().toStdString();
+    }
 }
 
 TEST_F(RecordVerifierTest, ARefusedStatementReachesTheCallerAndCachesNothing)
