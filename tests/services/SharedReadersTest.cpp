@@ -122,6 +122,26 @@ TEST(SharedReadersTest, EverySeparatorReadsTextAndABlankOneReadsAWorkbook)
     }
 }
 
+// A text file opened without a separator cannot be read as a workbook; the user is told what
+// the file needs instead of being told that it is no workbook.
+TEST(SharedReadersTest, ATextFileWithoutSeparatorAsksForOne)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"good.csv", "good.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = writeFile(dir, QString::fromLatin1(name), "Code,Description\nA01,North\n");
+        ImportServices services{ServiceContext()};
+        try {
+            services.GetNewXlsSheet(path, QString());
+            ADD_FAILURE() << "a text file without separator was read";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(name))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("delimiter"), Qt::CaseInsensitive)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("not a workbook"))) << e.message().toStdString();
+        }
+    }
+}
+
 // The document window asks for the record count right after the fields are defined, before any
 // row is read, and reads rows only when it is above 0: so the count belongs to the definition of
 // the fields and to the last file defined.
