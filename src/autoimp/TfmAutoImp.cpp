@@ -6,12 +6,15 @@
 #include "AutoPostList.h"
 #include "AutoSchedule.h"
 #include "CheckedListModel.h"
+#include "ColumnFilterModel.h"
 #include "CsvExport.h"
+#include "DatabaseLookup.h"
 #include "DesktopServices.h"
 #include "ExportList.h"
 #include "FtpClient.h"
 #include "FtpFetch.h"
 #include "InstallConfig.h"
+#include "ListGrid.h"
 #include "MessageLayer.h"
 #include "OptionScrambler.h"
 #include "OptionStore.h"
@@ -28,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -202,9 +206,11 @@ void TfmAutoImp::Decorate()
         setScheduleEnabled();
     }
 
-    fitColumns(cxGrid);
-    cxGrid->setColumnHidden(cdsData.fieldIndex(QStringLiteral("FTYPE")), true);
-    fitColumns(cxGridExp);
+    grdList->setTickColumn(cdsData.fieldIndex(QStringLiteral("CHECKED")));
+    grdList->setColumnAlwaysHidden(cdsData.fieldIndex(QStringLiteral("FTYPE")));
+    grdList->fitColumns();
+    grdExp->setTickColumn(cdsDataExp.fieldIndex(QStringLiteral("CHECKED")));
+    grdExp->fitColumns();
     try {
         GetDBInfo();
     } catch (const AppError &) {
@@ -238,10 +244,11 @@ void TfmAutoImp::fillDatabaseList()
 
     const QString chosen = edDatabase->currentData().toString();
     const QString wanted = chosen.isEmpty() ? lbDBFile->text() : chosen;
-    const QSignalBlocker blocker(edDatabase);
-    edDatabase->clear();
+    QList<DatabaseLookup::Entry> entries;
     for (int i = 0; i < cdsDCF.recordCount(); ++i)
-        edDatabase->addItem(cdsDCF.cellText(i, 1), cdsDCF.cellText(i, 0));
+        entries.append({cdsDCF.cellText(i, 0), cdsDCF.cellText(i, 1), cdsDCF.cellText(i, 2), cdsDCF.cellText(i, 3)});
+    const QSignalBlocker blocker(edDatabase);
+    edDatabase->setEntries(entries);
     edDatabase->setCurrentIndex(edDatabase->findData(wanted));
 }
 
@@ -253,26 +260,21 @@ void TfmAutoImp::GetDBInfo()
         const auto group = TXMLDatabaseGroupType_Encrypt::LoadDatabaseGroup(
             edDCF->text(), InstallConfig(InstallConfig::FileNameBeside(m_optionPath)).DcfPassPhrase());
         fillDatabaseList();
+        // A list without a server names companies that the program opens itself (embedded), as
+        // `kestrix create` and the demo make them: as good for an unattended run as a server.
         const QString server = group->Server().trimmed();
-        lbServer->setText(server.isEmpty() ? QStringLiteral("Standalone") : group->Server());
+        lbServer->setText(server.isEmpty() ? QStringLiteral("Embedded (this computer)") : group->Server());
         lbFolder->setText(group->Folder());
         const QString database = edDatabase->currentData().toString();
         if (!database.isEmpty())
             lbDBFile->setText(database);
         if (cdsDCF.locate(QStringLiteral("Database"), lbDBFile->text()))
             lbRemark->setText(cdsDCF.asString(QStringLiteral("Remark")));
-        if (!server.isEmpty()) {
-            for (QLabel *label : {lbServer, lbFolder, lbDBFile, lbRemark})
-                setColour(label, QStringLiteral("blue"));
-            m_nextAllowed = true;
-            WriteOption(m_optionPath, QStringLiteral("LastDCF"), edDCF->text(), kMemo);
-            if (!database.isEmpty())
-                WriteOption(m_optionPath, QStringLiteral("LastDB"), database, kMemo);
-        } else {
-            lbRemark->setText(QStringLiteral("STANDALONE NOT SUPPORT AUTO IMPORT"));
-            setColour(lbRemark, QStringLiteral("red"));
-            m_nextAllowed = false;
-        }
+        for (QLabel *label : {lbServer, lbFolder, lbDBFile, lbRemark})
+            setColour(label, QStringLiteral("blue"));
+        WriteOption(m_optionPath, QStringLiteral("LastDCF"), edDCF->text(), kMemo);
+        if (!database.isEmpty())
+            WriteOption(m_optionPath, QStringLiteral("LastDB"), database, kMemo);
         updatePageButtons();
     });
 }
@@ -284,6 +286,17 @@ void TfmAutoImp::btnDCFChosen(const QString &fileName)
         GetDBInfo();
     } catch (const AppError &) {
         // the labels show what could be read; the drop-down reports a bad file when it closes
+    }
+}
+
+void TfmAutoImp::edDatabaseInitPopup()
+{
+    if (edDCF->text().trimmed().isEmpty())
+        return;
+    try {
+        fillDatabaseList();
+    } catch (const AppError &) {
+        // the list stays empty; closing it runs the database check, which says what is wrong
     }
 }
 
@@ -347,7 +360,7 @@ void TfmAutoImp::showPage(int page)
     case PageOthers:
         action([this] { saveAutoPostList(); });
         moveLogTo(PageOthers);
-        fitColumns(cxGridExp);
+        grdExp->fitColumns();
         break;
     default:
         break;
@@ -359,7 +372,7 @@ void TfmAutoImp::updatePageButtons()
     const QList<int> pages = shownPages();
     const int page = currentPage();
     btnBack->setEnabled(!pages.isEmpty() && page > pages.first());
-    btnNext->setEnabled(m_nextAllowed && !pages.isEmpty() && page < pages.last());
+    btnNext->setEnabled(!pages.isEmpty() && page < pages.last());
 }
 
 void TfmAutoImp::moveLogTo(int page)
@@ -372,11 +385,6 @@ void TfmAutoImp::setScheduleEnabled()
 {
     edSchTime->setEnabled(RGSchType->checkedId() == AutoSchedule::ByTime);
     seSchMinutes->setEnabled(RGSchType->checkedId() == AutoSchedule::ByMinutes);
-}
-
-void TfmAutoImp::fitColumns(QTableView *view)
-{
-    view->resizeColumnsToContents();
 }
 
 void TfmAutoImp::chooseFolder(QLineEdit *box, const QString &title, const QString &startName)
@@ -402,8 +410,8 @@ void TfmAutoImp::btnResetClick()
 {
     m_host.ShowWait([this] { AutoPostList::reset(m_optionPath, cdsData); });
     m_listLoaded = true;
-    fitColumns(cxGrid);
-    cxGrid->setCurrentIndex(m_listModel->index(0, 0));
+    grdList->fitColumns();
+    grdList->setCurrentSourceRow(0);
     MessageLayer::information(this, QStringLiteral("Auto Post List Updated"));
 }
 
@@ -411,14 +419,25 @@ void TfmAutoImp::cdsDataExpNewRecord()
 {
     ExportList::appendRow(cdsDataExp);
     cdsDataExp.post();
-    cxGridExp->setCurrentIndex(m_expModel->index(cdsDataExp.recNo() - 1, cdsDataExp.fieldIndex(QStringLiteral("DESCRIPTION"))));
+    grdExp->setCurrentSourceRow(cdsDataExp.recNo() - 1, cdsDataExp.fieldIndex(QStringLiteral("DESCRIPTION")));
+}
+
+void TfmAutoImp::cdsDataExpDelete()
+{
+    const int row = grdExp->currentSourceRow();
+    if (row < 0)
+        return;
+    if (MessageLayer::question(this, QStringLiteral("Delete record?")) != QMessageBox::Yes)
+        return;
+    cdsDataExp.setRecNo(row + 1);
+    cdsDataExp.remove();
 }
 
 void TfmAutoImp::btnExpClick()
 {
-    const QModelIndex current = cxGridExp->currentIndex();
-    if (current.isValid())
-        cdsDataExp.setRecNo(current.row() + 1);
+    const int current = grdExp->currentSourceRow();
+    if (current >= 0)
+        cdsDataExp.setRecNo(current + 1);
     if (cdsDataExp.isEmpty())
         return;
     m_host.ShowWait([this] {
@@ -548,6 +567,16 @@ void TfmAutoImp::SaveLog()
     const int keep = seLogCount->value();
     const QStringList lines = m_logLines.size() > keep ? m_logLines.mid(0, keep) : m_logLines;
     WriteOption(m_optionPath, QStringLiteral("PostLog"), lines.join(QLatin1Char('\n')), kMemo);
+}
+
+void TfmAutoImp::btnFinishClick()
+{
+    // Inside the main window the frame is what the user closes: closing only this page would
+    // leave an empty frame behind, which the Window menu no longer lists.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 // Double-clicking a folder label opens its folder in the file manager.

@@ -11,6 +11,8 @@
 
 class AutoImpHost;
 class CheckedListModel;
+class DatabaseLookup;
+class ListGrid;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -68,8 +70,11 @@ public:
     void TestFTPDLClick();
     void btnExpClick();
     void btnDCFChosen(const QString &fileName); // what the file dialog's choice does
+    void edDatabaseInitPopup();
     void edDatabaseCloseUp();
+    void btnFinishClick(); // closes the window, with its frame when it is a child window
     void cdsDataExpNewRecord();
+    void cdsDataExpDelete(); // the navigator's delete, after the user's yes
 
     QStringList logLines() const { return m_logLines; } // newest first
 
@@ -90,7 +95,7 @@ public:
     // server
     QLineEdit *edDCF = nullptr;
     QPushButton *btnDCF = nullptr;
-    QComboBox *edDatabase = nullptr;
+    DatabaseLookup *edDatabase = nullptr;
     QLabel *lbServer = nullptr;
     QLabel *lbFolder = nullptr;
     QLabel *lbDBFile = nullptr;
@@ -117,7 +122,8 @@ public:
     QPushButton *btnSchTask = nullptr;
     QTimer *SchTimer = nullptr;
     // business objects
-    QTableView *cxGrid = nullptr;
+    ListGrid *grdList = nullptr;
+    QTableView *cxGrid = nullptr; // grdList's table
     QSplitter *splReset = nullptr;
     QPushButton *btnReset = nullptr;
     // others
@@ -137,7 +143,8 @@ public:
     QLabel *lbExport = nullptr;
     QLineEdit *edExportFolder = nullptr;
     QDateEdit *deLastDateExp = nullptr;
-    QTableView *cxGridExp = nullptr;
+    ListGrid *grdExp = nullptr; // with the navigator
+    QTableView *cxGridExp = nullptr; // grdExp's table
     QPushButton *btnExp = nullptr;
     // SMTP
     QLineEdit *edSMTPHost = nullptr;
@@ -171,12 +178,10 @@ private:
     void saveAutoPostList();
     void chooseFolder(QLineEdit *box, const QString &title, const QString &startName);
     QString option(const QString &key) const;
-    static void fitColumns(QTableView *view);
 
     AutoImpHost &m_host;
     QString m_optionPath;
     bool m_loading = false;
-    bool m_nextAllowed = true;
     bool m_listLoaded = false; // only a list read whole (or reset) is written back
     bool m_expLoaded = false;
     QStringList m_logLines;

@@ -2,6 +2,8 @@
 
 #include "AutoSchedule.h"
 #include "CheckedListModel.h"
+#include "DatabaseLookup.h"
+#include "ListGrid.h"
 #include "OptionScrambler.h"
 
 #include <QAction>
@@ -110,7 +112,7 @@ void TfmAutoImp::buildPages()
     layout->addLayout(buttons);
     connect(btnBack, &QPushButton::clicked, this, &TfmAutoImp::backPage);
     connect(btnNext, &QPushButton::clicked, this, &TfmAutoImp::nextPage);
-    connect(btnFinish, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnFinish, &QPushButton::clicked, this, &TfmAutoImp::btnFinishClick);
     setMinimumSize(640, 480);
 }
 
@@ -121,7 +123,8 @@ QWidget *TfmAutoImp::buildServerPage()
     edDCF = new QLineEdit;
     btnDCF = new QPushButton(QStringLiteral("..."));
     form->addRow(labelFor(tr("Database &List File"), edDCF), row({edDCF, btnDCF}));
-    edDatabase = new QComboBox;
+    edDatabase = new DatabaseLookup;
+    edDatabase->setObjectName(QStringLiteral("edDatabase"));
     form->addRow(tr("&Database"), edDatabase);
     lbServer = new QLabel;
     lbFolder = new QLabel;
@@ -151,7 +154,8 @@ QWidget *TfmAutoImp::buildServerPage()
         if (!file.isEmpty())
             btnDCFChosen(file);
     });
-    connect(edDatabase, qOverload<int>(&QComboBox::activated), this, [this] { edDatabaseCloseUp(); });
+    connect(edDatabase, &DatabaseLookup::listAboutToShow, this, [this] { edDatabaseInitPopup(); });
+    connect(edDatabase, &DatabaseLookup::listClosed, this, [this] { edDatabaseCloseUp(); });
     return page;
 }
 
@@ -240,14 +244,11 @@ QWidget *TfmAutoImp::buildBizObjectsPage()
     m_listModel->setEditable(true);
     m_listModel->setReadOnlyFields({QStringLiteral("DESCRIPTION"), QStringLiteral("SEQ"), QStringLiteral("BIZOBJ"),
                                     QStringLiteral("FTYPE")});
-    cxGrid = new QTableView;
-    cxGrid->setModel(m_listModel);
-    cxGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrid->verticalHeader()->setDefaultSectionSize(cxGrid->fontMetrics().height() + 6);
+    grdList = new ListGrid(m_listModel);
+    grdList->setObjectName(QStringLiteral("cxGrid"));
+    cxGrid = grdList->view();
     splReset = new QSplitter(Qt::Vertical);
-    splReset->addWidget(cxGrid);
+    splReset->addWidget(grdList);
     auto *panel = new QWidget;
     auto *panelLayout = new QHBoxLayout(panel);
     btnReset = new QPushButton(tr("Reset List..."));
@@ -327,32 +328,21 @@ QWidget *TfmAutoImp::buildExportPage()
     m_expModel->setEditable(true);
     m_expModel->setCaption(QStringLiteral("ASQL"), tr("SQL Query"));
     m_expModel->setCaption(QStringLiteral("FNPath"), tr("Export File Name"));
-    cxGridExp = new QTableView;
-    cxGridExp->setModel(m_expModel);
-    cxGridExp->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGridExp->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    layout->addWidget(cxGridExp, 1);
+    grdExp = new ListGrid(m_expModel);
+    grdExp->setObjectName(QStringLiteral("cxGridExp"));
+    cxGridExp = grdExp->view();
+    grdExp->addNavigator([this] { action([this] { cdsDataExpNewRecord(); }); },
+                         [this] { action([this] { cdsDataExpDelete(); }); });
+    layout->addWidget(grdExp, 1);
 
-    auto *append = new QPushButton(tr("Append"));
-    auto *remove = new QPushButton(tr("Delete"));
     btnExp = new QPushButton(tr("&1. Test Export..."));
-    auto *navigator = row({append, remove});
-    navigator->addStretch();
-    navigator->addWidget(btnExp);
-    layout->addLayout(navigator);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnExp);
+    layout->addLayout(buttons);
 
     connect(btnExport, &QPushButton::clicked, this,
             [this] { chooseFolder(edExportFolder, tr("Select Export Folder"), QStringLiteral("Export")); });
-    connect(append, &QPushButton::clicked, this, [this] { action([this] { cdsDataExpNewRecord(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        const QModelIndex current = cxGridExp->currentIndex();
-        if (!current.isValid())
-            return;
-        action([&] {
-            cdsDataExp.setRecNo(current.row() + 1);
-            cdsDataExp.remove();
-        });
-    });
     connect(btnExp, &QPushButton::clicked, this, [this] { action([this] { btnExpClick(); }); });
     return page;
 }

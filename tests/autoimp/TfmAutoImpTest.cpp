@@ -7,6 +7,8 @@
 #include "MessageLayer.h"
 #include "OptionScrambler.h"
 #include "TXMLDatabaseGroupType_Encrypt.h"
+#include "DatabaseLookup.h"
+#include "ListGrid.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,6 +16,9 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QFile>
@@ -21,6 +26,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QToolButton>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -204,6 +211,167 @@ TEST_F(TfmAutoImpTest, ResetListBuildsTheDefaultsAndTicksAreSavedLeavingTheList)
     EXPECT_TRUE(host.windows.isEmpty());
 }
 
+// The auto post list's grid: a filter row, columns the user may hide and a count of what shows.
+TEST_F(TfmAutoImpTest, ListGridFiltersCustomisesAndCounts)
+{
+    set("UsingScheduler", QStringLiteral("T"));
+    TfmAutoImp &w = open();
+    w.showPage(TfmAutoImp::PageSchedule); // builds the default list
+    w.showPage(TfmAutoImp::PageBizObjects);
+    ListGrid &grid = *w.grdList;
+    QAbstractItemModel *shown = w.cxGrid->model();
+    const int checked = w.cdsData.fieldIndex(QStringLiteral("CHECKED"));
+    const int description = w.cdsData.fieldIndex(QStringLiteral("DESCRIPTION"));
+    const int bizobj = w.cdsData.fieldIndex(QStringLiteral("BIZOBJ"));
+    const int ftype = w.cdsData.fieldIndex(QStringLiteral("FTYPE"));
+    EXPECT_EQ(grid.countLabel()->text(), QStringLiteral("Count = 63"));
+    ASSERT_TRUE(shown->setData(shown->index(32, checked), Qt::Checked, Qt::CheckStateRole)); // Sales Invoice
+    ASSERT_TRUE(shown->setData(shown->index(36, checked), Qt::Checked, Qt::CheckStateRole)); // Customer Invoice
+
+    const auto shownDescriptions = [&] {
+        QStringList list;
+        for (int r = 0; r < shown->rowCount(); ++r)
+            list << shown->index(r, description).data().toString();
+        return list;
+    };
+    const struct
+    {
+        const char *name;
+        int column;
+        const char *text;
+        Qt::CheckState tick;
+        QStringList expected;
+    } cases[] = {
+        {"description contains, any case", description, "invoice", Qt::PartiallyChecked,
+         {QStringLiteral("Sales Invoice"), QStringLiteral("Customer Invoice"), QStringLiteral("Purchase Invoice"),
+          QStringLiteral("Supplier Invoice")}},
+        {"and ticked only", description, "invoice", Qt::Checked, {QStringLiteral("Sales Invoice"), QStringLiteral("Customer Invoice")}},
+        {"BizType", bizobj, "ar_cn", Qt::PartiallyChecked,
+         {QStringLiteral("Customer Credit Note"), QStringLiteral("Customer Credit Note - Knock Off")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int column : {description, bizobj})
+            grid.filterBox(column)->clear();
+        grid.filterBox(c.column)->setText(QString::fromLatin1(c.text));
+        grid.tickFilter(checked)->setCheckState(c.tick);
+        EXPECT_EQ(shownDescriptions(), c.expected);
+        EXPECT_EQ(grid.countLabel()->text(), QStringLiteral("Count = %1").arg(c.expected.size()));
+    }
+    // A tick given through the filtered grid lands on the right entry of the list.
+    grid.tickFilter(checked)->setCheckState(Qt::PartiallyChecked);
+    ASSERT_TRUE(shown->setData(shown->index(1, checked), Qt::Checked, Qt::CheckStateRole));
+    w.cdsData.setRecNo(40);
+    EXPECT_EQ(w.cdsData.asString(QStringLiteral("DESCRIPTION")), QStringLiteral("Customer Credit Note - Knock Off"));
+    EXPECT_EQ(w.cdsData.asString(QStringLiteral("CHECKED")), QStringLiteral("T"));
+    w.cxGrid->setCurrentIndex(shown->index(1, description));
+    EXPECT_EQ(grid.currentSourceRow(), 39);
+    grid.filterBox(bizobj)->clear();
+    EXPECT_EQ(grid.countLabel()->text(), QStringLiteral("Count = 63"));
+
+    // Customisation offers every column but the hidden window kind; unticking hides a column.
+    QMenu *menu = grid.customisationMenu();
+    const QList<QAction *> actions = menu->actions();
+    QStringList offered;
+    for (QAction *action : actions)
+        offered << action->text();
+    EXPECT_EQ(offered.size(), w.cdsData.fieldCount() - 1);
+    EXPECT_FALSE(offered.contains(QStringLiteral("FTYPE")));
+    const auto bizAction = std::find_if(actions.begin(), actions.end(),
+                                        [](QAction *a) { return a->text() == QLatin1String("BIZOBJ"); });
+    ASSERT_NE(bizAction, actions.end());
+    (*bizAction)->setChecked(false);
+    EXPECT_TRUE(w.cxGrid->isColumnHidden(bizobj));
+    EXPECT_FALSE(grid.filterBox(bizobj)->isVisible());
+    grid.setColumnShown(ftype, true);
+    EXPECT_TRUE(w.cxGrid->isColumnHidden(ftype));
+    delete menu;
+    w.grab().save(QStringLiteral("/tmp/autoimp-listgrid.png"));
+}
+
+// The export list's navigator moves, appends, deletes (after a yes) and edits.
+TEST_F(TfmAutoImpTest, ExportNavigatorMovesAppendsDeletesAndEdits)
+{
+    set("UsingExp", QStringLiteral("T"));
+    set("AutoPostListVersion", QStringLiteral("1"));
+    TfmAutoImp &w = open();
+    w.show();
+    w.showPage(TfmAutoImp::PageExport);
+    ListGrid &grid = *w.grdExp;
+    for (int i = 0; i < 3; ++i)
+        grid.navigate(ListGrid::Append);
+    EXPECT_EQ(w.cdsDataExp.recordCount(), 3);
+    EXPECT_EQ(grid.currentSourceRow(), 2);
+    EXPECT_EQ(grid.countLabel()->text(), QStringLiteral("Count = 3"));
+    EXPECT_FALSE(grid.navigatorButton(ListGrid::Next)->isEnabled());
+
+    const struct
+    {
+        ListGrid::Navigate move;
+        int row;
+    } moves[] = {{ListGrid::First, 0}, {ListGrid::Next, 1}, {ListGrid::Last, 2}, {ListGrid::Prior, 1}};
+    for (const auto &m : moves) {
+        grid.navigatorButton(m.move)->click();
+        EXPECT_EQ(grid.currentSourceRow(), m.row) << m.move;
+    }
+    EXPECT_TRUE(grid.navigatorButton(ListGrid::First)->isEnabled());
+
+    const int description = w.cdsDataExp.fieldIndex(QStringLiteral("DESCRIPTION"));
+    grid.setCurrentSourceRow(1, description);
+    grid.navigate(ListGrid::Edit);
+    auto *editor = qobject_cast<QLineEdit *>(w.cxGridExp->indexWidget(w.cxGridExp->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Agents"));
+    grid.navigate(ListGrid::Post);
+    w.cdsDataExp.setRecNo(2);
+    EXPECT_EQ(w.cdsDataExp.asString(QStringLiteral("DESCRIPTION")), QStringLiteral("Agents"));
+    grid.navigate(ListGrid::Edit);
+    editor = qobject_cast<QLineEdit *>(w.cxGridExp->indexWidget(w.cxGridExp->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("thrown away"));
+    grid.navigate(ListGrid::Cancel);
+    w.cdsDataExp.setRecNo(2);
+    EXPECT_EQ(w.cdsDataExp.asString(QStringLiteral("DESCRIPTION")), QStringLiteral("Agents"));
+
+    MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+        boxes << request.text;
+        return QMessageBox::No;
+    });
+    grid.navigate(ListGrid::Delete);
+    EXPECT_EQ(w.cdsDataExp.recordCount(), 3);
+    MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+        boxes << request.text;
+        return QMessageBox::Yes;
+    });
+    grid.navigate(ListGrid::Delete);
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Delete record?"), QStringLiteral("Delete record?")}));
+    ASSERT_EQ(w.cdsDataExp.recordCount(), 2);
+    QStringList seqs;
+    for (w.cdsDataExp.first(); !w.cdsDataExp.eof(); w.cdsDataExp.next())
+        seqs << w.cdsDataExp.asString(QStringLiteral("SEQ"));
+    EXPECT_EQ(seqs, (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    grid.navigate(ListGrid::Append); // takes the free number again
+    EXPECT_EQ(w.cdsDataExp.asString(QStringLiteral("SEQ")), QStringLiteral("2"));
+    w.grab().save(QStringLiteral("/tmp/autoimp-navigator.png"));
+}
+
+// Inside the main window, Finish closes the frame too: no empty frame stays behind.
+TEST_F(TfmAutoImpTest, FinishClosesTheWindowWithItsFrame)
+{
+    QMdiArea area;
+    area.resize(900, 700);
+    auto *w = new TfmAutoImp(host);
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    area.show();
+    ASSERT_EQ(host.windows.size(), 1);
+    w->btnFinish->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_TRUE(host.windows.isEmpty());
+}
+
 TEST_F(TfmAutoImpTest, ScheduleCountsDownOnTheInjectedClockAndActsWhenDue)
 {
     set("UsingScheduler", QStringLiteral("T"));
@@ -274,29 +442,120 @@ TEST_F(TfmAutoImpTest, SavedLogKeepsTheNewestLines)
     EXPECT_TRUE(opt("PostLog").isEmpty());
 }
 
-TEST_F(TfmAutoImpTest, DatabaseCheckRefusesAStandaloneListAndStoresAServerOne)
+// A list without a server names embedded companies, as `kestrix create` and the demo make them:
+// the default installation must be able to set up its unattended run here.
+TEST_F(TfmAutoImpTest, DatabaseCheckAcceptsAnEmbeddedListAndAServerOne)
+{
+    const struct
+    {
+        const char *name;
+        QString file;
+        QString server;
+        QString database;
+        QString company;
+        QString remark;
+    } cases[] = {
+        {"embedded, made by kestrix create", QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("Test.DCF")),
+         QStringLiteral("Embedded (this computer)"), QStringLiteral("TEST.FDB"), QStringLiteral("Import Test Sdn Bhd"), QString()},
+        {"on a server", dcf(QStringLiteral("srv01")), QStringLiteral("srv01"), QStringLiteral("ACC-0001.FDB"),
+         QStringLiteral("Demo Company"), QStringLiteral("Live")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        set("LastDCF", QString());
+        set("LastDB", QString());
+        TfmAutoImp &w = open();
+        w.btnDCFChosen(c.file);
+        EXPECT_EQ(w.lbServer->text(), c.server);
+        EXPECT_TRUE(w.lbServer->styleSheet().contains(QStringLiteral("blue")));
+        EXPECT_TRUE(w.btnNext->isEnabled());
+        EXPECT_EQ(opt("LastDCF"), c.file);
+        ASSERT_GE(w.edDatabase->count(), 1);
+
+        w.edDatabase->showPopup();
+        ASSERT_TRUE(w.edDatabase->isListShown());
+        w.edDatabase->choose(w.edDatabase->findText(c.company));
+        EXPECT_FALSE(w.edDatabase->isListShown());
+        EXPECT_EQ(opt("LastDB"), c.database);
+        EXPECT_EQ(w.lbDBFile->text(), c.database);
+        EXPECT_EQ(w.lbRemark->text(), c.remark);
+        EXPECT_FALSE(w.lbRemark->text().contains(QStringLiteral("NOT SUPPORT")));
+        w.grab().save(QStringLiteral("/tmp/autoimp-server-%1.png").arg(c.server.left(3)));
+        w.showPage(TfmAutoImp::PageServer);
+        w.nextPage();
+        EXPECT_NE(w.currentPage(), TfmAutoImp::PageServer);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The drop-down lists every column of the entries, counts them and filters by "contains".
+TEST_F(TfmAutoImpTest, DatabaseListShowsItsColumnsCountsAndFiltersAsTheUserTypes)
+{
+    auto group = TXMLDatabaseGroupType_Encrypt::NewDatabaseGroup(QString());
+    const QStringList companies = {QStringLiteral("Alpha Trading"), QStringLiteral("Beta Holdings"), QStringLiteral("Alphabet Soup")};
+    for (int i = 0; i < companies.size(); ++i) {
+        auto item = group->Add();
+        item->SetDatabase(QStringLiteral("ACC-000%1.FDB").arg(i + 1));
+        item->SetCompanyName(companies[i]);
+        item->SetRemark(QStringLiteral("Remark %1").arg(i + 1));
+        item->SetVersion(820 + i);
+    }
+    const QString file = host.path(QStringLiteral("Three.DCF"));
+    TXMLDatabaseGroupType_Encrypt::SaveDatabaseGroup(*group, file);
+    set("LastDCF", file);
+    TfmAutoImp &w = open();
+    w.edDatabase->showPopup();
+    QAbstractItemModel *list = w.edDatabase->listView()->model();
+    ASSERT_EQ(list->columnCount(), 4);
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << list->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("Database"), QStringLiteral("Company Name"), QStringLiteral("Remark"),
+                                    QStringLiteral("Version")}));
+    EXPECT_EQ(list->index(1, 0).data().toString(), QStringLiteral("ACC-0002.FDB"));
+    EXPECT_EQ(list->index(1, 2).data().toString(), QStringLiteral("Remark 2"));
+    EXPECT_EQ(list->index(1, 3).data().toString(), QStringLiteral("821"));
+    EXPECT_EQ(w.edDatabase->countLabel()->text(), QStringLiteral("Count = 3"));
+    w.edDatabase->window()->grab().save(QStringLiteral("/tmp/autoimp-dblist.png"));
+    w.edDatabase->listView()->window()->grab().save(QStringLiteral("/tmp/autoimp-dblist-popup.png"));
+
+    const struct
+    {
+        const char *typed;
+        QStringList shown;
+    } cases[] = {
+        {"alpha", {QStringLiteral("Alpha Trading"), QStringLiteral("Alphabet Soup")}},
+        {"HOLD", {QStringLiteral("Beta Holdings")}},
+        {"0003", {QStringLiteral("Alphabet Soup")}},
+        {"nothing like it", {}},
+        {"", companies},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        w.edDatabase->filterBox()->setText(QString::fromLatin1(c.typed));
+        QStringList shown;
+        for (int r = 0; r < list->rowCount(); ++r)
+            shown << list->index(r, 1).data().toString();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(w.edDatabase->countLabel()->text(), QStringLiteral("Count = %1").arg(c.shown.size()));
+    }
+    w.edDatabase->filterBox()->setText(QStringLiteral("soup"));
+    w.edDatabase->choose(0);
+    EXPECT_EQ(w.edDatabase->currentText(), QStringLiteral("Alphabet Soup"));
+    EXPECT_EQ(opt("LastDB"), QStringLiteral("ACC-0003.FDB"));
+    EXPECT_EQ(w.lbRemark->text(), QStringLiteral("Remark 3"));
+}
+
+// A list file that cannot be read: closing the list says why.
+TEST_F(TfmAutoImpTest, ClosingTheDatabaseListOfABadFileShowsTheError)
 {
     TfmAutoImp &w = open();
-    w.btnDCFChosen(dcf(QString()));
-    EXPECT_EQ(w.lbServer->text(), QStringLiteral("Standalone"));
-    EXPECT_EQ(w.lbRemark->text(), QStringLiteral("STANDALONE NOT SUPPORT AUTO IMPORT"));
-    EXPECT_TRUE(w.lbRemark->styleSheet().contains(QStringLiteral("red")));
-    EXPECT_FALSE(w.btnNext->isEnabled());
+    w.edDCF->setText(host.path(QStringLiteral("missing.DCF")));
+    w.edDatabase->showPopup();
+    w.edDatabase->hidePopup();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.last().contains(QStringLiteral("missing.DCF"))) << boxes.last().toStdString();
     EXPECT_TRUE(opt("LastDCF").isEmpty());
-
-    const QString file = dcf(QStringLiteral("srv01"));
-    w.btnDCFChosen(file);
-    EXPECT_EQ(w.lbServer->text(), QStringLiteral("srv01"));
-    EXPECT_EQ(w.lbFolder->text(), QStringLiteral("C:\\Data"));
-    EXPECT_TRUE(w.btnNext->isEnabled());
-    EXPECT_EQ(opt("LastDCF"), file);
-    ASSERT_EQ(w.edDatabase->count(), 1);
-    EXPECT_EQ(w.edDatabase->itemText(0), QStringLiteral("Demo Company"));
-    w.edDatabase->setCurrentIndex(0);
-    w.edDatabaseCloseUp();
-    EXPECT_EQ(opt("LastDB"), QStringLiteral("ACC-0001.FDB"));
-    EXPECT_EQ(w.lbDBFile->text(), QStringLiteral("ACC-0001.FDB"));
-    EXPECT_EQ(w.lbRemark->text(), QStringLiteral("Live"));
 }
 
 TEST_F(TfmAutoImpTest, ABadStoredNumberStopsTheOpeningWithTheErrorBox)
