@@ -2,8 +2,10 @@
 
 #include "MemTable.h"
 #include "TextUtils.h"
-#include "SqlText.h"
 #include "TableWriter.h"
+#include "ViewRows.h"
+
+#include <QRegularExpression>
 
 namespace GridTools {
 
@@ -15,24 +17,54 @@ QString convertYYYYMMDD(const QString &text)
     return s.mid(6, 2) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(0, 4);
 }
 
-// Column names come from the file's header row, so they enter a statement only as quoted
-// identifiers.
-QString reverseSignStatement(const QString &column)
+SignChange reverseSign(QString &text)
 {
-    const QString name = SqlText::QuoteSqliteIdentifier(column);
-    return QStringLiteral("UPDATE Main SET ") + name + QStringLiteral("=-1*") + name;
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?)((?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d*)?|\\.\\d+)\\s*$"));
+    if (text.trimmed().isEmpty())
+        return SignChange::Empty;
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return SignChange::NotANumber;
+    const QString digits = match.captured(2);
+    if (!digits.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        return SignChange::Reversed; // a zero has no sign to turn
+    text = match.captured(1) == QLatin1String("-") ? digits : QLatin1Char('-') + digits;
+    return SignChange::Reversed;
 }
 
 void rowWalk(MemTable &table, const QString &column, const std::function<QString(const QString &)> &newText)
 {
     const Field field = table.fieldByName(column);
-    for (table.first(); !table.eof(); table.next()) {
+    ViewRows::forEach(table, ViewRows::presented(table), [&](int) {
         const QString text = field.asString();
         table.edit();
         table.setAsString(field.index(), newText(text));
         table.post();
-    }
+        return true;
+    });
     table.first();
+}
+
+int reverseSignColumn(MemTable &table, const QString &column)
+{
+    const Field field = table.fieldByName(column);
+    int left = 0;
+    ViewRows::forEach(table, ViewRows::presented(table), [&](int) {
+        if (field.isNull())
+            return true;
+        QString text = field.asString();
+        const SignChange change = reverseSign(text);
+        if (change == SignChange::NotANumber)
+            ++left;
+        if (change != SignChange::Reversed)
+            return true;
+        table.edit();
+        table.setAsString(field.index(), text);
+        table.post();
+        return true;
+    });
+    return left;
 }
 
 void truncateColumn(MemTable &table, const QString &column, const QString &sizeText)
@@ -46,9 +78,28 @@ void truncateColumn(MemTable &table, const QString &column, const QString &sizeT
     rowWalk(table, column, [size](const QString &text) { return size <= 0 ? QString() : text.left(size); });
 }
 
-void exportGrid(const MemTable &table, const QString &fileName)
+void exportGrid(const MemTable &table, const QStringList &columns, const QString &fileName)
 {
-    TableWriter::forFile(fileName)->write(table, fileName);
+    MemTable shown;
+    QList<int> sources;
+    for (const QString &name : columns) {
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            continue;
+        sources << index;
+        shown.addField(table.fieldDef(index));
+    }
+    shown.createDataSet();
+    shown.disableControls();
+    for (int row = 0; row < table.recordCount(); ++row) {
+        QVariantList values;
+        values.reserve(sources.size());
+        for (int index : sources)
+            values << table.cell(row, index);
+        shown.appendRecord(values);
+    }
+    shown.enableControls();
+    TableWriter::forFile(fileName)->write(shown, fileName);
 }
 
 } // namespace GridTools

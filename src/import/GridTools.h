@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,18 +15,26 @@ namespace GridTools {
 // 1-4 (positions past the end give nothing).
 QString convertYYYYMMDD(const QString &text);
 
-// The statement of "* -1 All Data..." for the local SQL table "Main".
-QString reverseSignStatement(const QString &column);
+// "* -1 All Data..." on one cell. A cell that holds a number (an optional sign, digits with or
+// without thousands commas, an optional decimal part; blanks around it) gets the other sign in
+// the same form ("1,000.50" -> "-1,000.50", "007" -> "-007", "-5" -> "5"); a zero stays as it is.
+enum class SignChange { Reversed, Empty, NotANumber };
+SignChange reverseSign(QString &text);
 
-// Rewrites the column of every row the table presents; a column that is not a field raises the
-// table's missing-field error before anything changes.
+// Rewrites the column of every row the table presented when the walk began; a column that is not
+// a field raises the table's missing-field error before anything changes.
 void rowWalk(MemTable &table, const QString &column, const std::function<QString(const QString &)> &newText);
+
+// "* -1 All Data..." on a column of the rows the table presents; Null and empty cells stay as they
+// are. Returns how many cells held something other than a number and were left unchanged.
+int reverseSignColumn(MemTable &table, const QString &column);
 
 // "Truncate String...": sizeText must be a whole number and the column a text column, else
 // AppError and no row changes; a size of 0 or less empties every value.
 void truncateColumn(MemTable &table, const QString &column, const QString &sizeText);
 
-// "Grid Export...": the rows the table presents, to .xls or .xlsx by the file's extension.
-void exportGrid(const MemTable &table, const QString &fileName);
+// "Grid Export...": the rows the table presents with the given columns in the given order (what
+// the grid shows), to .xls or .xlsx by the file's extension.
+void exportGrid(const MemTable &table, const QStringList &columns, const QString &fileName);
 
 } // namespace GridTools

@@ -24,9 +24,12 @@ struct ImportWindowSettings
     };
 
     QSize minimumSize {800, 480};
-    // Appended behind the source columns, in this order; the first three are Checked, Action
-    // and Status where the window has them.
+    // Appended behind the source columns, in this order. The data grid shows Checked, Action and
+    // Status first (where the window has them), then the others in this order.
     std::vector<FieldDef> controlColumns;
+    // Control columns that a row's verification fills from Kestrix lookups: emptied when the row's
+    // verification starts, so a row never keeps what an earlier value found.
+    QStringList lookupColumns;
     // Names of control columns shown only for some BizTypes; the window decides (columnVisible).
     QStringList hiddenControlColumns;
     // Templates: file names in the templates folder, "%1" filled with the BizType.

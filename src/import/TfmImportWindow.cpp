@@ -1,7 +1,6 @@
 #include "TfmImportWindow.h"
 
 #include "AccessTableReader.h"
-#include "CheckMarking.h"
 #include "ControlColumnDelegates.h"
 #include "GridTools.h"
 #include "ImportServices.h"
@@ -14,13 +13,17 @@
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "PendingFileMatch.h"
+#include "PostOutcome.h"
+#include "SourceColumnNames.h"
 #include "TextUtils.h"
 #include "TfrSpinEditFromTo.h"
+#include "ViewRows.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -28,12 +31,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +47,8 @@
 
 namespace {
 
+const QSize kSmallestWindow(240, 160);
+const QString kMustMapMarker = QStringLiteral("Mapping Field can't be empty");
 const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
 const QString kAction = QStringLiteral("Action");
@@ -99,10 +107,10 @@ TfmImportWindow::TfmImportWindow(ImportHost &aHost, ImportWindowSettings setting
     cdsTarget.setName(QStringLiteral("cdsTarget"));
     cdsData.setName(QStringLiteral("cdsData"));
     openFilePrompt = [this](const QString &title, const QString &filter, const QString &) {
-        return QFileDialog::getOpenFileName(this, title, QStringLiteral("."), dialogFilter(filter));
+        return QFileDialog::getOpenFileName(this, title, startFolder(), dialogFilter(filter));
     };
     saveFilePrompt = [this](const QString &title, const QString &filter, const QString &extension) {
-        QFileDialog dialog(this, title, QStringLiteral("."), dialogFilter(filter));
+        QFileDialog dialog(this, title, startFolder(), dialogFilter(filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(extension);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -119,7 +127,7 @@ TfmImportWindow::~TfmImportWindow()
 {
     host.removeWindow(this);
     // The grids and models go before the tables they show, which are members of this window.
-    delete cxSplitter1;
+    delete m_scroll;
     delete m_dataModel;
     delete m_sourceModel;
     delete m_targetModel;
@@ -132,7 +140,9 @@ void TfmImportWindow::FormCreate()
     lBizType = host.lBizType();
     ComServer = host.BizApp();
     host.addWindow(ACaption, this);
-    setMinimumSize(m_settings.minimumSize);
+    // Below its minimum the window scrolls its controls rather than squeezing them.
+    m_content->setMinimumSize(m_settings.minimumSize);
+    setMinimumSize(kSmallestWindow);
     PrepareXML();
     if (m_settings.hasAutoReplace && ReadOption(host.sOptionPath(), QStringLiteral("AutoReplace")) == QLatin1String("T")) {
         edAutoReplace->setChecked(true);
@@ -147,12 +157,23 @@ void TfmImportWindow::buildControls()
 {
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scrollArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(m_scroll);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("content"));
+    auto *contentLayout = new QHBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    cxSplitter1 = new QSplitter(Qt::Horizontal, m_content);
     cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
-    outer->addWidget(cxSplitter1);
+    contentLayout->addWidget(cxSplitter1);
+    m_scroll->setWidget(m_content);
 
     auto *grids = new QSplitter(Qt::Vertical, cxSplitter1);
     auto *lists = new QSplitter(Qt::Horizontal, grids);
+    lists->setChildrenCollapsible(false);
     cxGridSource = new ImportGridView(MappingDrop::Grid::Source, lists);
     cxGridSource->setObjectName(QStringLiteral("cxGridSource"));
     m_sourceModel = new MemTableModel(&cdsSource, this);
@@ -161,8 +182,9 @@ void TfmImportWindow::buildControls()
     cxGridSource->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGridSource->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGridSource->horizontalHeader()->setStretchLastSection(true);
-    cxGridTarget = new ImportGridView(MappingDrop::Grid::Target, lists);
+    cxGridTarget = new ImportGridView(MappingDrop::Grid::Target);
     cxGridTarget->setObjectName(QStringLiteral("cxGridTarget"));
+    lists->addWidget(withNavigator(cxGridTarget, cdsTarget, QStringLiteral("cxGridTargetNavigator")));
     m_targetModel = new MemTableModel(&cdsTarget, this);
     m_targetModel->setEditable(true);
     m_targetModel->setReadOnlyFields({QStringLiteral("TargetField"), QStringLiteral("MappedField"), QStringLiteral("Seq")});
@@ -171,21 +193,49 @@ void TfmImportWindow::buildControls()
     cxGridTarget->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGridTarget->horizontalHeader()->setStretchLastSection(true);
     connect(m_targetModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::configureTargetGrid);
-    lists->setStretchFactor(1, 2);
+    lists->setStretchFactor(0, 1);
+    lists->setStretchFactor(1, 3);
 
-    DBTV = new ImportGridView(MappingDrop::Grid::Data, grids);
+    DBTV = new ImportGridView(MappingDrop::Grid::Data);
     DBTV->setObjectName(QStringLiteral("DBTV"));
+    auto *dataPanel = new QWidget(grids);
+    dataPanel->setObjectName(QStringLiteral("Panel2"));
+    auto *dataLayout = new QVBoxLayout(dataPanel);
+    dataLayout->setContentsMargins(0, 0, 0, 0);
+    dataLayout->setSpacing(2);
+    dataLayout->addWidget(withNavigator(DBTV, cdsData, QStringLiteral("DBTVNavigator")), 1);
+    lbStatusDetail = new QLabel(dataPanel);
+    lbStatusDetail->setObjectName(QStringLiteral("lbStatusDetail"));
+    lbStatusDetail->setWordWrap(true);
+    lbStatusDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbStatusDetail->setTextFormat(Qt::PlainText);
+    dataLayout->addWidget(lbStatusDetail);
     m_dataModel = new LoadedRowsModel(&cdsData, this);
     m_dataModel->setEditable(true);
     DBTV->setModel(m_dataModel);
     DBTV->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBTV->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DBTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_checkedEditor = new CheckBoxDelegate(DBTV);
+    m_statusEditor = new MemoDelegate(DBTV);
+    m_actionEditor = new ActionDelegate(DBTV);
     connect(m_dataModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_focusColumn = focusedColumnName();
         m_focusRow = DBTV->currentIndex().row();
     });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::rebuildDataGrid);
+    connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::updateStatusDetail);
+    connect(m_dataModel, &QAbstractItemModel::dataChanged, this, &TfmImportWindow::updateStatusDetail);
+    connect(&cdsData, &MemTable::currentChanged, this, &TfmImportWindow::updateStatusDetail);
+    DBTV->horizontalHeader()->setSectionsMovable(true);
+    DBTV->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBTV->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        columnCustomisationMenu()->popup(DBTV->horizontalHeader()->mapToGlobal(at));
+    });
+    connect(DBTV->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        if (!m_applyingLayout)
+            rememberColumnLayout();
+    });
     if (m_settings.recordCounterOnScroll) {
         connect(&cdsData, &MemTable::currentChanged, this, [this] {
             lbCount->setText(QStringLiteral("Record %1 of %2 ").arg(cdsData.recNo()).arg(cdsData.recordCount()));
@@ -193,6 +243,7 @@ void TfmImportWindow::buildControls()
     }
     grids->setStretchFactor(0, 1);
     grids->setStretchFactor(1, 1);
+    grids->setChildrenCollapsible(false);
 
     connect(cxGridTarget, &ImportGridView::deleteRowRequested, this, [this](int row) {
         runAction([this, row] { deleteRow(cdsTarget, row); });
@@ -287,6 +338,12 @@ void TfmImportWindow::buildControls()
     cxPB->setObjectName(QStringLiteral("cxPB"));
     cxPB->hide();
     panel->addWidget(cxPB);
+    btnCancelStep = new QPushButton(QStringLiteral("Cancel"), Panel1);
+    btnCancelStep->setObjectName(QStringLiteral("btnCancelStep"));
+    btnCancelStep->setToolTip(QStringLiteral("Stops verifying or posting after the current row (Esc)"));
+    btnCancelStep->hide();
+    panel->addWidget(btnCancelStep);
+    connect(btnCancelStep, &QPushButton::clicked, this, &TfmImportWindow::cancelStep);
 
     PopupMenu4 = new QMenu(Panel1);
     PopupMenu4->setObjectName(QStringLiteral("PopupMenu4"));
@@ -392,35 +449,179 @@ void TfmImportWindow::configureTargetGrid()
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
         cxGridTarget->setColumnHidden(column, column == seq);
+    // Field names and the defaults (the must-map marker above all) are read whole at first sight.
+    cxGridTarget->resizeColumnsToContents();
+}
+
+QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, const QString &name)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grid, 1);
+    auto *navigator = new QWidget(box);
+    navigator->setObjectName(name);
+    auto *buttons = new QHBoxLayout(navigator);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto *remove = new QToolButton(navigator);
+    remove->setObjectName(name + QStringLiteral("Delete"));
+    remove->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    remove->setText(QStringLiteral("Delete"));
+    remove->setToolTip(QStringLiteral("Delete record (Ctrl+Del)"));
+    remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    remove->setAutoRaise(true);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    layout->addWidget(navigator);
+    connect(remove, &QToolButton::clicked, this, [this, grid, &table] {
+        const QModelIndex current = grid->currentIndex();
+        const int row = current.isValid() ? current.row() : table.recNo() - 1;
+        runAction([this, &table, row] { deleteRow(table, row); });
+    });
+    return box;
 }
 
 void TfmImportWindow::rebuildDataGrid()
 {
     QHeaderView *header = DBTV->horizontalHeader();
+    const QStringList fields = cdsData.fieldNames();
+    if (fields != m_gridFields) {
+        // Another file: the layout the user made belongs to the old columns.
+        m_gridFields = fields;
+        m_userOrder.clear();
+        m_userHidden.clear();
+    }
+    m_applyingLayout = true;
     for (int column = 0; column < cdsData.fieldCount(); ++column) {
         DBTV->setItemDelegateForColumn(column, nullptr);
-        DBTV->setColumnHidden(column, false);
+        DBTV->setColumnHidden(column, m_userHidden.contains(cdsData.fieldDef(column).name));
         header->moveSection(header->visualIndex(column), column);
     }
-    int position = 0;
+    QStringList front;
+    for (const QString &name : {kChecked, kAction, kStatus}) {
+        if (std::any_of(m_settings.controlColumns.begin(), m_settings.controlColumns.end(),
+                        [&name](const FieldDef &def) { return def.name == name; }))
+            front << name;
+    }
     for (const FieldDef &def : m_settings.controlColumns) {
-        const int column = cdsData.fieldIndex(def.name);
+        if (!front.contains(def.name))
+            front << def.name;
+    }
+    int position = 0;
+    for (const QString &name : std::as_const(front)) {
+        const int column = cdsData.fieldIndex(name);
         if (column < 0)
             continue;
         header->moveSection(header->visualIndex(column), position++);
-        if (def.name == kChecked)
-            DBTV->setItemDelegateForColumn(column, new CheckBoxDelegate(DBTV));
-        else if (def.name == kStatus)
-            DBTV->setItemDelegateForColumn(column, new MemoDelegate(DBTV));
-        else if (def.name == kAction)
-            DBTV->setItemDelegateForColumn(column, new ActionDelegate(DBTV));
-        DBTV->setColumnHidden(column, m_settings.hiddenControlColumns.contains(def.name) || !controlColumnShown(def.name));
+        if (name == kChecked)
+            DBTV->setItemDelegateForColumn(column, m_checkedEditor);
+        else if (name == kStatus)
+            DBTV->setItemDelegateForColumn(column, m_statusEditor);
+        else if (name == kAction)
+            DBTV->setItemDelegateForColumn(column, m_actionEditor);
+        if (m_settings.hiddenControlColumns.contains(name) || !controlColumnShown(name))
+            DBTV->setColumnHidden(column, true);
     }
+    position = 0;
+    for (const QString &name : std::as_const(m_userOrder)) {
+        const int column = cdsData.fieldIndex(name);
+        if (column >= 0)
+            header->moveSection(header->visualIndex(column), position++);
+    }
+    m_applyingLayout = false;
     DBTV->resizeColumnsToContents();
     // A tool that rewrites the rows keeps the user on the column it worked on.
     const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
     if (focusColumn >= 0 && cdsData.recordCount() > 0)
         DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
+}
+
+void TfmImportWindow::rememberColumnLayout()
+{
+    QHeaderView *header = DBTV->horizontalHeader();
+    m_userOrder.clear();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && column < cdsData.fieldCount())
+            m_userOrder << cdsData.fieldDef(column).name;
+    }
+}
+
+QStringList TfmImportWindow::shownColumns() const
+{
+    QStringList names;
+    const QHeaderView *header = DBTV->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && column < cdsData.fieldCount() && !header->isSectionHidden(column))
+            names << cdsData.fieldDef(column).name;
+    }
+    return names;
+}
+
+QMenu *TfmImportWindow::columnCustomisationMenu()
+{
+    auto *menu = findChild<QMenu *>(QStringLiteral("ColumnCustomisation"));
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ColumnCustomisation"));
+    }
+    menu->clear();
+    const QHeaderView *header = DBTV->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column < 0 || column >= cdsData.fieldCount())
+            continue;
+        const QString name = cdsData.fieldDef(column).name;
+        // Columns the window keeps hidden are not the user's to show.
+        if (m_settings.hiddenControlColumns.contains(name) || !controlColumnShown(name))
+            continue;
+        QAction *action = menu->addAction(m_dataModel->headerData(column, Qt::Horizontal).toString().trimmed().isEmpty()
+                                              ? name
+                                              : m_dataModel->headerData(column, Qt::Horizontal).toString());
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(column));
+        connect(action, &QAction::toggled, this, [this, name](bool shown) {
+            const int index = cdsData.fieldIndex(name);
+            if (index < 0)
+                return;
+            if (shown)
+                m_userHidden.remove(name);
+            else
+                m_userHidden.insert(name);
+            DBTV->setColumnHidden(index, !shown);
+        });
+    }
+    return menu;
+}
+
+void TfmImportWindow::updateStatusDetail()
+{
+    const int status = cdsData.active() ? cdsData.fieldIndex(kStatus) : -1;
+    const int row = cdsData.active() ? cdsData.recNo() - 1 : -1;
+    const QString text = status >= 0 && row >= 0 && !cdsData.controlsDisabled() ? cdsData.cellText(row, status) : QString();
+    lbStatusDetail->setText(text.isEmpty() ? QString() : QStringLiteral("Status of row %1: %2").arg(row + 1).arg(text));
+    lbStatusDetail->setVisible(!text.isEmpty());
+}
+
+QSize TfmImportWindow::contentMinimumSize() const
+{
+    return m_content->minimumSize();
+}
+
+QString TfmImportWindow::startFolder() const
+{
+    const QString folder = ReadOption(host.sOptionPath(), QStringLiteral("LastFolder_") + lBizType.toUpper());
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QStringLiteral(".") : folder;
+}
+
+void TfmImportWindow::rememberFolder(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (folder != startFolder())
+        WriteOption(host.sOptionPath(), QStringLiteral("LastFolder_") + lBizType.toUpper(), folder, QStringLiteral("Memo"));
 }
 
 // --- step 1 ----------------------------------------------------------------------------------
@@ -430,8 +631,10 @@ void TfmImportWindow::btnGetFileClick()
     const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Access or Excel File"),
                                             QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
                                             QStringLiteral("xls"));
-    if (!fileName.isEmpty())
-        openFile(fileName);
+    if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    openFile(fileName);
 }
 
 void TfmImportWindow::actGetFile2Click()
@@ -439,8 +642,10 @@ void TfmImportWindow::actGetFile2Click()
     const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Excel File"),
                                             QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
                                             QStringLiteral("xls"));
-    if (!fileName.isEmpty())
-        openFile2(fileName);
+    if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    openFile2(fileName);
 }
 
 void TfmImportWindow::openFile(const QString &fileName)
@@ -540,8 +745,14 @@ void TfmImportWindow::afterLoad()
 
 void TfmImportWindow::loadControlColumns()
 {
+    std::vector<FieldDef> fields = cdsData.fieldDefs();
+    const QList<QPair<QString, QString>> renamed = SourceColumnNames::renameClashes(fields, m_settings.controlColumns);
+    for (const auto &names : renamed)
+        host.AddLog(QStringLiteral("Column %1 of %2 is named like a control column of the window: loaded as %3")
+                        .arg(CutValue(names.first), xFileName, CutValue(names.second)));
     for (const FieldDef &def : m_settings.controlColumns)
-        cdsData.addField(def);
+        fields.push_back(def);
+    cdsData.setFieldDefs(fields);
     cdsData.createDataSet();
 }
 
@@ -550,22 +761,36 @@ void TfmImportWindow::GetData()
     ClearData();
     AccessTableReader reader(xFileName);
     const int index = qMax(0, reader.tableNames().indexOf(cxCBTable->currentText()));
-    reader.defineFields(cdsData, index);
-    loadControlColumns();
+    // The reader fills columns by name: it reads into a table of the source's own names, so a
+    // source column named like a control column keeps its cells once renamed.
+    MemTable source;
+    reader.defineFields(source, index);
+    source.createDataSet();
     const bool split = m_settings.accessRange && frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
     RowRange range;
     range.from = split ? frSEFT->fromValue() : 1;
     range.to = frSEFT->toValue();
     range.limit = split;
+    source.disableControls();
+    reader.readRows(source, index, range);
+    cdsData.setFieldDefs(source.fieldDefs());
+    loadControlColumns();
     cdsData.disableControls();
     try {
-        reader.readRows(cdsData, index, range);
         const int checked = cdsData.fieldIndex(kChecked);
         const int action = cdsData.fieldIndex(kAction);
-        for (int row = 0; row < cdsData.recordCount(); ++row) {
-            cdsData.setCell(row, checked, QStringLiteral("T"));
+        const int width = cdsData.fieldCount();
+        for (int row = 0; row < source.physicalCount(); ++row) {
+            QVariantList values;
+            values.reserve(width);
+            for (int column = 0; column < source.fieldCount(); ++column)
+                values << source.physicalValue(row, column);
+            while (values.size() < width)
+                values << QVariant();
+            values[checked] = QStringLiteral("T");
             if (action >= 0)
-                cdsData.setCell(row, action, m_settings.accessAction);
+                values[action] = m_settings.accessAction;
+            cdsData.appendRecord(values);
         }
     } catch (...) {
         cdsData.enableControls();
@@ -760,23 +985,34 @@ void TfmImportWindow::setCurrentRowValue(const QString &field, const QVariant &v
 
 bool TfmImportWindow::Preverify()
 {
+    const int targetField = cdsTarget.fieldIndex(QStringLiteral("TargetField"));
+    const int mappedField = cdsTarget.fieldIndex(QStringLiteral("MappedField"));
+    const int defaultField = cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
+    const auto unmapped = [&](int row) { return cdsTarget.cellText(row, mappedField).trimmed().isEmpty(); };
+    QString missing;
     for (const QString &name : m_settings.mustMap) {
-        for (int row = 0; row < cdsTarget.recordCount(); ++row) {
-            const QString target = cdsTarget.cellText(row, cdsTarget.fieldIndex(QStringLiteral("TargetField")));
-            if (target.compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            if (!cdsTarget.cellText(row, cdsTarget.fieldIndex(QStringLiteral("MappedField"))).trimmed().isEmpty())
-                continue;
-            const QString message = QStringLiteral("MASTER - ") + target + QStringLiteral(" - Must Map");
-            // Nobody answers a box in an unattended run: the refusal fails the file, which then
-            // stays pending, instead of letting its rows through unverified.
-            if (host.AAuto())
-                throw AppError(message);
-            MessageLayer::information(this, message);
-            return false;
+        for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty(); ++row) {
+            const QString target = cdsTarget.cellText(row, targetField);
+            if (target.compare(name, Qt::CaseInsensitive) == 0 && unmapped(row))
+                missing = target;
         }
+        if (!missing.isEmpty())
+            break;
     }
-    return true;
+    // A default that is the marker says the field has to be mapped: it is no value for Kestrix.
+    for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty() && defaultField >= 0; ++row) {
+        if (unmapped(row) && cdsTarget.cellText(row, defaultField).trimmed() == kMustMapMarker)
+            missing = cdsTarget.cellText(row, targetField);
+    }
+    if (missing.isEmpty())
+        return true;
+    const QString message = QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map");
+    // Nobody answers a box in an unattended run: the refusal fails the file, which then stays
+    // pending, instead of letting its rows through unverified.
+    if (host.AAuto())
+        throw AppError(message);
+    MessageLayer::information(this, message);
+    return false;
 }
 
 void TfmImportWindow::cxBtnVerifyClick()
@@ -794,30 +1030,130 @@ void TfmImportWindow::cxBtnVerifyClick()
         step();
 }
 
+// --- a running step --------------------------------------------------------------------------
+
+// Keeps the window from starting another step or closing while Verify or Post walks the rows:
+// the loop lets events through once per row, and a window deleted under it would crash the
+// program. A close asked for meanwhile is carried out once the loop has stopped.
+class TfmImportWindow::StepScope
+{
+public:
+    StepScope(TfmImportWindow &window, Step step) : m_window(window)
+    {
+        m_window.m_step = step;
+        m_window.m_cancel = false;
+        for (QWidget *control : controls()) {
+            m_enabled << control->isEnabled();
+            control->setEnabled(false);
+        }
+        m_window.btnCancelStep->show();
+        m_window.btnCancelStep->setEnabled(true);
+    }
+    ~StepScope()
+    {
+        const QList<QWidget *> list = controls();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            list.at(i)->setEnabled(m_enabled.value(i, true));
+        m_window.btnCancelStep->hide();
+        m_window.m_step = Step::None;
+        m_window.m_cancel = false;
+        if (m_window.m_closeWhenStopped) {
+            m_window.m_closeWhenStopped = false;
+            TfmImportWindow *window = &m_window;
+            QTimer::singleShot(0, window, [window] {
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+                    frame->close();
+                else
+                    window->close();
+            });
+        }
+    }
+
+private:
+    QList<QWidget *> controls() const
+    {
+        return {m_window.btnGetFile, m_window.cxCBTable, m_window.cxBtnGetData, m_window.cxBtnVerify, m_window.cxBtnPost,
+                m_window.frSEFT, m_window.cxGridSource, m_window.cxGridTarget, m_window.DBTV};
+    }
+    TfmImportWindow &m_window;
+    QList<bool> m_enabled;
+};
+
+void TfmImportWindow::cancelStep()
+{
+    if (m_step != Step::None)
+        m_cancel = true;
+}
+
+bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
+{
+    QCoreApplication::processEvents();
+    if (!m_cancel)
+        return false;
+    host.AddLog(QStringLiteral("%1 - %2 : Stopped by the user after row %3 of %4").arg(stepName, lBizType).arg(done).arg(total));
+    return true;
+}
+
+void TfmImportWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_step == Step::None) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    m_closeWhenStopped = true;
+    m_cancel = true;
+    event->ignore();
+}
+
+void TfmImportWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_step != Step::None) {
+        cancelStep();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// --- step 3 (the loop) -----------------------------------------------------------------------
+
 void TfmImportWindow::verifyRows()
 {
-    cxPB->setMaximum(qMax(1, cdsData.recordCount()));
+    StepScope running(*this, Step::Verify);
+    // Every loaded row, whatever a filter shows: a row that changes under "Show Checked Only" must
+    // neither hide the next one from the walk nor stay ticked unverified.
+    const QList<int> rows = ViewRows::all(cdsData);
+    const int total = rows.size();
+    cxPB->setMaximum(qMax(1, total));
     cxPB->setValue(0);
     cxPB->show();
     m_mapCache.clear();
     m_caching = true;
-    cdsData.disableControls();
     auto finish = qScopeGuard([this] {
         m_caching = false;
-        cdsData.enableControls();
         cxPB->hide();
         DBTV->resizeColumnsToContents();
-        cdsData.first();
+        if (cdsData.active())
+            cdsData.first();
     });
     const bool replace = autoReplace();
-    int counter = 0;
-    for (cdsData.first(); !cdsData.eof(); cdsData.next()) {
-        ++counter;
+    QStringList lookups;
+    for (const QString &name : m_settings.lookupColumns) {
+        if (cdsData.fieldIndex(name) >= 0)
+            lookups << name;
+    }
+    ViewRows::forEach(cdsData, rows, [&](int counter) {
         cxPB->setValue(counter);
-        QCoreApplication::processEvents();
+        if (stopRequested(QStringLiteral("Verify"), counter - 1, total))
+            return false;
         if (m_settings.verifyScope == ImportWindowSettings::VerifyScope::CheckedRows
             && cdsData.asString(kChecked) != QLatin1String("T"))
-            continue;
+            return true;
+        if (!lookups.isEmpty()) {
+            cdsData.edit();
+            for (const QString &name : std::as_const(lookups))
+                cdsData.setValue(name, QVariant());
+            cdsData.post();
+        }
         RowCheck check;
         verifyRow(check);
         const QString text = check.messages.join(QLatin1Char('\n')).trimmed();
@@ -839,7 +1175,8 @@ void TfmImportWindow::verifyRows()
                 cdsData.setAsString(kAction, QStringLiteral("IM"));
         }
         cdsData.post();
-    }
+        return true;
+    });
 }
 
 // --- step 4 ----------------------------------------------------------------------------------
@@ -847,6 +1184,9 @@ void TfmImportWindow::verifyRows()
 void TfmImportWindow::cxBtnPostClick()
 {
     runBusy([this] {
+        // Pressed without "&3. Verify", the must-map refusal still keeps the marker out of Kestrix.
+        if (!Preverify())
+            return;
         SaveSettingClick();
         postRows();
     });
@@ -884,11 +1224,20 @@ void TfmImportWindow::writeField(const MappingRow &row, bool filter)
             return;
         }
     }
-    field.SetAsString(row.defaultValue.trimmed());
+    writeValue(field, row.target, row.defaultValue.trimmed());
+}
+
+void TfmImportWindow::writeValue(KxField &field, const QString &target, const QString &value)
+{
+    // The marker stands in a mapped column's empty cell: the row lacks a value it must have.
+    if (value == kMustMapMarker)
+        throw AppError(target + QStringLiteral(" - ") + kMustMapMarker);
+    field.SetAsString(value);
 }
 
 void TfmImportWindow::runPostLoop(const PostRoutine &routine)
 {
+    StepScope running(*this, Step::Post);
     BizObject = ComServer->BizObjects().Find(lBizType);
     lMainDataset = &BizObject->DataSets().Find(routine.dataSet);
     cxPB->show();
@@ -919,38 +1268,54 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
             ShowAll1->setChecked(true);
         }
     });
+    // The range counts the rows as presented when posting starts; a row that a failure unticks
+    // keeps its place.
+    QList<int> recNos;
+    for (int recNo = rowNo; recNo <= to && recNo <= cdsData.recordCount(); ++recNo)
+        recNos << recNo;
+    const QList<int> rows = ViewRows::physical(cdsData, recNos);
+    PostOutcome outcome;
+    outcome.rows = rows.size();
     const int checked = cdsData.fieldIndex(kChecked);
-    for (; rowNo <= to && rowNo <= cdsData.recordCount(); ++rowNo) {
-        cxPB->setValue(rowNo);
-        cdsData.setRecNo(rowNo);
-        QCoreApplication::processEvents();
+    ViewRows::forEach(cdsData, rows, [&](int place) {
+        cxPB->setValue(rowNo + place - 1);
+        if (stopRequested(QStringLiteral("Post"), place - 1, outcome.rows)) {
+            outcome.stoppedAfter = place - 1;
+            return false;
+        }
         if (cdsData.asString(checked) == QLatin1String("T")) {
             routine.begin();
-            routine.writeFields();
             try {
+                // A value Kestrix refuses, when written or at the save, fails this record only.
+                routine.writeFields();
                 BizObject->Save();
+                ++outcome.posted;
                 if (host.AAuto())
-                    host.AddLog(formatLog(m_settings.postOkLog, {lBizType, mappedCell(routine.keyTarget)}));
+                    host.AddLog(formatLog(m_settings.postOkLog, {lBizType, CutValue(mappedCell(routine.keyTarget))}));
             } catch (const AppError &error) {
                 CanMove = false;
-                if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount) {
-                    ++errorCount;
-                    cdsData.edit();
+                ++outcome.failed;
+                ++errorCount;
+                cdsData.edit();
+                if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount)
                     cdsData.setAsString(kChecked, QStringLiteral("F"));
-                    cdsData.setAsString(kStatus, error.message());
-                    cdsData.post();
-                } else if (host.AAuto()) {
-                    host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, mappedCell(routine.keyTarget), error.message()}));
-                } else {
-                    BizObject->Close();
-                    throw;
+                cdsData.setAsString(kStatus, CutValue(error.message()));
+                cdsData.post();
+                if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog) {
+                    if (!host.AAuto()) {
+                        BizObject->Close();
+                        throw;
+                    }
+                    host.AddLog(formatLog(m_settings.postErrorLog,
+                                          {lBizType, CutValue(mappedCell(routine.keyTarget)), CutValue(error.message())}));
                 }
             }
         }
         BizObject->Close();
-    }
+        return true;
+    });
     if (!host.AAuto())
-        MessageLayer::information(this, QStringLiteral("Record(s) successfully posted to database"));
+        MessageLayer::show(this, outcome.closingMessage());
 }
 
 // --- unattended run --------------------------------------------------------------------------
@@ -999,7 +1364,7 @@ void TfmImportWindow::AutoPost()
             CanMove = false;
             const auto *appError = dynamic_cast<const AppError *>(&error);
             host.AddLog(QStringLiteral("Error Import : Message %1 - %2")
-                            .arg(lBizType, appError ? appError->message() : QString::fromLocal8Bit(error.what())));
+                            .arg(lBizType, CutValue(appError ? appError->message() : QString::fromLocal8Bit(error.what()))));
         }
         if (CanMove) {
             host.AddLog(QStringLiteral("Moving file to Done Folder... - ") + path);
@@ -1018,28 +1383,44 @@ QList<int> TfmImportWindow::selectedRecNos() const
     const QModelIndexList rows = DBTV->selectionModel()->selectedRows();
     for (const QModelIndex &index : rows)
         recNos << index.row() + 1;
+    // The focused row counts as highlighted, also when nothing is selected.
+    if (cdsData.active() && cdsData.recNo() > 0 && !recNos.contains(cdsData.recNo()))
+        recNos << cdsData.recNo();
     std::sort(recNos.begin(), recNos.end());
     return recNos;
 }
 
+void TfmImportWindow::setChecked(const QList<int> &physicalRows, const QString &value)
+{
+    const int checked = cdsData.active() ? cdsData.fieldIndex(kChecked) : -1;
+    if (checked < 0)
+        return;
+    ViewRows::forEach(cdsData, physicalRows, [this, checked, &value](int) {
+        cdsData.setCell(cdsData.recNo() - 1, checked, value);
+        return true;
+    });
+}
+
+// The marking items act on the rows the grid showed (or had highlighted) when they were chosen,
+// even when the change takes rows out of the filter that showed them.
 void TfmImportWindow::MarkHighlighted1Click()
 {
-    runBusy([this] { SetCheckedSelected(QStringLiteral("T"), cdsData, selectedRecNos()); });
+    runBusy([this] { setChecked(ViewRows::physical(cdsData, selectedRecNos()), QStringLiteral("T")); });
 }
 
 void TfmImportWindow::ClearHighlighted1Click()
 {
-    runBusy([this] { SetCheckedSelected(QStringLiteral("F"), cdsData, selectedRecNos()); });
+    runBusy([this] { setChecked(ViewRows::physical(cdsData, selectedRecNos()), QStringLiteral("F")); });
 }
 
 void TfmImportWindow::MarkAll1Click()
 {
-    runBusy([this] { SetCheckedAll(QStringLiteral("T"), cdsData); });
+    runBusy([this] { setChecked(ViewRows::presented(cdsData), QStringLiteral("T")); });
 }
 
 void TfmImportWindow::ClearAll1Click()
 {
-    runBusy([this] { SetCheckedAll(QStringLiteral("F"), cdsData); });
+    runBusy([this] { setChecked(ViewRows::presented(cdsData), QStringLiteral("F")); });
 }
 
 void TfmImportWindow::setFilter(const QString &text)
@@ -1170,9 +1551,13 @@ void TfmImportWindow::actCellCopyClick()
 
 void TfmImportWindow::reverseSign(const QString &column)
 {
-    runBusy([this, column] {
-        host.services().SQLLExecute(cdsData, GridTools::reverseSignStatement(column));
-    });
+    int left = 0;
+    runBusy([this, column, &left] { left = GridTools::reverseSignColumn(cdsData, column); });
+    DBTV->resizeColumnsToContents();
+    if (left > 0)
+        MessageLayer::information(this, QStringLiteral("Done. %1 cell(s) of %2 hold no number and were left as they were.")
+                                            .arg(left)
+                                            .arg(CutValue(column)));
 }
 
 void TfmImportWindow::actRevAllClick()
@@ -1211,23 +1596,27 @@ void TfmImportWindow::actTruncStrClick()
 
 void TfmImportWindow::exportGrid(const QString &fileName)
 {
-    GridTools::exportGrid(cdsData, fileName);
+    GridTools::exportGrid(cdsData, shownColumns(), fileName);
 }
 
 void TfmImportWindow::actExcel1997DataClick()
 {
     const QString fileName = saveFilePrompt(QStringLiteral("Export Grid"), QStringLiteral("Excel 97 - 2003 File (*.xls)|*.xls"),
                                             QStringLiteral("xls"));
-    if (!fileName.isEmpty())
-        exportGrid(fileName);
+    if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    exportGrid(fileName);
 }
 
 void TfmImportWindow::actExcel2007DataClick()
 {
     const QString fileName = saveFilePrompt(QStringLiteral("Export Grid"), QStringLiteral("Excel 2007 File (*.xlsx)|*.xlsx"),
                                             QStringLiteral("xlsx"));
-    if (!fileName.isEmpty())
-        exportGrid(fileName);
+    if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    exportGrid(fileName);
 }
 
 // --- running steps ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "ImportWindowSettings.h"
 #include "MemTable.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -11,8 +12,10 @@
 #include <optional>
 
 class ImportGridView;
+class QAbstractItemDelegate;
 class KxBizObject;
 class KxDataSet;
+class KxField;
 class LoadedRowsModel;
 class MemTableModel;
 class QAction;
@@ -21,6 +24,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QToolButton;
 class TfrSpinEditFromTo;
@@ -42,6 +46,10 @@ public:
     ~TfmImportWindow() override;
 
     const ImportWindowSettings &settings() const { return m_settings; }
+    // The size below which the window's controls scroll instead of shrinking.
+    QSize contentMinimumSize() const;
+    // The folder the file dialogs of this kind of window open at: the folder of its last file.
+    QString startFolder() const;
 
     // --- step 1 --------------------------------------------------------------------------------
     void btnGetFileClick();                    // asks for the file, then openFile
@@ -70,6 +78,9 @@ public:
     void cxBtnVerifyClick();
     bool Preverify();
     void cxBtnPostClick();
+    // Verify or Post stop at the next row boundary (the Cancel button and Escape).
+    void cancelStep();
+    bool stepRunning() const { return m_step != Step::None; }
     // --- unattended run ------------------------------------------------------------------------
     void FormShow();
     void AutoPost();
@@ -98,6 +109,8 @@ public:
     void convertDate(const QString &column);
     void truncateString(const QString &column, const QString &sizeText);
     void exportGrid(const QString &fileName);
+    // The data grid's quick column customisation: one tick per column the user may hide.
+    QMenu *columnCustomisationMenu();
 
     // Prompts; tests put answers in their place. An empty file name or no text is a cancel.
     std::function<QString(const QString &title, const QString &filter, const QString &defaultExtension)> openFilePrompt;
@@ -133,6 +146,8 @@ public:
     QLabel *lbCount = nullptr;
     QLabel *lbError = nullptr;
     QProgressBar *cxPB = nullptr;
+    QPushButton *btnCancelStep = nullptr;
+    QLabel *lbStatusDetail = nullptr; // the current row's whole Status under the data grid
     QMenu *PopupMenu4 = nullptr;
     QAction *edAutoReplace = nullptr;
     QSplitter *cxSplitter1 = nullptr;
@@ -190,6 +205,8 @@ protected:
     QList<MappingRow> mappingRows(); // in Seq order
     // The general field-writing rule; filter: pass mapped cells through CheckRTF.
     void writeField(const MappingRow &row, bool filter);
+    // Writes one value into a host field; the must-map marker as a value fails the record.
+    void writeValue(KxField &field, const QString &target, const QString &value);
     // The current row's cell in the column mapped to target, untrimmed; empty when unmapped.
     QString mappedCell(const QString &target);
     QString mappedColumn(const QString &target);
@@ -211,9 +228,23 @@ private:
     void verifyRows();
     void setFilter(const QString &text);
     QList<int> selectedRecNos() const;
+    void setChecked(const QList<int> &physicalRows, const QString &value);
     void addSystemMenuItem();
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *withNavigator(ImportGridView *grid, MemTable &table, const QString &name);
+    void updateStatusDetail();
+    void rememberFolder(const QString &fileName);
+    QStringList shownColumns() const; // the data grid's visible columns in their order
+    void rememberColumnLayout();
+
+    // A running Verify or Post: the other steps wait, Cancel and Escape stop it at a row boundary
+    // and a close asked for meanwhile happens once it has stopped.
+    enum class Step { None, Verify, Post };
+    class StepScope;
+    bool stopRequested(const QString &stepName, int done, int total);
 
     ImportWindowSettings m_settings;
     LoadedRowsModel *m_dataModel = nullptr;
@@ -224,4 +255,17 @@ private:
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;
     bool m_shown = false;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    Step m_step = Step::None;
+    bool m_cancel = false;
+    bool m_closeWhenStopped = false;
+    // The data grid's layout as the user left it, kept across resets of its rows.
+    QStringList m_gridFields;     // the fields the layout belongs to
+    QStringList m_userOrder;      // visual order of field names, empty until the user moves one
+    QSet<QString> m_userHidden;   // fields the user took out through the customisation menu
+    bool m_applyingLayout = false;
+    QAbstractItemDelegate *m_checkedEditor = nullptr;
+    QAbstractItemDelegate *m_statusEditor = nullptr;
+    QAbstractItemDelegate *m_actionEditor = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "HostQuery.h"
 #include "ImportServices.h"
 #include "SqlText.h"
+#include "TextUtils.h"
 #include "KxServer.h"
 
 #include <QAction>
@@ -31,12 +32,13 @@ ImportWindowSettings TfmTableSingle::windowSettings()
     settings.minimumSize = QSize(800, 480);
     settings.controlColumns = {
         control(QStringLiteral("Checked"), FieldType::String, 1),
-        control(QStringLiteral("Action"), FieldType::String, 2),
         control(QStringLiteral("Status"), FieldType::Memo),
+        control(QStringLiteral("Action"), FieldType::String, 2),
         control(QStringLiteral("_CoCode"), FieldType::WideString, 10),
         control(QStringLiteral("DocKey"), FieldType::Integer),
     };
     settings.hiddenControlColumns = {QStringLiteral("DocKey")};
+    settings.lookupColumns = {QStringLiteral("_CoCode"), QStringLiteral("DocKey")};
     settings.templateName = QStringLiteral("%1.xml");
     settings.mustMap = SingleTableKinds::mustMap();
     settings.verifyScope = ImportWindowSettings::VerifyScope::EveryRow;
@@ -101,19 +103,19 @@ void TfmTableSingle::verifyRow(RowCheck &check)
     switch (m_kind.check) {
     case Check::Tariff:
         if (host.services().VerifyRecord(QStringLiteral("Tariff"), kCode, QString(), mappedCell(kCode))) {
-            check.messages << QStringLiteral("Duplicate Tariff Code - ") + mappedCell(kCode);
+            check.messages << QStringLiteral("Duplicate Tariff Code - ") + CutValue(mappedCell(kCode));
             check.isDup = true;
         }
         break;
     case Check::Shipper:
         if (host.services().VerifyRecord(QStringLiteral("Shipper"), kCode, QString(), mappedCell(kCode))) {
-            check.messages << QStringLiteral("Duplicate Shipper Code - ") + mappedCell(kCode);
+            check.messages << QStringLiteral("Duplicate Shipper Code - ") + CutValue(mappedCell(kCode));
             check.isDup = true;
         }
         break;
     case Check::Plain:
         if (host.services().VerifyRecord(lBizType, kCode, QString(), mappedCell(kCode))) {
-            check.messages << QStringLiteral("Duplicate Code - ") + mappedCell(kCode);
+            check.messages << QStringLiteral("Duplicate Code - ") + CutValue(mappedCell(kCode));
             check.isDup = true;
         }
         break;
@@ -142,7 +144,7 @@ void TfmTableSingle::checkCompanyAndDocument(RowCheck &check)
         setCurrentRowValue(QStringLiteral("_CoCode"), code);
     } else {
         check.messages << (supplier ? QStringLiteral("Invalid Supplier Code") : QStringLiteral("Invalid Customer Code"))
-                              + QStringLiteral(" - ") + key;
+                              + QStringLiteral(" - ") + CutValue(key);
         check.isInvalidCode = true;
     }
     const QString table = m_kind.check == SingleTableKind::Check::Point ? QStringLiteral("SL_PT") : QStringLiteral("GL_CB");
@@ -150,7 +152,7 @@ void TfmTableSingle::checkCompanyAndDocument(RowCheck &check)
     if (host.services().VerifyRecord(table, kDocNo, QString(), docNo)) {
         const QString docKey = HostQuery::FindExistingDocKey(*ComServer, table, docNo);
         setCurrentRowValue(QStringLiteral("DocKey"), docKey.isEmpty() ? QVariant() : QVariant(docKey.toLongLong()));
-        check.messages << QStringLiteral("Duplicate Doc No. - ") + docNo;
+        check.messages << QStringLiteral("Duplicate Doc No. - ") + CutValue(docNo);
         check.isDup = true;
     }
 }
@@ -163,7 +165,7 @@ void TfmTableSingle::checkDeposit(RowCheck &check)
         const QString docKey = HostQuery::FindExistingDocKey(*ComServer, table, docNo);
         setCurrentRowValue(QStringLiteral("DocKey"), docKey.isEmpty() ? QVariant() : QVariant(docKey.toLongLong()));
     } else {
-        check.messages << QStringLiteral("Document Not found Doc No. - ") + docNo;
+        check.messages << QStringLiteral("Document Not found Doc No. - ") + CutValue(docNo);
     }
 }
 
@@ -282,7 +284,7 @@ void TfmTableSingle::AssignRefundField(const QString &targetField)
             return;
         }
     }
-    field.SetAsString(preset.trimmed());
+    writeValue(field, targetField, preset.trimmed());
 }
 
 void TfmTableSingle::PostToAccDPRefund()

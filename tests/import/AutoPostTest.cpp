@@ -35,8 +35,8 @@ protected:
     // The template an unattended run loads, saved the way a user saves it: by a first import.
     void saveTemplate(const QString &bizType, const QStringList &header)
     {
-        const QString file = path(QStringLiteral("template-source.csv"));
-        SampleFiles::text(file, header, {});
+        const QString file = path(QStringLiteral("template-source.xlsx"));
+        SampleFiles::workbook(file, header, {});
         auto w = window(bizType);
         w->openFile(file);
         w->SaveSettingClick();

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QHeaderView>
 #include <QMenu>
+#include <QToolButton>
 
 class GridToolsWindowTest : public WindowTest
 {
@@ -148,4 +149,111 @@ TEST_F(GridToolsWindowTest, WindowRendersWithItsRowsAndMapping)
     EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("DocKey"))));
     EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("_CoCode"))));
     EXPECT_EQ(w->DBTV->model()->headerData(w->cdsData.fieldIndex(QStringLiteral("Checked")), Qt::Horizontal).toString(), QStringLiteral(" "));
+}
+
+TEST_F(GridToolsWindowTest, ReverseSignChangesOnlyNumbersAndCountsTheRest)
+{
+    const int name = w->cdsData.fieldIndex(QStringLiteral("NAME"));
+    w->cdsData.setCell(0, name, QStringLiteral("1,000.50"));
+    w->cdsData.setCell(1, name, QStringLiteral("N/A"));
+    w->cdsData.setCell(2, name, QStringLiteral("007"));
+    focus(QStringLiteral("NAME"));
+    boxes.clear();
+    w->actRevAllClick();
+    EXPECT_EQ(values(QStringLiteral("NAME")), (QStringList {QStringLiteral("-1,000.50"), QStringLiteral("N/A"), QStringLiteral("-007")}));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Done. 1 cell(s) of NAME hold no number and were left as they were.")});
+
+    // empty cells stay empty, and a column of numbers turns back without a message
+    w->cdsData.setCell(1, name, QString());
+    boxes.clear();
+    w->actRevAllClick();
+    EXPECT_EQ(values(QStringLiteral("NAME")), (QStringList {QStringLiteral("1,000.50"), QString(), QStringLiteral("007")}));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(GridToolsWindowTest, ControlColumnsKeepTheirOrderAndTheUsersLayoutIsWhatTheExportWrites)
+{
+    const QStringList fields = w->cdsData.fieldNames();
+    EXPECT_EQ(fields.mid(fields.size() - 5), (QStringList {QStringLiteral("Checked"), QStringLiteral("Status"), QStringLiteral("Action"),
+                                                           QStringLiteral("_CoCode"), QStringLiteral("DocKey")}));
+    QHeaderView *header = w->DBTV->horizontalHeader();
+    const auto visual = [&](const char *name) { return header->visualIndex(w->cdsData.fieldIndex(QLatin1String(name))); };
+    EXPECT_EQ(visual("Checked"), 0);
+    EXPECT_EQ(visual("Action"), 1);
+    EXPECT_EQ(visual("Status"), 2);
+
+    // the user hides NAME through the quick customisation and drags AMOUNT before CODE
+    QMenu *menu = w->columnCustomisationMenu();
+    QAction *nameItem = menu->findChild<QAction *>(QStringLiteral("NAME"));
+    ASSERT_NE(nameItem, nullptr);
+    EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("DocKey")), nullptr); // kept hidden by the window
+    nameItem->setChecked(false);
+    header->moveSection(visual("AMOUNT"), visual("CODE"));
+    w->MarkAll1Click(); // rewrites the rows: the layout stays
+    EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("NAME"))));
+    EXPECT_LT(visual("AMOUNT"), visual("CODE"));
+
+    const QString file = path(QStringLiteral("layout.xlsx"));
+    w->exportGrid(file);
+    MemTable back;
+    auto reader = TableReader::open(file);
+    reader->defineFields(back, 0);
+    QStringList written;
+    for (const QString &field : back.fieldNames())
+        written << field.toUpper();
+    EXPECT_EQ(written, (QStringList {QStringLiteral("CHECKED"), QStringLiteral("ACTION"), QStringLiteral("STATUS"), QStringLiteral("AMOUNT"),
+                                     QStringLiteral("CODE"), QStringLiteral("DOCDATE")}));
+
+    // a new file starts from the window's own layout
+    w->openFile(path(QStringLiteral("tools.csv")));
+    EXPECT_FALSE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("NAME"))));
+}
+
+TEST_F(GridToolsWindowTest, AnExportedWorkbookLoadsAgainWithItsControlColumnsRenamed)
+{
+    const QString file = path(QStringLiteral("again.xlsx"));
+    w->exportGrid(file);
+    host.log.clear();
+    w->openFile(file);
+    ASSERT_TRUE(w->cdsData.active());
+    EXPECT_EQ(w->cdsData.recordCount(), 3);
+    for (const char *name : {"CHECKED", "ACTION", "STATUS"}) {
+        SCOPED_TRACE(name);
+        const QString renamed = QLatin1String(name) + QStringLiteral("_1");
+        EXPECT_GE(w->cdsData.fieldIndex(renamed), 0);
+        EXPECT_TRUE(std::any_of(host.log.begin(), host.log.end(), [&](const QString &line) {
+            return line.contains(QLatin1String(name)) && line.endsWith(QStringLiteral("loaded as ") + renamed);
+        })) << host.log.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(column(*w, QStringLiteral("CHECKED_1"), 0), QStringLiteral("T"));
+    EXPECT_EQ(column(*w, QStringLiteral("Checked"), 0), QStringLiteral("T"));
+    EXPECT_EQ(column(*w, QStringLiteral("CODE"), 2), QStringLiteral("G3"));
+
+    // two source columns of one name still stop the load
+    const QString twice = path(QStringLiteral("twice.csv"));
+    SampleFiles::text(twice, {QStringLiteral("CODE"), QStringLiteral("CODE")}, {{QStringLiteral("a"), QStringLiteral("b")}});
+    try {
+        w->openFile(twice);
+        FAIL() << "a file with two CODE columns was loaded";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Duplicate field name"))) << error.message().toStdString();
+    }
+}
+
+TEST_F(GridToolsWindowTest, TheNavigatorsDeleteTheCurrentRow)
+{
+    auto *dataDelete = w->findChild<QToolButton *>(QStringLiteral("DBTVNavigatorDelete"));
+    auto *mappingDelete = w->findChild<QToolButton *>(QStringLiteral("cxGridTargetNavigatorDelete"));
+    ASSERT_NE(dataDelete, nullptr);
+    ASSERT_NE(mappingDelete, nullptr);
+    focus(QStringLiteral("CODE"), 1);
+    boxes.clear();
+    dataDelete->click();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Delete record?")});
+    EXPECT_EQ(values(QStringLiteral("CODE")), (QStringList {QStringLiteral("G1"), QStringLiteral("G3")}));
+
+    const int targets = w->cdsTarget.recordCount();
+    w->cxGridTarget->setCurrentIndex(w->cxGridTarget->model()->index(0, 1));
+    mappingDelete->click();
+    EXPECT_EQ(w->cdsTarget.recordCount(), targets - 1);
 }

@@ -5,7 +5,11 @@
 #include "MappingTemplate.h"
 #include "MemTable.h"
 #include "PendingFileMatch.h"
+#include "PostOutcome.h"
 #include "SingleTableKinds.h"
+#include "SourceColumnNames.h"
+#include "TableReader.h"
+#include "ViewRows.h"
 
 #include <QColor>
 #include <QDir>
@@ -201,9 +205,166 @@ TEST(GridToolsTest, CellRewrites)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GridTools::convertYYYYMMDD(QLatin1String(c.in)), QLatin1String(c.out));
     }
-    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("AMT")), QStringLiteral("UPDATE Main SET \"AMT\"=-1*\"AMT\""));
-    // a header name cannot add to the statement
-    EXPECT_EQ(GridTools::reverseSignStatement(QStringLiteral("A\"=1;X")), QStringLiteral("UPDATE Main SET \"A\"\"=1;X\"=-1*\"A\"\"=1;X\""));
+}
+
+TEST(GridToolsTest, ReverseSignTurnsOnlyNumbersAndKeepsTheirForm)
+{
+    using S = GridTools::SignChange;
+    struct Case
+    {
+        const char *name, *in, *out;
+        S change;
+    };
+    const Case cases[] = {
+        {"plain", "5", "-5", S::Reversed},
+        {"negative", "-5", "5", S::Reversed},
+        {"plus sign", "+5", "-5", S::Reversed},
+        {"thousands", "1,000.50", "-1,000.50", S::Reversed},
+        {"leading zeros", "007", "-007", S::Reversed},
+        {"blanks around", " 12.5 ", "-12.5", S::Reversed},
+        {"fraction only", ".5", "-.5", S::Reversed},
+        {"zero keeps its form", "0.00", "0.00", S::Reversed},
+        {"text", "N/A", "N/A", S::NotANumber},
+        {"number then text", "12abc", "12abc", S::NotANumber},
+        {"wrong grouping", "1,00", "1,00", S::NotANumber},
+        {"two signs", "--5", "--5", S::NotANumber},
+        {"empty", "", "", S::Empty},
+        {"blank", "  ", "  ", S::Empty},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QLatin1String(c.in);
+        EXPECT_EQ(GridTools::reverseSign(text), c.change);
+        EXPECT_EQ(text, QLatin1String(c.out));
+    }
+}
+
+TEST(GridToolsTest, ReverseSignColumnLeavesEmptyAndTextCellsAndCountsTheText)
+{
+    MemTable table;
+    table.addField(QStringLiteral("AMT"), FieldType::String, 20);
+    table.addField(QStringLiteral("QTY"), FieldType::Float);
+    table.createDataSet();
+    table.appendRecord({QStringLiteral("1,000.50"), 2.5});
+    table.appendRecord({QStringLiteral("N/A"), QVariant()});
+    table.appendRecord({QString(), -4.0});
+    table.appendRecord({QVariant(), 0.0});
+    table.appendRecord({QStringLiteral("007"), 1.0});
+    EXPECT_EQ(GridTools::reverseSignColumn(table, QStringLiteral("AMT")), 1);
+    EXPECT_EQ(GridTools::reverseSignColumn(table, QStringLiteral("QTY")), 0);
+    const QStringList amounts {QStringLiteral("-1,000.50"), QStringLiteral("N/A"), QString(), QString(), QStringLiteral("-007")};
+    for (int row = 0; row < table.recordCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table.cellText(row, 0), amounts.at(row));
+    }
+    EXPECT_TRUE(table.cell(3, 0).isNull());
+    EXPECT_DOUBLE_EQ(table.cell(0, 1).toDouble(), -2.5);
+    EXPECT_TRUE(table.cell(1, 1).isNull());
+    EXPECT_DOUBLE_EQ(table.cell(2, 1).toDouble(), 4.0);
+    EXPECT_THROW(GridTools::reverseSignColumn(table, QStringLiteral("NOPE")), AppError);
+}
+
+TEST(GridToolsTest, ExportWritesTheGivenColumnsInTheirOrderForThePresentedRows)
+{
+    MemTable table;
+    table.addField(QStringLiteral("A"), FieldType::String, 5);
+    table.addField(QStringLiteral("B"), FieldType::String, 5);
+    table.addField(QStringLiteral("C"), FieldType::Integer);
+    table.createDataSet();
+    table.appendRecord({QStringLiteral("a1"), QStringLiteral("b1"), 1});
+    table.appendRecord({QStringLiteral("a2"), QStringLiteral("b2"), 2});
+    table.setFilterText(QStringLiteral("C=2"));
+    table.setFiltered(true);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shown.xlsx"));
+    GridTools::exportGrid(table, {QStringLiteral("C"), QStringLiteral("A")}, file);
+    MemTable back;
+    auto reader = TableReader::open(file);
+    reader->defineFields(back, 0);
+    back.createDataSet();
+    reader->readRows(back, 0, RowRange());
+    EXPECT_EQ(back.fieldNames(), (QStringList {QStringLiteral("C"), QStringLiteral("A")}));
+    ASSERT_EQ(back.recordCount(), 1);
+    EXPECT_EQ(back.cellText(0, 1), QStringLiteral("a2"));
+}
+
+TEST(ViewRowsTest, AChangeThatLeavesTheFilterMovesNoOtherRowIntoItsPlace)
+{
+    MemTable table;
+    table.addField(QStringLiteral("Name"), FieldType::String, 5);
+    table.addField(QStringLiteral("Checked"), FieldType::String, 1);
+    table.createDataSet();
+    for (const char *name : {"A", "B", "C", "D"})
+        table.appendRecord({QLatin1String(name), QStringLiteral("T")});
+    table.setFilterText(QStringLiteral("Checked='T' "));
+    table.setFiltered(true);
+    table.setRecNo(3);
+    QStringList visited;
+    ViewRows::forEach(table, ViewRows::presented(table), [&](int place) {
+        visited << QString::number(place) + table.asString(0);
+        table.setCell(table.recNo() - 1, 1, QStringLiteral("F"));
+        return true;
+    });
+    EXPECT_EQ(visited, (QStringList {QStringLiteral("1A"), QStringLiteral("2B"), QStringLiteral("3C"), QStringLiteral("4D")}));
+    EXPECT_TRUE(table.filtered());
+    EXPECT_EQ(table.recordCount(), 0);
+
+    // record numbers name rows of the view as it stood; a stop ends the walk
+    table.setFiltered(false);
+    table.setFilterText(QStringLiteral("Checked='F' "));
+    table.setFiltered(true);
+    table.setRecNo(4);
+    const QList<int> rows = ViewRows::physical(table, {2, 4, 9});
+    EXPECT_EQ(rows, (QList<int> {1, 3}));
+    ViewRows::forEach(table, rows, [&](int) {
+        table.setCell(table.recNo() - 1, 1, QStringLiteral("T"));
+        return false;
+    });
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(table.asString(0), QStringLiteral("D")); // the current row stays current
+}
+
+TEST(SourceColumnNamesTest, ControlColumnNamesGetTheFirstFreeSuffix)
+{
+    const std::vector<FieldDef> controls {FieldDef {QStringLiteral("Checked")}, FieldDef {QStringLiteral("Status")},
+                                          FieldDef {QStringLiteral("Action")}};
+    std::vector<FieldDef> fields {FieldDef {QStringLiteral("CODE")}, FieldDef {QStringLiteral("STATUS")},
+                                  FieldDef {QStringLiteral("CHECKED")}, FieldDef {QStringLiteral("STATUS_1")},
+                                  FieldDef {QStringLiteral("Actions")}};
+    const auto renamed = SourceColumnNames::renameClashes(fields, controls);
+    using Rename = QPair<QString, QString>;
+    EXPECT_EQ(renamed, (QList<Rename> {{QStringLiteral("STATUS"), QStringLiteral("STATUS_2")},
+                                       {QStringLiteral("CHECKED"), QStringLiteral("CHECKED_1")}}));
+    QStringList names;
+    for (const FieldDef &def : fields)
+        names << def.name;
+    EXPECT_EQ(names, (QStringList {QStringLiteral("CODE"), QStringLiteral("STATUS_2"), QStringLiteral("CHECKED_1"),
+                                   QStringLiteral("STATUS_1"), QStringLiteral("Actions")}));
+}
+
+TEST(PostOutcomeTest, SuccessOnlyWhenEveryTickedRowWasPosted)
+{
+    using K = MessageRequest::Kind;
+    struct Case
+    {
+        const char *name;
+        PostOutcome outcome;
+        K kind;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"all posted", {3, 0, -1, 3}, K::Information, "Record(s) successfully posted to database"},
+        {"nothing ticked", {0, 0, -1, 4}, K::Warning,
+         "No record was posted: no row is ticked. Rows that failed verification are unticked; their Status column says why."},
+        {"some failed", {2, 1, -1, 3}, K::Warning, "2 record(s) posted, 1 failed. The Status column of each failed row says why."},
+        {"stopped", {2, 0, 2, 10}, K::Warning, "Posting was stopped after row 2 of 10.\n2 record(s) posted, 0 failed."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MessageRequest request = c.outcome.closingMessage();
+        EXPECT_EQ(request.kind, c.kind);
+        EXPECT_EQ(request.text, QLatin1String(c.text));
+    }
 }
 
 TEST(GridToolsTest, TruncateChecksTypeAndSize)

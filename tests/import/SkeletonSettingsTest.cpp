@@ -102,7 +102,7 @@ TEST_F(SkeletonSettingsTest, AnotherShapeFollowsItsSettings)
 {
     host.bizType = QStringLiteral("AGENT");
     OtherShapeWindow w(host);
-    EXPECT_EQ(w.minimumSize(), QSize(815, 530));
+    EXPECT_EQ(w.contentMinimumSize(), QSize(815, 530));
     EXPECT_FALSE(w.edAutoReplace->isVisible());
     QStringList captions;
     const QList<QAction *> actions = w.PopupMenu1->actions();
@@ -136,7 +136,7 @@ TEST_F(SkeletonSettingsTest, AnotherShapeFollowsItsSettings)
     w.ShowCheckedOnly1Click();
     boxes.clear();
     w.cxBtnPostClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("1 record(s) posted, 1 failed. The Status column of each failed row says why.")});
     EXPECT_FALSE(w.cdsData.filtered());
     EXPECT_EQ(w.cdsData.recordCount(), 3);
     EXPECT_EQ(w.lbError->text(), QStringLiteral("Error Record(s) : 1"));

@@ -42,7 +42,7 @@ TEST_F(TableSingleTest, CreationTakesTheHostsFieldsAndBuildsTheMappingList)
     auto w = window(QStringLiteral("AGENT"), QStringLiteral("Maintain Agent..."));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Maintain Agent..."));
     EXPECT_EQ(host.windows.size(), 1);
-    EXPECT_EQ(w->minimumSize(), QSize(800, 480));
+    EXPECT_EQ(w->contentMinimumSize(), QSize(800, 480));
     EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QString());
     EXPECT_EQ(mappedTo(*w, QStringLiteral("DESCRIPTION")), QString());
     EXPECT_EQ(w->cdsTarget.cellText(2, w->cdsTarget.fieldIndex(QStringLiteral("DefaultValue"))), QStringLiteral("T")); // ISACTIVE

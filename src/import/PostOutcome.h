@@ -1,0 +1,15 @@
+#pragma once
+
+#include "MessageLayer.h"
+
+// What one run of "Post To A/c" did, and the box that closes it: the success text only when every
+// ticked row reached Kestrix, otherwise a warning that counts and says where to look.
+struct PostOutcome
+{
+    int posted = 0;
+    int failed = 0;
+    int stoppedAfter = -1; // rows walked when the user stopped the run; -1 when it ran to its end
+    int rows = 0;          // rows in the range
+
+    MessageRequest closingMessage() const;
+};

@@ -1,0 +1,33 @@
+#include "SourceColumnNames.h"
+
+#include <QSet>
+
+namespace SourceColumnNames {
+
+QList<QPair<QString, QString>> renameClashes(std::vector<FieldDef> &sourceFields, const std::vector<FieldDef> &controls)
+{
+    QSet<QString> taken;
+    QSet<QString> controlNames;
+    for (const FieldDef &def : controls)
+        controlNames.insert(def.name.toUpper());
+    for (const FieldDef &def : sourceFields)
+        taken.insert(def.name.toUpper());
+    taken.unite(controlNames);
+    QList<QPair<QString, QString>> renamed;
+    for (FieldDef &def : sourceFields) {
+        if (!controlNames.contains(def.name.toUpper()))
+            continue;
+        QString name;
+        for (int suffix = 1;; ++suffix) {
+            name = def.name + QLatin1Char('_') + QString::number(suffix);
+            if (!taken.contains(name.toUpper()))
+                break;
+        }
+        taken.insert(name.toUpper());
+        renamed.append({def.name, name});
+        def.name = name;
+    }
+    return renamed;
+}
+
+} // namespace SourceColumnNames
