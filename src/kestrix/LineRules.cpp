@@ -158,10 +158,17 @@ void beforeSave(StandInBizObject &object)
         master.setValue(QStringLiteral("DOCAMT"), round2(total));
     }
     if (is(table.name, "AR_DP") || is(table.name, "AP_SI")) {
-        if (master.value(QStringLiteral("DOCAMT")).isNull() || !master.value(QStringLiteral("DOCAMT")).isValid())
-            master.setValue(QStringLiteral("DOCAMT"), master.value(QStringLiteral("PAYMENTAMOUNT")));
-        if (object.isNew() && !object.wasWritten(QStringLiteral("UNAPPLIEDAMT")))
-            master.setValue(QStringLiteral("UNAPPLIEDAMT"), master.value(QStringLiteral("DOCAMT")));
+        // A deposit's amount is what was paid, and what is unapplied is that less its refunds and
+        // forfeits: Kestrix works both out, whatever a window wrote into them (the deposit window
+        // writes 0).
+        const QVariant paid = master.value(QStringLiteral("PAYMENTAMOUNT"));
+        if (!paid.isNull() && paid.isValid())
+            master.setValue(QStringLiteral("DOCAMT"), paid);
+        const double drawn = object.isNew() ? 0.0
+                                            : object.db().scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN TRANSTYPE = 'REFUND' THEN PAYMENTAMOUNT ELSE AMOUNT END), 0) "
+                                                                                "FROM %1DTL WHERE DOCKEY = ?").arg(table.name),
+                                                                 {object.recordKey()}).toDouble();
+        master.setValue(QStringLiteral("UNAPPLIEDAMT"), round2(master.value(QStringLiteral("DOCAMT")).toDouble() - drawn));
     }
     if (table.column(QStringLiteral("LOCALDOCAMT")) && table.column(QStringLiteral("DOCAMT"))) {
         const QVariant rate = master.value(QStringLiteral("CURRENCYRATE"));

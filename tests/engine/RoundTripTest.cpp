@@ -150,7 +150,9 @@ void fillNew(KxBizObject &object, const Case &c, const QString &key)
         case Kind::Journal:
             setText(lines, "CODE", company.account());
             setText(lines, "DESCRIPTION", text);
-            setText(lines, i == 1 ? "DR" : "CR", QStringLiteral("10"));
+            // Each line balances itself, so the journal still balances when the replace drops one.
+            setText(lines, "DR", QStringLiteral("10"));
+            setText(lines, "CR", QStringLiteral("10"));
             break;
         case Kind::CashBook:
             setText(lines, "CODE", company.account());

@@ -311,6 +311,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DepositDraw{"SupplierForfeitOfAllThatIsLeft", "AP_SIDTL_FORFEIT", "Amount", "70", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The deposit window writes 0 into the amounts Kestrix works out itself.
+TEST_F(SaveValidation, DepositAmountsAreWorkedOutWhateverWasWritten)
+{
+    const QString customer = Postings::customer(*server);
+    auto dp = server->BizObjects().Find(QStringLiteral("AR_DP"));
+    dp->New();
+    KxDataSet &head = dp->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("DP-"));
+    set(head, QStringLiteral("DocNo"), docNo);
+    set(head, QStringLiteral("DocDate"), QStringLiteral("01/03/2025"));
+    set(head, QStringLiteral("Code"), customer);
+    set(head, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(head, QStringLiteral("PaymentAmount"), QStringLiteral("100"));
+    set(head, QStringLiteral("DocAmt"), QStringLiteral("0"));
+    set(head, QStringLiteral("UnappliedAmt"), QStringLiteral("0"));
+    dp->Save();
+    const QString key = dp->FindKeyByRef(QStringLiteral("DocNo"), docNo).toString();
+    const auto amounts = [&] {
+        return scalar(*server, QStringLiteral("SELECT CAST(DOCAMT AS INTEGER) || '/' || CAST(UNAPPLIEDAMT AS INTEGER) FROM AR_DP WHERE DOCKEY=%1").arg(key));
+    };
+    EXPECT_EQ(amounts(), QStringLiteral("100/100"));
+
+    auto refund = server->BizObjects().Find(QStringLiteral("AR_DPDTL_REFUND"));
+    refund->New();
+    KxDataSet &row = refund->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(row, QStringLiteral("DocKey"), key);
+    set(row, QStringLiteral("DocDate"), QStringLiteral("02/03/2025"));
+    set(row, QStringLiteral("PaymentAmount"), QStringLiteral("30"));
+    refund->Save();
+    EXPECT_EQ(amounts(), QStringLiteral("100/70"));
+
+    // Replaced as the window replaces it, the deposit keeps what its refund took.
+    dp->Edit();
+    set(head, QStringLiteral("PaymentAmount"), QStringLiteral("120"));
+    set(head, QStringLiteral("UnappliedAmt"), QStringLiteral("0"));
+    dp->Save();
+    EXPECT_EQ(amounts(), QStringLiteral("120/90"));
+}
+
 struct JournalCase
 {
     const char *name;
