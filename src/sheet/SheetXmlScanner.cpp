@@ -132,11 +132,17 @@ bool SheetXmlScanner::refill()
 {
     if (m_eof)
         return false;
+    // The bytes not yet read move to the front of the same block. QByteArray::remove() would
+    // rather advance its start, and the resize() after it then moves to a fresh block of fresh
+    // pages: for a large sheet, more time in the kernel than in the scanner.
     if (m_pos > 0) {
-        m_buf.remove(0, m_pos);
+        const qsizetype rest = m_buf.size() - m_pos;
+        std::memmove(m_buf.data(), m_buf.constData() + m_pos, size_t(rest));
+        m_buf.truncate(rest);
         m_pos = 0;
     }
     const qsizetype old = m_buf.size();
+    m_buf.reserve(old + kChunk);
     m_buf.resize(old + kChunk);
     const qint64 got = m_read(m_buf.data() + old, kChunk);
     m_buf.resize(old + got);
@@ -423,7 +429,7 @@ void SheetXmlScanner::appendText(QString &out) const
             out += QString::fromUtf8(m_textView);
         return;
     }
-    out += QString::fromUtf8(resolveEntities());
+    out += QString::fromUtf8(resolveEntities(m_textView));
 }
 
 void SheetXmlScanner::appendUtf8(std::string &out) const
@@ -440,25 +446,52 @@ void SheetXmlScanner::appendUtf8(std::string &out) const
         out.append(m_textView.data(), size_t(m_textView.size()));
         return;
     }
-    const QByteArray resolved = m_cdata ? m_textView.toByteArray() : resolveEntities();
+    const QByteArray resolved = m_cdata ? m_textView.toByteArray() : resolveEntities(m_textView);
     const QByteArray valid = QString::fromUtf8(resolved).toUtf8();
     out.append(valid.constData(), size_t(valid.size()));
 }
 
-QByteArray SheetXmlScanner::resolveEntities() const
+void SheetXmlScanner::appendXmlText(std::string &out) const
+{
+    bool special = false;
+    bool lineEnd = false;
+    if (!m_textPlain) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(m_textView.data());
+        const char entity = m_cdata ? 0 : '&';
+        for (qsizetype i = 0; i < m_textView.size(); ++i) {
+            special |= bytes[i] >= 0x80 || bytes[i] == entity;
+            lineEnd |= bytes[i] == '\r';
+        }
+    }
+    if (!special && !lineEnd) {
+        out.append(m_textView.data(), size_t(m_textView.size()));
+        return;
+    }
+    // Line ends are normalised before entities are resolved: a &#13; stays a CR.
+    QByteArray text = m_textView.toByteArray();
+    if (lineEnd)
+        text.replace("\r\n", "\n").replace('\r', '\n');
+    if (!m_cdata && text.contains('&'))
+        text = resolveEntities(text);
+    if (!QByteArrayView(text).isValidUtf8())
+        fail(QStringLiteral("it has text that is not UTF-8"));
+    out.append(text.constData(), size_t(text.size()));
+}
+
+QByteArray SheetXmlScanner::resolveEntities(QByteArrayView text) const
 {
     QByteArray plain;
-    plain.reserve(m_textView.size());
-    for (qsizetype i = 0; i < m_textView.size(); ++i) {
-        const char c = m_textView.at(i);
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
         if (c != '&') {
             plain.append(c);
             continue;
         }
-        const qsizetype semi = m_textView.indexOf(';', i);
+        const qsizetype semi = text.indexOf(';', i);
         if (semi < 0 || semi - i > 12)
             fail(QStringLiteral("an entity is not closed"));
-        const QByteArrayView entity = m_textView.sliced(i + 1, semi - i - 1);
+        const QByteArrayView entity = text.sliced(i + 1, semi - i - 1);
         if (entity == "amp")
             plain.append('&');
         else if (entity == "lt")

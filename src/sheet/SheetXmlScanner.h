@@ -61,6 +61,9 @@ public:
     void appendText(QString &out) const;
     // The same as UTF-8: byte sequences that are not UTF-8 become U+FFFD, as appendText() reads them.
     void appendUtf8(std::string &out) const;
+    // The text as a general XML reader gives it, for parts that one read before: line ends
+    // (CR LF, a lone CR) become LF, and bytes that are not UTF-8 fail the part.
+    void appendXmlText(std::string &out) const;
     // Skips to the end of the current Start element.
     void skipElement();
     [[noreturn]] void fail(const QString &why) const;
@@ -69,7 +72,7 @@ private:
     bool refill();
     qsizetype findTagEnd(qsizetype from, QByteArrayView terminator);
     void parseStart(qsizetype begin, qsizetype end);
-    QByteArray resolveEntities() const;
+    QByteArray resolveEntities(QByteArrayView text) const;
 
     std::function<qint64(char *, qint64)> m_read;
     QString m_part;

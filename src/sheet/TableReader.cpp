@@ -2,6 +2,7 @@
 
 #include "AccessTableReader.h"
 #include "AppError.h"
+#include "CompoundDirectory.h"
 #include "JsonTableReader.h"
 #include "SheetTableReader.h"
 #include "TextSource.h"
@@ -10,6 +11,37 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// Compound files hold more than Excel 97-2003 workbooks; the streams tell what else, where the
+// .xls reader would only call the file damaged.
+bool hasStream(const QStringList &streams, const char *name)
+{
+    return streams.contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<TableReader> openCompoundFile(const QString &fileName)
+{
+    const QStringList streams = CompoundDirectory::streamNames(fileName);
+    if (hasStream(streams, "EncryptionInfo") && hasStream(streams, "EncryptedPackage"))
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password. Remove the password "
+                                      "in the spreadsheet program, save the workbook and load it again.")
+                           .arg(fileName));
+    try {
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName), false);
+    } catch (const AppError &) {
+        // Some Excel 5.0/95 workbooks (a "Book" stream rather than a "Workbook" one) can be read.
+        if (hasStream(streams, "Book") && !hasStream(streams, "Workbook"))
+            throw AppError(QStringLiteral("The workbook %1 cannot be read: it is in the Excel 5.0/95 format, which is only "
+                                          "partly supported. Save it in the spreadsheet program as an Excel workbook "
+                                          "(.xlsx) and load that.")
+                               .arg(fileName));
+        throw;
+    }
+}
+
+} // namespace
 
 std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QString &delimiter)
 {
@@ -30,7 +62,7 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
     if (head.startsWith("PK\x03\x04"))
         return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName), false);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName), false);
+        return openCompoundFile(fileName);
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("tsv"))
         throw AppError(QStringLiteral("%1 is a text file: choose its delimiter with \"Get File 2...\".").arg(fileName));
     throw AppError(QStringLiteral("%1 is not a workbook that can be read.").arg(fileName));

@@ -94,24 +94,6 @@ bool isName(const QXmlStreamReader &xml, const char *name)
     return xml.name() == QLatin1String(name);
 }
 
-// The text of a string item (<si> or <is>): plain <t>, or the runs' <t>; phonetic hints are left out.
-QString stringItem(XmlEntryReader &reader, const char *endName)
-{
-    QString text;
-    QXmlStreamReader &xml = reader.xml();
-    while (reader.next()) {
-        if (xml.isStartElement()) {
-            if (isName(xml, "t"))
-                text += reader.elementText();
-            else if (isName(xml, "rPh") || isName(xml, "phoneticPr"))
-                reader.skipElement();
-        } else if (xml.isEndElement() && isName(xml, endName)) {
-            break;
-        }
-    }
-    return unescape(text);
-}
-
 } // namespace
 
 XlsxSource::XlsxSource(const QString &fileName) : m_zip(std::make_unique<ZipArchive>(fileName))
@@ -169,6 +151,7 @@ QHash<QString, QString> XlsxSource::readRelations(const QString &partPath) const
 
 void XlsxSource::load()
 {
+    refuseOtherPackages();
     const QHash<QString, QString> root = readRelations(QString());
     QString workbook = root.value(QStringLiteral("type:officeDocument"));
     if (workbook.isEmpty() || !m_zip->contains(workbook))
@@ -176,6 +159,26 @@ void XlsxSource::load()
     if (!m_zip->contains(workbook))
         throw AppError(QStringLiteral("The file is not a workbook: it has no workbook part."));
     readWorkbook(workbook);
+}
+
+// Zip packages that are no Office Open XML workbook, told apart before their parts are read as
+// XML (which would call them damaged).
+void XlsxSource::refuseOtherPackages() const
+{
+    const auto unsupported = [this](const QString &what) {
+        return AppError(QStringLiteral("The workbook %1 cannot be read: it is %2, a format that is not supported. Save it in "
+                                       "the spreadsheet program as an Excel workbook (.xlsx) and load that.")
+                            .arg(m_zip->fileName(), what));
+    };
+    if (m_zip->contains(QStringLiteral("mimetype"))) {
+        // An OpenDocument package starts with this small entry naming its kind.
+        QByteArray kind(128, Qt::Uninitialized);
+        kind.truncate(qsizetype(m_zip->open(QStringLiteral("mimetype"))->read(kind.data(), kind.size())));
+        if (kind.trimmed().startsWith("application/vnd.oasis.opendocument.spreadsheet"))
+            throw unsupported(QStringLiteral("an OpenDocument spreadsheet (.ods)"));
+    }
+    if (m_zip->contains(QStringLiteral("xl/workbook.bin")))
+        throw unsupported(QStringLiteral("a binary workbook (.xlsb)"));
 }
 
 void XlsxSource::readWorkbook(const QString &path)
@@ -239,22 +242,70 @@ void XlsxSource::readStyles(const QString &path)
     }
 }
 
+// Shared strings go through the sheet's scanner rather than a general XML reader, which would
+// cost more than the sheet itself: an item's text is its <t> elements joined (the runs of rich
+// text), phonetic runs left out, _xHHHH_ escapes resolved.
 void XlsxSource::readSharedStrings(const QString &path)
 {
     m_sharedLoaded = true;
     if (!m_zip->contains(path))
         return;
-    XmlEntryReader reader(*m_zip, path);
-    while (reader.nextStart()) {
-        const QXmlStreamReader &xml = reader.xml();
-        if (isName(xml, "sst")) {
-            const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt();
+    auto entry = m_zip->open(path);
+    EntryReadAhead ahead(*entry);
+    SheetXmlScanner xml([&ahead](char *data, qint64 maxSize) { return ahead.read(data, maxSize); }, path);
+    using Token = SheetXmlScanner::Token;
+    std::string text;
+    for (Token token; (token = xml.next()) != Token::EndOfDocument;) {
+        if (token != Token::Start)
+            continue;
+        if (xml.is("sst")) {
+            const int count = toInt(xml.attribute("uniqueCount"));
             if (count > 0 && count < 16 * 1024 * 1024)
-                m_shared.reserve(size_t(count));
-        } else if (isName(xml, "si")) {
-            m_shared.push_back(stringItem(reader, "si").toUtf8());
+                m_sharedEnds.reserve(size_t(count));
+            continue;
         }
+        if (!xml.is("si"))
+            continue;
+        text.clear();
+        int depth = 1;
+        int textDepth = 0; // above 0 within a <t>, whose children's texts count too
+        while (depth > 0) {
+            token = xml.next();
+            if (token == Token::Start) {
+                if (textDepth == 0 && (xml.is("rPh") || xml.is("phoneticPr"))) {
+                    xml.skipElement();
+                    continue;
+                }
+                ++depth;
+                if (textDepth > 0 || xml.is("t"))
+                    ++textDepth;
+            } else if (token == Token::End) {
+                --depth;
+                if (textDepth > 0)
+                    --textDepth;
+            } else if (token == Token::Text && textDepth > 0) {
+                xml.appendXmlText(text);
+            }
+        }
+        addSharedString(text);
     }
+}
+
+void XlsxSource::addSharedString(const std::string &text)
+{
+    if (text.find("_x") == std::string::npos) {
+        m_sharedText.append(text);
+    } else {
+        const QByteArray unescaped = unescape(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+        m_sharedText.append(unescaped.constData(), size_t(unescaped.size()));
+    }
+    m_sharedEnds.push_back(m_sharedText.size());
+}
+
+QByteArrayView XlsxSource::sharedString(size_t index) const
+{
+    const size_t start = index == 0 ? 0 : m_sharedEnds[index - 1];
+    return QByteArrayView(m_sharedText.data() + start, qsizetype(m_sharedEnds[index] - start));
 }
 
 QStringList XlsxSource::sheetNames()
@@ -278,11 +329,13 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
     }
     if (type == 's') {
         bool ok = false;
-        const qint64 index = value.toLongLong(&ok);
-        if (!ok || index < 0 || size_t(index) >= m_shared.size())
+        const qint64 index = value.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("The workbook is damaged: a cell refers to a shared string by something other than its number."));
+        if (index < 0 || size_t(index) >= m_sharedEnds.size())
             throw AppError(QStringLiteral("The workbook is damaged: a cell refers to shared string %1, which does not exist.")
-                               .arg(value));
-        return QString::fromUtf8(m_shared[size_t(index)]);
+                               .arg(index));
+        return QString::fromUtf8(sharedString(size_t(index)));
     }
     if (type == 'b')
         return CellText::boolean(value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true"));
@@ -301,13 +354,14 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
         }
         return false;
     };
+    // A cell without a value (<v/>, or no <v> at all) is empty whatever its type says.
+    if (raw.isEmpty())
+        return;
     // The common cells are settled on their bytes; the rest take the general path.
     if (inlineText || (type != 'n' && type != 's' && type != 'b' && type != 'd')) {
         if (!hasEscape())
             return;
     } else if (type == 'n') {
-        if (raw.isEmpty())
-            return;
         const auto kind = style >= 0 && size_t(style) < m_styleKinds.size() ? m_styleKinds[size_t(style)]
                                                                              : CellText::NumberKind::Number;
         if (kind == CellText::NumberKind::Number && CellText::isGeneralForm(raw))
@@ -344,10 +398,10 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
         }
     } else if (type == 's') {
         const int index = toInt(raw);
-        if (index >= 0 && size_t(index) < m_shared.size()) {
-            const QByteArray &text = m_shared[size_t(index)];
+        if (index >= 0 && size_t(index) < m_sharedEnds.size()) {
+            const QByteArrayView text = sharedString(size_t(index));
             bytes.resize(start);
-            bytes.append(text.constData(), size_t(text.size()));
+            bytes.append(text.data(), size_t(text.size()));
             return;
         }
     }

@@ -28,10 +28,13 @@ public:
 
 private:
     void load();
+    void refuseOtherPackages() const;
     void readWorkbook(const QString &path);
     QHash<QString, QString> readRelations(const QString &partPath) const;
     void readStyles(const QString &path);
     void readSharedStrings(const QString &path);
+    void addSharedString(const std::string &text);
+    QByteArrayView sharedString(size_t index) const;
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;
@@ -47,7 +50,8 @@ private:
     std::unique_ptr<ZipArchive> m_zip;
     QStringList m_names;
     QStringList m_sheetParts;
-    std::vector<QByteArray> m_shared; // UTF-8
+    std::string m_sharedText;         // the shared strings as UTF-8, one after another
+    std::vector<size_t> m_sharedEnds; // where each ends in m_sharedText
     std::vector<CellText::NumberKind> m_styleKinds;
     bool m_date1904 = false;
     int m_activeSheet = 0;

@@ -184,6 +184,9 @@ void ZipArchive::checkOpen(int error, qint64 archiveSize)
         zip_stat_t st;
         if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
             packed += qint64(st.comp_size);
+        const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (name && std::strchr(name, '\\'))
+            m_backslashed.insert(QString::fromUtf8(name).replace(QLatin1Char('\\'), QLatin1Char('/')), qint64(i));
     }
     if (archiveSize > 0 && packed > archiveSize) {
         zip_discard(m_zip);
@@ -205,19 +208,25 @@ QStringList ZipArchive::entryNames() const
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (name)
-            names << QString::fromUtf8(name);
+            names << QString::fromUtf8(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     return names;
 }
 
+qint64 ZipArchive::indexOf(const QString &name) const
+{
+    const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    return index >= 0 ? qint64(index) : m_backslashed.value(name, -1);
+}
+
 bool ZipArchive::contains(const QString &name) const
 {
-    return zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS) >= 0;
+    return indexOf(name) >= 0;
 }
 
 std::unique_ptr<ZipArchive::Entry> ZipArchive::open(const QString &name) const
 {
-    const zip_int64_t index = zip_name_locate(m_zip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    const qint64 index = indexOf(name);
     if (index < 0)
         throw AppError(QStringLiteral("%1 has no entry %2.").arg(m_fileName, name));
     zip_stat_t st;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,10 @@ public:
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
 
+    // The name given when opened ("the archive" for one held in memory), for messages.
+    QString fileName() const { return m_fileName; }
+    // Names as written, except that backslashes (which some writers put between folders) are
+    // read as slashes; contains() and open() find entries by these names.
     QStringList entryNames() const;
     bool contains(const QString &name) const;
     // Throws AppError when the entry is absent, uses an unknown method or is refused by the limits.
@@ -72,7 +77,9 @@ public:
 
 private:
     void checkOpen(int error, qint64 archiveSize);
+    qint64 indexOf(const QString &name) const; // -1 when absent
     zip *m_zip = nullptr;
+    QHash<QString, qint64> m_backslashed; // entries written with backslashes, by their slashed names
     QString m_fileName;
     Limits m_limits;
 };

@@ -175,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {"line\rbreak", "", "02/01/1904", "", "", "FALSE", "", "#DIV/0!"}},
                       OwnCase{"typed-lzma.xlsx",
                               {"A-1", "12.5", "31/01/2024", "31/01/2024 18:00:00", "12:00:00", "TRUE", "1234.5", "A-1x"},
+                              {"line\rbreak", "", "01/01/1900", "", "", "FALSE", "", "#DIV/0!"}},
+                      // every entry named with backslashes between folders
+                      OwnCase{"backslashed.xlsx",
+                              {"A-1", "12.5", "31/01/2024", "31/01/2024 18:00:00", "12:00:00", "TRUE", "1234.5", "A-1x"},
                               {"line\rbreak", "", "01/01/1900", "", "", "FALSE", "", "#DIV/0!"}}),
     [](const auto &info) {
         QString name = QString::fromLatin1(info.param.file);
@@ -191,7 +195,8 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
     const Case cases[] = {
         {"bomb.xlsx", "implausible size"},
         {"dtd.xlsx", "document type"},
-        {"bad-shared-index.xlsx", "shared string 99"},
+        {"bad-shared-index.xlsx", "shared string 99, which does not exist"},
+        {"bad-shared-ref.xlsx", "refers to a shared string by something other than its number"},
         {"unclosed.xlsx", "damaged"},
         {"truncated.xlsx", "not a readable zip archive"},
         {"freexl-overflow.xls", "cannot be read"},
@@ -204,6 +209,56 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
         } catch (const AppError &error) {
             EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
         }
+    }
+}
+
+// Files of formats we do not read are named for what they are, not called damaged.
+TEST(WorkbookReader, OtherFormatsAreNamedNotCalledDamaged)
+{
+    struct Case
+    {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"binary.xlsb", "it is a binary workbook (.xlsb), a format that is not supported"},
+        {"spreadsheet.ods", "it is an OpenDocument spreadsheet (.ods), a format that is not supported"},
+        {"protected.xlsx", "it is protected by a password"},
+        {"excel95.xls", "it is in the Excel 5.0/95 format, which is only partly supported"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(c.file)));
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
+            EXPECT_FALSE(error.message().contains(QLatin1String("damaged"))) << error.message().toStdString();
+        }
+    }
+}
+
+// Shared strings read as a general XML reader reads them: runs of rich text joined, phonetic
+// hints left out, line ends normalised (a character reference stays as written), escapes resolved.
+// A shared-string cell without a value is empty.
+TEST(WorkbookReader, SharedStringTextsAndCellsWithoutAValue)
+{
+    auto table = loadTable(TestPaths::fixture(QStringLiteral("sheet/shared-texts.xlsx")));
+    EXPECT_EQ(table->fieldNames(), (QStringList{"NAME", "TEXT", "Checked"}));
+    const QStringList expected{
+        QStringLiteral("one\ntwo\nthree"),
+        QStringLiteral("cr\rkept & <ok>"),
+        QStringLiteral("smile \U0001F600 _x0041_"),
+        QStringLiteral("Gr\u00f6\u00dfe fett"),
+    };
+    ASSERT_EQ(table->recordCount(), 6);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(table->cellText(row, 0), QStringLiteral("r%1").arg(row + 2));
+        if (row < expected.size())
+            EXPECT_EQ(table->cellText(row, 1), expected.at(row));
+        else
+            EXPECT_FALSE(table->cell(row, 1).isValid());
     }
 }
 

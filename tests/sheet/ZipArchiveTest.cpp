@@ -137,6 +137,29 @@ TEST(ZipArchive, ExtractsIntoTheTargetOnly)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
 }
 
+// Some writers put backslashes between folders: such entries answer to their slashed names, and
+// a backslashed way out of the target is refused like a slashed one.
+TEST(ZipArchive, BackslashedNamesAreFoundByTheirSlashedNames)
+{
+    QTemporaryDir dir;
+    const QString path = makeZip(dir.filePath(QStringLiteral("backslashed.zip")),
+                                 {{QStringLiteral("xl\\worksheets\\sheet1.xml"), "<worksheet/>"}, {QStringLiteral("top.xml"), "T"}});
+    ZipArchive zip(path);
+    EXPECT_EQ(zip.entryNames(), (QStringList{"xl/worksheets/sheet1.xml", "top.xml"}));
+    EXPECT_TRUE(zip.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_EQ(zip.read(QStringLiteral("xl/worksheets/sheet1.xml")), QByteArray("<worksheet/>"));
+    EXPECT_EQ(zip.read(QStringLiteral("top.xml")), QByteArray("T"));
+    EXPECT_FALSE(zip.contains(QStringLiteral("xl/worksheets/sheet2.xml")));
+
+    const QString target = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(target);
+    zip.extractAll(target);
+    EXPECT_TRUE(QFile::exists(target + QStringLiteral("/xl/worksheets/sheet1.xml")));
+    const QString evil = makeZip(dir.filePath(QStringLiteral("evil.zip")), {{QStringLiteral("..\\escaped.txt"), "X"}});
+    EXPECT_THROW(ZipArchive(evil).extractAll(target), AppError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
+}
+
 TEST(ZipArchive, ReadsFromMemory)
 {
     QFile file(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")));
