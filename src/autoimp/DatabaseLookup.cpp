@@ -131,11 +131,9 @@ bool DatabaseLookup::isListShown() const
 void DatabaseLookup::choose(int shownRow)
 {
     const QModelIndex index = m_shown->mapToSource(m_shown->index(shownRow, CompanyColumn));
-    if (index.isValid()) {
+    if (index.isValid())
         setCurrentIndex(index.row());
-        Q_EMIT activated(index.row());
-    }
-    hidePopup();
+    hidePopup(); // listClosed tells the window, once
 }
 
 // The count stands under the company names, wherever that column is.

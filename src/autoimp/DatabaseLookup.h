@@ -41,7 +41,8 @@ public:
 
 Q_SIGNALS:
     void listAboutToShow(); // the window refills the entries from the file
-    void listClosed();      // whether a row was chosen or not
+    void listClosed();      // whether a row was chosen or not; a choice made with the list
+                            // closed (wheel, arrow keys) is activated() as in any combo box
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

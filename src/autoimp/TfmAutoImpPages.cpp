@@ -156,6 +156,7 @@ QWidget *TfmAutoImp::buildServerPage()
     });
     connect(edDatabase, &DatabaseLookup::listAboutToShow, this, [this] { edDatabaseInitPopup(); });
     connect(edDatabase, &DatabaseLookup::listClosed, this, [this] { edDatabaseCloseUp(); });
+    connect(edDatabase, qOverload<int>(&QComboBox::activated), this, [this] { edDatabaseCloseUp(); });
     return page;
 }
 

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QCoreApplication>
 #include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -544,6 +545,12 @@ TEST_F(TfmAutoImpTest, DatabaseListShowsItsColumnsCountsAndFiltersAsTheUserTypes
     EXPECT_EQ(w.edDatabase->currentText(), QStringLiteral("Alphabet Soup"));
     EXPECT_EQ(opt("LastDB"), QStringLiteral("ACC-0003.FDB"));
     EXPECT_EQ(w.lbRemark->text(), QStringLiteral("Remark 3"));
+
+    // A choice made with the list closed is checked and stored too.
+    QTest::keyClick(w.edDatabase, Qt::Key_Up);
+    EXPECT_EQ(w.edDatabase->currentText(), QStringLiteral("Beta Holdings"));
+    EXPECT_EQ(opt("LastDB"), QStringLiteral("ACC-0002.FDB"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
 // A list file that cannot be read: closing the list says why.
