@@ -63,6 +63,36 @@ TEST(ExtractProcess, LimitsEndARequestWithOneClearError)
     }
 }
 
+// Files on which freexl and mdbtools misbehave, found by fuzzing their reading in process, end
+// through the helper as one error of the read.
+TEST(ExtractProcess, LibraryFaultsEndAsAnError)
+{
+    struct Case
+    {
+        const char *file;
+        int silenceMs;
+        QString message;
+    };
+    const Case cases[] = {
+        // freexl reads before the start of a buffer of its own while converting a text.
+        {"freexl-iconv-underflow.xls", 60000, QStringLiteral("cannot be read: it is damaged")},
+        // freexl copies past the end of a heap block while it opens the workbook.
+        {"freexl-heap-overflow.xls", 60000, QStringLiteral("cannot be read: it is in the Excel 5.0/95 format")},
+        // freexl follows a wild pointer and the helper dies.
+        {"freexl-segv.xls", 60000, QStringLiteral("cannot be read: it is damaged (its reader stopped unexpectedly).")},
+        // mdbtools loops on the table list, silent and growing.
+        {"mdb-catalog-loop.mdb", 1500, QStringLiteral("cannot be read: its reader stopped responding.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ExtractProcess::Limits limits = ExtractProcess::limits();
+        limits.silenceMs = c.silenceMs;
+        const LimitsScope scope(limits);
+        const QString message = errorOf(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(c.file)));
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+    }
+}
+
 // A helper that dies in the middle of a frame leaves bytes that will never become one.
 TEST(ExtractProcess, FrameCutShortByTheHelpersEndIsAnError)
 {
