@@ -191,7 +191,6 @@ void TfmImportWindow::buildControls()
     cxGridTarget->setModel(m_targetModel);
     cxGridTarget->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGridTarget->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGridTarget->horizontalHeader()->setStretchLastSection(true);
     connect(m_targetModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::configureTargetGrid);
     lists->setStretchFactor(0, 1);
     lists->setStretchFactor(1, 3);
@@ -1478,8 +1477,10 @@ void TfmImportWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    const int panelWidth = qMax(Panel1->sizeHint().width(), 270);
-    cxSplitter1->setSizes({qMax(width() - panelWidth, 1), panelWidth});
+    // The step panel takes what its controls need; the grids get the rest of the width.
+    const int panelWidth = qMax(Panel1->minimumSizeHint().width(), 230);
+    cxSplitter1->setSizes({qMax(cxSplitter1->width() - panelWidth, 1), panelWidth});
+    configureTargetGrid();
     // The main window shows a new window while creating it, so an unattended run has imported
     // the window's files by the time its creation returns.
     runAction([this] { FormShow(); });

@@ -170,7 +170,8 @@ TEST_F(StepsTest, ARefusedValueFailsItsRecordOnly)
     WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), path(QStringLiteral("done")), QStringLiteral("Memo"));
     const QString file = QDir(path(QStringLiteral("pending"))).filePath(QStringLiteral("agent-refused.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
-                      {{first, QStringLiteral("one")}, {tooLong, QStringLiteral("two")}, {third, QStringLiteral("three")}});
+                      {{first, QStringLiteral("one")}, {tooLong, QStringLiteral("two")}, {QString(), QStringLiteral("no code")},
+                       {third, QStringLiteral("three")}});
     {
         auto templateWindow = window(QStringLiteral("AGENT"));
         templateWindow->openFile(file);
@@ -187,8 +188,11 @@ TEST_F(StepsTest, ARefusedValueFailsItsRecordOnly)
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) {
         return line.startsWith(QStringLiteral("Error Post : Message AGENT - %1 : ").arg(tooLong)) && line.contains(QStringLiteral("too long"));
     }));
+    // an empty code cell would write the must-map marker: refused before the save
+    EXPECT_TRUE(log.contains(QStringLiteral("Error Post : Message AGENT -  : CODE - Mapping Field can't be empty ")));
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QStringLiteral("Error Import")); }));
     EXPECT_TRUE(column(*w, QStringLiteral("Status"), 1).contains(QStringLiteral("too long")));
+    EXPECT_EQ(column(*w, QStringLiteral("Status"), 2), QStringLiteral("CODE - Mapping Field can't be empty"));
     EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE IN ('%1','%2')").arg(first, third)).size(), 2);
     EXPECT_TRUE(QFile::exists(file)); // stays pending
 }
