@@ -9,6 +9,7 @@
 #include "AppError.h"
 #include "MemTable.h"
 #include "TableReader.h"
+#include "XlsxSource.h"
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,8 @@
 
 namespace {
 
-// Writes rows x columns: a header of distinct names, then numbers and short texts. constantMemory
+// Writes rows x columns: a header of distinct names, then numbers and texts, one column of
+// four a text of its own (descriptions, addresses), the others from a few thousand. constantMemory
 // writes the texts inline; otherwise libxlsxwriter writes them as shared strings, as most
 // spreadsheet programs save them.
 void writeWorkbook(const QString &path, int rows, int columns, bool constantMemory)
@@ -41,9 +43,14 @@ void writeWorkbook(const QString &path, int rows, int columns, bool constantMemo
         for (int c = 0; c < columns; ++c) {
             if (c % 2 == 0)
                 worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), r * 1.5 + c, nullptr);
+            else if (c % 4 == 1)
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                       QByteArray("text ").append(QByteArray::number((r * 31 + c) % 5000)).constData(), nullptr);
             else
                 worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
-                                       QByteArray("text ").append(QByteArray::number((r * 31 + c) % 50000)).constData(), nullptr);
+                                       QByteArray("description of row ").append(QByteArray::number(r)).append(" column ")
+                                           .append(QByteArray::number(c)).constData(),
+                                       nullptr);
         }
     }
     if (workbook_close(book) != LXW_NO_ERROR)
@@ -178,11 +185,19 @@ void sharedStrings(const QString &folder)
     const qint64 sheetFloor = best(5, [&] { return inflateNs(path, {sheet}); });
     const qint64 sharedFloor = best(5, [&] { return inflateNs(path, {shared}); });
     const qint64 floor = best(5, [&] { return inflateNs(path, {sheet, shared}); });
+    // The shared strings alone: the source reads them before the sheet's first row.
+    const qint64 sharedNs = best(3, [&] {
+        QElapsedTimer timer;
+        timer.start();
+        XlsxSource(path).readRowsUtf8(0, [](int, std::span<const QByteArrayView>) { return false; });
+        return timer.nsecsElapsed();
+    });
     Load result;
     const qint64 ns = best(3, [&] {
         result = load(path);
         return result.ns;
     });
+    std::printf("xlsx shared strings read: %.1f ms, %.2f x inflating them\n", ms(sharedNs), double(sharedNs) / double(sharedFloor));
     std::printf("xlsx 100,000 x 10, shared strings (%d rows, %.1f MB): inflate sheet %.1f ms, shared strings %.1f ms, both %.1f ms\n",
                 result.rows, double(QFileInfo(path).size()) / 1e6, ms(sheetFloor), ms(sharedFloor), ms(floor));
     std::printf("xlsx shared strings: load %.1f ms, %.2f x inflating both parts (target <= 1.5)\n", ms(ns),

@@ -420,6 +420,33 @@ bool SheetXmlScanner::nextCell(Cell &cell)
     return true;
 }
 
+bool SheetXmlScanner::nextStringItem()
+{
+    if (m_pendingEnd)
+        return false;
+    if (m_buf.size() - m_pos < kCellLookahead)
+        refill();
+    const char *p = m_buf.constData() + m_pos;
+    const char *const end = m_buf.constData() + m_buf.size();
+    if (!startsWith(p, end, "<si>"))
+        return false;
+    if (!startsWith(p, end, "<t>") && !startsWith(p, end, "<t xml:space=\"preserve\">"))
+        return false;
+    const char *start = p;
+    bool special = false;
+    p = findTextEnd(p, end, special);
+    if (!p)
+        return false;
+    const QByteArrayView text(start, p - start);
+    if (!startsWith(p, end, "</t></si>"))
+        return false;
+    m_textView = text;
+    m_textPlain = !special;
+    m_cdata = false;
+    m_pos = p - m_buf.constData();
+    return true;
+}
+
 void SheetXmlScanner::appendText(QString &out) const
 {
     if (m_cdata || !m_textView.contains('&')) {
@@ -453,15 +480,14 @@ void SheetXmlScanner::appendUtf8(std::string &out) const
 
 void SheetXmlScanner::appendXmlText(std::string &out) const
 {
+    // A plain text may still hold a CR: only entities and bytes beyond ASCII make a text special.
+    const bool lineEnd = m_textView.contains('\r');
     bool special = false;
-    bool lineEnd = false;
     if (!m_textPlain) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(m_textView.data());
         const char entity = m_cdata ? 0 : '&';
-        for (qsizetype i = 0; i < m_textView.size(); ++i) {
+        for (qsizetype i = 0; i < m_textView.size(); ++i)
             special |= bytes[i] >= 0x80 || bytes[i] == entity;
-            lineEnd |= bytes[i] == '\r';
-        }
     }
     if (!special && !lineEnd) {
         out.append(m_textView.data(), size_t(m_textView.size()));

@@ -39,6 +39,10 @@ public:
     // <t> - reads it whole, makes its text the current Text (see appendUtf8) and returns true.
     // Otherwise moves nothing and returns false, and next() takes the element token by token.
     bool nextCell(Cell &cell);
+    // At a shared string item (<si>) of the common form - one plain <t> - reads it whole, makes its
+    // text the current Text and returns true. Otherwise moves nothing and returns false, and next()
+    // takes the element token by token.
+    bool nextStringItem();
     // Local name of the current Start or End element.
     QByteArrayView name() const { return m_name; }
     // True when the current element's local name is the given one (cheaper than comparing views).

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
+// Room made for the shared strings at once; a larger part grows its room as it is read.
+constexpr qint64 kMaxSharedReserve = qint64(64) << 20;
 
 // Cell texts escape control characters as _xHHHH_ (and a literal "_x" as _x005F_).
 QString unescape(const QString &text)
@@ -251,14 +253,29 @@ void XlsxSource::readSharedStrings(const QString &path)
     if (!m_zip->contains(path))
         return;
     auto entry = m_zip->open(path);
+    // The texts are shorter than their XML: room for them at once spares copying them as they grow
+    // (pages of the room left over are never touched).
+    m_sharedText.reserve(size_t(std::min<qint64>(entry->size(), kMaxSharedReserve)));
     EntryReadAhead ahead(*entry);
     SheetXmlScanner xml([&ahead](char *data, qint64 maxSize) { return ahead.read(data, maxSize); }, path);
     using Token = SheetXmlScanner::Token;
-    std::string text;
-    for (Token token; (token = xml.next()) != Token::EndOfDocument;) {
+    bool inTable = false;
+    while (true) {
+        if (inTable && xml.nextStringItem()) {
+            const size_t start = m_sharedText.size();
+            xml.appendXmlText(m_sharedText);
+            endSharedString(start);
+            continue;
+        }
+        Token token = xml.next();
+        if (token == Token::EndOfDocument)
+            break;
+        if (token == Token::End && xml.is("sst"))
+            inTable = false;
         if (token != Token::Start)
             continue;
         if (xml.is("sst")) {
+            inTable = true;
             const int count = toInt(xml.attribute("uniqueCount"));
             if (count > 0 && count < 16 * 1024 * 1024)
                 m_sharedEnds.reserve(size_t(count));
@@ -266,7 +283,7 @@ void XlsxSource::readSharedStrings(const QString &path)
         }
         if (!xml.is("si"))
             continue;
-        text.clear();
+        const size_t start = m_sharedText.size();
         int depth = 1;
         int textDepth = 0; // above 0 within a <t>, whose children's texts count too
         while (depth > 0) {
@@ -284,19 +301,20 @@ void XlsxSource::readSharedStrings(const QString &path)
                 if (textDepth > 0)
                     --textDepth;
             } else if (token == Token::Text && textDepth > 0) {
-                xml.appendXmlText(text);
+                xml.appendXmlText(m_sharedText);
             }
         }
-        addSharedString(text);
+        endSharedString(start);
     }
 }
 
-void XlsxSource::addSharedString(const std::string &text)
+// The text of the item that starts at start in m_sharedText is complete: its escapes are resolved.
+void XlsxSource::endSharedString(size_t start)
 {
-    if (text.find("_x") == std::string::npos) {
-        m_sharedText.append(text);
-    } else {
-        const QByteArray unescaped = unescape(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+    if (m_sharedText.find("_x", start) != std::string::npos) {
+        const QByteArray unescaped =
+            unescape(QString::fromUtf8(m_sharedText.data() + start, qsizetype(m_sharedText.size() - start))).toUtf8();
+        m_sharedText.resize(start);
         m_sharedText.append(unescaped.constData(), size_t(unescaped.size()));
     }
     m_sharedEnds.push_back(m_sharedText.size());

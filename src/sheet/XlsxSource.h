@@ -33,7 +33,7 @@ private:
     QHash<QString, QString> readRelations(const QString &partPath) const;
     void readStyles(const QString &path);
     void readSharedStrings(const QString &path);
-    void addSharedString(const std::string &text);
+    void endSharedString(size_t start);
     QByteArrayView sharedString(size_t index) const;
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
