@@ -7,7 +7,26 @@
 
 #include <gtest/gtest.h>
 
+// Statements and cache keys readable in failure messages.
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
 namespace {
+
+// What the verify cache holds: table/key of every key Kestrix confirmed, sorted.
+QStringList cachedKeys(MemTable &cache, const QString &table = QString())
+{
+    QStringList keys;
+    for (int row = 0; row < cache.recordCount(); ++row) {
+        const QString name = cache.cellText(row, cache.fieldIndex(QStringLiteral("ABizObj")));
+        if (table.isEmpty() || name == table)
+            keys << name + "/" + cache.cellText(row, cache.fieldIndex(QStringLiteral("AKeyValue")));
+    }
+    keys.sort();
+    return keys;
+}
 
 class RecordVerifierTest : public testing::Test
 {
@@ -32,6 +51,32 @@ protected:
     }
 
     int asked() const { return int(kestrix.statements.size()); }
+
+    // Asks the codes in sets through the fixture's verifier and row by row through a verifier of
+    // its own, expecting the same answers and the same cache; gives the statements the set sent,
+    // then those the rows still sent.
+    std::pair<QStringList, QStringList> compareWithRowByRow(const QString &table, const QString &keyField,
+                                                            const QStringList &codes)
+    {
+        CountingKestrix oracleKestrix{ServicesCompany::shared().location};
+        MemTable oracleCache;
+        DefineVerifyCache(oracleCache);
+        ServiceContext oracleContext = context;
+        oracleContext.bizApp = [&]() -> KxServer & { return oracleKestrix; };
+        oracleContext.verifyCache = [&]() -> MemTable & { return oracleCache; };
+        RecordVerifier rowByRow{oracleContext};
+
+        const int before = asked();
+        verifier.PrefetchRecords(table, keyField, codes);
+        const int inSets = asked();
+        for (const QString &code : codes) {
+            SCOPED_TRACE(code.left(60).toStdString());
+            EXPECT_EQ(verifier.VerifyRecord(table, keyField, QString(), code), rowByRow.VerifyRecord(table, keyField, QString(), code));
+        }
+        verifier.EndPrefetch();
+        EXPECT_EQ(cachedKeys(cache, table), cachedKeys(oracleCache, table));
+        return {kestrix.statements.mid(before, inSets - before), kestrix.statements.mid(inSets)};
+    }
 
     CountingKestrix kestrix{ServicesCompany::shared().location};
     MemTable cache;
@@ -169,51 +214,44 @@ TEST_F(RecordVerifierTest, ACacheDefinedWithoutTheConditionIsDefinedAgain)
     EXPECT_GE(cache.fieldIndex(QStringLiteral("ACondition")), 0);
 }
 
-// What the verify cache holds, in its order: the keys Kestrix confirmed.
-QStringList cachedKeys(MemTable &cache)
-{
-    QStringList keys;
-    for (int row = 0; row < cache.recordCount(); ++row)
-        keys << cache.cellText(row, cache.fieldIndex(QStringLiteral("ABizObj"))) + "/"
-                    + cache.cellText(row, cache.fieldIndex(QStringLiteral("AKeyValue")));
-    keys.sort();
-    return keys;
-}
-
 // Verification in sets gives the answers and the cache that asking row by row gives, for every
 // kind of code: found, missing, repeated, quoted, blank, spelt in a way Firebird takes as equal
-// (trailing blanks) or a collation might (case, accents), too long for the column, hostile.
+// (trailing blanks) or a collation might (case, accents), too long for the column, hostile; and
+// for a number key, which Firebird compares after converting the code.
 TEST_F(RecordVerifierTest, CodesAskedInSetsGetTheAnswersOfRowByRow)
 {
-    QStringList codes{"JOHN", "O'Neil", "", "JOHN ", "john", QStringLiteral("J\u00D6HN"), "x') OR ('1'='1",
-                      QString(40, QLatin1Char('Z')), "JOHN", "NOBODY"};
+    QStringList agents{"JOHN", "O'Neil", "", "JOHN ", "john", QStringLiteral("J\u00D6HN"), "x') OR ('1'='1",
+                       QString(40, QLatin1Char('Z')), "JOHN", "NOBODY"};
     for (int i = 0; i < 450; ++i)
-        codes << QStringLiteral("NEW%1").arg(i);
-    codes << "NEW7" << "O'Neil";
-
-    CountingKestrix oracleKestrix{ServicesCompany::shared().location};
-    MemTable oracleCache;
-    DefineVerifyCache(oracleCache);
-    ServiceContext oracleContext = context;
-    oracleContext.bizApp = [&]() -> KxServer & { return oracleKestrix; };
-    oracleContext.verifyCache = [&]() -> MemTable & { return oracleCache; };
-    RecordVerifier rowByRow{oracleContext};
-
-    verifier.PrefetchRecords("AGENT", "Code", codes);
-    const int inSets = asked();
-    EXPECT_EQ(inSets, 3) << "459 distinct codes, 200 a statement";
-    EXPECT_TRUE(kestrix.statements.value(0).startsWith("SELECT Code FROM AGENT WHERE Code IN ('JOHN', 'O''Neil', '', "));
-    for (const QString &code : std::as_const(codes)) {
-        SCOPED_TRACE(code.toStdString());
-        EXPECT_EQ(verifier.VerifyRecord("AGENT", "Code", QString(), code),
-                  rowByRow.VerifyRecord("AGENT", "Code", QString(), code));
+        agents << QStringLiteral("NEW%1").arg(i);
+    agents << "NEW7" << "O'Neil";
+    struct Case
+    {
+        const char *name;
+        QString table;
+        QString keyField;
+        QStringList codes;
+        int sets;
+        QStringList rowsStillAsk;
+    };
+    const Case cases[] = {
+        {"TextKey", "AGENT", "Code", agents, 3,
+         {"SELECT Code FROM AGENT WHERE Code='JOHN '", "SELECT Code FROM AGENT WHERE Code='john'",
+          QStringLiteral("SELECT Code FROM AGENT WHERE Code='J\u00D6HN'")}},
+        {"NumberKey", "ST_ITEM", "DocKey", {"9001", "09001", "1", "9001"}, 1,
+         {"SELECT DocKey FROM ST_ITEM WHERE DocKey='09001'", "SELECT DocKey FROM ST_ITEM WHERE DocKey='1'"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrix.statements.clear();
+        const auto [sets, rows] = compareWithRowByRow(c.table, c.keyField, c.codes);
+        EXPECT_EQ(sets.size(), c.sets) << "200 codes a statement";
+        EXPECT_TRUE(sets.value(0).startsWith(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN ('%3', ").arg(c.keyField, c.table, c.codes.first())))
+            << sets.value(0).left(200).toStdString();
+        EXPECT_EQ(rows, c.rowsStillAsk) << "only codes the set cannot answer for certain are asked again";
     }
-    EXPECT_EQ(cachedKeys(cache), cachedKeys(oracleCache));
-    EXPECT_TRUE(cachedKeys(cache).contains("AGENT/JOHN "));
-    const QStringList perRow = kestrix.statements.mid(inSets);
-    EXPECT_EQ(perRow, QStringList({"SELECT Code FROM AGENT WHERE Code='JOHN '", "SELECT Code FROM AGENT WHERE Code='john'",
-                                   QStringLiteral("SELECT Code FROM AGENT WHERE Code='J\u00D6HN'")}))
-        << "only spellings the set cannot answer for certain are asked again";
+    EXPECT_TRUE(cachedKeys(cache).contains("AGENT/JOHN ")) << "Firebird ignores trailing blanks";
+    EXPECT_TRUE(cachedKeys(cache).contains("ST_ITEM/09001"));
 }
 
 TEST_F(RecordVerifierTest, AMissingCodeIsAskedAgainInTheNextVerificationAndAFoundOneNever)
