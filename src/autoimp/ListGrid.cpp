@@ -45,6 +45,13 @@ ListGrid::ListGrid(QAbstractItemModel *source, QWidget *parent)
     m_filterRow = new QWidget(this);
     m_filterRow->setObjectName(QStringLiteral("FilterRow"));
     m_filterClip = new QWidget(m_filterRow);
+    m_customise = new QToolButton(m_filterRow);
+    m_customise->setObjectName(QStringLiteral("btnCustomise"));
+    m_customise->setText(QStringLiteral("\u2630"));
+    m_customise->setAutoRaise(true);
+    m_customise->setToolTip(tr("Choose the columns shown"));
+    connect(m_customise, &QToolButton::clicked, this,
+            [this] { customisationMenu()->popup(m_customise->mapToGlobal(QPoint(0, m_customise->height()))); });
     m_filterRow->setFixedHeight(QLineEdit().sizeHint().height());
     m_footer = new QWidget(this);
     m_footerClip = new QWidget(m_footer);
@@ -140,6 +147,7 @@ void ListGrid::placeRowWidgets()
     const int left = m_view->frameWidth() + (m_view->verticalHeader()->isHidden() ? 0 : m_view->verticalHeader()->width());
     const int width = m_view->viewport()->width();
     m_filterClip->setGeometry(left, 0, width, m_filterRow->height());
+    m_customise->setGeometry(0, 0, qMax(left, m_filterRow->height()), m_filterRow->height());
     m_footerClip->setGeometry(left, 0, width, m_footer->height());
     for (auto it = m_filterWidgets.cbegin(); it != m_filterWidgets.cend(); ++it) {
         QWidget *widget = it.value();

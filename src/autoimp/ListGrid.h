@@ -28,7 +28,7 @@ public:
 
 // The grid of a settings list: a filter row above the columns (a box per column, a tick choice
 // for a check-box column), quick column customisation (the header's context menu shows and
-// hides columns), several selected rows and a "Count = #" footer under the first column that
+// hides columns, and so does the button in the corner above the row numbers), several selected rows and a "Count = #" footer under the first column that
 // counts the rows the filters let through. Optionally a navigator bar below it.
 class ListGrid : public QWidget
 {
@@ -85,6 +85,7 @@ private:
     QLabel *m_count = nullptr;
     QHash<int, QWidget *> m_filterWidgets;
     QWidget *m_filterClip = nullptr;
+    QToolButton *m_customise = nullptr; // in the corner above the row numbers
     QWidget *m_footerClip = nullptr;
     QSet<int> m_alwaysHidden;
     QSet<int> m_tickColumns;
