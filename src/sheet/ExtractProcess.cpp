@@ -86,8 +86,11 @@ void ExtractProcess::fail(const QString &why)
 
 void ExtractProcess::failEnded()
 {
-    if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == kOutOfMemoryExit)
+    if (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == kOutOfMemoryExit) {
+        if (m_limits.memoryBytes <= 0)
+            fail(QStringLiteral("its reader ran out of memory"));
         fail(QStringLiteral("its reader needs more than the %1 MB of memory it may use").arg(m_limits.memoryBytes >> 20));
+    }
     fail(QStringLiteral("it is damaged (its reader stopped unexpectedly)"));
 }
 

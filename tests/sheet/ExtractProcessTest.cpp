@@ -93,19 +93,39 @@ TEST(ExtractProcess, LibraryFaultsEndAsAnError)
     }
 }
 
-// A helper that dies in the middle of a frame leaves bytes that will never become one.
-TEST(ExtractProcess, FrameCutShortByTheHelpersEndIsAnError)
+// How the helper ended tells the error; a helper that dies in the middle of a frame leaves bytes
+// that will never become one.
+TEST(ExtractProcess, HowTheHelperEndedTellsTheError)
 {
-    QTemporaryDir dir;
-    const QString helper = dir.filePath(QStringLiteral("cut-short"));
-    writeFile(helper, "#!/bin/sh\nprintf 'N\\000\\000'\nexit 0\n");
-    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("KX_SHEET_EXTRACT", helper.toLocal8Bit());
+    struct Case
+    {
+        const char *name;
+        QByteArray script;
+        qint64 memoryBytes;
+        QString message;
+    };
+    const QByteArray outOfMemory = "exit " + QByteArray::number(ExtractProcess::kOutOfMemoryExit) + "\n";
+    const Case cases[] = {
+        {"frame_cut_short", "printf 'N\\000\\000'\nexit 0\n", 0, QStringLiteral("it is damaged (its reader stopped unexpectedly)")},
+        {"out_of_memory_without_a_limit", outOfMemory, 0, QStringLiteral("its reader ran out of memory")},
+        {"out_of_memory_under_a_limit", outOfMemory, 64 * kMegabyte,
+         QStringLiteral("its reader needs more than the 64 MB of memory it may use")},
+    };
     const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/issue444.xls"));
-    const QString message = errorOf(file);
-    qunsetenv("KX_SHEET_EXTRACT");
-    EXPECT_EQ(message.toStdString(),
-              QStringLiteral("The file %1 cannot be read: it is damaged (its reader stopped unexpectedly).").arg(file).toStdString());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(QStringLiteral("helper"));
+        writeFile(helper, "#!/bin/sh\n" + c.script);
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ExtractProcess::Limits limits = ExtractProcess::limits();
+        limits.memoryBytes = c.memoryBytes;
+        const LimitsScope scope(limits);
+        qputenv("KX_SHEET_EXTRACT", helper.toLocal8Bit());
+        const QString message = errorOf(file);
+        qunsetenv("KX_SHEET_EXTRACT");
+        EXPECT_EQ(message.toStdString(), QStringLiteral("The file %1 cannot be read: %2.").arg(file, c.message).toStdString());
+    }
 }
 
 } // namespace
