@@ -165,7 +165,7 @@ void checkTransferSource(StandInBizObject &object, const QString &fromType, cons
     if (lines.isEmpty())
         throw AppError(QStringLiteral("FROMDOCTYPE: '%1' is no document type that lines are transferred from").arg(CutValue(fromType)));
     QSqlQuery &query = object.db().run(
-        QStringLiteral("SELECT COALESCE(d.QTY, 0) - COALESCE((SELECT SUM(x.QTY) FROM ST_XTRANS x WHERE x.FROMDTLKEY = d.DTLKEY AND x.FROMDOCTYPE = ?), 0), "
+        QStringLiteral("SELECT COALESCE(d.QTY, 0) - COALESCE((SELECT SUM(x.QTY) FROM ST_XTRANS x WHERE x.FROMDOCKEY = d.DOCKEY AND x.FROMDTLKEY = d.DTLKEY AND x.FROMDOCTYPE = ?), 0), "
                        "h.DOCNO FROM %1 d JOIN %2 h ON h.DOCKEY = d.DOCKEY WHERE d.DTLKEY = ? AND d.DOCKEY = ?")
             .arg(lines, source->mainTable),
         {fromType, fromDtl, fromKey});
