@@ -2,12 +2,20 @@
 
 #include "OptionStore.h"
 
+#include "TableFile.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 AppLog::AppLog(QObject *parent)
     : QObject(parent)
 {
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &AppLog::flush);
+}
+
+AppLog::~AppLog()
+{
+    flush();
 }
 
 void AppLog::setOptionPath(const QString &path)
@@ -44,7 +52,12 @@ void AppLog::AddLog(const QString &AStr, int AType)
         for (qsizetype i = parts.size() - 1; i >= 0; --i)
             m_lines.prepend(parts.at(i));
         Q_EMIT lineAdded(line);
-        SaveLog();
+        if (m_echo) {
+            std::fputs(line.chopped(1).toLocal8Bit().constData(), m_echo);
+            std::fputc('\n', m_echo);
+            std::fflush(m_echo);
+        }
+        lineToSave(AStr);
         ACounter = 0;
     } else {
         if (m_lines.isEmpty())
@@ -63,30 +76,78 @@ void AppLog::AddLog(const QString &AStr, int AType)
     }
 }
 
+bool AppLog::savesAtOnce(const QString &text)
+{
+    static const QStringList closing = {
+        QStringLiteral("Error"),
+        QStringLiteral("Moving file to Done Folder... - "),
+        QStringLiteral("No file to Import... - "),
+        QStringLiteral("Import Done..."),
+    };
+    for (const QString &start : closing) {
+        if (text.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+void AppLog::lineToSave(const QString &text)
+{
+    if (!m_batched || savesAtOnce(text) || !m_sinceSave.isValid() || m_sinceSave.elapsed() >= kBatchMilliseconds) {
+        SaveLog();
+        return;
+    }
+    m_pending = true;
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start(static_cast<int>(qMax<qint64>(0, kBatchMilliseconds - m_sinceSave.elapsed())));
+}
+
+void AppLog::setBatched(bool on)
+{
+    m_batched = on;
+    if (!on)
+        flush();
+}
+
+void AppLog::flush()
+{
+    if (m_pending)
+        SaveLog();
+}
+
 void AppLog::SaveLog()
 {
+    m_pending = false;
+    m_saveTimer.stop();
+    m_sinceSave.start();
     if (m_optionPath.isEmpty())
         return;
     // The log must never break the action that writes it: a line that cannot be kept stays in
     // the pane, like a day file that cannot be written.
     try {
-        bool ok = false;
-        const int count = ReadOption(m_optionPath, QStringLiteral("LogCount")).trimmed().toInt(&ok);
-        const int keep = ok ? count : kDefaultLogCount;
+        const Settings &settings = currentSettings();
+        const int keep = settings.logCount;
         const QStringList kept = keep < m_lines.size() ? m_lines.mid(0, qMax(0, keep)) : m_lines;
         WriteOption(m_optionPath, QStringLiteral("PostLog"), kept.join(QStringLiteral("\r\n")), QStringLiteral("Memo"));
-
-        if (ReadOption(m_optionPath, QStringLiteral("ExpLog")) != QLatin1String("T"))
+        if (settings.dayFileFolder.isEmpty())
             return;
-        const QString folder = ReadOption(m_optionPath, QStringLiteral("ExpLogFolder"));
-        if (folder.isEmpty())
-            return;
-        QSaveFile file(dayFileName(folder, QDate::currentDate()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            return;
-        file.write(text().toUtf8());
-        file.write("\n");
-        file.commit();
+        TableFile::save(dayFileName(settings.dayFileFolder, QDate::currentDate()), text().toUtf8() + '\n');
     } catch (const std::exception &) {
     }
+}
+
+// Batched, the settings are read again at most once a second, like the log is saved.
+const AppLog::Settings &AppLog::currentSettings()
+{
+    if (m_batched && m_settingsRead.isValid() && m_settingsRead.elapsed() < kBatchMilliseconds)
+        return m_settings;
+    m_settingsRead.invalidate();
+    bool ok = false;
+    const int count = ReadOption(m_optionPath, QStringLiteral("LogCount")).trimmed().toInt(&ok);
+    m_settings.logCount = ok ? count : kDefaultLogCount;
+    m_settings.dayFileFolder.clear();
+    if (ReadOption(m_optionPath, QStringLiteral("ExpLog")) == QLatin1String("T"))
+        m_settings.dayFileFolder = ReadOption(m_optionPath, QStringLiteral("ExpLogFolder"));
+    m_settingsRead.start();
+    return m_settings;
 }

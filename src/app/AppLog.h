@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
 
 // The program's one log, newest line first, as the main window's log pane shows it. New lines
 // are kept in the option file (the newest LogCount of them, as PostLog) and, with ExpLog "T",
 // the whole log in a file per day. Progress lines overwrite the newest line and touch no file.
+//
+// Interactively every new line is saved at once. An unattended run logs thousands of lines, and
+// rewriting the whole option file for each made the run several times slower than its posting:
+// batched, the log is saved at most once a second, at once for an error line or a line that
+// closes a file or the run, and on flush(). An echo stream gets every new line as it comes.
 class AppLog : public QObject
 {
     Q_OBJECT
@@ -16,8 +25,11 @@ public:
     static constexpr int kDefaultLogCount = 1000;
     // Progress lines between forced repaints of the pane.
     static constexpr int kRepaintEvery = 1000;
+    // The longest a batched line waits for the option file.
+    static constexpr int kBatchMilliseconds = 1000;
 
     explicit AppLog(QObject *parent = nullptr);
+    ~AppLog() override;
 
     void setOptionPath(const QString &path);
     QString optionPath() const { return m_optionPath; }
@@ -31,10 +43,20 @@ public:
     void AddLog(const QString &AStr, int AType = 0);
     void SaveLog();
 
+    void setBatched(bool on); // switching it off saves what waits
+    bool batched() const { return m_batched; }
+    void flush();             // saves now when a new line waits
+    bool pending() const { return m_pending; }
+    // Each new line, oldest first, as "[stamp] text" with a line break; nullptr for none.
+    void setEcho(std::FILE *stream) { m_echo = stream; }
+
     int ACounter = 0;
 
     static QString formatLine(const QDateTime &when, const QString &text);
     static QString dayFileName(const QString &folder, const QDate &day);
+    // Lines after which a batched log is saved at once: errors, and the lines that end a file,
+    // an entry or the run of an unattended run.
+    static bool savesAtOnce(const QString &text);
 
 Q_SIGNALS:
     void lineAdded(const QString &line);       // put on top of the pane
@@ -44,6 +66,21 @@ Q_SIGNALS:
     void repaintDue();                         // let the window catch up after many progress lines
 
 private:
+    struct Settings
+    {
+        int logCount = kDefaultLogCount;
+        QString dayFileFolder; // empty: no day file
+    };
+    void lineToSave(const QString &text);
+    const Settings &currentSettings();
+
     QString m_optionPath;
     QStringList m_lines;
+    bool m_batched = false;
+    bool m_pending = false;
+    QElapsedTimer m_sinceSave;
+    Settings m_settings;
+    QElapsedTimer m_settingsRead;
+    QTimer m_saveTimer;
+    std::FILE *m_echo = nullptr;
 };

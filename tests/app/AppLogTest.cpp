@@ -3,8 +3,15 @@
 #include "OptionStore.h"
 #include "ProgramTree.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +156,96 @@ TEST_F(AppLogTest, AnUnusableOptionFileNeverBreaksTheCaller)
     log.setOptionPath(tree.root() + QStringLiteral("/missing/ProjOptions"));
     EXPECT_NO_THROW(log.AddLog(QStringLiteral("still shown")));
     EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral("still shown ")));
+}
+
+TEST_F(AppLogTest, BatchedLinesWaitForTheSecondOrALineThatClosesAFile)
+{
+    log.setBatched(true);
+    log.AddLog(QStringLiteral("first")); // nothing saved yet: at once
+    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("] first ")));
+    log.AddLog(QStringLiteral("Post AGENT : A1 - Ok"));
+    EXPECT_FALSE(option(QStringLiteral("PostLog")).contains(QStringLiteral("A1"))) << "a row line waits";
+    EXPECT_TRUE(log.pending());
+
+    log.AddLog(QStringLiteral("Moving file to Done Folder... - /pending/agents.xlsx"));
+    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("A1")));
+    EXPECT_FALSE(log.pending());
+
+    log.AddLog(QStringLiteral("Post AGENT : A2 - Ok"));
+    QElapsedTimer waited;
+    waited.start();
+    while (log.pending() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("A2"))) << "the second's timer saves it";
+    EXPECT_GE(waited.elapsed(), 200);
+}
+
+TEST_F(AppLogTest, BatchedLinesAreSavedByFlushByEndingTheBatchAndByTheLogsEnd)
+{
+    const struct {
+        const char *label;
+        std::function<void(AppLog &)> end;
+    } cases[] = {
+        {"flush", [](AppLog &l) { l.flush(); }},
+        {"batch off", [](AppLog &l) { l.setBatched(false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        log.setBatched(true);
+        log.flush();
+        log.AddLog(QStringLiteral("waiting %1").arg(QString::fromLatin1(c.label)));
+        log.AddLog(QStringLiteral("waits too"));
+        c.end(log);
+        EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("waiting %1").arg(QString::fromLatin1(c.label))));
+    }
+    {
+        AppLog last;
+        last.setOptionPath(tree.sharedOptionPath());
+        last.setBatched(true);
+        last.AddLog(QStringLiteral("one"));
+        last.AddLog(QStringLiteral("the last words"));
+    }
+    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("the last words")));
+}
+
+TEST_F(AppLogTest, ErrorsAndTheLinesThatCloseAFileOrTheRunAreSavedAtOnce)
+{
+    const struct {
+        QString text;
+        bool atOnce;
+    } cases[] = {
+        {QStringLiteral("Error : The specified path was not found"), true},
+        {QStringLiteral("Error Import : Message AGENT - bad file"), true},
+        {QStringLiteral("Error Post : Message AGENT - A1 : refused "), true},
+        {QStringLiteral("Moving file to Done Folder... - /p/a.xlsx"), true},
+        {QStringLiteral("No file to Import... - AGENT"), true},
+        {QStringLiteral("Import Done..."), true},
+        {QStringLiteral("Post AGENT : A1 - Ok"), false},
+        {QStringLiteral("Import file... - /p/a.xlsx"), false},
+        {QStringLiteral("An Error in the middle"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(AppLog::savesAtOnce(c.text), c.atOnce);
+    }
+}
+
+TEST_F(AppLogTest, TheEchoGetsEveryNewLineOldestFirstAndNoProgressLine)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    std::FILE *echo = std::fopen(QFile::encodeName(file.fileName()).constData(), "w");
+    ASSERT_NE(echo, nullptr);
+    log.setEcho(echo);
+    log.AddLog(QStringLiteral("first"));
+    log.AddLog(QStringLiteral("row 1"), 1);
+    log.AddLog(QStringLiteral("second"));
+    log.setEcho(nullptr);
+    std::fclose(echo);
+
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).startsWith(QLatin1Char('[')));
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral("] first"))) << "no trailing blank";
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("] second")));
 }
