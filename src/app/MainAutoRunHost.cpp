@@ -3,12 +3,16 @@
 #include "TfmMain.h"
 
 #include "AutoPostList.h"
+#include "AutoRun.h"
 #include "ImportServices.h"
 #include "KxServer.h"
+#include "StopSignals.h"
 #include "TfmTableSingle.h"
 
 #include <QCoreApplication>
 #include <QThread>
+
+#include <cstdio>
 
 QString MainAutoRunHost::sOptionPath() const { return m_main.sOptionPath; }
 void MainAutoRunHost::AddLog(const QString &text, int kind) { m_main.AddLog(text, kind); }
@@ -17,7 +21,12 @@ void MainAutoRunHost::processEvents() { QCoreApplication::processEvents(); }
 
 void MainAutoRunHost::KillTask() { m_main.KillTask(); }
 void MainAutoRunHost::dropBizApp() { m_main.BizApp().reset(); }
-void MainAutoRunHost::CheckLogin() { m_main.CheckLogin(); }
+void MainAutoRunHost::CheckLogin()
+{
+    m_main.CheckLogin();
+    // A fresh connection may have loaded the database engine, which puts its own handlers in place.
+    StopSignals::instance().install();
+}
 bool MainAutoRunHost::loggedIn() { return m_main.BizApp() && m_main.BizApp()->IsLogin(); }
 
 void MainAutoRunHost::closeChildWindows()
@@ -57,4 +66,11 @@ ServiceContext MainAutoRunHost::serviceContext() { return m_main.services().cont
 bool MainAutoRunHost::AAuto() const { return m_main.AAuto(); }
 void MainAutoRunHost::setAAuto(bool on) { m_main.setAAuto(on); }
 void MainAutoRunHost::sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
-void MainAutoRunHost::quit(int exitCode) { QCoreApplication::exit(exitCode); }
+void MainAutoRunHost::quit(int exitCode)
+{
+    m_main.log().flush();
+    // The one line a scheduler's own log keeps of a run that did not complete.
+    if (exitCode != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(m_main.autoRun().exitReason()));
+    QCoreApplication::exit(exitCode);
+}

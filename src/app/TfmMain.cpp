@@ -16,6 +16,7 @@
 #include "OptionStore.h"
 #include "ProgramInfo.h"
 #include "ShowWait.h"
+#include "StopSignals.h"
 #include "TfmAbout.h"
 #include "TfmAutoImp.h"
 #include "TfmOptions.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -40,6 +42,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 const QString TfmMain::kAutoImportCaption = QStringLiteral("Auto Import Settings...");
 
@@ -86,7 +90,13 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     buildStatusBar();
     buildMenus();
     bindLog();
-    MessageLayer::setLogSink([this](const QString &text) { AddLog(text); });
+    // An error box of an unattended run becomes a log line, and the run has failed.
+    MessageLayer::setLogSink([this](const QString &text) {
+        AddLog(text);
+        if (text.startsWith(QLatin1String("Error : ")))
+            m_autoRun->noteFailure(text);
+    });
+    connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopUnattendedRun);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -117,6 +127,33 @@ void TfmMain::setAAuto(bool on)
 {
     m_auto = on;
     MessageLayer::setUnattended(on);
+    m_log.setBatched(on);
+}
+
+void TfmMain::beginUnattended()
+{
+    m_log.setEcho(stdout);
+    // Nobody looks at an offscreen window: painting its progress bars and grids is time lost.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        setUpdatesEnabled(false);
+}
+
+void TfmMain::stopUnattendedRun(int signalNumber)
+{
+    const QString name = StopSignals::nameOf(signalNumber);
+    const int code = StopSignals::exitCodeFor(signalNumber);
+    if (m_autoRun->running()) {
+        AddLog(QStringLiteral("Error : %1 received; the run stops at the next row").arg(name));
+        m_autoRun->requestStop(name, code);
+        return;
+    }
+    // Before or after a run there is nothing to finish.
+    AddLog(QStringLiteral("Error : %1 received; the program ends").arg(name));
+    setAAuto(false);
+    AddLog(AutoRun::endLine(code));
+    m_log.flush();
+    std::fprintf(stderr, "%s stopped the program; the log is in %s\n", qPrintable(name), qPrintable(sOptionPath));
+    QCoreApplication::exit(code);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -136,10 +173,15 @@ void TfmMain::FormCreate()
         sOthersPath = folders.sOthersPath;
         m_log.setOptionPath(sOptionPath);
         setAAuto(startedAuto());
+        if (m_auto)
+            beginUnattended();
         Decorate();
         CheckLogin();
     };
     MessageLayer::runAction(this, [this] { ShowWait(Prc); });
+    // After the login: the database engine has put its own signal handlers in place by then.
+    if (m_auto)
+        StopSignals::instance().install();
 }
 
 void TfmMain::Decorate()

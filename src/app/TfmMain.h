@@ -100,7 +100,9 @@ public:
     QString ATagType;
     int IsClrData = 0;
     bool AAuto() const { return m_auto; }
-    void setAAuto(bool on); // the message layer follows it
+    void setAAuto(bool on); // the message layer and the log's batching follow it
+    // TERM or INT during an unattended start: the run stops at its next row, else the program ends.
+    void stopUnattendedRun(int signalNumber);
     bool startedAuto() const; // the first command-line argument is exactly "-Auto"
     QString sOptionPath;
     QString sOthersPath;
@@ -151,6 +153,7 @@ private:
     void arrangeIcons();
     void minimizeAll();
     void openWebPage(const QString &key);
+    void beginUnattended(); // the log echoes to standard output; an offscreen window paints nothing
 
     StartupContext m_context;
     AppLog m_log;

@@ -16,11 +16,23 @@ const QString AutoRun::kListOutdatedLine =
 
 namespace {
 
-QString errorLine(const std::exception &error)
+const QString kErrorMarker = QStringLiteral("Error : ");
+
+QString messageOf(const std::exception &error)
 {
     const auto *app = dynamic_cast<const AppError *>(&error);
     QString message = app ? app->message() : QString::fromLocal8Bit(error.what());
-    return QStringLiteral("Error : ") + message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return message.replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+QString errorLine(const std::exception &error)
+{
+    return kErrorMarker + messageOf(error);
+}
+
+QString withoutMarker(const QString &line)
+{
+    return line.startsWith(kErrorMarker) ? line.mid(kErrorMarker.size()) : line;
 }
 
 } // namespace
@@ -35,6 +47,60 @@ void AutoRun::log(const QString &text)
     m_host.AddLog(text, 0);
 }
 
+QString AutoRun::endLine(int exitCode)
+{
+    QString how;
+    switch (exitCode) {
+    case Completed:
+        how = QStringLiteral("completed");
+        break;
+    case Failed:
+        how = QStringLiteral("failed");
+        break;
+    case ListOutdated:
+        how = QStringLiteral("the auto post list must be reset");
+        break;
+    default:
+        how = QStringLiteral("stopped by a signal");
+        break;
+    }
+    return QStringLiteral("Unattended run ended : %1, exit code %2").arg(how).arg(exitCode);
+}
+
+void AutoRun::fail(const QString &reason)
+{
+    m_exitCode = Failed;
+    if (m_reason.isEmpty())
+        m_reason = reason;
+}
+
+void AutoRun::noteFailure(const QString &line)
+{
+    if (!m_running)
+        return;
+    fail(QStringLiteral("%1 (settings of the run in %2)").arg(withoutMarker(line), m_host.sOptionPath()));
+}
+
+void AutoRun::requestStop(const QString &signalName, int exitCode)
+{
+    if (m_stopCode != 0)
+        return;
+    m_stopSignal = signalName;
+    m_stopCode = exitCode;
+}
+
+bool AutoRun::optionFileReadable()
+{
+    try {
+        ReadOption(m_host.sOptionPath(), QStringLiteral("AutoPostListVersion"));
+        return true;
+    } catch (const std::exception &error) {
+        log(errorLine(error));
+        fail(messageOf(error));
+        return false;
+    }
+}
+
 void AutoRun::FormActivate()
 {
     if (!m_host.AAuto() || m_running)
@@ -42,6 +108,7 @@ void AutoRun::FormActivate()
     m_running = true;
     const auto done = qScopeGuard([this] { m_running = false; });
     m_exitCode = Completed;
+    m_reason.clear();
 
     try {
         m_host.KillTask();
@@ -51,6 +118,12 @@ void AutoRun::FormActivate()
         log(errorLine(error)); // no automation server: the login check below ends the run
     }
 
+    // A missing or corrupt option file is a failed run, not a list to reset.
+    if (!optionFileReadable()) {
+        if (!m_host.settingsWindowOpen())
+            end(Failed);
+        return;
+    }
     bool current = false;
     try {
         current = AutoPostList::versionCurrent(m_host.sOptionPath());
@@ -61,6 +134,8 @@ void AutoRun::FormActivate()
     }
     if (!current) {
         // With the settings window open the user can reset the list; the next activation runs.
+        m_reason = QStringLiteral("The auto post list in %1 must be reset in \"File > Auto Import Settings...\"")
+                       .arg(m_host.sOptionPath());
         if (!m_host.settingsWindowOpen())
             end(ListOutdated);
         return;
@@ -68,6 +143,7 @@ void AutoRun::FormActivate()
     if (!m_host.loggedIn()) {
         // CheckLogin has logged why; without Kestrix no entry could post a single record.
         log(kNotLoggedInLine);
+        fail(QStringLiteral("Kestrix did not log in with the login stored in %1; nothing was imported").arg(m_host.sOptionPath()));
         if (!m_host.settingsWindowOpen())
             end(Failed);
         return;
@@ -78,11 +154,15 @@ void AutoRun::FormActivate()
             AutoExe();
         } catch (const std::exception &error) {
             log(errorLine(error));
-            m_exitCode = Failed;
+            fail(messageOf(error));
         }
     });
     m_host.setAAuto(false);
-    if (!m_host.settingsWindowOpen())
+    if (m_stopCode != 0) {
+        m_exitCode = m_stopCode;
+        m_reason = QStringLiteral("%1 stopped the run; the log is in %2").arg(m_stopSignal, m_host.sOptionPath());
+    }
+    if (!m_host.settingsWindowOpen() || m_stopCode != 0)
         end(m_exitCode);
 }
 
@@ -96,6 +176,10 @@ void AutoRun::AutoExe()
 
     for (const AutoPostEntry &entry : AutoPostList::read(m_host.sOptionPath())) {
         m_host.closeChildWindows();
+        if (m_stopCode != 0) {
+            log(QStringLiteral("Error : %1 stopped the run before %2 - %3").arg(m_stopSignal, entry.description, entry.bizObj));
+            return;
+        }
         if (!entry.checked)
             continue;
         log(QStringLiteral("Begin Posting %1 - %2...").arg(entry.description, entry.bizObj));
@@ -109,7 +193,9 @@ void AutoRun::AutoExe()
                         .arg(entry.description, entry.bizObj)
                         .arg(entry.ftype));
         } catch (const std::exception &error) {
+            // The error box a user would have seen: the run goes on, but it has failed.
             log(errorLine(error));
+            fail(QStringLiteral("%1 (settings of the run in %2)").arg(messageOf(error), m_host.sOptionPath()));
         }
     }
 
@@ -123,24 +209,29 @@ void AutoRun::AutoExe()
 void AutoRun::fetchFtp()
 {
     ServiceContext context = m_host.serviceContext();
-    bool failed = false;
+    QString failure;
     const auto addLog = context.addLog;
-    context.addLog = [&failed, addLog](const QString &text, int kind) {
-        if (text.startsWith(QLatin1String("Error : ")))
-            failed = true;
+    context.addLog = [&failure, addLog](const QString &text, int kind) {
+        if (failure.isEmpty() && text.startsWith(kErrorMarker))
+            failure = withoutMarker(text);
         if (addLog)
             addLog(text, kind);
     };
     GetFTPFile(context);
-    if (failed)
-        m_exitCode = Failed;
+    if (!failure.isEmpty())
+        fail(QStringLiteral("The FTP fetch failed: %1 (FTP settings in %2)").arg(failure, m_host.sOptionPath()));
 }
 
 void AutoRun::end(int exitCode)
 {
     m_exitCode = exitCode;
+    if (exitCode == Completed)
+        m_reason.clear();
     m_host.KillTask();
-    m_host.sleep(5000);
+    // A stopped run ends as soon as it can: whoever stopped it is waiting.
+    if (m_stopCode == 0)
+        m_host.sleep(5000);
     m_host.setAAuto(false);
+    log(endLine(exitCode));
     m_host.quit(exitCode);
 }

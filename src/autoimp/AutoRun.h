@@ -10,8 +10,11 @@ class AutoRunHost;
 // one window's creation is logged and the run goes on with the next entry.
 //
 // The exit code tells a scheduler what happened: 0 the run completed (whatever single rows or
-// files reported in the log), 1 the run, the login or the FTP fetch failed, 2 the auto post list
-// must be reset in the settings window. With the settings window open the program stays open.
+// files reported in the log), 1 the run, the login, the FTP fetch or the option file failed, or
+// an error box was turned into a log line, 2 the auto post list must be reset in the settings
+// window, 128 + the signal's number when TERM or INT stopped it. With the settings window open
+// the program stays open. The run's last log line says how it ended; exitReason() says why a run
+// ended with a code other than 0, naming the file concerned.
 class AutoRun
 {
 public:
@@ -26,19 +29,32 @@ public:
     // The run itself; errors that its steps do not catch pass on.
     void AutoExe();
 
+    // An error box of the run, turned into a log line: the run goes on but has failed.
+    void noteFailure(const QString &line);
+    // A signal asks the run to stop: it takes no further entry and ends with exitCode.
+    void requestStop(const QString &signalName, int exitCode);
+    bool stopRequested() const { return m_stopCode != 0; }
+
     bool running() const { return m_running; }
     int exitCode() const { return m_exitCode; }
+    QString exitReason() const { return m_reason; }
 
     static const QString kBanner;            // 90 equals signs
     static const QString kListOutdatedLine;  // "Error : Auto Post List Had update. ..."
     static const QString kNotLoggedInLine;   // why a run without a login imported nothing
+    static QString endLine(int exitCode);    // the run's last log line
 
 private:
     void fetchFtp();
+    void fail(const QString &reason);
     void end(int exitCode);
     void log(const QString &text);
+    bool optionFileReadable();
 
     AutoRunHost &m_host;
     bool m_running = false;
     int m_exitCode = Completed;
+    QString m_reason;
+    int m_stopCode = 0;
+    QString m_stopSignal;
 };

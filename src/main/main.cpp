@@ -1,21 +1,57 @@
 #include "AppTitle.h"
 #include "EngineWarnings.h"
+#include "DesktopServices.h"
 #include "HeadlessStart.h"
-#include "ProcessList.h"
 #include "TfmMain.h"
+#include "UnattendedLock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
+namespace {
+
+// An unattended run's output is what a scheduler keeps: its own log lines. Qt's notices about the
+// platform (offscreen size hints, a missing runtime folder) would only bury them; critical
+// messages still reach standard error.
+void unattendedMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        std::fputs(qPrintable(message), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
+} // namespace
+
 // A scheduler may start the unattended run again while the last one still works; the second
-// copy then leaves at once so that two runs never post the same files.
+// copy then leaves at once so that two runs never post the same files. Of unattended copies
+// started together, the one that takes the lock runs.
 int main(int argc, char **argv)
 {
-    const QString ownName = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).fileName();
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     const bool autoStart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("-Auto");
-    if (autoStart && ProcessList::CountRunningInstances(ownName) > 1)
-        return 0;
+    UnattendedLock lock;
+    if (autoStart) {
+        qInstallMessageHandler(unattendedMessages);
+        QString documents = DesktopServices::documentsFolder();
+        if (documents.isEmpty())
+            documents = QDir::homePath();
+        const QString lockPath = UnattendedLock::pathFor(QFileInfo(exe).path(), documents);
+        const UnattendedLock::Result taken = lock.tryLock(lockPath);
+        if (taken == UnattendedLock::Result::CannotOpen) {
+            std::fprintf(stderr, "The lock file %s cannot be made (%s); this unattended run did nothing.\n",
+                         qPrintable(lockPath), qPrintable(lock.errorString()));
+            return 1;
+        }
+        if (taken == UnattendedLock::Result::HeldElsewhere || UnattendedLock::interactiveCopies(QFileInfo(exe).fileName()) > 0) {
+            std::fputs("Another copy of the program is running; this unattended run did nothing.\n", stderr);
+            return 0;
+        }
+    }
 
     // A scheduled run has no display: it runs offscreen rather than fail to start.
     HeadlessStart::applyBeforeApplication(argc, argv);

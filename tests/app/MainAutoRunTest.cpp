@@ -48,7 +48,7 @@ protected:
 
         // The mapping an interactive import saved before.
         const QString source = QDir(company.folder()).filePath(QStringLiteral("template-source.csv"));
-        SampleFiles::text(source, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {});
+        SampleFiles::text(source, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("T1"), QStringLiteral("template row")}});
         {
             TfmTableSingle window(company);
             window.openFile(source);

@@ -78,7 +78,7 @@ protected:
     void saveTemplate(const QString &bizType)
     {
         const QString source = QDir(host.folder()).filePath(QStringLiteral("template-source.csv"));
-        SampleFiles::text(source, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {});
+        SampleFiles::text(source, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("T1"), QStringLiteral("template row")}});
         host.bizType = bizType;
         {
             TfmTableSingle window(host);

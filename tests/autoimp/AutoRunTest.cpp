@@ -162,7 +162,7 @@ protected:
     void saveTemplate(const QString &bizType)
     {
         const QString file = QDir(host.import.folder()).filePath(QStringLiteral("template-source.csv"));
-        SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {});
+        SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("T1"), QStringLiteral("template row")}});
         host.import.bizType = bizType;
         TfmTableSingle window(host.import);
         window.openFile(file);
@@ -218,7 +218,9 @@ TEST_F(AutoRunTest, ARunImportsTheTickedKindsStoresLastDateAndQuitsWithZero)
     EXPECT_GT(areaLine, agentLine);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith(QLatin1String("Error Import : Message AGENT - ")); }));
     EXPECT_TRUE(log.contains(QStringLiteral("Not available : Maintain Stock Item - ST_ITEM (window type 2) is skipped")));
-    EXPECT_EQ(log.indexOf(QStringLiteral("Import Done...")), log.size() - 1);
+    EXPECT_EQ(log.indexOf(QStringLiteral("Import Done...")), log.size() - 2);
+    EXPECT_EQ(log.last(), QStringLiteral("Unattended run ended : completed, exit code 0"));
+    EXPECT_TRUE(run.exitReason().isEmpty());
     EXPECT_EQ(host.closeAlls, 63); // every entry, ticked or not
     EXPECT_EQ(host.kills, 2);      // before the login and at the end
     EXPECT_EQ(host.slept, 5000);
@@ -245,6 +247,55 @@ TEST_F(AutoRunTest, AWrongPasswordEndsWithOneAndPostsNothing)
     EXPECT_TRUE(host.import.log.contains(AutoRun::kNotLoggedInLine));
     EXPECT_FALSE(host.AAuto());
     EXPECT_FALSE(host.import.log.join(QLatin1Char('\n')).contains(QStringLiteral("not-it")));
+    EXPECT_TRUE(run.exitReason().contains(host.sOptionPath())) << run.exitReason().toStdString();
+}
+
+TEST_F(AutoRunTest, AMissingOrCorruptOptionFileEndsWithOneNamingTheFile)
+{
+    const struct {
+        const char *label;
+        QByteArray content; // empty: no file at all
+    } cases[] = {
+        {"missing", QByteArray()},
+        {"corrupt", QByteArrayLiteral("<DATAPACKET><METADATA>cut off")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(host.sOptionPath());
+        if (!c.content.isEmpty()) {
+            QFile file(host.sOptionPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        host.exitCodes.clear();
+        host.setAAuto(true);
+        AutoRun run(host);
+        run.FormActivate();
+        EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed}) << "not a list to reset";
+        EXPECT_TRUE(run.exitReason().contains(host.sOptionPath())) << run.exitReason().toStdString();
+        EXPECT_FALSE(host.import.log.contains(AutoRun::kListOutdatedLine));
+    }
+}
+
+TEST_F(AutoRunTest, AStopRequestTakesNoFurtherEntryAndEndsWithItsCode)
+{
+    tick({QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area")});
+    const QString area = code();
+    SampleFiles::text(pending(QStringLiteral("area.csv")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{area, QStringLiteral("x")}});
+    AutoRun run(host);
+    host.onCreate = [&] { run.requestStop(QStringLiteral("SIGTERM"), 143); }; // while the agent window works
+
+    run.FormActivate();
+
+    EXPECT_EQ(host.exitCodes, QList<int>{143});
+    EXPECT_EQ(host.handOvers.size(), 1);
+    EXPECT_TRUE(sql(QStringLiteral("SELECT CODE FROM AREA WHERE CODE='%1'").arg(area)).isEmpty());
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("area.csv"))));
+    EXPECT_TRUE(host.import.log.contains(QStringLiteral("Error : SIGTERM stopped the run before Maintain Area - AREA")));
+    EXPECT_FALSE(host.import.log.contains(QStringLiteral("Import Done...")));
+    EXPECT_EQ(host.import.log.last(), QStringLiteral("Unattended run ended : stopped by a signal, exit code 143"));
+    EXPECT_EQ(host.slept, 0) << "whoever stopped it is waiting";
+    EXPECT_TRUE(run.exitReason().startsWith(QStringLiteral("SIGTERM stopped the run")));
 }
 
 TEST_F(AutoRunTest, AnOutdatedListEndsWithTwoUnlessTheSettingsWindowIsOpen)
@@ -309,7 +360,10 @@ TEST_F(AutoRunTest, EntriesRunBySeqAndAnEscapingErrorIsLoggedAndTheRunGoesOn)
     EXPECT_TRUE(host.import.log.contains(QStringLiteral("Error : The specified path was not found")));
     EXPECT_TRUE(host.import.log.contains(QStringLiteral("Begin Posting Third - area...")));
     EXPECT_EQ(host.closeAlls, 4);
-    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Completed});
+    // the error box a user would have seen: the run went on, but it failed
+    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed});
+    EXPECT_TRUE(run.exitReason().startsWith(QStringLiteral("The specified path was not found")));
+    EXPECT_TRUE(run.exitReason().contains(host.sOptionPath()));
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -379,15 +433,20 @@ TEST_F(AutoRunTest, FtpFilesAreFetchedFirstAndAFailedFetchEndsWithOne)
     EXPECT_FALSE(host.import.log.join(QLatin1Char('\n')).contains(kFtpPassword));
 }
 
-TEST_F(AutoRunTest, AMissingPendingFolderIsLoggedForEachEntryAndTheRunStillCompletes)
+TEST_F(AutoRunTest, AMissingPendingFolderIsLoggedForEachEntryAndTheRunGoesOnButFails)
 {
     tick({QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area")});
     set("PendingFolder", QDir(host.import.folder()).filePath(QStringLiteral("no-such-folder")));
+    AutoRun run(host);
     MessageLayer::setUnattended(true); // what the main window's AAuto switches on
-    MessageLayer::setLogSink([this](const QString &line) { host.AddLog(line, 0); });
+    // the main window's sink: an error box of the run is a log line and a failed run
+    MessageLayer::setLogSink([&](const QString &line) {
+        host.AddLog(line, 0);
+        if (line.startsWith(QLatin1String("Error : ")))
+            run.noteFailure(line);
+    });
     const qint64 before = QDateTime::currentSecsSinceEpoch();
 
-    AutoRun run(host);
     run.FormActivate();
     MessageLayer::setUnattended(false);
     MessageLayer::setLogSink({});
@@ -400,7 +459,12 @@ TEST_F(AutoRunTest, AMissingPendingFolderIsLoggedForEachEntryAndTheRunStillCompl
     EXPECT_GT(area - agent, 1) << "the agent window's error line sits between the two entries";
     EXPECT_TRUE(host.import.log.contains(QStringLiteral("Import Done...")));
     EXPECT_GE(opt("LastDate").toLongLong(), before);
-    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Completed});
+    EXPECT_EQ(std::count_if(host.import.log.begin(), host.import.log.end(),
+                            [](const QString &l) { return l.startsWith(QLatin1String("Error : ")); }),
+              2);
+    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed});
+    EXPECT_EQ(host.import.log.last(), QStringLiteral("Unattended run ended : failed, exit code 1"));
+    EXPECT_TRUE(run.exitReason().contains(host.sOptionPath()));
 }
 
 TEST_F(AutoRunTest, NoAutomationServerIsLoggedAndEndsWithOne)
