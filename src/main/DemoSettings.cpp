@@ -38,7 +38,7 @@ int main(int argc, char **argv)
     }
     const QString optionPath = parser.value(QStringLiteral("options"));
     if (!QFileInfo::exists(optionPath)) {
-        std::fprintf(stderr, "No option file %s: build the program first\n", qPrintable(optionPath));
+        std::fprintf(stderr, "No option file %s: the run command makes it from src/main/Common/ProjOptions\n", qPrintable(optionPath));
         return 1;
     }
     if (!ReadOption(optionPath, QStringLiteral("AutoPostListVersion")).trimmed().isEmpty())
