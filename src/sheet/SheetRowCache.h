@@ -16,7 +16,9 @@ public:
     using RowHandler = std::function<bool(int row, std::span<const QByteArrayView> cells)>;
 
     // A null view (data() == nullptr) comes back null; any other view, an empty one too, as a text.
-    void add(int row, std::span<const QByteArrayView> cells);
+    // Views that lie within lasting (text that stays put until the rows are handed out) are kept
+    // as references rather than copies.
+    void add(int row, std::span<const QByteArrayView> cells, QByteArrayView lasting = {});
     // Hands the rows out in the order added, emptying the cache; stops when onRow returns false.
     void replay(const RowHandler &onRow);
 
@@ -26,6 +28,7 @@ private:
         std::unique_ptr<char[]> data;
         size_t used = 0;
         size_t capacity = 0;
+        const char *lasting = nullptr; // the lasting text its references point into
     };
     std::vector<Block> m_blocks;
 };

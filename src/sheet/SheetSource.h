@@ -26,4 +26,7 @@ public:
     virtual void readRows(int sheet, const RowHandler &onRow) = 0;
     // readRows() with UTF-8 cells; sources that hold UTF-8 give it without a QString per cell.
     virtual void readRowsUtf8(int sheet, const Utf8RowHandler &onRow);
+    // Text the source keeps unmoved for as long as it lives (a workbook's shared strings), empty
+    // when there is none: a cell view that lies within it may be kept instead of copied.
+    virtual QByteArrayView lastingText() const { return {}; }
 };

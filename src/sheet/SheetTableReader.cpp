@@ -81,7 +81,7 @@ void SheetTableReader::defineFields(MemTable &table, int index)
             widths.resize(texts.size(), 0);
         for (size_t c = 0; c < texts.size(); ++c)
             widths[c] = std::max(widths[c], HeaderRules::textWidth(texts[c]));
-        cache->add(row, texts);
+        cache->add(row, texts, m_source->lastingText());
         return true;
     });
     m_cache = std::move(cache);

@@ -320,6 +320,17 @@ void XlsxSource::endSharedString(size_t start)
     m_sharedEnds.push_back(m_sharedText.size());
 }
 
+QByteArrayView XlsxSource::sharedCell(const std::string &bytes, size_t start) const
+{
+    const int index = toInt(QByteArrayView(bytes.data() + start, qsizetype(bytes.size() - start)));
+    return index >= 0 && size_t(index) < m_sharedEnds.size() ? sharedString(size_t(index)) : QByteArrayView();
+}
+
+QByteArrayView XlsxSource::lastingText() const
+{
+    return QByteArrayView(m_sharedText.data(), qsizetype(m_sharedText.size()));
+}
+
 QByteArrayView XlsxSource::sharedString(size_t index) const
 {
     const size_t start = index == 0 ? 0 : m_sharedEnds[index - 1];
@@ -414,14 +425,6 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
                 return;
             }
         }
-    } else if (type == 's') {
-        const int index = toInt(raw);
-        if (index >= 0 && size_t(index) < m_sharedEnds.size()) {
-            const QByteArrayView text = sharedString(size_t(index));
-            bytes.resize(start);
-            bytes.append(text.data(), size_t(text.size()));
-            return;
-        }
     }
     const QString value = QString::fromUtf8(raw);
     // As the table stores a QString: an escaped lone surrogate becomes U+FFFD (toUtf8() makes it '?').
@@ -454,7 +457,14 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     using Token = SheetXmlScanner::Token;
     // The row's cell texts one after another, and where each column's text lies in them.
     std::string bytes;
-    std::vector<std::pair<size_t, size_t>> spans;
+    // A cell's text lies in bytes (from start) or, for a shared string, in the shared strings.
+    struct Span
+    {
+        const char *shared = nullptr;
+        size_t start = 0;
+        size_t length = 0;
+    };
+    std::vector<Span> spans;
     std::vector<QByteArrayView> cells;
     int row = -1;
     bool inData = false;
@@ -477,13 +487,22 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
         style = styleText.isEmpty() ? -1 : toInt(styleText);
     };
     const auto endCell = [&](bool inlineText, size_t start) {
-        cellUtf8(type, style, inlineText, bytes, start);
+        Span span{nullptr, start, 0};
+        const QByteArrayView shared = inlineText || type != 's' ? QByteArrayView() : sharedCell(bytes, start);
+        if (shared.data()) {
+            // Not copied: the shared strings stay put, and the row cache keeps a reference.
+            bytes.resize(start);
+            span = {shared.data(), 0, size_t(shared.size())};
+        } else {
+            cellUtf8(type, style, inlineText, bytes, start);
+            span.length = bytes.size() - start;
+        }
         if (spans.size() == size_t(column)) {
-            spans.emplace_back(start, bytes.size() - start);
+            spans.push_back(span);
         } else {
             if (spans.size() < size_t(column))
-                spans.resize(size_t(column) + 1, {0, 0});
-            spans[size_t(column)] = {start, bytes.size() - start};
+                spans.resize(size_t(column) + 1);
+            spans[size_t(column)] = span;
         }
     };
     SheetXmlScanner::Cell cell;
@@ -501,8 +520,11 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             if (inRow && xml.is("row")) {
                 inRow = false;
                 cells.clear();
-                for (const auto &[start, length] : spans)
-                    cells.emplace_back(length ? QByteArrayView(bytes.data() + start, qsizetype(length)) : QByteArrayView());
+                for (const Span &span : spans) {
+                    cells.emplace_back(span.length ? QByteArrayView(span.shared ? span.shared : bytes.data() + span.start,
+                                                                    qsizetype(span.length))
+                                                   : QByteArrayView());
+                }
                 if (!onRow(row, cells))
                     return;
             } else if (xml.is("sheetData")) {

@@ -23,6 +23,7 @@ public:
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
     void readRowsUtf8(int sheet, const Utf8RowHandler &onRow) override;
+    QByteArrayView lastingText() const override;
     int activeSheet() const { return m_activeSheet; }
     bool date1904() const { return m_date1904; }
 
@@ -35,6 +36,9 @@ private:
     void readSharedStrings(const QString &path);
     void endSharedString(size_t start);
     QByteArrayView sharedString(size_t index) const;
+    // The shared string a cell's raw value (bytes from start) refers to; a null view when the
+    // value is no index of one.
+    QByteArrayView sharedCell(const std::string &bytes, size_t start) const;
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;

@@ -172,6 +172,36 @@ TEST(SheetRowCache, GivesBackWhatItKeptInOrder)
     EXPECT_EQ(next, rows.size());
 }
 
+// Views into text that stays put come back pointing into it, not copied; views beside it are
+// copied as any other.
+TEST(SheetRowCache, KeepsReferencesIntoLastingText)
+{
+    const QByteArray lasting("alphabetagamma");
+    const QByteArray elsewhere("alphabeta");
+    const QByteArrayView pool(lasting);
+    const std::vector<QByteArrayView> cells = {pool.sliced(0, 5), pool.sliced(5, 4), pool.sliced(14, 0),
+                                               QByteArrayView(), QByteArrayView(elsewhere), pool.sliced(9, 5)};
+    SheetRowCache cache;
+    cache.add(0, cells, pool);
+    cache.add(1, cells); // without a lasting text: everything copied
+    int rows = 0;
+    cache.replay([&](int row, std::span<const QByteArrayView> back) {
+        ++rows;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(back.size(), cells.size());
+        for (size_t c = 0; c < back.size() && c < cells.size(); ++c) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(back[c], cells[c]);
+            EXPECT_EQ(back[c].isNull(), cells[c].isNull());
+            const bool inPool = cells[c].data() >= pool.data() && cells[c].data() + cells[c].size() <= pool.data() + pool.size();
+            if (!cells[c].isNull())
+                EXPECT_EQ(back[c].data() == cells[c].data(), row == 0 && inPool);
+        }
+        return true;
+    });
+    EXPECT_EQ(rows, 2);
+}
+
 TEST(SheetRowCache, StoppingEmptiesIt)
 {
     SheetRowCache cache;
