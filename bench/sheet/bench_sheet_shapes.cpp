@@ -1,5 +1,6 @@
 // bench_sheet_shapes: the load of sheets of unusual shape against the floor of the same run.
-//   bench_sheet_shapes [--keep DIR]
+//   bench_sheet_shapes [--keep DIR]   writes the files (--keep leaves them in DIR) and measures
+//   bench_sheet_shapes --load FILE [DELIMITER]   (internal) the best of five loads, in ns
 // - wide workbooks (100 rows x 1,000 / 2,000 / 4,000 columns) against inflating their sheet XML;
 // - a wide delimited text file (100 lines x 1,000 / 2,000 values) against one bare pass over its
 //   bytes;
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -111,6 +113,33 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
+// The best of five loads in a fresh process, as the floor is measured: a heap left fragmented by
+// writing the workbook, or by the loads of the other shapes, would be measured along with it.
+Load loadInChild(const QString &path, const QString &delimiter = QString())
+{
+    QProcess child;
+    QStringList args{QStringLiteral("--load"), path};
+    if (!delimiter.isEmpty())
+        args << delimiter;
+    child.start(QCoreApplication::applicationFilePath(), args);
+    child.waitForFinished(-1);
+    const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() != 3)
+        throw AppError(QStringLiteral("The load of %1 failed: %2").arg(path, QString::fromUtf8(child.readAllStandardError())));
+    return {parts[0].toLongLong(), parts[1].toInt(), parts[2].toInt()};
+}
+
+int loadMode(const QString &path, const QString &delimiter)
+{
+    Load result;
+    const qint64 ns = best(5, [&] {
+        result = load(path, delimiter);
+        return result.ns;
+    });
+    std::printf("%lld %d %d\n", ns, result.rows, result.fields);
+    return 0;
+}
+
 void wideWorkbooks(const QString &folder)
 {
     const QStringList sheetPart{QStringLiteral("xl/worksheets/sheet1.xml")};
@@ -118,11 +147,8 @@ void wideWorkbooks(const QString &folder)
         const QString path = QDir(folder).filePath(QStringLiteral("wide-%1.xlsx").arg(columns));
         writeWorkbook(path, 100, columns, true);
         const qint64 floor = best(5, [&] { return inflateNs(path, sheetPart); });
-        Load result;
-        const qint64 ns = best(3, [&] {
-            result = load(path);
-            return result.ns;
-        });
+        const Load result = loadInChild(path);
+        const qint64 ns = result.ns;
         std::printf("xlsx 100 x %d (%d fields, %d rows): load %.1f ms, inflate floor %.1f ms, %.2f x the floor%s\n",
                     columns, result.fields, result.rows, ms(ns), ms(floor), double(ns) / double(floor),
                     columns == 2000 ? " (target <= 3)" : "");
@@ -165,11 +191,8 @@ void wideText(const QString &folder)
             }
         }
         const qint64 floor = best(5, [&] { return textFloorNs(path); });
-        Load result;
-        const qint64 ns = best(3, [&] {
-            result = load(path, QStringLiteral(","));
-            return result.ns;
-        });
+        const Load result = loadInChild(path, QStringLiteral(","));
+        const qint64 ns = result.ns;
         std::printf("csv 100 x %d (%d fields, %d rows): load %.1f ms, bare pass %.1f ms, %.2f x the floor%s\n", columns,
                     result.fields, result.rows, ms(ns), ms(floor), double(ns) / double(floor),
                     columns == 1000 ? " (target <= 3)" : "");
@@ -192,11 +215,8 @@ void sharedStrings(const QString &folder)
         XlsxSource(path).readRowsUtf8(0, [](int, std::span<const QByteArrayView>) { return false; });
         return timer.nsecsElapsed();
     });
-    Load result;
-    const qint64 ns = best(3, [&] {
-        result = load(path);
-        return result.ns;
-    });
+    const Load result = loadInChild(path);
+    const qint64 ns = result.ns;
     std::printf("xlsx shared strings read: %.1f ms, %.2f x inflating them\n", ms(sharedNs), double(sharedNs) / double(sharedFloor));
     std::printf("xlsx 100,000 x 10, shared strings (%d rows, %.1f MB): inflate sheet %.1f ms, shared strings %.1f ms, both %.1f ms\n",
                 result.rows, double(QFileInfo(path).size()) / 1e6, ms(sheetFloor), ms(sharedFloor), ms(floor));
@@ -210,6 +230,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == QLatin1String("--load"))
+        return loadMode(args[2], args.size() > 3 ? args[3] : QString());
     QTemporaryDir dir;
     const qsizetype keep = args.indexOf(QStringLiteral("--keep"));
     const QString folder = keep > 0 && keep + 1 < args.size() ? args[keep + 1] : dir.path();
