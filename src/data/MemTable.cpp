@@ -10,6 +10,21 @@ AppError noField(const QString &name)
     return AppError(QStringLiteral("Field '%1' not found").arg(name));
 }
 
+// The name as names compare without regard to case; ASCII names, nearly all, without Unicode's
+// folding tables.
+QString foldedName(const QString &name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    QChar *out = folded.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toCaseFolded();
+        *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return folded;
+}
+
 } // namespace
 
 // --- Impl helpers -------------------------------------------------------------------------------
@@ -55,7 +70,7 @@ void MemTable::Impl::rebuildNames()
     foldedNames.clear();
     for (size_t i = 0; i < defs.size(); ++i) {
         byName.insert(defs[i].name.toUpper(), int(i));
-        foldedNames.insert(defs[i].name.toCaseFolded());
+        foldedNames.insert(foldedName(defs[i].name));
     }
 }
 
@@ -198,15 +213,18 @@ void MemTable::addField(const QString &name, FieldType type, int size, bool requ
 
 void MemTable::addField(const FieldDef &def)
 {
-    if (def.name.trimmed().isEmpty())
+    const QString upper = def.name.toUpper();
+    const QString lookup = upper.trimmed(); // what fieldIndex() looks for
+    if (lookup.isEmpty())
         throw AppError(QStringLiteral("A field needs a name"));
-    if (fieldIndex(def.name) >= 0 || d->foldedNames.contains(def.name.toCaseFolded()))
+    const QString folded = foldedName(def.name);
+    if (d->byName.contains(lookup) || d->foldedNames.contains(folded))
         throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     // One field more, without copying or comparing the others: a sheet of thousands of columns
     // is defined field by field.
     d->defs.push_back(def);
-    d->byName.insert(def.name.toUpper(), int(d->defs.size()) - 1);
-    d->foldedNames.insert(def.name.toCaseFolded());
+    d->byName.insert(upper, int(d->defs.size()) - 1);
+    d->foldedNames.insert(folded);
     d->rows.appendField(def);
     fieldsChanged();
 }
@@ -216,7 +234,7 @@ void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
     QSet<QString> folded;
     folded.reserve(qsizetype(defs.size()));
     for (const FieldDef &def : defs) {
-        const QString key = def.name.toCaseFolded();
+        const QString key = foldedName(def.name);
         if (folded.contains(key))
             throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
         folded.insert(key);

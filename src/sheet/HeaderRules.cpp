@@ -30,13 +30,28 @@ QString removeBlanks(const QString &text)
 
 QString stripSpecialChars(const QString &text)
 {
-    static const QString removed = QStringLiteral("\r\n\"()*-/:<>?\\|");
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (!removed.contains(c))
-            out += c;
-    }
+    QString out = text;
+    out.removeIf([](QChar c) {
+        switch (c.unicode()) {
+        case u'\r':
+        case u'\n':
+        case u'"':
+        case u'(':
+        case u')':
+        case u'*':
+        case u'-':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'\\':
+        case u'|':
+            return true;
+        default:
+            return false;
+        }
+    });
     return out;
 }
 

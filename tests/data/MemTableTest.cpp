@@ -110,6 +110,8 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         {"same letters", {"Code", "Qty", "Code"}},
         {"other case", {"Code", "Qty", "qTY"}},
         {"last of many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "b"}},
+        {"accented letters", {"Ann\u00e9e", "ANN\u00c9E"}},
+        {"equal only when folded (Kelvin sign)", {"k", "\u212a"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
