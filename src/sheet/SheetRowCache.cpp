@@ -38,7 +38,7 @@ void SheetRowCache::add(int row, std::span<const QByteArrayView> cells, QByteArr
     for (const QByteArrayView cell : cells)
         size += isLasting(cell) ? sizeof(std::int64_t) : size_t(cell.size());
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size
-        || (m_blocks.back().lasting && m_blocks.back().lasting != lasting.data())) {
+        || (!lasting.isEmpty() && m_blocks.back().lasting && m_blocks.back().lasting != lasting.data())) {
         Block block;
         block.capacity = std::max(kBlockSize, size);
         block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
