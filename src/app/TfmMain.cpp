@@ -21,6 +21,7 @@
 #include "TfmAutoImp.h"
 #include "TfmOptions.h"
 #include "TfmTableSingle.h"
+#include "WindowGeometry.h"
 #include "WindowMenuItems.h"
 
 #include <QAbstractEventDispatcher>
@@ -130,6 +131,16 @@ void TfmMain::setAAuto(bool on)
     m_log.setBatched(on);
 }
 
+void TfmMain::cancelImportSteps()
+{
+    for (const WindowList::Item &item : m_windows.items()) {
+        if (auto *window = qobject_cast<TfmImportWindow *>(item.window)) {
+            window->CanMove = false;
+            window->cancelStep();
+        }
+    }
+}
+
 void TfmMain::beginUnattended()
 {
     m_log.setEcho(stdout);
@@ -145,6 +156,12 @@ void TfmMain::stopUnattendedRun(int signalNumber)
     if (m_autoRun->running()) {
         AddLog(QStringLiteral("Error : %1 received; the run stops at the next row").arg(name));
         m_autoRun->requestStop(name, code);
+        // Each row lets events through: cancelling at every chance stops the step running now and
+        // any the window begins after it, and keeps a half-posted file in the pending folder.
+        auto *cancel = new QTimer(this);
+        connect(cancel, &QTimer::timeout, this, &TfmMain::cancelImportSteps);
+        cancel->start(10);
+        cancelImportSteps();
         return;
     }
     // Before or after a run there is nothing to finish.
@@ -630,19 +647,14 @@ void TfmMain::tile(Qt::Orientation orientation)
     }
     if (visible.isEmpty())
         return;
-    const QRect area = mdiArea->viewport()->rect();
-    const int n = static_cast<int>(visible.size());
-    for (int i = 0; i < n; ++i) {
-        QMdiSubWindow *sub = visible.at(i);
+    QList<QSize> minimums;
+    for (QMdiSubWindow *sub : std::as_const(visible)) {
         sub->showNormal();
-        if (orientation == Qt::Horizontal) {
-            const int h = area.height() / n;
-            sub->setGeometry(0, i * h, area.width(), h);
-        } else {
-            const int w = area.width() / n;
-            sub->setGeometry(i * w, 0, w, area.height());
-        }
+        minimums << sub->minimumSizeHint().expandedTo(sub->minimumSize());
     }
+    const QList<QRect> places = WindowGeometry::tile(mdiArea->viewport()->rect(), minimums, orientation);
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        visible.at(i)->setGeometry(places.at(i));
 }
 
 void TfmMain::arrangeIcons()
@@ -670,11 +682,11 @@ void TfmMain::ResizeMainWindow(int width, int height)
     QScreen *screen = this->screen();
     if (!screen)
         return;
-    const QRect full = screen->geometry();
-    const QRect work = screen->availableGeometry();
     showNormal();
-    move(work.left() + full.width() / 2 - 100, work.top());
-    resize(width - (full.width() - work.width()), height - (full.height() - work.height()));
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QRect place = WindowGeometry::preset(QSize(width, height), screen->geometry(), screen->availableGeometry(), frame);
+    move(place.topLeft());
+    resize(place.size());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -154,6 +154,7 @@ private:
     void minimizeAll();
     void openWebPage(const QString &key);
     void beginUnattended(); // the log echoes to standard output; an offscreen window paints nothing
+    void cancelImportSteps(); // the step of every import window stops, its file stays pending
 
     StartupContext m_context;
     AppLog m_log;
