@@ -544,9 +544,22 @@ void TfmMain::dxbb_AutoClick()
 
 void TfmMain::openWebPage(const QString &key)
 {
-    const QString address = InstallConfig(InstallConfig::FileNameBeside(sOptionPath)).Value(key);
+    const QString file = InstallConfig::FileNameBeside(sOptionPath);
+    const QString address = InstallConfig(file).Value(key).trimmed();
+    if (address.isEmpty()) {
+        MessageLayer::information(this, missingWebAddressText(key, file));
+        return;
+    }
     if (!DesktopServices::shellOpen(address))
-        AddLog(QStringLiteral("Error : No web address for %1 in %2").arg(key, InstallConfig::FileNameBeside(sOptionPath)));
+        MessageLayer::warning(this, QStringLiteral("No program could open %1.").arg(address));
+}
+
+QString TfmMain::missingWebAddressText(const QString &key, const QString &installFile)
+{
+    return QStringLiteral("This installation has no web address for this page.\n\n"
+                          "Put the line\n    %1=https://...\nunder [Installation] in %2\n"
+                          "(or set the environment variable %3).")
+        .arg(key, QDir::toNativeSeparators(installFile), InstallConfig::EnvironmentName(key));
 }
 
 // ---------------------------------------------------------------------------------------------

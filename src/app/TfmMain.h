@@ -88,6 +88,8 @@ public:
     void actAutoKOClick();
     void PopupMenu4Popup();
     void ClearBizTypeOptions(const QString &prefix);
+    // The Help menu's box when the installation names no address for the page.
+    static QString missingWebAddressText(const QString &key, const QString &installFile);
 
     // --- fields read by the windows ---
     std::shared_ptr<KxServer> &BizApp() { return m_kestrix.BizApp; }

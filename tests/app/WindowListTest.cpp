@@ -2,6 +2,7 @@
 
 #include "DataPacket.h"
 #include "OptionStore.h"
+#include "WindowGeometry.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -230,7 +231,34 @@ TEST_F(WindowListTest, SizePresetsPlaceTheWindowByTheWorkArea)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
         main->findChild<QAction *>(QString::fromLatin1(c.item))->trigger();
-        EXPECT_EQ(main->pos(), QPoint(work.left() + full.width() / 2 - 100, work.top()));
-        EXPECT_EQ(main->size(), QSize(c.width - (full.width() - work.width()), c.height - (full.height() - work.height())));
+        const QRect expected = WindowGeometry::preset(QSize(c.width, c.height), full, work,
+                                                      main->frameGeometry().size() - main->geometry().size());
+        EXPECT_EQ(main->pos(), expected.topLeft());
+        EXPECT_EQ(main->size(), expected.size());
+        EXPECT_TRUE(work.contains(main->frameGeometry()));
+    }
+}
+
+TEST_F(WindowListTest, AHelpPageWithoutAnAddressNamesTheSettingAndItsFile)
+{
+    open();
+    boxes.clear();
+    const struct {
+        const char *item;
+        const char *key;
+        const char *variable;
+    } cases[] = {
+        {"dxbb_UserGuide", "UserGuideUrl", "KX_USER_GUIDE_URL"},
+        {"dxbb_XLSTpl", "ExampleTemplatesUrl", "KX_EXAMPLE_TEMPLATES_URL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        boxes.clear();
+        main->findChild<QAction *>(QString::fromLatin1(c.item))->trigger();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().contains(QStringLiteral("%1=").arg(QString::fromLatin1(c.key)))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QStringLiteral("[Installation]")));
+        EXPECT_TRUE(boxes.first().contains(tree.commonDir() + QStringLiteral("/Install.ini"))) << boxes.first().toStdString();
+        EXPECT_TRUE(boxes.first().contains(QString::fromLatin1(c.variable))) << boxes.first().toStdString();
     }
 }
