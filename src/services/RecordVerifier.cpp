@@ -30,7 +30,7 @@ MemTable &usableCache(const ServiceContext &context)
 // A set of codes in one statement: Firebird takes up to 1,500 values in a list and 64 KB of text.
 constexpr int kCodesPerStatement = 200;
 constexpr qsizetype kStatementBytes = 32000;
-constexpr qsizetype kLongestCode = 1000;
+constexpr qsizetype kLongestCodeBytes = 1000;
 
 QString missingKey(const QString &name, const QString &keyField, const QString &code)
 {
@@ -106,22 +106,21 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
 {
     if (m_context.isClrData() == 1 || !SqlText::IsPlainIdentifier(name) || !SqlText::IsPlainIdentifier(keyField))
         return;
-    MemTable &cache = m_context.verifyCache();
-    if (!cache.active())
+    if (!m_context.verifyCache().active())
         return;
-    MemTable &usable = usableCache(m_context);
+    MemTable &cache = usableCache(m_context);
     QSet<QString> seen;
     QStringList chunk;
     qsizetype chunkBytes = 0;
     for (const QString &code : codes) {
         const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
-        if (bytes > kLongestCode || seen.contains(code) || m_missing.contains(missingKey(name, keyField, code)))
+        if (bytes > kLongestCodeBytes || seen.contains(code) || m_missing.contains(missingKey(name, keyField, code)))
             continue;
         seen.insert(code);
-        if (usable.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
+        if (cache.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
             continue;
         if (chunk.size() == kCodesPerStatement || chunkBytes + bytes > kStatementBytes) {
-            if (!prefetchChunk(usable, name, keyField, chunk))
+            if (!prefetchChunk(cache, name, keyField, chunk))
                 return;
             chunk.clear();
             chunkBytes = 0;
@@ -130,7 +129,7 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
         chunkBytes += bytes;
     }
     if (!chunk.isEmpty())
-        prefetchChunk(usable, name, keyField, chunk);
+        prefetchChunk(cache, name, keyField, chunk);
 }
 
 bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)
@@ -150,8 +149,12 @@ bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const Q
     }
     if (rows.fieldCount() < 1)
         return false;
-    // Numbers and dates compare with a code after a conversion: only found codes count then.
-    const bool textKey = isTextType(rows.fieldDef(0).type);
+    // A number key compares with a code after a conversion, so only a code written as Kestrix
+    // gives the number back is answered here; decimals and dates are left to the rows whole.
+    const ValueKind kind = valueKindOf(rows.fieldDef(0).type);
+    if (kind != ValueKind::Text && kind != ValueKind::Integer)
+        return true;
+    const bool textKey = kind == ValueKind::Text;
     QSet<QString> held;
     QSet<QString> heldLoosely;
     for (int row = 0; row < rows.recordCount(); ++row) {
