@@ -19,13 +19,18 @@ namespace {
 
 const QString kLockName = QStringLiteral("ProjOptions.lock");
 
-bool startedAuto(qint64 pid)
+// A copy that has ended meanwhile (no command line to read, or a zombie's empty one) is none: an
+// unattended copy turned away a moment ago must not turn away the one that runs.
+bool runsInteractively(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QList<QByteArray> arguments = file.readAll().split('\0');
-    return arguments.size() > 1 && arguments.at(1) == "-Auto";
+    const QByteArray commandLine = file.readAll();
+    if (commandLine.isEmpty())
+        return false;
+    const QList<QByteArray> arguments = commandLine.split('\0');
+    return !(arguments.size() > 1 && arguments.at(1) == "-Auto");
 }
 
 } // namespace
@@ -68,7 +73,7 @@ int UnattendedLock::interactiveCopies(const QString &name)
     const qint64 self = QCoreApplication::applicationPid();
     int count = 0;
     for (const ProcessEntry &entry : ProcessList::snapshot()) {
-        if (entry.pid != self && ProcessList::matches(entry, name) && !startedAuto(entry.pid))
+        if (entry.pid != self && ProcessList::matches(entry, name) && runsInteractively(entry.pid))
             ++count;
     }
     return count;

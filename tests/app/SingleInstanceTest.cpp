@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The real program copied into a temporary program tree under a name of its own, so that
@@ -58,6 +60,13 @@ protected:
         return false;
     }
 
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static constexpr const char *kSkippedLine = "Another copy of the program is running; this unattended run did nothing.\n";
+
     ProgramTree tree;
     QTemporaryDir sessions;
     QString name;
@@ -73,10 +82,23 @@ TEST_F(SingleInstanceTest, SecondUnattendedCopyEndsAtOnceOthersOpen)
     QProcess *first = start({});
     ASSERT_TRUE(waitForCount(1));
 
+    // the first copy's start-up has written the option file once it stays the same a while
+    QByteArray optionsBefore = fileBytes(tree.sharedOptionPath());
+    for (int i = 0; i < 40; ++i) {
+        QThread::msleep(250);
+        const QByteArray now = fileBytes(tree.sharedOptionPath());
+        if (now == optionsBefore && i >= 4)
+            break;
+        optionsBefore = now;
+    }
     QProcess *second = start({QStringLiteral("-Auto")});
     ASSERT_TRUE(second->waitForFinished(10000)) << "a second -Auto copy must end at once";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    // a scheduler's log shows the skipped run; the option file is left as it was
+    EXPECT_EQ(second->readAllStandardError(), kSkippedLine);
+    EXPECT_TRUE(second->readAllStandardOutput().isEmpty());
+    EXPECT_EQ(fileBytes(tree.sharedOptionPath()), optionsBefore);
 
     const struct {
         const char *label;
@@ -106,4 +128,34 @@ TEST_F(SingleInstanceTest, FirstUnattendedCopyRuns)
     // It ran in the shared folder, whose log holds the run's end of Kestrix (start-up ends none).
     EXPECT_TRUE(ReadOption(tree.sharedOptionPath(), QStringLiteral("PostLog")).contains(QStringLiteral("] Kill Running Kestrix...-End ")));
     EXPECT_FALSE(QDir(tree.documentsDir() + QStringLiteral("/Documents/Tessavin")).exists());
+}
+
+TEST_F(SingleInstanceTest, OfUnattendedCopiesStartedTogetherExactlyOneRuns)
+{
+    // Counting alone let each copy count the other and both leave. The tree's option file holds
+    // no auto post list version: the copy that runs ends with 2 after its pause, one turned away
+    // ends at once with 0 and says so.
+    for (int trial = 0; trial < 4; ++trial) {
+        SCOPED_TRACE(trial);
+        QList<QProcess *> pair;
+        for (int i = 0; i < 2; ++i) {
+            auto *p = new QProcess;
+            p->setProcessEnvironment(env);
+            processes << p;
+            pair << p;
+        }
+        for (QProcess *p : pair)
+            p->start(program, {QStringLiteral("-Auto")});
+        QList<int> codes;
+        int skipped = 0;
+        for (QProcess *p : pair) {
+            ASSERT_TRUE(p->waitForFinished(30000));
+            codes << p->exitCode();
+            if (p->readAllStandardError() == kSkippedLine)
+                ++skipped;
+        }
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, (QList<int>{0, 2}));
+        EXPECT_EQ(skipped, 1);
+    }
 }
