@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,20 +34,133 @@ QString fromCp1252(const QByteArray &bytes)
     return text;
 }
 
+bool hasUtf16Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// Finds the separators and line breaks of a text 64 bytes at a time, eight bytes to a word. A wide
+// file holds a short value every few bytes: testing byte by byte would mispredict a branch at the
+// end of nearly every value.
+class StopFinder
+{
+public:
+    StopFinder(const char *begin, const char *end, char separator)
+        : m_begin(begin), m_end(end), m_separator(kOnes * static_cast<unsigned char>(separator))
+    {
+    }
+
+    // The first byte at or after from that is the separator byte, '\r' or '\n'; end if none is.
+    const char *next(const char *from)
+    {
+        if (from >= m_end)
+            return m_end;
+        const char *block = blockOf(from);
+        if (block != m_block) {
+            m_block = block;
+            m_stops = stopsIn(block);
+        }
+        std::uint64_t stops = m_stops & (~std::uint64_t(0) << (from - block));
+        while (stops == 0) {
+            block += kBlock;
+            if (block >= m_end)
+                return m_end;
+            m_block = block;
+            stops = m_stops = stopsIn(block);
+        }
+        return block + std::countr_zero(stops);
+    }
+
+    // Calls onStop with each stop in [from, to), in order.
+    template<typename OnStop>
+    void forEach(const char *from, const char *to, OnStop &&onStop) const
+    {
+        const char *block = blockOf(from);
+        std::uint64_t stops = stopsIn(block) & (~std::uint64_t(0) << (from - block));
+        while (true) {
+            if (to - block < kBlock)
+                stops &= (std::uint64_t(1) << (to - block)) - 1;
+            for (; stops != 0; stops &= stops - 1)
+                onStop(block + std::countr_zero(stops));
+            block += kBlock;
+            if (block >= to)
+                return;
+            stops = stopsIn(block);
+        }
+    }
+
+private:
+    static constexpr qsizetype kBlock = 64;
+    static constexpr std::uint64_t kOnes = 0x0101010101010101;
+    static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+
+    const char *blockOf(const char *at) const { return at - (at - m_begin) % kBlock; }
+
+    // The top bit of each byte of word that is zero, and no other bit.
+    static std::uint64_t zeroBytes(std::uint64_t word)
+    {
+        return ~(((word & kLow7) + kLow7) | word | kLow7);
+    }
+
+    // One bit per byte of the block, in the order of the bytes: set where a stop is.
+    std::uint64_t stopsIn(const char *block) const
+    {
+        const qsizetype size = std::min<qsizetype>(kBlock, m_end - block);
+        char tail[kBlock] = {};
+        if (size < kBlock)
+            block = static_cast<const char *>(std::memcpy(tail, block, size_t(size)));
+        std::uint64_t stops = 0;
+        for (int w = 0; w < kBlock / 8; ++w) {
+            const std::uint64_t word = qFromLittleEndian<std::uint64_t>(block + 8 * w);
+            const std::uint64_t tops = zeroBytes(word ^ m_separator) | zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
+            // Gathers the eight top bits into the word's top byte, the first byte's lowest.
+            stops |= (((tops >> 7) * 0x0102040810204080) >> 56) << (8 * w);
+        }
+        return size < kBlock ? stops & ((std::uint64_t(1) << size) - 1) : stops;
+    }
+
+    const char *const m_begin;
+    const char *const m_end;
+    const std::uint64_t m_separator; // the separator byte in every byte
+    const char *m_block = nullptr;
+    std::uint64_t m_stops = 0;
+};
+
+// The next place of one byte from a position that only moves forward, searched again only once
+// passed: each byte of the text is searched about once, however the lines end.
+class NextByte
+{
+public:
+    NextByte(char byte, const char *end) : m_byte(byte), m_end(end) {}
+
+    const char *from(const char *p)
+    {
+        if (!m_at || m_at < p) {
+            m_at = static_cast<const char *>(std::memchr(p, m_byte, size_t(m_end - p)));
+            if (!m_at)
+                m_at = m_end;
+        }
+        return m_at;
+    }
+
+private:
+    const char m_byte;
+    const char *const m_end;
+    const char *m_at = nullptr;
+};
+
 } // namespace
 
 QString TextSource::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (hasUtf16Bom(bytes)) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
     return fromCp1252(bytes);
 }
 
@@ -51,12 +168,8 @@ QByteArray TextSource::toUtf8(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return bytes.sliced(3);
-    if (!bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString checked = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return bytes;
-    }
+    if (!hasUtf16Bom(bytes) && QByteArrayView(bytes).isValidUtf8())
+        return bytes;
     // As the table stores a QString: a lone surrogate of UTF-16 becomes U+FFFD (toUtf8() makes it '?').
     QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     return toUtf8.encode(decode(bytes));
@@ -96,8 +209,7 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
 {
     if (sheet != 0)
         throw AppError(QStringLiteral("A text file has one sheet only."));
-    const char *const base = m_text.constData();
-    const char *p = base;
+    const char *p = m_text.constData();
     const char *const end = p + m_text.size();
     const char sep = m_separator.at(0);
     const qsizetype sepSize = m_separator.size();
@@ -105,57 +217,62 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
         return *at == sep
             && (sepSize == 1 || (end - at >= sepSize && std::memcmp(at, m_separator.constData(), size_t(sepSize)) == 0));
     };
-    // A line's values: plain ones lie in the text; quoted ones, unquoted, in the scratch text.
-    struct Piece
+    StopFinder stops(p, end, sep);
+    NextByte lineFeed('\n', end), carriageReturn('\r', end), quote('"', end);
+    const bool plainSeparator = sepSize == 1 && sep != '"' && sep != '\r' && sep != '\n';
+    // A line's values: plain ones lie in the text; quoted ones, unquoted, in the scratch text,
+    // where they are pointed at once the line is complete and the scratch text stays put.
+    struct Quoted
     {
-        bool scratch;
-        qsizetype start, size;
+        size_t value;
+        size_t start, size;
     };
-    std::vector<Piece> pieces;
-    std::string scratch;
     std::vector<QByteArrayView> values;
-    int line = 0;
-    while (p < end) {
-        pieces.clear();
+    std::vector<Quoted> quoted;
+    std::string scratch;
+    // One record from p on: values until a line break outside quotes.
+    const auto readRecord = [&] {
+        quoted.clear();
         scratch.clear();
         bool lineHasValues = false;
-        // One record: values until a line break outside quotes.
         while (true) {
-            bool quoted = false;
+            bool isQuoted = false;
             size_t quotedStart = 0;
             if (p < end && *p == '"') {
-                quoted = true;
+                isQuoted = true;
                 quotedStart = scratch.size();
                 ++p;
                 while (p < end) {
-                    if (*p == '"') {
-                        if (p + 1 < end && p[1] == '"') {
-                            scratch += '"';
-                            p += 2;
-                            continue;
-                        }
-                        ++p;
+                    const char *closing = quote.from(p);
+                    scratch.append(p, size_t(closing - p));
+                    p = closing;
+                    if (p == end)
                         break;
-                    }
-                    const char *run = p;
-                    while (p < end && *p != '"')
+                    ++p;
+                    if (p < end && *p == '"') {
+                        scratch += '"';
                         ++p;
-                    scratch.append(run, size_t(p - run));
+                        continue;
+                    }
+                    break;
                 }
                 lineHasValues = true;
             }
             const char *start = p;
+            p = stops.next(p);
+            // The first byte of a separator of more than one byte may start another character.
             while (p < end && *p != '\r' && *p != '\n' && !atSeparator(p))
-                ++p;
+                p = stops.next(p + 1);
             if (p > start)
                 lineHasValues = true;
             const bool separator = p < end && atSeparator(p);
             if (separator || lineHasValues) {
-                if (quoted) {
+                if (isQuoted) {
                     scratch.append(start, size_t(p - start));
-                    pieces.push_back({true, qsizetype(quotedStart), qsizetype(scratch.size() - quotedStart)});
+                    quoted.push_back({values.size(), quotedStart, scratch.size() - quotedStart});
+                    values.emplace_back();
                 } else {
-                    pieces.push_back({false, start - base, p - start});
+                    values.emplace_back(start, p - start);
                 }
             }
             if (separator) {
@@ -169,13 +286,30 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             ++p;
         if (p < end && *p == '\n')
             ++p;
-        if (!pieces.empty()) {
-            values.clear();
-            for (const Piece &piece : pieces)
-                values.emplace_back((piece.scratch ? scratch.data() : base) + piece.start, piece.size);
-            if (!onRow(line, values))
-                return;
+        for (const Quoted &q : quoted)
+            values[q.value] = QByteArrayView(scratch.data() + q.start, qsizetype(q.size));
+    };
+    int line = 0;
+    while (p < end) {
+        values.clear();
+        const char *const lineEnd = lineFeed.from(p);
+        const char *const contentEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        if (plainSeparator && quote.from(p) >= contentEnd && carriageReturn.from(p) >= contentEnd) {
+            // Most lines: no quotes, no line break of their own inside, values between separators.
+            if (contentEnd > p) {
+                const char *start = p;
+                stops.forEach(p, contentEnd, [&](const char *separator) {
+                    values.emplace_back(start, separator - start);
+                    start = separator + 1;
+                });
+                values.emplace_back(start, contentEnd - start);
+            }
+            p = lineEnd < end ? lineEnd + 1 : end;
+        } else {
+            readRecord();
         }
+        if (!values.empty() && !onRow(line, values))
+            return;
         ++line;
     }
 }

@@ -77,10 +77,80 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"utf16be_with_bom", QByteArray("\xFE\xFF\0N\0\n\0\xE9", 8), QStringLiteral(","), {"N"}, {{QStringLiteral("é")}}},
         TextCase{"windows_1252_otherwise", "Name\nK\xF6ln \x80\x39\n", QStringLiteral(","), {"NAME"},
                  {{QStringLiteral("Köln €9")}}},
+        TextCase{"overlong_utf8_is_windows_1252", "N\nx\xC0\xAF\n", QStringLiteral(","), {"N"}, {{QStringLiteral("x\u00c0\u00af")}}},
+        TextCase{"encoded_surrogate_is_windows_1252", "N\n\xED\xA0\x80\n", QStringLiteral(","), {"N"},
+                 {{QStringLiteral("\u00ed\u00a0\u20ac")}}},
+        TextCase{"beyond_unicode_is_windows_1252", "N\n\xF4\x90\x80\x80\n", QStringLiteral(","), {"N"},
+                 {{QStringLiteral("\u00f4\u0090\u20ac\u20ac")}}},
+        TextCase{"utf8_cut_at_the_end_is_windows_1252", "N\nx\xE2\x82", QStringLiteral(","), {"N"}, {{QStringLiteral("x\u00e2\u201a")}}},
         TextCase{"header_without_name_skipped", "A,,C\n1,2,3\n", QStringLiteral(","), {"A", "C"}, {{"1", "3"}}},
         TextCase{"empty_values_beyond_the_header_lose_nothing", "A,B\nx,y,,\n", QStringLiteral(","), {"A", "B"},
                  {{"x", "y"}}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Long lines of values of every length, plain and quoted, so that values, separators and line
+// breaks fall on every position the reader scans in steps; the values come back as written.
+TEST(TextReader, ValuesOfEveryLengthAndPlace)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray separator;
+        QByteArray lineEnd;
+        bool endsWithLineEnd;
+    };
+    const Case cases[] = {
+        {"comma_lf", ",", "\n", true},
+        {"tab_crlf", "\t", "\r\n", false},
+        {"semicolon_cr", ";", "\r", true},
+        // Its first byte also starts the no-break space inside the values.
+        {"two_byte_separator_crlf", "\xC2\xA7", "\r\n", true},
+    };
+    const int columns = 5;
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const auto plain = [&](int length, int offset) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i)
+            text += letters.at((offset + i) % letters.size());
+        return text;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        for (int col = 0; col < columns; ++col)
+            bytes += (col ? c.separator : QByteArray()) + "C" + QByteArray::number(col);
+        QList<QStringList> expected;
+        for (int r = 0; r < 300; ++r) {
+            bytes += c.lineEnd;
+            QStringList row;
+            for (int col = 0; col < columns; ++col) {
+                const int length = (r * 7 + col * 13) % 71;
+                QByteArray value = plain(length, r + col);
+                QByteArray written = value;
+                switch ((r + col) % 5) {
+                case 3:
+                    value = plain(length / 2, r) + c.separator + "\"" + c.lineEnd + plain(length - length / 2, col);
+                    written = '"' + QByteArray(value).replace("\"", "\"\"") + '"';
+                    break;
+                case 4:
+                    value.insert(length / 2, "\xC2\xA0");
+                    written = value;
+                    break;
+                }
+                bytes += (col ? c.separator : QByteArray()) + written;
+                row << QString::fromUtf8(value);
+            }
+            expected << row;
+        }
+        if (c.endsWithLineEnd)
+            bytes += c.lineEnd;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.csv"));
+        writeFile(path, bytes);
+        auto table = loadTable(path, QString::fromUtf8(c.separator));
+        EXPECT_EQ(rowsOf(*table, columns), expected);
+    }
+}
 
 TEST(TextReader, RangeCountsLinesAfterTheHeader)
 {
