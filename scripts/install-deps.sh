@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libqt6sql6-sqlite libqt6opengl6-dev
-  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird3.0-server
+  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev firebird3.0-server
   libsqlite3-dev libzip-dev zlib1g-dev liblzma-dev libxlsxwriter-dev libfreexl-dev mdbtools-dev
   libcurl4-openssl-dev libssl-dev openssl
   libgtest-dev googletest libgmock-dev libbenchmark-dev

@@ -1,12 +1,16 @@
 #include "CompanyDatabase.h"
 
+#include "LockWatch.h"
+
 #include "AppError.h"
+#include "InstallConfig.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QStringList>
 
 #include <exception>
 
@@ -22,6 +26,36 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("kestrix-standin-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString quotedName(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QSqlDatabase connect(const DatabaseLocation &location, const QString &connectionName, const QString &user)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    if (!location.server.isEmpty()) {
+        const QStringList hostPort = location.server.split(QLatin1Char('/'));
+        db.setHostName(hostPort.value(0));
+        if (hostPort.size() > 1)
+            db.setPort(hostPort.value(1).toInt());
+    }
+    db.setDatabaseName(location.path);
+    db.setUserName(user);
+    db.setPassword(location.password);
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!db.open()) {
+        const QString message = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw AppError(QStringLiteral("Cannot open database %1: %2").arg(location.path, message));
+    }
+    return db;
 }
 
 } // namespace
@@ -46,34 +80,74 @@ CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
     , m_connectionName(nextConnectionName())
 {
     useProjectFirebirdConfig();
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
-    if (!m_location.server.isEmpty()) {
-        const QStringList hostPort = m_location.server.split(QLatin1Char('/'));
-        m_db.setHostName(hostPort.value(0));
-        if (hostPort.size() > 1)
-            m_db.setPort(hostPort.value(1).toInt());
-    }
-    m_db.setDatabaseName(m_location.path);
-    m_db.setUserName(m_location.user);
-    m_db.setPassword(m_location.password);
-    m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    m_db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!m_db.open()) {
-        const QString message = errorText(m_db.lastError());
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw AppError(QStringLiteral("Cannot open database %1: %2").arg(m_location.path, message));
-    }
+    m_db = connect(m_location, m_connectionName, m_location.user);
+    m_lockWatch = std::make_unique<LockWatch>(m_db);
+    setLockTimeout(defaultLockTimeout());
 }
 
 CompanyDatabase::~CompanyDatabase()
 {
     m_statements.clear();
+    m_lockWatch.reset();
     if (m_inTransaction)
         m_db.rollback();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_readerName.isEmpty()) {
+        m_reader.close();
+        m_reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_readerName);
+    }
+}
+
+int CompanyDatabase::defaultLockTimeout()
+{
+    bool ok = false;
+    const int seconds = InstallConfig(QString()).Value(QStringLiteral("LockTimeout")).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : 30;
+}
+
+void CompanyDatabase::setLockTimeout(int seconds)
+{
+    m_lockWatch->setTimeout(std::chrono::seconds(seconds));
+}
+
+QSqlDatabase &CompanyDatabase::reader()
+{
+    if (!m_readerName.isEmpty())
+        return m_reader;
+    {
+        Scope scope(*this);
+        QSqlQuery missing(m_db);
+        missing.setForwardOnly(true);
+        const QString sql = QStringLiteral(
+            "SELECT TRIM(r.RDB$RELATION_NAME) FROM RDB$RELATIONS r WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES p WHERE p.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+            "AND p.RDB$USER = ? AND p.RDB$PRIVILEGE = 'S' AND p.RDB$USER_TYPE = 8)");
+        if (!missing.prepare(sql))
+            throw AppError(errorText(missing.lastError()));
+        missing.addBindValue(readerUser);
+        if (!missing.exec())
+            throw AppError(errorText(missing.lastError()));
+        QStringList relations;
+        while (missing.next())
+            relations << missing.value(0).toString();
+        missing.finish();
+        for (const QString &relation : relations) {
+            QSqlQuery grant(m_db);
+            if (!grant.exec(QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(quotedName(relation), readerUser)))
+                throw AppError(QStringLiteral("Cannot grant %1 read access to %2: %3").arg(readerUser, relation, errorText(grant.lastError())));
+        }
+    }
+    const QString name = m_connectionName + QStringLiteral("-reader");
+    try {
+        m_reader = connect(m_location, name, readerUser);
+    } catch (const AppError &error) {
+        throw AppError(QStringLiteral("%1 (as the read-only user %2)").arg(error.message(), readerUser));
+    }
+    m_readerName = name;
+    return m_reader;
 }
 
 QSqlQuery &CompanyDatabase::prepared(const QString &sql)
@@ -96,7 +170,11 @@ QSqlQuery &CompanyDatabase::run(const QString &sql, const QVariantList &values)
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
-    if (!query.exec())
+    m_lockWatch->arm();
+    const bool done = query.exec();
+    if (m_lockWatch->disarm())
+        throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
+    if (!done)
         throw AppError(errorText(query.lastError()));
     return query;
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class LockWatch;
+
 // Where a company database lies and whom to connect as. An empty server means embedded Firebird.
 struct DatabaseLocation
 {
@@ -34,6 +36,20 @@ public:
 
     const DatabaseLocation &location() const { return m_location; }
     QSqlDatabase &db() { return m_db; }
+
+    // The user whose connection runs the SELECT texts callers write (Execute, Select): it holds
+    // only SELECT privileges, so that no such text can change the company, generators included.
+    // Embedded Firebird takes the user name as given; a server needs the user with the password
+    // of the company's user.
+    static inline const QString readerUser = QStringLiteral("KX_READONLY");
+    // A connection as readerUser, opened on first use after granting it SELECT on every table
+    // and view that lacks the grant.
+    QSqlDatabase &reader();
+
+    // How long a statement may wait for a row another transaction holds before it fails:
+    // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set.
+    static int defaultLockTimeout();
+    void setLockTimeout(int seconds);
 
     // A prepared statement kept for the life of the connection, bound afresh by each run().
     QSqlQuery &prepared(const QString &sql);
@@ -74,6 +90,9 @@ private:
     DatabaseLocation m_location;
     QString m_connectionName;
     QSqlDatabase m_db;
+    QString m_readerName;
+    QSqlDatabase m_reader;
+    std::unique_ptr<LockWatch> m_lockWatch;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     bool m_inTransaction = false;
     int m_scopes = 0;

@@ -28,7 +28,10 @@ public:
     virtual void Close() = 0;
     virtual void Delete() = 0; // removes the opened record for good
 
-    // The key of the record whose "DocNo" or "Code" equals value; Null when there is none.
+    // The key of the record whose "DocNo" or "Code" equals value; Null when there is none. When
+    // several records hold the value (supplier documents of two suppliers may share a number),
+    // it is always the lowest key, the record entered first: callers that must tell them apart
+    // look the key up by number and supplier (Execute).
     virtual QVariant FindKeyByRef(const QString &fieldName, const QVariant &value) = 0;
 
     // The opened record as a data packet: detail sets nested as "sds" + name after "cds".

@@ -6,6 +6,16 @@
 
 #include <QString>
 
+// A login to Kestrix: which database of which database-list file, as which user.
+struct KxLogin
+{
+    QString dcfPath;
+    QString database;
+    QString user;
+
+    bool isEmpty() const { return dcfPath.isEmpty() && database.isEmpty() && user.isEmpty(); }
+};
+
 // The Kestrix automation server ("Kestrix.BizApp") as the program calls it.
 class KxServer
 {
@@ -16,6 +26,14 @@ public:
     virtual void Login(const QString &user, const QString &password, const QString &dcfPath,
                        const QString &dbName) = 0;
     virtual bool IsLogin() = 0;
+
+    // The login the caller means to use. While it is set, IsLogin takes a login that another
+    // process holds only when its database-list file, database and user are these, and it drops
+    // a login of its own that is another; left empty, IsLogin takes any (an interactive start).
+    virtual void expectLogin(const KxLogin &login) = 0;
+    // The login the server holds (the database-list file is empty for a database opened by
+    // path); empty when it holds none.
+    virtual KxLogin currentLogin() const = 0;
     virtual int BuildNo() = 0;
 
     virtual KxDBManager &DBManager() = 0;

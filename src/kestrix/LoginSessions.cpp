@@ -1,12 +1,18 @@
 #include "LoginSessions.h"
 
+#include "AppError.h"
 #include "TableFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,13 +21,34 @@ QString fileOf(qint64 pid)
     return QDir(LoginSessions::folder()).filePath(QStringLiteral("login-%1.json").arg(pid));
 }
 
-// A login counts only while its process is alive and still the kestrix program.
+bool ownedByUser(const QString &path, mode_t type)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return (info.st_mode & S_IFMT) == type && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A login counts only while its process is alive, runs as this user and is still the kestrix
+// program.
 bool alive(qint64 pid)
 {
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    struct stat info;
+    if (pid <= 0 || ::stat(QFile::encodeName(proc).constData(), &info) != 0 || info.st_uid != ::geteuid())
+        return false;
+    QFile comm(proc + QStringLiteral("/comm"));
     if (!comm.open(QIODevice::ReadOnly))
         return false;
     return comm.readAll().trimmed() == "kestrix";
+}
+
+// Makes the folder with mode 0700 when it is missing; whoever made it, it must then pass trusted().
+void makeFolder(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+        throw AppError(QStringLiteral("Cannot make the login session folder %1").arg(path));
 }
 
 } // namespace
@@ -33,18 +60,28 @@ QString folder()
     const QString fromEnv = qEnvironmentVariable("KX_KESTRIX_SESSIONS");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    const QString user = qEnvironmentVariable("USER", QStringLiteral("user"));
-    return QDir::temp().filePath(QStringLiteral("kestrix-sessions-") + user);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && trusted(runtime))
+        return QDir(runtime).filePath(QStringLiteral("kestrix-sessions"));
+    return QDir::temp().filePath(QStringLiteral("kestrix-sessions-%1").arg(::geteuid()));
+}
+
+bool trusted(const QString &path)
+{
+    return ownedByUser(path, S_IFDIR);
 }
 
 void publish(const Entry &entry)
 {
-    QDir().mkpath(folder());
+    const QString dir = folder();
+    makeFolder(dir);
+    if (!trusted(dir))
+        throw AppError(QStringLiteral("The login session folder %1 belongs to another user or others may write to it").arg(dir));
     const QJsonObject o{{QStringLiteral("pid"), entry.pid},
                         {QStringLiteral("dcf"), entry.dcfPath},
                         {QStringLiteral("database"), entry.database},
                         {QStringLiteral("user"), entry.user}};
-    TableFile::save(fileOf(entry.pid), QJsonDocument(o).toJson());
+    TableFile::save(fileOf(entry.pid), QJsonDocument(o).toJson(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void withdraw()
@@ -52,12 +89,18 @@ void withdraw()
     QFile::remove(fileOf(QCoreApplication::applicationPid()));
 }
 
-bool running(Entry *entry)
+QList<Entry> running()
 {
+    QList<Entry> entries;
     const QDir dir(folder());
+    if (!trusted(dir.path()))
+        return entries;
     const QStringList files = dir.entryList({QStringLiteral("login-*.json")}, QDir::Files, QDir::Time);
     for (const QString &name : files) {
-        QFile file(dir.filePath(name));
+        const QString path = dir.filePath(name);
+        if (!ownedByUser(path, S_IFREG))
+            continue;
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
@@ -66,12 +109,10 @@ bool running(Entry *entry)
             file.remove();
             continue;
         }
-        if (entry)
-            *entry = {pid, o.value(QStringLiteral("dcf")).toString(), o.value(QStringLiteral("database")).toString(),
-                      o.value(QStringLiteral("user")).toString()};
-        return true;
+        entries.append({pid, o.value(QStringLiteral("dcf")).toString(), o.value(QStringLiteral("database")).toString(),
+                        o.value(QStringLiteral("user")).toString()});
     }
-    return false;
+    return entries;
 }
 
 } // namespace LoginSessions

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The logins that running `kestrix login` processes hold. Each writes a small file naming its
-// process and the database; a server in another process that was never logged in itself takes
-// the first such login whose process still runs (what an interactive start relies on).
+// process and the database; a server in another process that was never logged in itself may take
+// such a login (what an interactive start relies on). The files live in a folder only the user
+// can write: the user's runtime folder, or a folder of the temporary folder made with mode 0700;
+// a folder owned by someone else, or writable by others, is never trusted.
 namespace LoginSessions {
 
 struct Entry
@@ -15,10 +18,15 @@ struct Entry
     QString user;
 };
 
-QString folder(); // env KX_KESTRIX_SESSIONS, or a per-user folder under the temporary folder
+// env KX_KESTRIX_SESSIONS, else "kestrix-sessions" in XDG_RUNTIME_DIR, else
+// "kestrix-sessions-<uid>" in the temporary folder.
+QString folder();
 
-void publish(const Entry &entry);   // for this process
-void withdraw();                    // this process's file
-bool running(Entry *entry);         // the first live login, if any
+// Whether path is a directory (not a link) owned by this user and writable by no one else.
+bool trusted(const QString &path);
+
+void publish(const Entry &entry); // for this process; raises AppError when the folder is not trusted
+void withdraw();                  // this process's file
+QList<Entry> running();           // the live logins of this user's kestrix processes, newest first
 
 } // namespace LoginSessions

@@ -27,7 +27,4 @@ void remove(StandInBizObject &object, const QVariant &key);
 // The record as one table with the detail sets nested ("sds…").
 std::unique_ptr<MemTable> asNestedTable(StandInBizObject &object);
 
-// Runs one query read-only and returns its rows as a data packet.
-QByteArray queryPacket(CompanyDatabase &db, const QString &sql);
-
 } // namespace RecordIo

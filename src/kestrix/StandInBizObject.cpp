@@ -3,6 +3,7 @@
 #include "KnockOffList.h"
 #include "LineRules.h"
 #include "Numbering.h"
+#include "ReadOnlyQuery.h"
 #include "RecordIo.h"
 #include "RefusedValues.h"
 #include "SaveRules.h"
@@ -249,12 +250,14 @@ QVariant StandInBizObject::FindKeyByRef(const QString &fieldName, const QVariant
     const ColumnDef *column = m_mainTable->column(fieldName);
     if (!column)
         throw AppError(QStringLiteral("%1: field '%2' not found").arg(m_def.name, fieldName));
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.keyColumn, m_def.mainTable, column->name);
+    QString sql = QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?").arg(m_def.keyColumn, m_def.mainTable, column->name);
     QVariantList values = {ValueConv::fromVariant(*column, value)};
     if (!m_def.filter.column.isEmpty()) {
         sql += QStringLiteral(" AND %1 = ?").arg(m_def.filter.column);
         values << m_def.filter.value;
     }
+    // Numbers need not be unique (two suppliers' documents may share one): the lowest key wins.
+    sql += QStringLiteral(" ORDER BY %1").arg(m_def.keyColumn);
     if (!values.first().isValid())
         return {};
     CompanyDatabase::Scope scope(db());
@@ -283,7 +286,7 @@ QByteArray StandInBizObject::Select(const QString &fields, const QString &filter
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     if (!orderBy.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderBy;
-    return RecordIo::queryPacket(db(), sql);
+    return ReadOnlyQuery::packet(db(), sql);
 }
 
 void StandInBizObject::onAppend(StandInDataSet &dataSet)

@@ -2,13 +2,35 @@
 
 #include "CompanyDirectory.h"
 #include "LoginSessions.h"
-#include "RecordIo.h"
+#include "ReadOnlyQuery.h"
 #include "StandInBizObject.h"
 #include "UserCheck.h"
 
 #include "AppError.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+
+namespace {
+
+QString canonicalPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+// Whether the login held is the one expected; a part left empty in the expectation matches any.
+bool matches(const KxLogin &held, const KxLogin &expected)
+{
+    if (!expected.dcfPath.isEmpty() && (held.dcfPath.isEmpty() || canonicalPath(held.dcfPath) != canonicalPath(expected.dcfPath)))
+        return false;
+    if (!expected.database.isEmpty() && held.database.compare(expected.database, Qt::CaseInsensitive) != 0)
+        return false;
+    return expected.user.isEmpty() || held.user.compare(expected.user, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 StandInServer::StandInServer() = default;
 
@@ -20,11 +42,18 @@ void StandInServer::attach(const DatabaseLocation &location)
     session->catalog = &Catalog::builtIn();
     session->db = std::make_unique<CompanyDatabase>(location);
     m_session = std::move(session);
+    m_login = {QString(), location.path, location.user};
 }
 
 void StandInServer::logout()
 {
     m_session.reset();
+    m_login = {};
+}
+
+KxLogin StandInServer::currentLogin() const
+{
+    return m_login;
 }
 
 void StandInServer::Login(const QString &user, const QString &password, const QString &dcfPath, const QString &dbName)
@@ -38,21 +67,32 @@ void StandInServer::Login(const QString &user, const QString &password, const QS
         logout();
         throw;
     }
+    m_login = {canonicalPath(dcfPath), dbName, user};
 }
 
 bool StandInServer::IsLogin()
 {
-    if (m_session)
+    if (m_session && !m_expected.isEmpty() && !matches(m_login, m_expected))
+        logout();
+    return m_session || adoptRunningLogin();
+}
+
+// The newest live login of a kestrix process that is the one expected (any, when none is).
+bool StandInServer::adoptRunningLogin()
+{
+    for (const LoginSessions::Entry &entry : LoginSessions::running()) {
+        const KxLogin login{canonicalPath(entry.dcfPath), entry.database, entry.user};
+        if (!matches(login, m_expected))
+            continue;
+        try {
+            attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
+        } catch (const AppError &) {
+            continue;
+        }
+        m_login = login;
         return true;
-    LoginSessions::Entry entry;
-    if (!LoginSessions::running(&entry))
-        return false;
-    try {
-        attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
-    } catch (const AppError &) {
-        return false;
     }
-    return true;
+    return false;
 }
 
 int StandInServer::BuildNo()
@@ -89,7 +129,7 @@ QByteArray StandInServer::Execute(const QString &statement)
     static const QRegularExpression selectOrWith(QStringLiteral("^(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (!selectOrWith.match(text).hasMatch())
         throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
-    return RecordIo::queryPacket(*session.db, statement);
+    return ReadOnlyQuery::packet(*session.db, statement);
 }
 
 std::shared_ptr<KxBizObject> StandInServer::Find(const QString &name)

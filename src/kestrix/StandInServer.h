@@ -14,6 +14,8 @@ public:
 
     void Login(const QString &user, const QString &password, const QString &dcfPath, const QString &dbName) override;
     bool IsLogin() override;
+    void expectLogin(const KxLogin &login) override { m_expected = login; }
+    KxLogin currentLogin() const override;
     int BuildNo() override;
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return *this; }
@@ -28,6 +30,9 @@ private:
     QByteArray Execute(const QString &statement) override;
     std::shared_ptr<KxBizObject> Find(const QString &name) override;
     Session &requireSession();
+    bool adoptRunningLogin();
 
     std::shared_ptr<Session> m_session;
+    KxLogin m_login;    // what m_session is logged into
+    KxLogin m_expected; // what the caller means to use (expectLogin)
 };

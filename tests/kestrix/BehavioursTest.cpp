@@ -100,7 +100,8 @@ TEST_F(Behaviours, NewCustomerHasABillingBranchThatCanBeReplaced)
     EXPECT_EQ(rows->asString(QStringLiteral("BRANCHTYPE")), QStringLiteral("B"));
     EXPECT_EQ(rows->asString(QStringLiteral("ADDRESS1")), QStringLiteral("1 Main Road"));
     // Branch keys come from the generator the direct window draws from as well.
-    const qint64 generator = scalar(*server, QStringLiteral("SELECT GEN_ID(AR_CUSTOMERBRANCH, 0) FROM RDB$DATABASE")).toLongLong();
+    CompanyDatabase::Scope scope(server->database());
+    const qint64 generator = server->database().scalar(QStringLiteral("SELECT GEN_ID(AR_CUSTOMERBRANCH, 0) FROM RDB$DATABASE")).toLongLong();
     EXPECT_GE(generator, rows->value(QStringLiteral("DTLKEY")).toLongLong());
 }
 

@@ -87,10 +87,12 @@ TEST_F(FirebirdServer, PostsAndQueriesThroughTheServer)
                                           | QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                           | QFileDevice::ExeGroup);
     const QString dbPassword = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
-    // The user the direct window connects as must exist on a server.
+    // The user the direct window connects as must exist on a server, and so must the read-only
+    // user that runs Execute, with the same password.
     const QString scratch = dir.filePath(QStringLiteral("SCRATCH.FDB"));
     const QString errors = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), sysdbaPassword},
-                               QStringLiteral("CREATE DATABASE '127.0.0.1:%1';\nCREATE OR ALTER USER PWJFAN PASSWORD '%2';\nGRANT CREATE DATABASE TO USER PWJFAN;\nCOMMIT;\nDROP DATABASE;\n")
+                               QStringLiteral("CREATE DATABASE '127.0.0.1:%1';\nCREATE OR ALTER USER PWJFAN PASSWORD '%2';\nCREATE OR ALTER USER KX_READONLY PASSWORD '%2';\n"
+                                              "GRANT CREATE DATABASE TO USER PWJFAN;\nCOMMIT;\nDROP DATABASE;\n")
                                    .arg(scratch, dbPassword)
                                    .toUtf8());
     ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
@@ -109,7 +111,11 @@ TEST_F(FirebirdServer, PostsAndQueriesThroughTheServer)
     StandInServer server;
     server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("SERVED.FDB"));
     EXPECT_EQ(scalar(server, QStringLiteral("SELECT COMPANYNAME FROM SY_PROFILE")), QStringLiteral("Served Company"));
-    EXPECT_EQ(scalar(server, QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")), QStringLiteral("PWJFAN"));
+    EXPECT_EQ(scalar(server, QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")), QStringLiteral("KX_READONLY"));
+    {
+        CompanyDatabase::Scope scope(server.database());
+        EXPECT_EQ(server.database().scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")).toString(), QStringLiteral("PWJFAN"));
+    }
     auto agent = server.BizObjects().Find(QStringLiteral("AGENT"));
     agent->New();
     set(agent->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), QStringLiteral("SERVED"));

@@ -198,7 +198,7 @@ TEST(DirectTables, ExistWithTheirGenerators)
     }
     for (const char *generator : {"AP_SUPPLIERBANKACC", "SST_TR", "ST_ITEM_BOM", "ST_ITEM_PRICE", "AR_CUSTOMERBRANCH"}) {
         SCOPED_TRACE(generator);
-        EXPECT_NO_THROW(query(*server, QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(QLatin1String(generator))));
+        EXPECT_EQ(query(*server, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = '%1'").arg(QLatin1String(generator)))->recordCount(), 1);
     }
 }
 

@@ -56,6 +56,8 @@ public:
         m_inner.Login(user, password, dcfPath, dbName);
     }
     bool IsLogin() override { return m_inner.IsLogin(); }
+    void expectLogin(const KxLogin &login) override { m_inner.expectLogin(login); }
+    KxLogin currentLogin() const override { return m_inner.currentLogin(); }
     int BuildNo() override { return m_inner.BuildNo(); }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
