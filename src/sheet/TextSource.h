@@ -16,6 +16,9 @@ public:
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
     void readRowsUtf8(int sheet, const Utf8RowHandler &onRow) override;
+    // The whole text: the rows kept between reading the widths and loading refer to their plain
+    // values in it rather than copy them.
+    QByteArrayView lastingText() const override { return m_text; }
 
     // UTF-8 or UTF-16 after a byte-order mark, UTF-8 without one when the bytes are valid UTF-8,
     // otherwise Windows-1252 (the code page the files were written in on their way here).
