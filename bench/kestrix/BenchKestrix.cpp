@@ -1,8 +1,10 @@
-// Posting through the Kestrix stand-in against plain prepared INSERTs with one commit per record,
-// on the same embedded company database: 10,000 agents and 1,000 three-line sales invoices.
+// Posting through the Kestrix stand-in against the floor of the same work done directly: INSERTs
+// prepared once for the connection and committed per record (FbDirect), on the same embedded
+// company database: 10,000 agents and 1,000 three-line sales invoices.
 // Usage: bench_kestrix [agents] [invoices]
 
 #include "CompanyCreator.h"
+#include "FbDirect.h"
 #include "StandInServer.h"
 
 #include "AppError.h"
@@ -48,15 +50,9 @@ std::pair<double, double> alternate(int total, const std::function<void(int, int
     return {a, b};
 }
 
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw AppError(query.lastError().text());
-}
-
 void report(const char *what, int count, double standIn, double direct)
 {
-    std::printf("%-28s stand-in %9.1f/s   prepared INSERT %9.1f/s   ratio %.2f\n", what, count / standIn, count / direct, standIn / direct);
+    std::printf("%-28s stand-in %9.1f/s   prepared once %9.1f/s   ratio %.2f\n", what, count / standIn, count / direct, standIn / direct);
 }
 
 } // namespace
@@ -94,6 +90,14 @@ int main(int argc, char **argv)
         if (!db.open())
             throw AppError(db.lastError().text());
 
+        FbDirect direct(location.path, location.user);
+        const int agentInsert = direct.prepare(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION, ISACTIVE) VALUES (?, ?, ?)"));
+        const int headInsert = direct.prepare(
+            QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED) VALUES (?, ?, ?, ?, ?, ?, 'F')"));
+        const int lineInsert = direct.prepare(
+            QStringLiteral("INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T')"));
+        const int ledgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
+
         auto agent = server.BizObjects().Find(QStringLiteral("AGENT"));
         KxDataSet &agentMain = agent->DataSets().Find(QStringLiteral("MainDataSet"));
         const auto [agentStandIn, agentDirect] = alternate(
@@ -110,22 +114,16 @@ int main(int argc, char **argv)
             },
             [&](int first, int count) {
                 for (int i = first; i < first + count; ++i) {
-                    db.transaction();
-                    QSqlQuery insert(db);
-                    insert.prepare(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION, ISACTIVE) VALUES (?, ?, ?)"));
-                    insert.addBindValue(QStringLiteral("D%1").arg(i));
-                    insert.addBindValue(QStringLiteral("Agent number %1").arg(i));
-                    insert.addBindValue(QStringLiteral("T"));
-                    exec(insert);
-                    insert.finish();
-                    db.commit();
+                    direct.begin();
+                    direct.execute(agentInsert, {QStringLiteral("D%1").arg(i), QStringLiteral("Agent number %1").arg(i), QStringLiteral("T")});
+                    direct.commit();
                 }
             });
 
         auto iv = server.BizObjects().Find(QStringLiteral("SL_IV"));
         KxDataSet &ivMain = iv->DataSets().Find(QStringLiteral("MainDataSet"));
         KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
-        qint64 key = 100000000;
+        qint64 key = 1000000000;
         const auto [invoiceStandIn, invoiceDirect] = alternate(
             invoices,
             [&](int first, int count) {
@@ -149,45 +147,27 @@ int main(int argc, char **argv)
             },
             [&](int first, int count) {
                 for (int i = first; i < first + count; ++i) {
-                    db.transaction();
-                    const qint64 docKey = ++key;
-                    QSqlQuery head(db);
-                    head.prepare(QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED) VALUES (?, ?, ?, ?, ?, ?, 'F')"));
-                    head.addBindValue(docKey);
-                    head.addBindValue(QStringLiteral("IV-D%1").arg(i));
-                    head.addBindValue(QDate(2025, 1, 15));
-                    head.addBindValue(QStringLiteral("300-B001"));
-                    head.addBindValue(60.0);
-                    head.addBindValue(60.0);
-                    exec(head);
-                    QSqlQuery line(db);
-                    line.prepare(QStringLiteral("INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T')"));
-                    for (int l = 0; l < 3; ++l) {
-                        line.bindValue(0, ++key);
-                        line.bindValue(1, docKey);
-                        line.bindValue(2, l + 1);
-                        line.bindValue(3, QStringLiteral("BENCH-ITEM"));
-                        line.bindValue(4, 2.0);
-                        line.bindValue(5, QStringLiteral("UNIT"));
-                        line.bindValue(6, 10.0);
-                        line.bindValue(7, 20.0);
-                        exec(line);
-                    }
-                    QSqlQuery mirror(db);
-                    mirror.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
-                    mirror.addBindValue(docKey);
-                    mirror.addBindValue(QStringLiteral("IV-D%1").arg(i));
-                    mirror.addBindValue(QDate(2025, 1, 15));
-                    mirror.addBindValue(QStringLiteral("300-B001"));
-                    mirror.addBindValue(60.0);
-                    mirror.addBindValue(60.0);
-                    exec(mirror);
-                    head.finish();
-                    line.finish();
-                    mirror.finish();
-                    db.commit();
+                    direct.begin();
+                    const QString docKey = QString::number(++key);
+                    const QString docNo = QStringLiteral("IV-D%1").arg(i);
+                    const QString date = QStringLiteral("2025-01-15");
+                    direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+                    for (int l = 0; l < 3; ++l)
+                        direct.execute(lineInsert, {QString::number(++key), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
+                                                    QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
+                    direct.execute(ledgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+                    direct.commit();
                 }
             });
+        // Both sides must have done the whole work for the figures to mean anything.
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH 'D'), (SELECT COUNT(*) FROM SL_IVDTL d "
+                                       "JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-D') FROM RDB$DATABASE"))
+            || !check.next())
+            throw AppError(check.lastError().text());
+        if (check.value(0).toInt() != agents || check.value(1).toInt() != 3 * invoices)
+            throw AppError(QStringLiteral("The direct side wrote %1 agents and %2 invoice lines").arg(check.value(0).toInt()).arg(check.value(1).toInt()));
+        check.finish();
         db.close();
 
         report("agents", agents, agentStandIn, agentDirect);

@@ -1,0 +1,105 @@
+#include "FbDirect.h"
+
+#include "AppError.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+FbDirect::FbDirect(const QString &path, const QString &user)
+{
+    const QByteArray name = user.toUtf8();
+    const QByteArray charset("UTF8");
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(name.size())).append(name);
+    dpb.append(char(isc_dpb_lc_ctype)).append(char(charset.size())).append(charset);
+    const QByteArray file = path.toLocal8Bit();
+    isc_attach_database(m_status, 0, file.constData(), &m_db, short(dpb.size()), dpb.constData());
+    check("attach");
+}
+
+FbDirect::~FbDirect()
+{
+    for (Statement &s : m_statements)
+        isc_dsql_free_statement(m_status, &s.handle, DSQL_drop);
+    if (m_tr)
+        isc_rollback_transaction(m_status, &m_tr);
+    isc_detach_database(m_status, &m_db);
+}
+
+void FbDirect::check(const char *what)
+{
+    if (m_status[0] != 1 || m_status[1] == 0)
+        return;
+    char text[512];
+    const ISC_STATUS *vector = m_status;
+    QString message = QString::fromLatin1(what) + QLatin1Char(':');
+    while (fb_interpret(text, sizeof text, &vector))
+        message += QLatin1Char(' ') + QString::fromLocal8Bit(text);
+    throw AppError(message);
+}
+
+int FbDirect::prepare(const QString &sql)
+{
+    Statement s;
+    isc_dsql_allocate_statement(m_status, &m_db, &s.handle);
+    check("allocate");
+    isc_tr_handle tr = 0;
+    isc_start_transaction(m_status, &tr, 1, &m_db, 0, nullptr);
+    check("start");
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(m_status, &tr, &s.handle, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    check("prepare");
+    isc_commit_transaction(m_status, &tr);
+    s.input.reset(new char[XSQLDA_LENGTH(1)]());
+    auto *da = reinterpret_cast<XSQLDA *>(s.input.get());
+    da->version = SQLDA_VERSION1;
+    da->sqln = 1;
+    isc_dsql_describe_bind(m_status, &s.handle, SQLDA_VERSION1, da);
+    check("describe");
+    s.count = da->sqld;
+    if (s.count > 1) {
+        s.input.reset(new char[XSQLDA_LENGTH(s.count)]());
+        da = reinterpret_cast<XSQLDA *>(s.input.get());
+        da->version = SQLDA_VERSION1;
+        da->sqln = short(s.count);
+        isc_dsql_describe_bind(m_status, &s.handle, SQLDA_VERSION1, da);
+        check("describe");
+    }
+    m_statements.push_back(std::move(s));
+    return int(m_statements.size()) - 1;
+}
+
+void FbDirect::begin()
+{
+    isc_start_transaction(m_status, &m_tr, 1, &m_db, 0, nullptr);
+    check("start");
+}
+
+void FbDirect::execute(int statement, const QStringList &values)
+{
+    Statement &s = m_statements[size_t(statement)];
+    auto *da = reinterpret_cast<XSQLDA *>(s.input.get());
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(s.count));
+    short notNull = 0;
+    for (int i = 0; i < s.count; ++i) {
+        texts.push_back(values.value(i).toUtf8());
+        XSQLVAR &var = da->sqlvar[i];
+        var.sqltype = SQL_TEXT + 1;
+        var.sqlsubtype = 0;
+        var.sqlscale = 0;
+        var.sqllen = short(texts.back().size());
+        var.sqldata = texts.back().data();
+        var.sqlind = &notNull;
+    }
+    isc_dsql_execute(m_status, &m_tr, &s.handle, SQLDA_VERSION1, s.count ? da : nullptr);
+    check("execute");
+}
+
+void FbDirect::commit()
+{
+    isc_commit_transaction(m_status, &m_tr);
+    check("commit");
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <ibase.h>
+
+#include <memory>
+#include <vector>
+
+// The floor the stand-in is measured against: Firebird's own client interface, with statements
+// prepared once for the connection and run in transactions of the caller's choosing (the Qt
+// driver cannot keep a statement across transactions). Values go in as texts; Firebird converts.
+class FbDirect
+{
+public:
+    explicit FbDirect(const QString &path, const QString &user);
+    ~FbDirect();
+    FbDirect(const FbDirect &) = delete;
+    FbDirect &operator=(const FbDirect &) = delete;
+
+    int prepare(const QString &sql); // returns the statement's number
+    void begin();
+    void execute(int statement, const QStringList &values);
+    void commit();
+
+private:
+    struct Statement
+    {
+        isc_stmt_handle handle = 0;
+        std::unique_ptr<char[]> input; // XSQLDA
+        int count = 0;
+    };
+    void check(const char *what);
+
+    ISC_STATUS m_status[ISC_STATUS_LENGTH] = {};
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+    std::vector<Statement> m_statements;
+};
