@@ -17,10 +17,11 @@ struct ImportWindowSettings
     enum class VerifyScope { EveryRow, CheckedRows };
     // Where the posting's row counter starts while "Records" is ticked.
     enum class PostStart { FromValue, FirstRow };
-    // What a failed Save of one row does.
+    // What a record Kestrix refuses (a value at its write or the record at its Save) does; either
+    // way the row's Status gets the message and the error count rises.
     enum class FailedSave {
         StopOrLog,         // interactive: the error ends the posting; unattended: logged, next row
-        UncheckAndCount,   // the row gets "F" and the message, the error count rises, next row
+        UncheckAndCount,   // the row gets "F", next row
     };
 
     QSize minimumSize {800, 480};

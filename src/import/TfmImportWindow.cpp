@@ -48,6 +48,8 @@
 namespace {
 
 const QSize kSmallestWindow(240, 160);
+// A whole message of Kestrix (which quotes values cut already) in a log line or the Status column.
+constexpr int kMessageLength = 500;
 const QString kMustMapMarker = QStringLiteral("Mapping Field can't be empty");
 const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
@@ -1298,15 +1300,15 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 cdsData.edit();
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount)
                     cdsData.setAsString(kChecked, QStringLiteral("F"));
-                cdsData.setAsString(kStatus, CutValue(error.message()));
+                const QString message = CutValue(error.message(), kMessageLength);
+                cdsData.setAsString(kStatus, message);
                 cdsData.post();
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog) {
                     if (!host.AAuto()) {
                         BizObject->Close();
-                        throw;
+                        throw AppError(message);
                     }
-                    host.AddLog(formatLog(m_settings.postErrorLog,
-                                          {lBizType, CutValue(mappedCell(routine.keyTarget)), CutValue(error.message())}));
+                    host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, CutValue(mappedCell(routine.keyTarget)), message}));
                 }
             }
         }
@@ -1363,7 +1365,7 @@ void TfmImportWindow::AutoPost()
             CanMove = false;
             const auto *appError = dynamic_cast<const AppError *>(&error);
             host.AddLog(QStringLiteral("Error Import : Message %1 - %2")
-                            .arg(lBizType, CutValue(appError ? appError->message() : QString::fromLocal8Bit(error.what()))));
+                            .arg(lBizType, CutValue(appError ? appError->message() : QString::fromLocal8Bit(error.what()), kMessageLength)));
         }
         if (CanMove) {
             host.AddLog(QStringLiteral("Moving file to Done Folder... - ") + path);

@@ -197,6 +197,32 @@ TEST_F(StepsTest, ARefusedValueFailsItsRecordOnly)
     EXPECT_TRUE(QFile::exists(file)); // stays pending
 }
 
+TEST_F(StepsTest, AHugeRejectedCellIsQuotedCutInTheLogAndTheStatus)
+{
+    QDir(host.folder()).mkpath(QStringLiteral("pending"));
+    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), path(QStringLiteral("pending")), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), host.folder(), QStringLiteral("Memo"));
+    const QString huge(300000, QLatin1Char('Z'));
+    const QString file = QDir(path(QStringLiteral("pending"))).filePath(QStringLiteral("agent-huge.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{code(), huge}});
+    {
+        auto templateWindow = window(QStringLiteral("AGENT"));
+        templateWindow->openFile(file);
+        templateWindow->SaveSettingClick();
+    }
+    host.automatic = true;
+    host.log.clear();
+    auto w = window(QStringLiteral("AGENT"), QStringLiteral("AGENT...-Auto"));
+    w->show();
+    host.automatic = false;
+    ASSERT_TRUE(std::any_of(host.log.begin(), host.log.end(), [](const QString &line) { return line.startsWith(QStringLiteral("Error Post")); }))
+        << host.log.join(QLatin1Char('\n')).left(2000).toStdString();
+    for (const QString &line : std::as_const(host.log))
+        EXPECT_LT(line.size(), 1200) << line.left(300).toStdString();
+    EXPECT_LT(column(*w, QStringLiteral("Status"), 0).size(), 600);
+    EXPECT_TRUE(std::any_of(host.log.begin(), host.log.end(), [](const QString &line) { return line.contains(QStringLiteral("300000")); }));
+}
+
 TEST_F(StepsTest, TheSuccessMessageOnlyWhenEveryTickedRowWasPosted)
 {
     const QString taken = code();
