@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +13,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -39,14 +42,14 @@ bool hasUtf16Bom(const QByteArray &bytes)
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
-// Finds the separators and line breaks of a text 64 bytes at a time, eight bytes to a word. A wide
-// file holds a short value every few bytes: testing byte by byte would mispredict a branch at the
-// end of nearly every value.
+// Finds the separators and line breaks of a text as a mask per 64 bytes, made 16 bytes at a time
+// where the processor compares them so. A wide file holds a short value every few bytes: testing
+// byte by byte would mispredict a branch at the end of nearly every value.
 class StopFinder
 {
 public:
     StopFinder(const char *begin, const char *end, char separator)
-        : m_begin(begin), m_end(end), m_separator(kOnes * static_cast<unsigned char>(separator))
+        : m_begin(begin), m_end(end), m_separator(separator)
     {
     }
 
@@ -91,16 +94,8 @@ public:
 
 private:
     static constexpr qsizetype kBlock = 64;
-    static constexpr std::uint64_t kOnes = 0x0101010101010101;
-    static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
 
     const char *blockOf(const char *at) const { return at - (at - m_begin) % kBlock; }
-
-    // The top bit of each byte of word that is zero, and no other bit.
-    static std::uint64_t zeroBytes(std::uint64_t word)
-    {
-        return ~(((word & kLow7) + kLow7) | word | kLow7);
-    }
 
     // One bit per byte of the block, in the order of the bytes: set where a stop is.
     std::uint64_t stopsIn(const char *block) const
@@ -110,18 +105,24 @@ private:
         if (size < kBlock)
             block = static_cast<const char *>(std::memcpy(tail, block, size_t(size)));
         std::uint64_t stops = 0;
-        for (int w = 0; w < kBlock / 8; ++w) {
-            const std::uint64_t word = qFromLittleEndian<std::uint64_t>(block + 8 * w);
-            const std::uint64_t tops = zeroBytes(word ^ m_separator) | zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'));
-            // Gathers the eight top bits into the word's top byte, the first byte's lowest.
-            stops |= (((tops >> 7) * 0x0102040810204080) >> 56) << (8 * w);
+#if defined(__SSE2__)
+        const __m128i separator = _mm_set1_epi8(m_separator), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        for (int i = 0; i < kBlock / 16; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, separator),
+                                              _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+            stops |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(hits))) << (16 * i);
         }
+#else
+        for (int i = 0; i < kBlock; ++i)
+            stops |= std::uint64_t(block[i] == m_separator || block[i] == '\r' || block[i] == '\n') << i;
+#endif
         return size < kBlock ? stops & ((std::uint64_t(1) << size) - 1) : stops;
     }
 
     const char *const m_begin;
     const char *const m_end;
-    const std::uint64_t m_separator; // the separator byte in every byte
+    const char m_separator;
     const char *m_block = nullptr;
     std::uint64_t m_stops = 0;
 };
