@@ -30,15 +30,20 @@ void LockWatch::arm()
 {
     if (m_handle == 0 || m_timeout.count() <= 0)
         return;
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_armed = true;
         m_fired = false;
         m_deadline = std::chrono::steady_clock::now() + m_timeout;
+        wake = m_idle;
     }
     if (!m_thread.joinable())
         m_thread = std::thread([this] { watch(); });
-    m_wake.notify_all();
+    // A watcher waiting for an earlier deadline finds the new one when it wakes; only an idle
+    // one needs waking, which spares a thread switch per statement.
+    if (wake)
+        m_wake.notify_all();
 }
 
 bool LockWatch::disarm()
@@ -55,7 +60,9 @@ void LockWatch::watch()
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         if (!m_armed) {
+            m_idle = true;
             m_wake.wait(lock);
+            m_idle = false;
             continue;
         }
         if (m_wake.wait_until(lock, m_deadline) != std::cv_status::timeout)

@@ -37,5 +37,6 @@ private:
     bool m_armed = false;
     bool m_fired = false;
     bool m_stop = false;
+    bool m_idle = false; // waiting without a deadline
     std::chrono::steady_clock::time_point m_deadline;
 };
