@@ -64,7 +64,10 @@ public:
     // Every statement runs in a transaction of the connection. A Scope (one per call of the
     // automation interface) opens one when none is open and commits it when the outermost scope
     // ends, or rolls it back when it ends by an exception. Statements stay prepared for the life
-    // of their transaction only: a statement cannot outlive the transaction it was run in.
+    // of their transaction only: Qt's driver keeps in each statement the transaction it first ran
+    // in, and runs it there again ("invalid transaction handle" once that has ended). A "COMMIT
+    // RETAIN" would keep the transaction and its statements, but also its snapshot: the stand-in
+    // would no longer see what other connections commit.
     class Scope
     {
     public:
