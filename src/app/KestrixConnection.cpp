@@ -35,16 +35,18 @@ bool KestrixConnection::verifyCacheDefined() const
     return cdsCData.active();
 }
 
+QString KestrixConnection::profileValue(MemTable &profile, const QString &column)
+{
+    // A profile without the column shows it empty rather than failing the login.
+    profile.first();
+    const Field field = profile.findField(column);
+    return !profile.isEmpty() && field.isValid() ? field.asString() : QString();
+}
+
 QString KestrixConnection::companyCaption(const QString &title, MemTable &profile)
 {
-    // A profile without these columns shows them empty rather than failing the login.
-    profile.first();
-    const Field company = profile.findField(QStringLiteral("CompanyName"));
-    const Field remark = profile.findField(QStringLiteral("Remark"));
-    const bool hasRow = !profile.isEmpty();
-    return title + QStringLiteral(" - ") + (hasRow && company.isValid() ? company.asString() : QString())
-        + QStringLiteral(" [Remark: ") + (hasRow && remark.isValid() ? remark.asString() : QString())
-        + QStringLiteral("]");
+    return title + QStringLiteral(" - ") + profileValue(profile, QStringLiteral("CompanyName")) + QStringLiteral(" [Remark: ")
+        + profileValue(profile, QStringLiteral("Remark")) + QStringLiteral("]");
 }
 
 void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, QWidget *boxParent)
@@ -67,6 +69,8 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
             BizApp->Login(user, password, dcf, db);
         if (BizApp->IsLogin()) {
             readProfile();
+            // The company the windows post into is the one logged in, whatever the stored login says.
+            m_log.AddLog(QStringLiteral("Company : ") + profileValue(*cdsProfile, QStringLiteral("CompanyName")));
             if (onCaption)
                 onCaption(companyCaption(AppTitle::title(), *cdsProfile));
             lBuildNo = BizApp->BuildNo();

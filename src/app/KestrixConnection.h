@@ -38,6 +38,8 @@ public:
 
     // application title + " - " + CompanyName + " [Remark: " + Remark + "]"
     static QString companyCaption(const QString &title, MemTable &profile);
+    // The first profile row's value of the column; empty without a row or the column.
+    static QString profileValue(MemTable &profile, const QString &column);
 
     void setServerFactory(ServerFactory factory);
     // Called with the new caption once the profile was read.

@@ -14,12 +14,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -91,24 +94,37 @@ protected:
         ASSERT_TRUE(QFile::copy(MappingTemplate::resolve(host.sOthersPath(), name), target));
     }
 
-    // Runs the program under a watchdog; -1 when it had to be killed.
-    int run()
+    // Runs the program under a watchdog; -1 when it had to be killed. duringRun, when given, is
+    // called with the process once its standard output shows the text.
+    int run(const QByteArray &waitFor = {}, const std::function<void(QProcess &)> &duringRun = {})
     {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, {QStringLiteral("-Auto")});
         if (!process.waitForStarted(10000))
             return -1;
-        if (!process.waitForFinished(40000)) {
+        if (duringRun) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!out.contains(waitFor) && waited.elapsed() < 40000 && process.state() == QProcess::Running) {
+                process.waitForReadyRead(100);
+                out += process.readAllStandardOutput();
+            }
+            duringRun(process);
+        }
+        const bool finished = process.waitForFinished(40000);
+        if (!finished) {
             process.kill();
             process.waitForFinished(5000);
-            output = process.readAll();
-            return -1;
         }
-        output = process.readAll();
+        out += process.readAllStandardOutput();
+        err = process.readAllStandardError();
+        output = out + "\n--- standard error ---\n" + err;
+        if (!finished)
+            return -1;
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    QStringList outLines() const { return QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
     QString sql(const QString &statement) { return host.sqlValue(statement); }
     QString postLog() const { return opt("PostLog"); }
@@ -118,7 +134,7 @@ protected:
     QTemporaryDir sessions;
     QString program;
     QProcessEnvironment env;
-    QByteArray output;
+    QByteArray out, err, output;
 };
 
 QString code()
@@ -159,6 +175,97 @@ TEST_F(UnattendedRunTest, ImportsThePendingFilesStoresLastDateAndEndsWithZero)
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << log.toStdString();
     }
     EXPECT_FALSE(log.contains(QStringLiteral("secret")));
+
+    // What a scheduler keeps: every log line as it came, oldest first, and how the run ended;
+    // no notice of Qt's own.
+    const QStringList lines = outLines();
+    ASSERT_FALSE(lines.isEmpty()) << output.toStdString();
+    const auto at = [&lines](const char *text) {
+        return std::find_if(lines.begin(), lines.end(), [text](const QString &l) { return l.contains(QLatin1String(text)); }) - lines.begin();
+    };
+    EXPECT_LT(at("] Import Program Started..."), at("] Begin Posting Maintain Agent - AGENT..."));
+    EXPECT_LT(at("] Begin Posting Maintain Agent - AGENT..."), at("] Import Done..."));
+    EXPECT_LT(at("] Company : "), at("] Import Program Started..."));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : completed, exit code 0"))) << output.toStdString();
+    for (const QString &line : lines)
+        EXPECT_TRUE(line.startsWith(QLatin1Char('['))) << line.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+}
+
+TEST_F(UnattendedRunTest, AMissingPendingFolderEndsWithOneAnErrorLineAndOneLineOnStandardError)
+{
+    set("PendingFolder", QDir(tree.root()).filePath(QStringLiteral("no-such-folder")));
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Error : The specified path was not found"))) << postLog().toStdString();
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Unattended run ended : failed, exit code 1 ")));
+    const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(errLines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(errLines.first().contains(tree.sharedOptionPath())) << err.toStdString();
+}
+
+TEST_F(UnattendedRunTest, AnUnreadableOptionFileEndsWithOneNamingItOnStandardError)
+{
+    const struct {
+        const char *label;
+        QByteArray content; // empty: the file is gone
+    } cases[] = {
+        {"missing", QByteArray()},
+        {"corrupt", QByteArrayLiteral("<?xml version=\"1.0\"?><DATAPACKET><METADATA>")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(tree.sharedOptionPath());
+        if (!c.content.isEmpty()) {
+            QFile file(tree.sharedOptionPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        out.clear();
+
+        EXPECT_EQ(run(), 1) << output.toStdString();
+
+        const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(errLines.size(), 1) << err.toStdString();
+        // the shared file cannot be used, so the per-user one is the run's: the line names it
+        const QString perUser = tree.documentsDir() + QStringLiteral("/Documents/Tessavin/Utilities/Drovalenk/Common/ProjOptions");
+        EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The option file %1 ").arg(perUser))) << err.toStdString();
+        EXPECT_FALSE(err.contains("Auto Post List")) << "nothing to reset in the settings window";
+        EXPECT_TRUE(outLines().value(outLines().size() - 1).endsWith(QStringLiteral("exit code 1")));
+    }
+}
+
+TEST_F(UnattendedRunTest, TermStopsTheRunAtARowBoundaryKeepsTheFilePendingAndEndsWith143)
+{
+    SampleFiles::Rows rows;
+    const QString prefix = code().left(4);
+    for (int i = 0; i < 4000; ++i)
+        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    const QString area = code();
+    SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{area, QStringLiteral("never reached")}});
+    QElapsedTimer sinceTerm;
+
+    const int code = run("] Post AGENT : ", [&](QProcess &process) {
+        sinceTerm.start();
+        process.terminate(); // SIGTERM
+    });
+
+    EXPECT_EQ(code, 143) << output.toStdString();
+    EXPECT_LT(sinceTerm.elapsed(), 10000);
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx")))) << "a half-posted file stays pending";
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("area.xlsx"))));
+    EXPECT_TRUE(sql(QStringLiteral("SELECT CODE FROM AREA WHERE CODE='%1'").arg(area)).isEmpty());
+    const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+    EXPECT_LT(posted, 4000);
+    const QString log = postLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("] Error : SIGTERM received; the run stops at the next row "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" : Stopped by the user after row "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143 ")));
+    EXPECT_FALSE(log.contains(QStringLiteral("connection shutdown")));
+    EXPECT_TRUE(err.contains("SIGTERM")) << err.toStdString();
 }
 
 TEST_F(UnattendedRunTest, AWrongPasswordEndsWithOneAndPostsNothing)
