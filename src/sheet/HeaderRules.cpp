@@ -1,6 +1,7 @@
 #include "HeaderRules.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace HeaderRules {
 
@@ -19,6 +20,49 @@ bool isWide(char32_t u)
             || (u >= 0xFF00 && u <= 0xFF60) || (u >= 0xD800 && u <= 0xDBFF));
 }
 
+bool isSpecialChar(char16_t c)
+{
+    switch (c) {
+    case u'\r':
+    case u'\n':
+    case u'"':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'-':
+    case u'/':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'\\':
+    case u'|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// columnName() in one pass for a header of ASCII only, as nearly all are; nothing for any other.
+std::optional<QString> asciiColumnName(const QString &headerText, int column)
+{
+    QString name(headerText.size(), Qt::Uninitialized);
+    QChar *out = name.data();
+    bool blank = true;
+    for (const QChar c : headerText) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return std::nullopt;
+        blank = blank && (u == u' ' || (u >= u'\t' && u <= u'\r'));
+        if (u != u' ' && !isSpecialChar(u))
+            *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
+    }
+    if (blank)
+        return QStringLiteral("C%1").arg(column + 1);
+    name.truncate(out - name.constData());
+    return name;
+}
+
 } // namespace
 
 QString removeBlanks(const QString &text)
@@ -31,32 +75,14 @@ QString removeBlanks(const QString &text)
 QString stripSpecialChars(const QString &text)
 {
     QString out = text;
-    out.removeIf([](QChar c) {
-        switch (c.unicode()) {
-        case u'\r':
-        case u'\n':
-        case u'"':
-        case u'(':
-        case u')':
-        case u'*':
-        case u'-':
-        case u'/':
-        case u':':
-        case u'<':
-        case u'>':
-        case u'?':
-        case u'\\':
-        case u'|':
-            return true;
-        default:
-            return false;
-        }
-    });
+    out.removeIf([](QChar c) { return isSpecialChar(c.unicode()); });
     return out;
 }
 
 QString columnName(const QString &headerText, int column)
 {
+    if (std::optional<QString> name = asciiColumnName(headerText, column))
+        return *name;
     QString name = headerText.toUpper();
     if (name.trimmed().isEmpty())
         name = QStringLiteral("C%1").arg(column + 1);

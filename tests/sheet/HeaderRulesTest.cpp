@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"line_breaks_removed", QStringLiteral("Unit\r\nPrice"), 0, QStringLiteral("UNITPRICE")},
                       NameCase{"tabs_stay", QStringLiteral("\tTabbed"), 0, QStringLiteral("\tTABBED")},
                       NameCase{"only_removed_characters", QStringLiteral("(--)"), 0, QString()},
-                      NameCase{"unicode_upper_cased", QStringLiteral("größe"), 0, QStringLiteral("GRÖSSE")}),
+                      NameCase{"unicode_upper_cased", QStringLiteral("größe"), 0, QStringLiteral("GRÖSSE")},
+                      NameCase{"unicode_with_blanks_and_special_characters", QStringLiteral("Größe (kg)"), 0,
+                               QStringLiteral("GRÖSSEKG")},
+                      NameCase{"every_ascii_blank_named_by_position", QStringLiteral("\t\n\v\f\r "), 0, QStringLiteral("C1")},
+                      NameCase{"no_break_space_named_by_position", QStringLiteral("\u00a0 "), 9, QStringLiteral("C10")},
+                      NameCase{"lower_case_beyond_z_kept", QStringLiteral("a{b}~"), 0, QStringLiteral("A{B}~")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HeaderRules, LongTextNamesAndWideColumnsBecomeMemos)
