@@ -146,11 +146,11 @@ int textWidth(QByteArrayView utf8)
 
 FieldDef fieldFor(const QString &name, int width)
 {
-    static const char *const memoNames[] = {"ATTACH", "NOTE", "DESCRIPTION3", "DESC3", "D1SUBCODE", "D2SUBCODE", "MATRIX"};
+    static constexpr QStringView memoNames[] = {u"ATTACH", u"NOTE", u"DESCRIPTION3", u"DESC3", u"D1SUBCODE", u"D2SUBCODE", u"MATRIX"};
     FieldDef def;
     def.name = name;
     const bool memoName = std::any_of(std::begin(memoNames), std::end(memoNames),
-                                      [&](const char *part) { return name.contains(QLatin1String(part)); });
+                                      [&](QStringView part) { return name.contains(part); });
     if (memoName || width > kMemoWidth) {
         def.type = FieldType::WideMemo;
     } else {
