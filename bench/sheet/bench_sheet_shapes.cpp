@@ -176,25 +176,34 @@ void wideText(const QString &folder)
 {
     for (const int columns : {1000, 2000}) {
         const QString path = QDir(folder).filePath(QStringLiteral("wide-%1.csv").arg(columns));
+        // The header and the first line alone: what defining the fields costs, whatever the rows.
+        const QString headPath = QDir(folder).filePath(QStringLiteral("head-%1.csv").arg(columns));
         {
             QFile file(path);
             file.open(QIODevice::WriteOnly);
+            QFile head(headPath);
+            head.open(QIODevice::WriteOnly);
             QByteArray line;
             for (int c = 0; c < columns; ++c)
                 line += (c ? "," : "") + QByteArray("Column ") + QByteArray::number(c);
             file.write(line + '\n');
+            head.write(line + '\n');
             for (int r = 1; r <= 100; ++r) {
                 line.clear();
                 for (int c = 0; c < columns; ++c)
                     line += (c ? "," : "") + QByteArray::number(r * 7 + c);
                 file.write(line + '\n');
+                if (r == 1)
+                    head.write(line + '\n');
             }
         }
         const qint64 floor = best(5, [&] { return textFloorNs(path); });
         const Load result = loadInChild(path, QStringLiteral(","));
         const qint64 ns = result.ns;
-        std::printf("csv 100 x %d (%d fields, %d rows): load %.1f ms, bare pass %.1f ms, %.2f x the floor%s\n", columns,
-                    result.fields, result.rows, ms(ns), ms(floor), double(ns) / double(floor),
+        const Load header = loadInChild(headPath, QStringLiteral(","));
+        std::printf("csv 100 x %d (%d fields, %d rows): load %.1f ms (header and one line alone %.1f ms), bare pass %.1f ms, "
+                    "%.2f x the floor%s\n",
+                    columns, result.fields, result.rows, ms(ns), ms(header.ns), ms(floor), double(ns) / double(floor),
                     columns == 1000 ? " (target <= 3)" : "");
     }
 }
