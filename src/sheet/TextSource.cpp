@@ -42,9 +42,11 @@ bool hasUtf16Bom(const QByteArray &bytes)
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
-// Finds the separators and line breaks of a text as a mask per 64 bytes, made 16 bytes at a time
-// where the processor compares them so. A wide file holds a short value every few bytes: testing
-// byte by byte would mispredict a branch at the end of nearly every value.
+// Finds the separators and line breaks of a text, and its quotes if asked to, as a mask per 64
+// bytes, made 16 bytes at a time where the processor compares them so. A wide file holds a short
+// value every few bytes: testing byte by byte would mispredict a branch at the end of nearly every
+// value.
+template<bool withQuotes>
 class StopFinder
 {
 public:
@@ -53,7 +55,7 @@ public:
     {
     }
 
-    // The first byte at or after from that is the separator byte, '\r' or '\n'; end if none is.
+    // The first byte at or after from that is the separator byte, '\r', '\n' (or '"'); end if none is.
     const char *next(const char *from)
     {
         if (from >= m_end)
@@ -106,16 +108,21 @@ private:
             block = static_cast<const char *>(std::memcpy(tail, block, size_t(size)));
         std::uint64_t stops = 0;
 #if defined(__SSE2__)
-        const __m128i separator = _mm_set1_epi8(m_separator), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        const __m128i separator = _mm_set1_epi8(m_separator), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                      quote = _mm_set1_epi8('"');
         for (int i = 0; i < kBlock / 16; ++i) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
-            const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, separator),
-                                              _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+            __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, separator),
+                                        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+            if constexpr (withQuotes)
+                hits = _mm_or_si128(hits, _mm_cmpeq_epi8(bytes, quote));
             stops |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(hits))) << (16 * i);
         }
 #else
         for (int i = 0; i < kBlock; ++i)
-            stops |= std::uint64_t(block[i] == m_separator || block[i] == '\r' || block[i] == '\n') << i;
+            stops |= std::uint64_t(block[i] == m_separator || block[i] == '\r' || block[i] == '\n'
+                                   || (withQuotes && block[i] == '"'))
+                << i;
 #endif
         return size < kBlock ? stops & ((std::uint64_t(1) << size) - 1) : stops;
     }
@@ -218,11 +225,13 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
         return *at == sep
             && (sepSize == 1 || (end - at >= sepSize && std::memcmp(at, m_separator.constData(), size_t(sepSize)) == 0));
     };
-    StopFinder stops(p, end, sep);
+    StopFinder<false> separators(p, end, sep); // for lines without quotes
+    StopFinder<true> stops(p, end, sep);
     NextByte lineFeed('\n', end), carriageReturn('\r', end), quote('"', end);
     const bool plainSeparator = sepSize == 1 && sep != '"' && sep != '\r' && sep != '\n';
-    // A line's values: plain ones lie in the text; quoted ones, unquoted, in the scratch text,
-    // where they are pointed at once the line is complete and the scratch text stays put.
+    // A line's values lie in the text, but for quoted ones that hold doubled quotes or are followed
+    // by more text: those are unquoted into the scratch text, and pointed at once the line is
+    // complete and the scratch text stays put.
     struct Quoted
     {
         size_t value;
@@ -231,6 +240,12 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     std::vector<QByteArrayView> values;
     std::vector<Quoted> quoted;
     std::string scratch;
+    const auto quoteFrom = [&](const char *at) {
+        at = stops.next(at);
+        while (at < end && *at != '"')
+            at = stops.next(at + 1);
+        return at;
+    };
     // One record from p on: values until a line break outside quotes.
     const auto readRecord = [&] {
         quoted.clear();
@@ -238,37 +253,49 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
         bool lineHasValues = false;
         while (true) {
             bool isQuoted = false;
+            bool unquoted = false; // the value is being unquoted into the scratch text
             size_t quotedStart = 0;
+            QByteArrayView inText; // the value while it lies whole in the text
             if (p < end && *p == '"') {
                 isQuoted = true;
-                quotedStart = scratch.size();
-                ++p;
-                while (p < end) {
-                    const char *closing = quote.from(p);
-                    scratch.append(p, size_t(closing - p));
-                    p = closing;
-                    if (p == end)
-                        break;
-                    ++p;
-                    if (p < end && *p == '"') {
-                        scratch += '"';
-                        ++p;
+                const char *run = ++p; // the part not yet unquoted
+                while (true) {
+                    const char *q = quoteFrom(p);
+                    if (end - q > 1 && q[1] == '"') {
+                        if (!unquoted) {
+                            unquoted = true;
+                            quotedStart = scratch.size();
+                        }
+                        scratch.append(run, size_t(q + 1 - run));
+                        p = run = q + 2;
                         continue;
                     }
+                    if (unquoted)
+                        scratch.append(run, size_t(q - run));
+                    else
+                        inText = QByteArrayView(run, q - run);
+                    p = q < end ? q + 1 : end;
                     break;
                 }
                 lineHasValues = true;
             }
             const char *start = p;
             p = stops.next(p);
-            // The first byte of a separator of more than one byte may start another character.
+            // Quotes within a value are its own; the first byte of a separator of more than one
+            // byte may start another character.
             while (p < end && *p != '\r' && *p != '\n' && !atSeparator(p))
                 p = stops.next(p + 1);
             if (p > start)
                 lineHasValues = true;
             const bool separator = p < end && atSeparator(p);
             if (separator || lineHasValues) {
-                if (isQuoted) {
+                if (isQuoted && !unquoted && p == start) {
+                    values.push_back(inText);
+                } else if (isQuoted) {
+                    if (!unquoted) {
+                        quotedStart = scratch.size();
+                        scratch.append(inText.data(), size_t(inText.size()));
+                    }
                     scratch.append(start, size_t(p - start));
                     quoted.push_back({values.size(), quotedStart, scratch.size() - quotedStart});
                     values.emplace_back();
@@ -299,7 +326,7 @@ void TextSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             // Most lines: no quotes, no line break of their own inside, values between separators.
             if (contentEnd > p) {
                 const char *start = p;
-                stops.forEach(p, contentEnd, [&](const char *separator) {
+                separators.forEach(p, contentEnd, [&](const char *separator) {
                     values.emplace_back(start, separator - start);
                     start = separator + 1;
                 });
