@@ -473,6 +473,16 @@ QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, c
     remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     remove->setAutoRaise(true);
     buttons->addWidget(remove);
+    if (grid == DBTV) {
+        auto *columns = new QToolButton(navigator);
+        columns->setObjectName(name + QStringLiteral("Columns"));
+        columns->setText(QStringLiteral("Columns..."));
+        columns->setToolTip(QStringLiteral("Choose the columns shown (also on the column headers' menu); drag a header to move its column"));
+        columns->setAutoRaise(true);
+        buttons->addWidget(columns);
+        connect(columns, &QToolButton::clicked, this,
+                [this, columns] { columnCustomisationMenu()->popup(columns->mapToGlobal(QPoint(0, columns->height()))); });
+    }
     buttons->addStretch(1);
     layout->addWidget(navigator);
     connect(remove, &QToolButton::clicked, this, [this, grid, &table] {
@@ -1074,7 +1084,9 @@ private:
     QList<QWidget *> controls() const
     {
         return {m_window.btnGetFile, m_window.cxCBTable, m_window.cxBtnGetData, m_window.cxBtnVerify, m_window.cxBtnPost,
-                m_window.frSEFT, m_window.cxGridSource, m_window.cxGridTarget, m_window.DBTV};
+                m_window.frSEFT, m_window.cxGridSource, m_window.cxGridTarget, m_window.DBTV,
+                m_window.findChild<QWidget *>(QStringLiteral("cxGridTargetNavigator")),
+                m_window.findChild<QWidget *>(QStringLiteral("DBTVNavigator"))};
     }
     TfmImportWindow &m_window;
     QList<bool> m_enabled;
@@ -1631,5 +1643,8 @@ void TfmImportWindow::runBusy(const std::function<void()> &step)
 
 void TfmImportWindow::runAction(const std::function<void()> &step)
 {
+    // A menu or shortcut that reaches the window while Verify or Post walks the rows waits for it.
+    if (m_step != Step::None)
+        return;
     MessageLayer::runAction(this, step);
 }

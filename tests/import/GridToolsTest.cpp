@@ -246,6 +246,7 @@ TEST_F(GridToolsWindowTest, TheNavigatorsDeleteTheCurrentRow)
     auto *mappingDelete = w->findChild<QToolButton *>(QStringLiteral("cxGridTargetNavigatorDelete"));
     ASSERT_NE(dataDelete, nullptr);
     ASSERT_NE(mappingDelete, nullptr);
+    EXPECT_NE(w->findChild<QToolButton *>(QStringLiteral("DBTVNavigatorColumns")), nullptr); // the quick customisation
     focus(QStringLiteral("CODE"), 1);
     boxes.clear();
     dataDelete->click();

@@ -5,7 +5,9 @@
 #include "SampleFiles.h"
 #include "TfrSpinEditFromTo.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QMdiArea>
@@ -294,9 +296,17 @@ TEST_F(StepsTest, CancelStopsVerifyAndPostAtARowBoundary)
     for (const Case &c : {Case {"Cancel button", false}, Case {"Escape", true}}) {
         SCOPED_TRACE(c.name);
         auto w = loaded(QStringLiteral("AREA"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+        w->resize(800, 480);
+        w->show();
         const auto stop = [&w, &c] {
             EXPECT_TRUE(w->stepRunning());
             EXPECT_FALSE(w->cxBtnPost->isEnabled()); // no other step meanwhile
+            EXPECT_TRUE(w->btnCancelStep->isVisibleTo(w.get()));
+            const int rowsBefore = w->cdsData.physicalCount();
+            w->findChild<QToolButton *>(QStringLiteral("DBTVNavigatorDelete"))->click();
+            w->PopupMenu1->findChild<QAction *>(QStringLiteral("ClearAll1"))->trigger();
+            EXPECT_EQ(w->cdsData.physicalCount(), rowsBefore);
+            w->grab().save(QStringLiteral("/tmp/import-window-running.png"));
             if (c.escape)
                 QTest::keyClick(w.get(), Qt::Key_Escape);
             else

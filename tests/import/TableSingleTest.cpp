@@ -397,6 +397,7 @@ TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
     w->cxBtnPost->click();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_NE(boxes.first(), QStringLiteral("Record(s) successfully posted to database"));
+    EXPECT_EQ(column(*w, QStringLiteral("Status"), 1), boxes.first()); // the row says why
     EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(twice)).size(), 1);
     EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(after)).isEmpty());
     EXPECT_TRUE(w->cxPB->isHidden());
