@@ -172,7 +172,7 @@ int main(int argc, char **argv)
 
         report("agents", agents, agentStandIn, agentDirect);
         report("three-line sales invoices", invoices, invoiceStandIn, invoiceDirect);
-        std::printf("target: ratio at most 2.00\n");
+        std::printf("target: ratio at most 1.20\n");
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
