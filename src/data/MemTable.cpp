@@ -3,6 +3,8 @@
 #include "CellValue.h"
 #include "MemTableImpl.h"
 
+#include <algorithm>
+
 namespace {
 
 AppError noField(const QString &name)
@@ -23,6 +25,33 @@ QString foldedName(const QString &name)
         *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
     }
     return folded;
+}
+
+// The name upper-cased in one pass when it is ASCII, as nearly all are; false for any other.
+bool upperAscii(const QString &name, QString &upper)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar *p = out.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return false;
+        *p++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
+    }
+    upper = std::move(out);
+    return true;
+}
+
+QString upperName(const QString &name, bool &ascii)
+{
+    QString upper;
+    ascii = upperAscii(name, upper);
+    return ascii ? upper : name.toUpper();
+}
+
+bool isAscii(const QString &name)
+{
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 } // namespace
@@ -67,11 +96,34 @@ std::vector<int> MemTable::Impl::resolveFields(const QString &names) const
 void MemTable::Impl::rebuildNames()
 {
     byName.clear();
-    foldedNames.clear();
+    unicodeFolds.clear();
+    byName.reserve(qsizetype(defs.size()));
     for (size_t i = 0; i < defs.size(); ++i) {
-        byName.insert(defs[i].name.toUpper(), int(i));
-        foldedNames.insert(foldedName(defs[i].name));
+        bool ascii = false;
+        byName.insert(upperName(defs[i].name, ascii), int(i));
+        if (!ascii)
+            unicodeFolds.insert(defs[i].name.toCaseFolded());
     }
+}
+
+// Two fields may share neither their upper-cased names (what fieldIndex() finds) nor their
+// case-folded ones. An ASCII name folds to the lower case of its upper-cased form, so byName
+// answers for it; only the others keep their folded form.
+bool MemTable::Impl::takenName(const QString &name, const QString &upper, const QString &lookup, bool ascii) const
+{
+    if (byName.contains(lookup))
+        return true;
+    QString folded;
+    if (!ascii || !unicodeFolds.isEmpty())
+        folded = foldedName(name);
+    // An ASCII field whose folded name is this one's.
+    QString asciiKey;
+    if (ascii ? lookup.size() != upper.size() : upperAscii(folded, asciiKey)) {
+        const int i = byName.value(ascii ? upper : asciiKey, -1);
+        if (i >= 0 && isAscii(defs[size_t(i)].name))
+            return true;
+    }
+    return !unicodeFolds.isEmpty() && unicodeFolds.contains(folded);
 }
 
 void MemTable::Impl::postPending()
@@ -213,20 +265,33 @@ void MemTable::addField(const QString &name, FieldType type, int size, bool requ
 
 void MemTable::addField(const FieldDef &def)
 {
-    const QString upper = def.name.toUpper();
+    addField(FieldDef(def));
+}
+
+void MemTable::addField(FieldDef &&def)
+{
+    bool ascii = false;
+    QString upper = upperName(def.name, ascii);
     const QString lookup = upper.trimmed(); // what fieldIndex() looks for
     if (lookup.isEmpty())
         throw AppError(QStringLiteral("A field needs a name"));
-    const QString folded = foldedName(def.name);
-    if (d->byName.contains(lookup) || d->foldedNames.contains(folded))
+    if (d->takenName(def.name, upper, lookup, ascii))
         throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     // One field more, without copying or comparing the others: a sheet of thousands of columns
     // is defined field by field.
-    d->defs.push_back(def);
-    d->byName.insert(upper, int(d->defs.size()) - 1);
-    d->foldedNames.insert(folded);
+    if (!ascii)
+        d->unicodeFolds.insert(def.name.toCaseFolded());
+    d->byName.insert(std::move(upper), int(d->defs.size()));
     d->rows.appendField(def);
+    d->defs.push_back(std::move(def));
     fieldsChanged();
+}
+
+void MemTable::reserveFields(int count)
+{
+    d->defs.reserve(size_t(count));
+    d->byName.reserve(count);
+    d->rows.reserveFields(count);
 }
 
 void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)

@@ -80,6 +80,8 @@ public:
     // --- Definition -------------------------------------------------------------------------
     void addField(const QString &name, FieldType type, int size = 0, bool required = false);
     void addField(const FieldDef &def);
+    void addField(FieldDef &&def);
+    void reserveFields(int count); // room for this many fields, for a reader that knows them
     void setFieldDefs(const std::vector<FieldDef> &defs); // replaces fields and drops the rows
     const std::vector<FieldDef> &fieldDefs() const;
     int fieldCount() const;

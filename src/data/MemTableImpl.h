@@ -29,7 +29,7 @@ struct MemTable::Impl
     QString name;
     std::vector<FieldDef> defs;
     QHash<QString, int> byName; // upper-cased name -> index
-    QSet<QString> foldedNames;  // case-folded names, which no two fields may share
+    QSet<QString> unicodeFolds; // case-folded names of the fields whose names are not ASCII
     RowStore rows;
     bool active = false;
     State state = State::Inactive;
@@ -80,6 +80,7 @@ struct MemTable::Impl
     void requireCell(int phys, int field) const;
     std::vector<int> resolveFields(const QString &names) const; // throws
     void rebuildNames();
+    bool takenName(const QString &name, const QString &upper, const QString &lookup, bool ascii) const;
 
     void ensureView();
     void rebuildView();

@@ -113,6 +113,13 @@ void RowStore::appendField(const FieldDef &def)
     layOut(valueKindOf(def.type));
 }
 
+void RowStore::reserveFields(int count)
+{
+    for (auto *v : {&m_offset, &m_varIndex, &m_prevVarOffset})
+        v->reserve(size_t(count));
+    m_kinds.reserve(size_t(count));
+}
+
 void RowStore::layOut(ValueKind kind)
 {
     const int i = fieldCount();
@@ -160,25 +167,32 @@ void RowStore::append(Builder &builder)
 
 void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
 {
-    const size_t n = std::min(texts.size(), size_t(fieldCount()));
+    // Held in locals: the stores into the block below could otherwise alias the members, which
+    // would then be read again after every field.
+    const size_t fields = m_kinds.size();
+    const size_t n = std::min(texts.size(), fields);
+    const QByteArrayView *const text = texts.data();
+    const int *const offset = m_offset.data();
+    const int *const varIndex = m_varIndex.data();
+    const size_t fixedSize = size_t(m_fixedSize);
     qsizetype varSize = 0;
     for (size_t f = 0; f < n; ++f)
-        varSize += texts[f].size();
-    char *row = new char[size_t(m_fixedSize + varSize)];
-    std::memset(row, 0, size_t(m_fixedSize));
+        varSize += text[f].size();
+    char *const row = new char[fixedSize + size_t(varSize)];
     std::memset(row, 0xff, size_t(m_nullBytes));
-    char *out = row + m_fixedSize;
+    std::memset(row + m_nullBytes, 0, fixedSize - size_t(m_nullBytes));
+    char *const out = row + fixedSize;
     quint32 end = 0;
-    for (int f = 0; f < fieldCount(); ++f) {
-        const QByteArrayView text = size_t(f) < n ? texts[size_t(f)] : QByteArrayView();
-        if (!text.isNull()) {
+    for (size_t f = 0; f < fields; ++f) {
+        if (f < n && !text[f].isNull()) {
             row[f / 8] &= char(~(1 << (f % 8)));
-            if (!text.isEmpty())
-                std::memcpy(out + end, text.data(), size_t(text.size()));
-            end += quint32(text.size());
+            const size_t size = size_t(text[f].size());
+            if (size)
+                std::memcpy(out + end, text[f].data(), size);
+            end += quint32(size);
         }
-        if (m_varIndex[size_t(f)] >= 0)
-            store<quint32>(row + m_offset[size_t(f)], end);
+        if (varIndex[f] >= 0)
+            store<quint32>(row + offset[f], end);
     }
     m_rows.push_back(row);
 }

@@ -30,6 +30,7 @@ public:
     void swap(RowStore &other) noexcept;
     void setFields(const std::vector<FieldDef> &defs); // drops every row
     void appendField(const FieldDef &def);              // drops every row; keeps the other fields
+    void reserveFields(int count);
     void clear();                                      // drops every row, keeps the fields
     int count() const { return int(m_rows.size()); }
     int fieldCount() const { return int(m_kinds.size()); }

@@ -7,10 +7,10 @@ namespace HeaderRules {
 
 namespace {
 
-// Character cell of the default workbook font and the margin a fitted column keeps.
-constexpr int kCharWidth = 7;
+// The cell of a wide (East Asian) character, and the width past which a column holds a memo.
+using detail::kCharWidth;
+using detail::kMargin;
 constexpr int kWideCharWidth = 14;
-constexpr int kMargin = 5;
 constexpr int kMemoWidth = 2000;
 
 bool isWide(char32_t u)
@@ -63,6 +63,21 @@ std::optional<QString> asciiColumnName(const QString &headerText, int column)
     return name;
 }
 
+// Whether the name holds one of the parts that mark long texts: one pass over the name, where
+// searching it for each part in turn would cost a pass per part on every header cell.
+bool hasMemoName(QStringView name)
+{
+    static constexpr QStringView memoNames[] = {u"ATTACH", u"NOTE", u"DESCRIPTION3", u"DESC3", u"D1SUBCODE", u"D2SUBCODE", u"MATRIX"};
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        for (const QStringView part : memoNames) {
+            if (part.front() == c && name.sliced(i).startsWith(part))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString removeBlanks(const QString &text)
@@ -107,15 +122,8 @@ int textWidth(const QString &text)
     return widest == 0 ? 0 : widest + kMargin;
 }
 
-int textWidth(QByteArrayView utf8)
+int detail::scannedTextWidth(QByteArrayView utf8)
 {
-    // Most cells are one line of ASCII: no byte below 0x0E (line breaks) or from 0x80 on.
-    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8.data());
-    unsigned char special = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i)
-        special |= static_cast<unsigned char>(bytes[i] - 0x0E) >= 0x72;
-    if (!special)
-        return utf8.isEmpty() ? 0 : int(utf8.size()) * kCharWidth + kMargin;
     int widest = 0;
     int width = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
@@ -146,12 +154,9 @@ int textWidth(QByteArrayView utf8)
 
 FieldDef fieldFor(const QString &name, int width)
 {
-    static constexpr QStringView memoNames[] = {u"ATTACH", u"NOTE", u"DESCRIPTION3", u"DESC3", u"D1SUBCODE", u"D2SUBCODE", u"MATRIX"};
     FieldDef def;
     def.name = name;
-    const bool memoName = std::any_of(std::begin(memoNames), std::end(memoNames),
-                                      [&](QStringView part) { return name.contains(part); });
-    if (memoName || width > kMemoWidth) {
+    if (hasMemoName(name) || width > kMemoWidth) {
         def.type = FieldType::WideMemo;
     } else {
         def.type = FieldType::WideString;

@@ -23,21 +23,20 @@ inline int lastOf(const RowRange &range, int last = INT_MAX)
     return range.limit ? std::min(range.to, last) : last;
 }
 
-// An open table starts over with no fields.
-inline void startDefinition(MemTable &table)
+// An open table starts over with no fields; fields, when known, is how many are coming.
+inline void startDefinition(MemTable &table, qsizetype fields = 0)
 {
     if (table.active())
         table.clear();
+    table.reserveFields(int(fields));
 }
 
-// Adds a field, refusing names the table could not tell apart.
-inline void addField(MemTable &table, const FieldDef &def)
+// Adds a field; the table refuses names it could not tell apart ("Duplicate field name '...'").
+inline void addField(MemTable &table, FieldDef def)
 {
     if (def.name.isEmpty())
         throw AppError(QStringLiteral("Field name missing"));
-    if (table.fieldIndex(def.name) >= 0)
-        throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
-    table.addField(def);
+    table.addField(std::move(def));
 }
 
 // Keeps the table's bound controls quiet while rows pour in, also when a read fails.

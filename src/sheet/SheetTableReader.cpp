@@ -91,7 +91,7 @@ void SheetTableReader::defineFields(MemTable &table, int index)
     // One view reset for the whole header rather than one per field: a view that lays out its
     // columns on every reset would make a wide sheet cost the square of its columns.
     ReaderSupport::ControlsGuard guard(table);
-    ReaderSupport::startDefinition(table);
+    ReaderSupport::startDefinition(table, header.size());
     for (int c = 0; c < header.size(); ++c) {
         if (header[c].isEmpty())
             continue;

@@ -112,6 +112,8 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         {"last of many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "b"}},
         {"accented letters", {"Ann\u00e9e", "ANN\u00c9E"}},
         {"equal only when folded (Kelvin sign)", {"k", "\u212a"}},
+        {"equal only when folded, the ASCII name last", {"Unit", "\u212a", "\u212aG", "kg"}},
+        {"folded to ASCII, after other names beyond ASCII", {"\u00e9t\u00e9", "Qty", "k", "\u212a"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
