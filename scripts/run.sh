@@ -58,6 +58,8 @@ fi
 # While this login runs, the program finds Kestrix logged in.
 "$kestrix" login --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD &
 login=$!
-trap 'kill $login 2>/dev/null || true' EXIT
+# SIGKILL: a login ended politely can stall in the database engine's shutdown while holding the
+# engine's start-up lock, which keeps every other Firebird user on the machine waiting.
+trap 'kill -9 $login 2>/dev/null || true' EXIT
 echo "Demo company: $demo/Demo.DCF, database DEMO.FDB, user ADMIN; sample files in $demo/Pending"
 "$program" "$@"

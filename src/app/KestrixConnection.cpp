@@ -65,12 +65,17 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
         BizApp = std::shared_ptr<KxServer>(m_factory(kProgId));
 
     try {
+        // An unattended run posts into the company of its stored login: a login that another
+        // Kestrix holds for another list, database or user is not taken over.
+        if (startedAuto)
+            BizApp->expectLogin({dcf, db, user});
         if (startedAuto && !BizApp->IsLogin())
             BizApp->Login(user, password, dcf, db);
         if (BizApp->IsLogin()) {
             readProfile();
             // The company the windows post into is the one logged in, whatever the stored login says.
-            m_log.AddLog(QStringLiteral("Company : ") + profileValue(*cdsProfile, QStringLiteral("CompanyName")));
+            m_log.AddLog(QStringLiteral("Company : %1 (%2)")
+                             .arg(profileValue(*cdsProfile, QStringLiteral("CompanyName")), BizApp->currentLogin().database));
             if (onCaption)
                 onCaption(companyCaption(AppTitle::title(), *cdsProfile));
             lBuildNo = BizApp->BuildNo();

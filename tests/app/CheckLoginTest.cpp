@@ -50,7 +50,7 @@ TEST_F(CheckLoginTest, UnattendedStartLogsInAndReadsProfileBuildAndCache)
     EXPECT_EQ(w.lBuildNo(), 823);
     EXPECT_TRUE(logHas(QStringLiteral("] Kestrix Build : 823 ")));
     EXPECT_TRUE(logHas(QStringLiteral("] User ID : ADMIN ")));
-    EXPECT_TRUE(logHas(QStringLiteral("] Company : Demo Trading Sdn Bhd "))); // the one posted into
+    EXPECT_TRUE(logHas(QStringLiteral("] Company : Demo Trading Sdn Bhd (DEMO) "))); // the one posted into
     EXPECT_FALSE(logHas(company.password)); // the password never reaches the log
     EXPECT_FALSE(logHas(QStringLiteral("Error : "))) << w.log().text().toStdString();
     EXPECT_TRUE(boxes.isEmpty());

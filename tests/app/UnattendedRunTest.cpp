@@ -1,6 +1,8 @@
 #include "../services/FtpTestServer.h"
 
 #include "AutoPostList.h"
+#include "DemoCompany.h"
+#include "StandInServer.h"
 #include "DataPacket.h"
 #include "ImportTestHost.h"
 #include "MappingTemplate.h"
@@ -185,7 +187,7 @@ TEST_F(UnattendedRunTest, ImportsThePendingFilesStoresLastDateAndEndsWithZero)
     };
     EXPECT_LT(at("] Import Program Started..."), at("] Begin Posting Maintain Agent - AGENT..."));
     EXPECT_LT(at("] Begin Posting Maintain Agent - AGENT..."), at("] Import Done..."));
-    EXPECT_LT(at("] Company : "), at("] Import Program Started..."));
+    EXPECT_LT(at("] Company : Import Test Sdn Bhd (TEST.FDB)"), at("] Import Program Started..."));
     EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : completed, exit code 0"))) << output.toStdString();
     for (const QString &line : lines)
         EXPECT_TRUE(line.startsWith(QLatin1Char('['))) << line.toStdString();
@@ -322,4 +324,43 @@ TEST_F(UnattendedRunTest, FetchesTheFtpFolderFirstAndDeletesWhatItFetched)
     EXPECT_FALSE(QFile::exists(server.path(QStringLiteral("In/agent-ftp.xlsx"))));
     EXPECT_TRUE(postLog().contains(QStringLiteral("] Download File : agent-ftp.xlsx ")));
     EXPECT_FALSE(postLog().contains(kFtpPassword));
+}
+
+TEST_F(UnattendedRunTest, ALiveLoginToAnotherCompanyIsNotTakenOver)
+{
+    // A Kestrix logged into another company keeps running (the run ends only Kestrix processes
+    // of its own name here): the run must post into the company of its stored login.
+    DemoCompany other(QStringLiteral("Other Company Sdn Bhd"));
+    QProcess login;
+    QProcessEnvironment loginEnv = env;
+    loginEnv.insert(QStringLiteral("KX_OTHER_PASSWORD"), other.password);
+    login.setProcessEnvironment(loginEnv);
+    login.start(TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"),
+                {QStringLiteral("login"), QStringLiteral("--dcf"), other.dcfPath(), QStringLiteral("--db"), other.dbName(),
+                 QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-env"), QStringLiteral("KX_OTHER_PASSWORD")});
+    ASSERT_TRUE(login.waitForStarted(10000));
+    QByteArray said;
+    for (int i = 0; i < 100 && !said.contains("Logged in"); ++i) {
+        login.waitForReadyRead(100);
+        said += login.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("Logged in")) << said.toStdString() << login.readAllStandardError().toStdString();
+    const QString agent = code();
+    SampleFiles::workbook(pending(QStringLiteral("agent.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("Into the stored company")}});
+
+    const int exitCode = run();
+    // Ended the way the run command ends its login: a TERM'd login can stall the engine's shutdown.
+    login.kill();
+    login.waitForFinished(10000);
+
+    ASSERT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(agent)), QStringLiteral("Into the stored company"));
+    StandInServer otherServer;
+    otherServer.attach(other.location);
+    MemTable rows;
+    DataPacket::read(rows, otherServer.DBManager().Execute(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(agent)));
+    EXPECT_TRUE(rows.isEmpty()) << "nothing posted into the other company";
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Company : Import Test Sdn Bhd (TEST.FDB) "))) << postLog().toStdString();
+    EXPECT_FALSE(postLog().contains(QStringLiteral("Other Company Sdn Bhd")));
 }
