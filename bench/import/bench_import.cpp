@@ -24,6 +24,8 @@ public:
     explicit CountingServer(KxServer &inner) : m_inner(inner) {}
     void Login(const QString &u, const QString &p, const QString &d, const QString &n) override { m_inner.Login(u, p, d, n); }
     bool IsLogin() override { return m_inner.IsLogin(); }
+    void expectLogin(const KxLogin &login) override { m_inner.expectLogin(login); }
+    KxLogin currentLogin() const override { return m_inner.currentLogin(); }
     int BuildNo() override { return m_inner.BuildNo(); }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
