@@ -8,6 +8,7 @@
 #include "OptionScrambler.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
+#include "SmallDisk.h"
 #include "StandInServer.h"
 #include "TestPaths.h"
 #include "TfmTableSingle.h"
@@ -31,7 +32,7 @@ namespace {
 class AutoRunTestHost : public AutoRunHost
 {
 public:
-    QString sOptionPath() const override { return import.sOptionPath(); }
+    QString sOptionPath() const override { return optionPath.isEmpty() ? import.sOptionPath() : optionPath; }
     void AddLog(const QString &text, int kind) override { import.AddLog(text, kind); }
     void ShowWait(const std::function<void()> &proc) override
     {
@@ -102,6 +103,7 @@ public:
     void quit(int exitCode) override { exitCodes << exitCode; }
 
     ImportTestHost import;
+    QString optionPath; // empty: the import host's
     std::function<void()> onCreate;
     QList<QPointer<QWidget>> windows;
     QStringList handOvers;
@@ -477,4 +479,23 @@ TEST_F(AutoRunTest, NoAutomationServerIsLoggedAndEndsWithOne)
     EXPECT_TRUE(host.import.log.contains(AutoRun::kNotLoggedInLine));
     EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed});
     EXPECT_FALSE(run.running());
+}
+
+TEST_F(AutoRunTest, AFullDiskEndsWithOneNamingTheOptionFile)
+{
+    SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason().toStdString();
+    tick({});
+    host.optionPath = disk.filePath(QStringLiteral("ProjOptions"));
+    ASSERT_TRUE(QFile::copy(host.import.sOptionPath(), host.optionPath));
+    disk.fill();
+
+    AutoRun run(host);
+    run.FormActivate();
+
+    EXPECT_EQ(host.exitCodes, QList<int>{AutoRun::Failed});
+    EXPECT_TRUE(run.exitReason().contains(host.optionPath)) << run.exitReason().toStdString();
+    EXPECT_TRUE(host.import.log.contains(QStringLiteral("Import Done...")));
+    EXPECT_EQ(host.import.log.last(), QStringLiteral("Unattended run ended : failed, exit code 1"));
 }
