@@ -34,6 +34,8 @@ public:
     }
     void Login(const QString &, const QString &, const QString &, const QString &) override {}
     bool IsLogin() override { return true; }
+    void expectLogin(const KxLogin &) override {}
+    KxLogin currentLogin() const override { return {}; }
     int BuildNo() override { return 823; }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return *this; }
