@@ -27,18 +27,27 @@ QString foldedName(const QString &name)
     return folded;
 }
 
-// The name upper-cased in one pass when it is ASCII, as nearly all are; false for any other.
+// The name upper-cased when it is ASCII, as nearly all are; false for any other. A name already
+// in upper case (the readers' column names) is shared rather than copied.
 bool upperAscii(const QString &name, QString &upper)
 {
-    QString out(name.size(), Qt::Uninitialized);
-    QChar *p = out.data();
+    bool lower = false;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         if (u >= 0x80)
             return false;
+        lower = lower || (u >= u'a' && u <= u'z');
+    }
+    if (!lower) {
+        upper = name;
+        return true;
+    }
+    upper = QString(name.size(), Qt::Uninitialized);
+    QChar *p = upper.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
         *p++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 32) : u);
     }
-    upper = std::move(out);
     return true;
 }
 
@@ -98,12 +107,20 @@ void MemTable::Impl::rebuildNames()
     byName.clear();
     unicodeFolds.clear();
     byName.reserve(qsizetype(defs.size()));
+    checkedFields = nonTextFields = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
         bool ascii = false;
         byName.insert(upperName(defs[i].name, ascii), int(i));
         if (!ascii)
             unicodeFolds.insert(defs[i].name.toCaseFolded());
+        countField(defs[i]);
     }
+}
+
+void MemTable::Impl::countField(const FieldDef &def)
+{
+    checkedFields += def.required || def.type == FieldType::AutoInc;
+    nonTextFields += valueKindOf(def.type) != ValueKind::Text;
 }
 
 // Two fields may share neither their upper-cased names (what fieldIndex() finds) nor their
@@ -283,6 +300,7 @@ void MemTable::addField(FieldDef &&def)
         d->unicodeFolds.insert(def.name.toCaseFolded());
     d->byName.insert(std::move(upper), int(d->defs.size()));
     d->rows.appendField(def);
+    d->countField(def);
     d->defs.push_back(std::move(def));
     fieldsChanged();
 }

@@ -8,12 +8,8 @@
 
 bool MemTable::Impl::plainAppend() const
 {
-    if (!active || state != State::Browse || notify() || !identity || needsView())
+    if (!active || state != State::Browse || notify() || !identity || needsView() || checkedFields > 0)
         return false;
-    for (const FieldDef &def : defs) {
-        if (def.required || def.type == FieldType::AutoInc)
-            return false;
-    }
     for (const Index &index : indexes) {
         if (index.options & Unique)
             return false;
@@ -32,8 +28,8 @@ void MemTable::appendUtf8Record(std::span<const QByteArrayView> texts)
         appendRecord(values);
         return;
     }
-    bool textsOnly = true;
-    for (int f = 0; f < n && textsOnly; ++f)
+    bool textsOnly = true; // texts for text fields, Null for the others
+    for (int f = 0; f < n && textsOnly && d->nonTextFields > 0; ++f)
         textsOnly = texts[size_t(f)].isNull() || d->rows.kind(f) == ValueKind::Text;
     if (textsOnly) {
         d->rows.appendUtf8(texts.first(size_t(n)));

@@ -30,6 +30,9 @@ struct MemTable::Impl
     std::vector<FieldDef> defs;
     QHash<QString, int> byName; // upper-cased name -> index
     QSet<QString> unicodeFolds; // case-folded names of the fields whose names are not ASCII
+    // Counted as fields come, so that appending a row need not look at every field.
+    int checkedFields = 0; // required or auto-increment: a new row needs checks or a number
+    int nonTextFields = 0; // fields a row of UTF-8 texts cannot go straight into
     RowStore rows;
     bool active = false;
     State state = State::Inactive;
@@ -79,7 +82,8 @@ struct MemTable::Impl
     void requireField(int field) const;
     void requireCell(int phys, int field) const;
     std::vector<int> resolveFields(const QString &names) const; // throws
-    void rebuildNames();
+    void rebuildNames(); // and the counts of fields
+    void countField(const FieldDef &def);
     bool takenName(const QString &name, const QString &upper, const QString &lookup, bool ascii) const;
 
     void ensureView();

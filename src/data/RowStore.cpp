@@ -57,6 +57,26 @@ int compareNumbers(T a, T b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Copies a text, the short ones (most cells) without a call: two overlapping moves of a
+// power-of-two size cover any length up to twice it.
+void copyText(char *out, const char *in, size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + size - 8, in + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + size - 4, in + size - 4, 4);
+    } else if (size >= 2 && size < 4) {
+        std::memcpy(out, in, 2);
+        std::memcpy(out + size - 2, in + size - 2, 2);
+    } else if (size == 1) {
+        *out = *in;
+    } else if (size > 16) {
+        std::memcpy(out, in, size);
+    }
+}
+
 } // namespace
 
 RowStore::~RowStore()
@@ -172,23 +192,43 @@ void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
     const size_t fields = m_kinds.size();
     const size_t n = std::min(texts.size(), fields);
     const QByteArrayView *const text = texts.data();
-    const int *const offset = m_offset.data();
-    const int *const varIndex = m_varIndex.data();
+    const size_t nullBytes = size_t(m_nullBytes);
     const size_t fixedSize = size_t(m_fixedSize);
     qsizetype varSize = 0;
     for (size_t f = 0; f < n; ++f)
         varSize += text[f].size();
     char *const row = new char[fixedSize + size_t(varSize)];
-    std::memset(row, 0xff, size_t(m_nullBytes));
-    std::memset(row + m_nullBytes, 0, fixedSize - size_t(m_nullBytes));
     char *const out = row + fixedSize;
     quint32 end = 0;
+    if (size_t(m_varCount) == fields) {
+        // Only text (and bytes) fields, whose slots follow each other: every slot is written in
+        // turn, and only the Null fields touch the bitmap.
+        std::memset(row, 0, nullBytes);
+        char *slot = row + nullBytes;
+        for (size_t f = 0; f < n; ++f, slot += sizeof end) {
+            const QByteArrayView value = text[f];
+            if (value.isNull())
+                row[f / 8] |= char(1 << (f % 8));
+            copyText(out + end, value.data(), size_t(value.size()));
+            end += quint32(value.size());
+            store<quint32>(slot, end);
+        }
+        for (size_t f = n; f < fields; ++f, slot += sizeof end) {
+            row[f / 8] |= char(1 << (f % 8));
+            store<quint32>(slot, end);
+        }
+        m_rows.push_back(row);
+        return;
+    }
+    const int *const offset = m_offset.data();
+    const int *const varIndex = m_varIndex.data();
+    std::memset(row, 0xff, nullBytes);
+    std::memset(row + nullBytes, 0, fixedSize - nullBytes);
     for (size_t f = 0; f < fields; ++f) {
         if (f < n && !text[f].isNull()) {
             row[f / 8] &= char(~(1 << (f % 8)));
             const size_t size = size_t(text[f].size());
-            if (size)
-                std::memcpy(out + end, text[f].data(), size);
+            copyText(out + end, text[f].data(), size);
             end += quint32(size);
         }
         if (varIndex[f] >= 0)

@@ -1,5 +1,6 @@
 #include "SheetRowCache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -26,44 +27,68 @@ std::int32_t take(const char *&in)
 
 } // namespace
 
-// A row: its number, its cell count, each cell's length (-1 for null, -2 - length for a reference
-// into the lasting text), then the cells' bytes (a reference: its offset in the lasting text).
+// A row: its number and its cell count, then each cell: its length (-1 for null, -2 - length
+// for a reference into the lasting text) followed by its bytes (a reference: its offset in the
+// lasting text), so that both adding and replaying go through a row once.
 void SheetRowCache::add(int row, std::span<const QByteArrayView> cells, QByteArrayView lasting)
 {
-    const auto isLasting = [&lasting](QByteArrayView cell) {
-        return !lasting.isEmpty() && cell.data() >= lasting.data() && cell.data() + cell.size() <= lasting.data() + lasting.size()
-            && cell.size() < std::numeric_limits<std::int32_t>::max() - 2;
-    };
-    size_t size = 2 * sizeof(std::int32_t) + cells.size() * sizeof(std::int32_t);
-    for (const QByteArrayView cell : cells)
-        size += isLasting(cell) ? sizeof(std::int64_t) : size_t(cell.size());
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size
-        || (!lasting.isEmpty() && m_blocks.back().lasting && m_blocks.back().lasting != lasting.data())) {
-        Block block;
-        block.capacity = std::max(kBlockSize, size);
-        block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
-        m_blocks.push_back(std::move(block));
-    }
-    Block &block = m_blocks.back();
-    if (!lasting.isEmpty())
-        block.lasting = lasting.data();
-    char *out = block.data.get() + block.used;
+    const char *const lastingBegin = lasting.data();
+    const size_t lastingSize = size_t(lasting.size());
+    // Cells kept as references are shorter than this (none without a lasting text).
+    const size_t referenceBelow = lastingSize ? std::min(lastingSize + 1, size_t(std::numeric_limits<std::int32_t>::max() - 2)) : 0;
+    // Room for the row should every cell be a reference; copies longer than one ask for more.
+    const size_t header = 2 * sizeof(std::int32_t);
+    const size_t perCell = sizeof(std::int32_t) + sizeof(std::int64_t);
+    size_t room = header + cells.size() * perCell;
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < room
+        || (lastingSize && m_blocks.back().lasting && m_blocks.back().lasting != lastingBegin))
+        newBlock(room, 0);
+    Block *block = &m_blocks.back();
+    if (lastingSize)
+        block->lasting = lastingBegin;
+    char *out = block->data.get() + block->used;
     put(out, row);
     put(out, std::int32_t(cells.size()));
-    for (const QByteArrayView cell : cells)
-        put(out, cell.isNull() ? -1 : isLasting(cell) ? -2 - std::int32_t(cell.size()) : std::int32_t(cell.size()));
-    for (const QByteArrayView cell : cells) {
-        if (isLasting(cell)) {
-            const std::int64_t offset = cell.data() - lasting.data();
-            std::memcpy(out, &offset, sizeof offset);
-            out += sizeof offset;
-        } else {
-            if (!cell.isEmpty())
-                std::memcpy(out, cell.data(), size_t(cell.size()));
-            out += cell.size();
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const QByteArrayView cell = cells[c];
+        const size_t size = size_t(cell.size());
+        // Within the lasting text: its offset is at most the text's size, and the cell fits after it.
+        const size_t offset = size_t(reinterpret_cast<std::uintptr_t>(cell.data()) - reinterpret_cast<std::uintptr_t>(lastingBegin));
+        if (size < referenceBelow && offset <= lastingSize && size <= lastingSize - offset) {
+            put(out, -2 - std::int32_t(size));
+            const std::int64_t at = std::int64_t(offset);
+            std::memcpy(out, &at, sizeof at);
+            out += sizeof at;
+            continue;
         }
+        room += size > sizeof(std::int64_t) ? size - sizeof(std::int64_t) : 0;
+        if (block->capacity - block->used < room) {
+            const size_t written = size_t(out - (block->data.get() + block->used));
+            newBlock(room, written);
+            block = &m_blocks.back();
+            block->lasting = lastingSize ? lastingBegin : nullptr;
+            out = block->data.get() + written;
+        }
+        put(out, cell.isNull() ? -1 : std::int32_t(size));
+        if (size)
+            std::memcpy(out, cell.data(), size);
+        out += size;
     }
-    block.used += size;
+    block->used = size_t(out - block->data.get());
+}
+
+// Starts a block with room for a row, taking along the part of it already written at the end of
+// the last block.
+void SheetRowCache::newBlock(size_t room, size_t written)
+{
+    Block block;
+    block.capacity = std::max(kBlockSize, 2 * room);
+    block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
+    if (written) {
+        const Block &last = m_blocks.back();
+        std::memcpy(block.data.get(), last.data.get() + last.used, written);
+    }
+    m_blocks.push_back(std::move(block));
 }
 
 void SheetRowCache::replay(const RowHandler &onRow)
@@ -74,26 +99,26 @@ void SheetRowCache::replay(const RowHandler &onRow)
     for (Block &block : blocks) {
         const char *in = block.data.get();
         const char *const end = in + block.used;
+        const char *const lasting = block.lasting;
         while (in < end) {
             const int row = take(in);
             const int count = take(in);
-            const char *text = in + size_t(count) * sizeof(std::int32_t);
-            cells.clear();
+            cells.resize(size_t(count));
+            QByteArrayView *const out = cells.data();
             for (int c = 0; c < count; ++c) {
                 const std::int32_t length = take(in);
                 if (length >= 0) {
-                    cells.emplace_back(text, length);
-                    text += length;
+                    out[c] = QByteArrayView(in, length);
+                    in += length;
                 } else if (length == -1) {
-                    cells.emplace_back();
+                    out[c] = QByteArrayView();
                 } else {
                     std::int64_t offset;
-                    std::memcpy(&offset, text, sizeof offset);
-                    text += sizeof offset;
-                    cells.emplace_back(block.lasting + offset, -2 - length);
+                    std::memcpy(&offset, in, sizeof offset);
+                    in += sizeof offset;
+                    out[c] = QByteArrayView(lasting + offset, -2 - length);
                 }
             }
-            in = text;
             if (!onRow(row, cells))
                 return;
         }

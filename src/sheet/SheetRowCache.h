@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -30,5 +31,6 @@ private:
         size_t capacity = 0;
         const char *lasting = nullptr; // the lasting text its references point into
     };
+    void newBlock(size_t room, size_t written);
     std::vector<Block> m_blocks;
 };

@@ -45,6 +45,11 @@ TEST(HeaderRules, LongTextNamesAndWideColumnsBecomeMemos)
         SCOPED_TRACE(name);
         EXPECT_EQ(HeaderRules::fieldFor(QString::fromLatin1(name), 40).type, FieldType::WideMemo);
     }
+    for (const char *name : {"CODE", "DESCRIPTION", "DESC", "NOT", "MATRI", "D3SUBCODE", "note", "XATTAC"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(HeaderRules::fieldFor(QString::fromLatin1(name), 40).type, FieldType::WideString);
+    }
+    EXPECT_EQ(HeaderRules::fieldFor(QStringLiteral("XMATRIX"), 40).type, FieldType::WideMemo);
     EXPECT_EQ(HeaderRules::fieldFor(QStringLiteral("CODE"), 2001).type, FieldType::WideMemo);
     const FieldDef plain = HeaderRules::fieldFor(QStringLiteral("CODE"), 2000);
     EXPECT_EQ(plain.type, FieldType::WideString);
@@ -79,6 +84,22 @@ TEST(HeaderRules, WidthOfUtf8IsTheWidthOfTheText)
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(HeaderRules::textWidth(QByteArrayView(text.toUtf8())), HeaderRules::textWidth(text));
+    }
+}
+
+// Plain ASCII lines are measured by their length, so a line break or a wider character anywhere
+// in a short or long text must still be found.
+TEST(HeaderRules, WidthSeesABreakOrAWideCharacterAnywhere)
+{
+    for (const QString odd : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\u65e5"), QStringLiteral("\u00e9")}) {
+        for (int length = 1; length <= 20; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QString text(length, QLatin1Char('x'));
+                text.replace(at, 1, odd);
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_EQ(HeaderRules::textWidth(QByteArrayView(text.toUtf8())), HeaderRules::textWidth(text));
+            }
+        }
     }
 }
 

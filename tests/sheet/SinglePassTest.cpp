@@ -152,6 +152,7 @@ TEST(SheetRowCache, GivesBackWhatItKeptInOrder)
         {1, {QByteArrayView("", 0), QByteArrayView("caf\xC3\xA9")}},
         {7, {QByteArrayView(big), QByteArrayView("after the big one")}},
         {8, {QByteArrayView("last")}},
+        {9, {QByteArrayView("a"), QByteArrayView("bc"), QByteArrayView(big), QByteArrayView("d")}},
     };
     SheetRowCache cache;
     for (const auto &[row, cells] : rows)
@@ -181,25 +182,31 @@ TEST(SheetRowCache, KeepsReferencesIntoLastingText)
     const QByteArrayView pool(lasting);
     const std::vector<QByteArrayView> cells = {pool.sliced(0, 5), pool.sliced(5, 4), pool.sliced(14, 0),
                                                QByteArrayView(), QByteArrayView(elsewhere), pool.sliced(9, 5)};
+    // A copy longer than the block has room for moves the row begun so far to a new block.
+    const QByteArray big(100 * 1024, 'y');
+    const std::vector<QByteArrayView> spilling = {pool.sliced(0, 5), QByteArrayView(elsewhere), QByteArrayView(big),
+                                                  pool.sliced(9, 5)};
     SheetRowCache cache;
     cache.add(0, cells, pool);
     cache.add(1, cells); // without a lasting text: everything copied
+    cache.add(2, spilling, pool);
     int rows = 0;
     cache.replay([&](int row, std::span<const QByteArrayView> back) {
         ++rows;
         SCOPED_TRACE(row);
-        EXPECT_EQ(back.size(), cells.size());
-        for (size_t c = 0; c < back.size() && c < cells.size(); ++c) {
+        const std::vector<QByteArrayView> &sent = row == 2 ? spilling : cells;
+        EXPECT_EQ(back.size(), sent.size());
+        for (size_t c = 0; c < back.size() && c < sent.size(); ++c) {
             SCOPED_TRACE(c);
-            EXPECT_EQ(back[c], cells[c]);
-            EXPECT_EQ(back[c].isNull(), cells[c].isNull());
-            const bool inPool = cells[c].data() >= pool.data() && cells[c].data() + cells[c].size() <= pool.data() + pool.size();
-            if (!cells[c].isNull())
-                EXPECT_EQ(back[c].data() == cells[c].data(), row == 0 && inPool);
+            EXPECT_EQ(back[c], sent[c]);
+            EXPECT_EQ(back[c].isNull(), sent[c].isNull());
+            const bool inPool = sent[c].data() >= pool.data() && sent[c].data() + sent[c].size() <= pool.data() + pool.size();
+            if (!sent[c].isNull())
+                EXPECT_EQ(back[c].data() == sent[c].data(), row != 1 && inPool);
         }
         return true;
     });
-    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(rows, 3);
 }
 
 TEST(SheetRowCache, StoppingEmptiesIt)
