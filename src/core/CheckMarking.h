@@ -6,7 +6,9 @@
 class MemTable;
 
 // Marking loaded rows: the control column CHECKED (matched without regard to case) gets "T" or "F".
-// The table's current row is the same afterwards, also when an error ends the walk.
+// The rows are those shown (or selected) when the marking starts, also when a mark takes a row out
+// of the table's filter. The table's current row is the same afterwards while it is still shown,
+// also when an error ends the walk.
 
 // Every row the table presents (a filter on the table limits it); nothing when it is not open.
 void SetCheckedAll(const QString &value, MemTable &table);
