@@ -32,6 +32,24 @@ constexpr int kCodesPerStatement = 200;
 constexpr qsizetype kStatementBytes = 32000;
 constexpr qsizetype kLongestCodeBytes = 1000;
 
+// The longest text a Kestrix column holds, in characters of its UTF8 character set (32,765 bytes);
+// a statement's literal may hold twice as many.
+constexpr qsizetype kLongestKeyChars = 8191;
+
+qsizetype characters(const QString &text)
+{
+    return text.size() <= kLongestKeyChars ? text.size() : QStringView(text).toUcs4().size();
+}
+
+// A code compared as Firebird compares it: trailing blanks do not count.
+QString withoutTrailingBlanks(const QString &code)
+{
+    qsizetype end = code.size();
+    while (end > 0 && code.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return code.left(end);
+}
+
 QString missingKey(const QString &name, const QString &keyField, const QString &code)
 {
     return name + QChar(0x1F) + keyField + QChar(0x1F) + code;
@@ -92,8 +110,18 @@ bool RecordVerifier::VerifyRecord(const QString &name, const QString &keyField, 
         return false;
     if (condition.isEmpty() && m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText)))
         return false;
+    // A code longer than any key Kestrix holds is in no table, and as a literal Firebird would
+    // refuse the whole statement; one that is only long by its trailing blanks is asked without
+    // them, which Firebird takes as the same code.
+    QString literal = QuotedStr(keyText);
+    if (condition.isEmpty() && characters(keyText) > kLongestKeyChars) {
+        const QString significant = withoutTrailingBlanks(keyText);
+        if (characters(significant) > kLongestKeyChars)
+            return false;
+        literal = QuotedStr(significant);
+    }
     const QString statement = condition.isEmpty()
-        ? QStringLiteral("SELECT %1 FROM %2 WHERE %1=%3").arg(keyField, name, QuotedStr(keyText))
+        ? QStringLiteral("SELECT %1 FROM %2 WHERE %1=%3").arg(keyField, name, literal)
         : QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(keyField, name, condition);
     MemTable *resultTable = m_context.resultTable ? m_context.resultTable() : nullptr;
     const bool found = hasRows(statement, resultTable);

@@ -163,6 +163,37 @@ TEST_F(RecordVerifierTest, KeysLongerThanTheColumnAreNotCut)
     EXPECT_EQ(asked(), 2);
 }
 
+// A code longer than any key Kestrix holds is not found, without a statement Firebird would refuse
+// as a whole; trailing blanks do not count, as they do not in Firebird's comparison.
+TEST_F(RecordVerifierTest, CodesLongerThanAnyKeyAreNotFoundUnasked)
+{
+    struct Case
+    {
+        const char *name;
+        QString code;
+        bool found;
+        QString statementEnd; // empty: nothing asked
+    };
+    const Case cases[] = {
+        {"HugeCode", QString(300000, QLatin1Char('K')), false, {}},
+        {"HugeQuotes", QString(40000, QLatin1Char('\'')), false, {}},
+        {"LongerThanTheLongestColumn", QString(8192, QChar(0x20AC)), false, {}},
+        {"LongestHoldable", QString(8191, QLatin1Char('K')), false, "Code='" + QString(8191, QLatin1Char('K')) + "'"},
+        {"LongestHoldableInSurrogatePairs", QString(8191, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600")), false,
+         QStringLiteral("\U0001F600'")},
+        {"FoundCodeWithHugeTrailingBlanks", "JOHN" + QString(300000, QLatin1Char(' ')), true, "Code='JOHN'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrix.statements.clear();
+        EXPECT_EQ(verifier.VerifyRecord("AGENT", "Code", QString(), c.code), c.found);
+        if (c.statementEnd.isEmpty())
+            EXPECT_EQ(asked(), 0);
+        else
+            EXPECT_TRUE(asked() == 1 && kestrix.statements.first().endsWith(c.statementEnd));
+    }
+}
+
 TEST_F(RecordVerifierTest, NamesThatAreNoPlainIdentifiersAreRefusedUnasked)
 {
     struct Case
