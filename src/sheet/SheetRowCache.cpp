@@ -28,15 +28,17 @@ std::int32_t take(const char *&in)
 } // namespace
 
 // A row: its number and its cell count, then each cell: its length (-1 for null, -2 - length
-// for a reference into the lasting text) followed by its bytes (a reference: its offset in the
-// lasting text), so that both adding and replaying go through a row once.
+// for a reference into the lasting text) followed by its bytes (a reference: its 4-byte offset in
+// the lasting text), so that both adding and replaying go through a row once.
 void SheetRowCache::add(int row, std::span<const QByteArrayView> cells, QByteArrayView lasting)
 {
     const char *const lastingBegin = lasting.data();
     const size_t lastingSize = size_t(lasting.size());
-    // Cells kept as references are shorter than this (none without a lasting text).
-    const size_t referenceBelow = lastingSize ? std::min(lastingSize + 1, size_t(std::numeric_limits<std::int32_t>::max() - 2)) : 0;
-    // Room for the row should every cell be a reference; copies longer than one ask for more.
+    // References reach this far into the lasting text (their offsets take 4 bytes), and are
+    // shorter than referenceBelow (none without a lasting text).
+    const size_t reach = std::min<size_t>(lastingSize, std::numeric_limits<std::uint32_t>::max());
+    const size_t referenceBelow = lastingSize ? std::min(reach + 1, size_t(std::numeric_limits<std::int32_t>::max() - 2)) : 0;
+    // Room for the row should every cell be a copy of 8 bytes at most; longer ones ask for more.
     const size_t header = 2 * sizeof(std::int32_t);
     const size_t perCell = sizeof(std::int32_t) + sizeof(std::int64_t);
     size_t room = header + cells.size() * perCell;
@@ -54,9 +56,9 @@ void SheetRowCache::add(int row, std::span<const QByteArrayView> cells, QByteArr
         const size_t size = size_t(cell.size());
         // Within the lasting text: its offset is at most the text's size, and the cell fits after it.
         const size_t offset = size_t(reinterpret_cast<std::uintptr_t>(cell.data()) - reinterpret_cast<std::uintptr_t>(lastingBegin));
-        if (size < referenceBelow && offset <= lastingSize && size <= lastingSize - offset) {
+        if (size < referenceBelow && offset <= reach && size <= reach - offset) {
             put(out, -2 - std::int32_t(size));
-            const std::int64_t at = std::int64_t(offset);
+            const std::uint32_t at = std::uint32_t(offset);
             std::memcpy(out, &at, sizeof at);
             out += sizeof at;
             continue;
@@ -113,7 +115,7 @@ void SheetRowCache::replay(const RowHandler &onRow)
                 } else if (length == -1) {
                     out[c] = QByteArrayView();
                 } else {
-                    std::int64_t offset;
+                    std::uint32_t offset;
                     std::memcpy(&offset, in, sizeof offset);
                     in += sizeof offset;
                     out[c] = QByteArrayView(lasting + offset, -2 - length);
