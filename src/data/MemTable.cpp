@@ -307,6 +307,8 @@ void MemTable::addField(FieldDef &&def)
 
 void MemTable::reserveFields(int count)
 {
+    if (count <= fieldCount())
+        return;
     d->defs.reserve(size_t(count));
     d->byName.reserve(count);
     d->rows.reserveFields(count);

@@ -76,6 +76,34 @@ const std::vector<Row> kTextRows = {
     {QByteArray("x"), QByteArray("y"), QByteArray("z"), QByteArray("past the last field")},
 };
 
+// Twenty text fields given at once (a null bitmap of three bytes), with texts of every length
+// from none to 40 bytes, Null ones and short rows.
+void manyTextFields(MemTable &t)
+{
+    std::vector<FieldDef> defs;
+    for (int f = 0; f < 20; ++f)
+        defs.push_back(FieldDef{QStringLiteral("F%1").arg(f), FieldType::WideString, 50});
+    t.setFieldDefs(defs);
+    t.createDataSet();
+}
+
+std::vector<Row> textsOfEveryLength()
+{
+    std::vector<Row> rows;
+    for (int r = 0; r < 6; ++r) {
+        Row row;
+        for (int f = 0; f < 20 - 3 * (r % 3); ++f) {
+            const int length = (r * 20 + f) % 41;
+            if ((r + f) % 7 == 3)
+                row.push_back(std::nullopt);
+            else
+                row.push_back(QByteArray("abcdefghijklmnopqrstuvwxyz0123456789ABCDE").left(length));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace
 
 class AppendUtf8 : public testing::TestWithParam<AppendCase>
@@ -107,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AppendCase{"TextFieldsNullEmptyAndUnicode", textFields, kTextRows},
         AppendCase{"TextFieldsWithSignals", textFields, kTextRows, false},
+        AppendCase{"ManyTextFieldsTextsOfEveryLength", manyTextFields, textsOfEveryLength()},
+        AppendCase{"TypedFieldsLeftNull",
+                   [](MemTable &t) {
+                       t.addField(QStringLiteral("Txt"), FieldType::WideString, 20);
+                       t.addField(QStringLiteral("Int"), FieldType::Integer);
+                       t.addField(QStringLiteral("Memo"), FieldType::WideMemo);
+                       t.addField(QStringLiteral("Day"), FieldType::Date);
+                       t.createDataSet();
+                   },
+                   {{QByteArray("a"), std::nullopt, QByteArray("memo text longer than sixteen bytes")},
+                    {std::nullopt, std::nullopt, QByteArray("")},
+                    {QByteArray("b")}}},
+        AppendCase{"RequiredFieldGivenAtOnceRefusesNull",
+                   [](MemTable &t) {
+                       t.setFieldDefs({FieldDef{QStringLiteral("Code"), FieldType::WideString, 10, true},
+                                       FieldDef{QStringLiteral("Name"), FieldType::WideString, 10}});
+                       t.createDataSet();
+                   },
+                   {{QByteArray("A"), QByteArray("first")}, {std::nullopt, QByteArray("no code")}}},
         AppendCase{"TypedFieldsConvertTheirTexts",
                    [](MemTable &t) {
                        t.addField(QStringLiteral("Txt"), FieldType::WideString, 20);
