@@ -1103,6 +1103,7 @@ bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total
     QCoreApplication::processEvents();
     if (!m_cancel)
         return false;
+    m_stopped = true;
     host.AddLog(QStringLiteral("%1 - %2 : Stopped by the user after row %3 of %4").arg(stepName, lBizType).arg(done).arg(total));
     return true;
 }
@@ -1354,6 +1355,7 @@ void TfmImportWindow::AutoPost()
         if (!PendingFileMatch::takes(lBizType, PendingFileMatch::relativePath(pendingFolder, path), listBizTypes))
             continue;
         CanMove = true;
+        m_stopped = false;
         ++taken;
         host.AddLog(QStringLiteral("Import file... - ") + path);
         xFileName = path;
@@ -1371,13 +1373,20 @@ void TfmImportWindow::AutoPost()
                     cxBtnVerifyClick();
                 else
                     host.AddLog(QStringLiteral("Begin Posting... - ") + path);
-                cxBtnPostClick();
+                // Rows a stopped verification never reached must not be posted unchecked.
+                if (!m_stopped)
+                    cxBtnPostClick();
             }
         } catch (const std::exception &error) {
             CanMove = false;
             const auto *appError = dynamic_cast<const AppError *>(&error);
             host.AddLog(QStringLiteral("Error Import : Message %1 - %2")
                             .arg(lBizType, CutValue(appError ? appError->message() : QString::fromLocal8Bit(error.what()), kMessageLength)));
+        }
+        // A stopped step leaves the file half done: it stays pending, and no further file is begun.
+        if (m_stopped) {
+            CanMove = false;
+            break;
         }
         if (CanMove) {
             host.AddLog(QStringLiteral("Moving file to Done Folder... - ") + path);

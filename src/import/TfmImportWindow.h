@@ -259,6 +259,7 @@ private:
     QWidget *m_content = nullptr;
     Step m_step = Step::None;
     bool m_cancel = false;
+    bool m_stopped = false; // a step of the current file stopped before its last row
     bool m_closeWhenStopped = false;
     // The data grid's layout as the user left it, kept across resets of its rows.
     QStringList m_gridFields;     // the fields the layout belongs to

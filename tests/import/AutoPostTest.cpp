@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 
 #include <QFile>
+#include <QProgressBar>
 
 namespace {
 
@@ -155,4 +156,35 @@ TEST_F(AutoPostTest, AFailedSaveIsLoggedAndTheRunGoesOnButTheFileStays)
     EXPECT_TRUE(log.contains(QStringLiteral("Post ST_GROUP : %1 - Ok ").arg(good)));
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_GROUP WHERE CODE='%1'").arg(twice)), QStringLiteral("x"));
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("st_group.xlsx"))));
+}
+
+TEST_F(AutoPostTest, AStepStoppedHalfWayPostsNothingUnverifiedAndLeavesTheFilePending)
+{
+    saveTemplate(QStringLiteral("AREA"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")});
+    QList<QStringList> rows;
+    QStringList codes;
+    for (int i = 0; i < 6; ++i) {
+        codes << code();
+        rows << QStringList {codes.last(), QStringLiteral("Row")};
+    }
+    SampleFiles::workbook(pending(QStringLiteral("AREA-1.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    SampleFiles::workbook(pending(QStringLiteral("AREA-2.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{code(), QStringLiteral("x")}});
+
+    host.automatic = true;
+    host.log.clear();
+    auto w = window(QStringLiteral("AREA"), QStringLiteral("AREA...-Auto"));
+    // As a stop signal does in the middle of the verification of the first file.
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&w](int value) {
+        if (value == 3)
+            w->cancelStep();
+    });
+    w->show();
+    host.automatic = false;
+
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Verify - AREA : Stopped by the user after row 2 of 6"))) << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AREA WHERE CODE IN ('%1')").arg(codes.join(QStringLiteral("','")))),
+              QStringLiteral("0"));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("AREA-1.xlsx"))));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("AREA-2.xlsx"))));
+    EXPECT_FALSE(host.log.contains(QStringLiteral("Import file... - ") + pending(QStringLiteral("AREA-2.xlsx"))));
 }
