@@ -8,6 +8,7 @@
 #include "DesktopServices.h"
 #include "ImportServices.h"
 #include "InstallConfig.h"
+#include "ReaderLimits.h"
 #include "LockKeys.h"
 #include "MainAutoImpHost.h"
 #include "MainAutoRunHost.h"
@@ -189,6 +190,7 @@ void TfmMain::FormCreate()
         sOptionPath = folders.sOptionPath;
         sOthersPath = folders.sOthersPath;
         m_log.setOptionPath(sOptionPath);
+        ReaderLimits::apply(InstallConfig::FileNameBeside(sOptionPath));
         setAAuto(startedAuto());
         if (m_auto)
             beginUnattended();
