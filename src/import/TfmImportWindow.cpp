@@ -1143,12 +1143,14 @@ void TfmImportWindow::verifyRows()
     m_mapCache.clear();
     m_caching = true;
     auto finish = qScopeGuard([this] {
+        host.services().EndPrefetch();
         m_caching = false;
         cxPB->hide();
         DBTV->resizeColumnsToContents();
         if (cdsData.active())
             cdsData.first();
     });
+    prefetchLookups(rows);
     const bool replace = autoReplace();
     QStringList lookups;
     for (const QString &name : m_settings.lookupColumns) {
@@ -1191,6 +1193,33 @@ void TfmImportWindow::verifyRows()
         cdsData.post();
         return true;
     });
+}
+
+// The codes of the rows the loop will verify, read as mappedCell reads them, so that Kestrix is
+// asked a few hundred at a time instead of once a row.
+void TfmImportWindow::prefetchLookups(const QList<int> &rows)
+{
+    const QList<RowLookup> lookups = rowLookups();
+    if (lookups.isEmpty())
+        return;
+    QList<int> verified;
+    const int checked = cdsData.fieldIndex(kChecked);
+    for (int row : rows) {
+        if (m_settings.verifyScope != ImportWindowSettings::VerifyScope::CheckedRows
+            || (checked >= 0 && cdsData.physicalText(row, checked) == QLatin1String("T")))
+            verified << row;
+    }
+    for (const RowLookup &lookup : lookups) {
+        const QString column = mappedColumn(lookup.target);
+        const int field = column.trimmed().isEmpty() ? -1 : cdsData.fieldIndex(column);
+        if (field < 0)
+            continue;
+        QStringList codes;
+        codes.reserve(verified.size());
+        for (int row : std::as_const(verified))
+            codes << cdsData.physicalText(row, field);
+        host.services().PrefetchRecords(lookup.table, lookup.keyField, codes);
+    }
 }
 
 // --- step 4 ----------------------------------------------------------------------------------

@@ -173,6 +173,16 @@ protected:
         bool isInvalidCode = false;
     };
     virtual void verifyRow(RowCheck &check) = 0; // the current row of cdsData
+    // The lookups without a condition that verifyRow makes: Kestrix's table and key field, spelt
+    // as its VerifyRecord call spells them (the verify cache compares them exactly), and the target
+    // whose mapped cell is the code. Verification asks them for all its rows in sets beforehand.
+    struct RowLookup
+    {
+        QString table;
+        QString keyField;
+        QString target;
+    };
+    virtual QList<RowLookup> rowLookups() const { return {}; }
     virtual void postRows() = 0;
     virtual bool controlColumnShown(const QString &name) const;
     // The mapping lists saved and loaded as templates; the mapping list under the settings'
@@ -226,6 +236,7 @@ private:
     void runBusy(const std::function<void()> &step); // ShowWait
     void runAction(const std::function<void()> &step); // errors to the standard error box
     void verifyRows();
+    void prefetchLookups(const QList<int> &rows);
     void setFilter(const QString &text);
     QList<int> selectedRecNos() const;
     void setChecked(const QList<int> &physicalRows, const QString &value);

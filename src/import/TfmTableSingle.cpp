@@ -24,6 +24,22 @@ FieldDef control(const QString &name, FieldType type, int size = 0)
     return def;
 }
 
+// The reference columns of deposits and refunds: each names a code of a Kestrix table.
+struct Reference
+{
+    const char *target;
+    const char *table;
+    const char *message;
+};
+const Reference kReferences[] = {
+    {"Agent", "AGENT", "Invalid Agent Code"},
+    {"Area", "AREA", "Invalid Area Code"},
+    {"Project", "PROJECT", "Invalid Project Code"},
+    {"PaymentProject", "PROJECT", "Invalid Payment Project Code"},
+    {"PAYMENTMETHOD", "PMMETHOD", "Invalid Payment Method"},
+    {"Account", "PMMETHOD", "Invalid Payment Method"},
+};
+
 } // namespace
 
 ImportWindowSettings TfmTableSingle::windowSettings()
@@ -135,6 +151,38 @@ void TfmTableSingle::verifyRow(RowCheck &check)
     }
 }
 
+QList<TfmImportWindow::RowLookup> TfmTableSingle::rowLookups() const
+{
+    using Check = SingleTableKind::Check;
+    QList<RowLookup> lookups;
+    switch (m_kind.check) {
+    case Check::Tariff:
+        return {{QStringLiteral("Tariff"), kCode, kCode}};
+    case Check::Shipper:
+        return {{QStringLiteral("Shipper"), kCode, kCode}};
+    case Check::Plain:
+        return {{lBizType, kCode, kCode}};
+    case Check::Point:
+    case Check::Deposit:
+        lookups << RowLookup{m_kind.check == Check::Point ? QStringLiteral("SL_PT") : QStringLiteral("GL_CB"), kDocNo, kDocNo};
+        break;
+    case Check::Refund:
+    case Check::Forfeit:
+        lookups << RowLookup{depositTable(), kDocNo, kDocNo};
+        break;
+    }
+    if (m_kind.check == Check::Deposit || m_kind.check == Check::Refund) {
+        for (const Reference &reference : kReferences)
+            lookups << RowLookup{QLatin1String(reference.table), kCode, QLatin1String(reference.target)};
+    }
+    return lookups;
+}
+
+QString TfmTableSingle::depositTable() const
+{
+    return lBizType.startsWith(QLatin1String("AR"), Qt::CaseInsensitive) ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");
+}
+
 void TfmTableSingle::checkCompanyAndDocument(RowCheck &check)
 {
     const bool supplier = isKind("AP_SI");
@@ -159,7 +207,7 @@ void TfmTableSingle::checkCompanyAndDocument(RowCheck &check)
 
 void TfmTableSingle::checkDeposit(RowCheck &check)
 {
-    const QString table = lBizType.startsWith(QLatin1String("AR"), Qt::CaseInsensitive) ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");
+    const QString table = depositTable();
     const QString docNo = mappedCell(kDocNo);
     if (host.services().VerifyRecord(table, kDocNo, QString(), docNo)) {
         const QString docKey = HostQuery::FindExistingDocKey(*ComServer, table, docNo);
@@ -171,21 +219,7 @@ void TfmTableSingle::checkDeposit(RowCheck &check)
 
 void TfmTableSingle::checkReferenceCodes(RowCheck &check)
 {
-    struct Reference
-    {
-        const char *target;
-        const char *table;
-        const char *message;
-    };
-    static const Reference references[] = {
-        {"Agent", "AGENT", "Invalid Agent Code"},
-        {"Area", "AREA", "Invalid Area Code"},
-        {"Project", "PROJECT", "Invalid Project Code"},
-        {"PaymentProject", "PROJECT", "Invalid Payment Project Code"},
-        {"PAYMENTMETHOD", "PMMETHOD", "Invalid Payment Method"},
-        {"Account", "PMMETHOD", "Invalid Payment Method"},
-    };
-    for (const Reference &reference : references) {
+    for (const Reference &reference : kReferences) {
         const QString target = QLatin1String(reference.target);
         if (mappedColumn(target).trimmed().isEmpty())
             continue;

@@ -30,6 +30,7 @@ protected:
     bool IsExclude(const QString &fieldName) const override;
     QVariant GetDefaultValue(const QString &fieldName) const override;
     void verifyRow(RowCheck &check) override;
+    QList<RowLookup> rowLookups() const override;
     void postRows() override;
     bool controlColumnShown(const QString &name) const override;
     void afterCreate() override;
@@ -37,6 +38,7 @@ protected:
 private:
     bool isKind(const char *bizType) const;
     void checkCompanyAndDocument(RowCheck &check);
+    QString depositTable() const; // the deposit a refund or forfeit is entered against
     void checkDeposit(RowCheck &check);
     void checkReferenceCodes(RowCheck &check);
     void AssignRefundField(const QString &targetField);

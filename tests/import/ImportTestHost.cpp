@@ -55,7 +55,7 @@ ImportTestHost::ImportTestHost()
     context.addLog = [this](const QString &text, int kind) { AddLog(text, kind); };
     context.bizApp = [this]() -> KxServer & { return *BizApp(); };
     context.verifyCache = [this]() -> MemTable & { return cdsCData; };
-    context.isClrData = [] { return 0; };
+    context.isClrData = [this] { return clrData; };
     context.optionPath = [this] { return m_optionPath; };
     context.resultTable = [] { return nullptr; };
     m_services = std::make_unique<ImportServices>(context);

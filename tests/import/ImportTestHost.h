@@ -41,7 +41,7 @@ public:
     KxServer *BizApp() override { return m_server.get(); }
     QString sOptionPath() const override { return m_optionPath; }
     QString sOthersPath() const override { return m_othersPath; }
-    int IsClrData() const override { return 0; }
+    int IsClrData() const override { return clrData; }
     int lBuildNo() const override { return buildNo; }
     QString xChar() const override { return m_services->xChar(); }
     int AJsonRec() const override { return m_services->AJsonRec(); }
@@ -65,6 +65,7 @@ public:
     QString bizType = QStringLiteral("AGENT");
     bool automatic = false;
     int buildNo = 823;
+    int clrData = 0;
     QStringList log;
     QList<QWidget *> windows;
     QRect clientRect;
