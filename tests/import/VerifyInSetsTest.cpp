@@ -145,3 +145,26 @@ TEST_F(VerifyInSetsTest, ASetOfStatementsGivesEveryRowTheAnswersOfRowByRow)
     EXPECT_EQ(again.status.value(0), QStringLiteral("Duplicate Code - ") + agents.first().first());
     EXPECT_LE(again.statements.size(), 3) << "452 codes, 200 a statement";
 }
+
+// A code longer than any key Kestrix holds is a code it does not know: that row gets its usual
+// message and the other rows are verified, instead of an SQL error ending the file.
+TEST_F(VerifyInSetsTest, AHugeCodeIsUnknownToItsRowOnly)
+{
+    const QString customer = code(QStringLiteral("C"));
+    saveRecord(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), customer}, {QStringLiteral("CompanyName"), QStringLiteral("Huge Customer")},
+                                               {QStringLiteral("BRN"), QStringLiteral("BRN-") + customer}});
+    const QString file = path(QStringLiteral("huge-agent.csv"));
+    SampleFiles::text(file, {QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCDATE"), QStringLiteral("PAYMENTMETHOD"),
+                             QStringLiteral("DEPOSITACCOUNT"), QStringLiteral("PAYMENTAMOUNT"), QStringLiteral("AGENT")},
+                      {{code(QStringLiteral("DH-")), QStringLiteral("BRN-") + customer, QStringLiteral("15/01/2025"), QStringLiteral("310-000"),
+                        QStringLiteral("210-000"), QStringLiteral("5"), QString(300000, QLatin1Char('A'))},
+                       {code(QStringLiteral("DH-")), QStringLiteral("BRN-") + customer, QStringLiteral("15/01/2025"), QStringLiteral("310-000"),
+                        QStringLiteral("210-000"), QStringLiteral("5"), QStringLiteral("----")}});
+    for (int clearedData : {1, 0}) {
+        SCOPED_TRACE(clearedData);
+        const Outcome outcome = verify(QStringLiteral("AR_DP"), file, clearedData);
+        EXPECT_EQ(outcome.status, (QStringList{QStringLiteral("Invalid Agent Code"), QStringLiteral("Ok")}));
+        EXPECT_EQ(outcome.checked, (QStringList{QStringLiteral("F"), QStringLiteral("T")}));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).left(300).toStdString();
+    }
+}
