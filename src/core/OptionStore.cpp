@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "DataPacket.h"
 #include "MemTable.h"
+#include "OptionFileCache.h"
 #include "TableFile.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,19 @@ const QString kType = QStringLiteral("TYPE");
 const QString kDescription = QStringLiteral("DESCRIPTION");
 const QString kContent = QStringLiteral("CONTENT");
 
-void loadOptions(MemTable &table, const QString &fileName)
+QByteArray readOptionFile(const QString &fileName)
 {
     try {
-        DataPacket::loadFromFile(table, fileName);
+        return TableFile::load(fileName);
+    } catch (const AppError &e) {
+        throw AppError(QStringLiteral("The option file %1 cannot be read: %2").arg(fileName, e.message()));
+    }
+}
+
+void parseOptions(MemTable &table, const QString &fileName, const QByteArray &bytes)
+{
+    try {
+        DataPacket::read(table, bytes);
     } catch (const AppError &e) {
         throw AppError(QStringLiteral("The option file %1 cannot be read: %2").arg(fileName, e.message()));
     }
@@ -29,6 +39,11 @@ void loadOptions(MemTable &table, const QString &fileName)
         if (table.fieldIndex(name) < 0)
             throw AppError(QStringLiteral("%1 is not an option file: it has no field %2.").arg(fileName, name));
     }
+}
+
+void loadOptions(MemTable &table, const QString &fileName)
+{
+    parseOptions(table, fileName, readOptionFile(fileName));
 }
 
 // Moves the cursor to the key's first row in file order; false when there is none.
@@ -49,6 +64,20 @@ QString contentText(const MemTable &table)
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());
     return value.toString();
+}
+
+OptionFileCache::Values optionValues(const QString &fileName, const QByteArray &bytes)
+{
+    MemTable table;
+    parseOptions(table, fileName, bytes);
+    OptionFileCache::Values values;
+    const int description = table.fieldIndex(kDescription);
+    for (table.first(); !table.eof(); table.next()) {
+        const QString key = table.asString(description).toUpper();
+        if (!values.contains(key))
+            values.insert(key, contentText(table));
+    }
+    return values;
 }
 
 void setContentText(MemTable &table, const QString &text)
@@ -158,9 +187,10 @@ void DefineOptionTable(MemTable &table)
 
 QString ReadOption(const QString &fileName, const QString &key)
 {
-    MemTable table;
-    loadOptions(table, fileName);
-    return locateKey(table, key) ? contentText(table) : QString();
+    const auto values = OptionFileCache::values(
+        fileName, [&] { return readOptionFile(fileName); },
+        [&](const QByteArray &bytes) { return optionValues(fileName, bytes); });
+    return values->value(key.toUpper());
 }
 
 void WriteOption(const QString &fileName, const QString &key, const QVariant &value, const QString &typeName)
@@ -200,7 +230,9 @@ void SaveOptionFile(const MemTable &table, const QString &fileName)
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
     // The option file holds scrambled passwords: a new one is for its owner only.
-    TableFile::save(fileName, reindent(xml), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = reindent(xml);
+    TableFile::save(fileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    OptionFileCache::forget(fileName);
 }
 
 int NextFreeSeq(MemTable &table, const QString &fieldName)

@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <iterator>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +31,32 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The value written by a process of its own, whose store knows nothing of this one's.
+void writeOptionInChild(const QString &path, const QString &key, const QString &value)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            WriteOption(path, key, value);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
 }
 
 class OptionStoreTest : public ::testing::Test
@@ -140,6 +170,80 @@ TEST_F(OptionStoreTest, ScrambledPasswordsRoundTrip)
     EXPECT_EQ(UnscrambleOptionText(ReadOption(path, QStringLiteral("ftppass"))), password);
     EXPECT_EQ(ReadOption(path, QStringLiteral("Password")), ScrambleOptionText(password));
     EXPECT_FALSE(fileBytes(path).contains(password.toUtf8()));
+}
+
+// Reads keep the parsed file; every way the file can change after a read must show at the next one.
+// The files are read first when their times are some seconds old, as an option file's usually are,
+// so that nothing but the file's own state tells a kept copy from a changed file.
+TEST_F(OptionStoreTest, ReadsSeeEveryChangeOfTheFile)
+{
+    const QString key = QStringLiteral("AutoReplace");
+    const QString packet = QString::fromUtf8(fileBytes(TestPaths::fixture(QStringLiteral("core/options-compact.xml"))));
+    // The same packet with AutoReplace changed and its size kept ("T" and "F" are both "VA==" long in base 64).
+    const QByteArray sameSize = packet.toUtf8().replace("CONTENT=\"VA==\"", "CONTENT=\"Rg==\"");
+    const QByteArray longer = packet.toUtf8().replace("CONTENT=\"VA==\"", "CONTENT=\"bG9uZ2Vy\"");
+    ASSERT_EQ(sameSize.size(), packet.toUtf8().size());
+    ASSERT_NE(sameSize, packet.toUtf8());
+    const QByteArray corrupt = fileBytes(TestPaths::fixture(QStringLiteral("core/options-corrupt.xml")));
+
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> change;
+        const char *expected; // nullptr: the read is refused
+    } cases[] = {
+        {"written over in place, another size", [&](const QString &p) { writeBytes(p, longer); }, "longer"},
+        {"written over in place, same size and a later time", [&](const QString &p) { writeBytes(p, sameSize); }, "F"},
+        {"replaced by another file of the same size",
+         [&](const QString &p) {
+             writeBytes(p + QStringLiteral(".new"), sameSize);
+             ASSERT_EQ(::rename(QFile::encodeName(p + QStringLiteral(".new")).constData(), QFile::encodeName(p).constData()), 0);
+         },
+         "F"},
+        {"written by another process", [&](const QString &p) { writeOptionInChild(p, key, QStringLiteral("F")); }, "F"},
+        {"written through the store", [&](const QString &p) { WriteOption(p, key, QStringLiteral("F")); }, "F"},
+        {"its key deleted through the store", [&](const QString &p) { DeleteOption(p, key); }, ""},
+        {"saved as another table",
+         [&](const QString &p) {
+             MemTable table;
+             DefineOptionTable(table);
+             table.appendRecord({1, QStringLiteral("String"), key, QByteArray("saved")});
+             SaveOptionFile(table, p);
+         },
+         "saved"},
+        {"given new XML text", [&](const QString &p) { SaveFormattedXml(QString::fromUtf8(longer), p); }, "longer"},
+        {"replaced by a corrupt file", [&](const QString &p) { writeBytes(p, corrupt); }, nullptr},
+        {"deleted", [&](const QString &p) { QFile::remove(p); }, nullptr},
+    };
+    QStringList paths;
+    for (const auto &c : cases)
+        paths << copyFixture(QStringLiteral("options-compact.xml"), QString::fromUtf8(c.name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto &c = cases[i];
+        const QString &path = paths.at(i);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadOption(path, key), QStringLiteral("T"));
+        EXPECT_EQ(ReadOption(path, key), QStringLiteral("T"));
+        c.change(path);
+        const QByteArray after = fileBytes(path);
+        if (c.expected) {
+            EXPECT_EQ(ReadOption(path, key), QString::fromUtf8(c.expected));
+            continue;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                ReadOption(path, key);
+                ADD_FAILURE() << "no error";
+            } catch (const AppError &e) {
+                EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            }
+        }
+        EXPECT_THROW(WriteOption(path, key, QStringLiteral("F")), AppError);
+        EXPECT_EQ(fileBytes(path), after);
+        EXPECT_EQ(QFileInfo::exists(path), !after.isEmpty());
+    }
 }
 
 TEST_F(OptionStoreTest, UnusableFilesAreRefusedAndLeftAlone)
