@@ -4,6 +4,7 @@
 // asked Kestrix.
 //   bench_import [ROWS] [xlsx|xls|csv]   (xlsx by default)
 
+#include "CountingServer.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "SampleFiles.h"
@@ -16,29 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-// Counts the statements verification sends, in front of the stand-in.
-class CountingServer : public KxServer, private KxDBManager
-{
-public:
-    explicit CountingServer(KxServer &inner) : m_inner(inner) {}
-    void Login(const QString &u, const QString &p, const QString &d, const QString &n) override { m_inner.Login(u, p, d, n); }
-    bool IsLogin() override { return m_inner.IsLogin(); }
-    void expectLogin(const KxLogin &login) override { m_inner.expectLogin(login); }
-    KxLogin currentLogin() const override { return m_inner.currentLogin(); }
-    int BuildNo() override { return m_inner.BuildNo(); }
-    KxDBManager &DBManager() override { return *this; }
-    KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
-    int statements = 0;
-
-private:
-    QByteArray Execute(const QString &statement) override
-    {
-        ++statements;
-        return m_inner.DBManager().Execute(statement);
-    }
-    KxServer &m_inner;
-};
 
 class BenchHost : public ImportTestHost
 {
@@ -102,19 +80,19 @@ int main(int argc, char **argv)
         timer.start();
         window.openFile(file);
         const qint64 loadMs = timer.restart();
-        host.counting.statements = 0;
+        host.counting.statements.clear();
         window.cxBtnVerifyClick();
         const qint64 verifyMs = timer.restart();
-        const int firstAsks = host.counting.statements;
+        const int firstAsks = int(host.counting.statements.size());
         window.cxBtnPostClick();
         const qint64 postMs = timer.restart();
         // every code exists now: the first pass confirms each once, the second asks nothing
-        host.counting.statements = 0;
+        host.counting.statements.clear();
         window.cxBtnVerifyClick();
-        const int confirmAsks = host.counting.statements;
-        host.counting.statements = 0;
+        const int confirmAsks = int(host.counting.statements.size());
+        host.counting.statements.clear();
         window.cxBtnVerifyClick();
-        const int cachedAsks = host.counting.statements;
+        const int cachedAsks = int(host.counting.statements.size());
 
 
         const qint64 bareAfter = postBare(host.server(), QStringLiteral("C"), rows);

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "CountingServer.h"
 #include "RecordVerifier.h"
 #include "SampleFiles.h"
 
@@ -10,29 +11,6 @@ inline void PrintTo(const QStringList &list, std::ostream *out)
 }
 
 namespace {
-
-// Keeps the statements sent to the stand-in, in front of it.
-class CountingServer : public KxServer, private KxDBManager
-{
-public:
-    explicit CountingServer(KxServer &inner) : m_inner(inner) {}
-    void Login(const QString &u, const QString &p, const QString &d, const QString &n) override { m_inner.Login(u, p, d, n); }
-    bool IsLogin() override { return m_inner.IsLogin(); }
-    void expectLogin(const KxLogin &login) override { m_inner.expectLogin(login); }
-    KxLogin currentLogin() const override { return m_inner.currentLogin(); }
-    int BuildNo() override { return m_inner.BuildNo(); }
-    KxDBManager &DBManager() override { return *this; }
-    KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
-    QStringList statements;
-
-private:
-    QByteArray Execute(const QString &statement) override
-    {
-        statements << statement;
-        return m_inner.DBManager().Execute(statement);
-    }
-    KxServer &m_inner;
-};
 
 class CountingHost : public ImportTestHost
 {
