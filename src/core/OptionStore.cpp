@@ -230,8 +230,7 @@ void SaveOptionFile(const MemTable &table, const QString &fileName)
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
     // The option file holds scrambled passwords: a new one is for its owner only.
-    const QByteArray bytes = reindent(xml);
-    TableFile::save(fileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TableFile::save(fileName, reindent(xml), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     OptionFileCache::forget(fileName);
 }
 
