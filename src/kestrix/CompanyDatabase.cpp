@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
 
@@ -81,6 +82,12 @@ CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
 {
     useProjectFirebirdConfig();
     m_db = connect(m_location, m_connectionName, m_location.user);
+    // Qt's driver hands out the connection's handle as it is: an isc_db_handle.
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.metaType() == QMetaType::fromType<isc_db_handle>() || qstrcmp(handle.typeName(), "isc_db_handle") == 0)
+        m_handle = *static_cast<const isc_db_handle *>(handle.constData());
+    if (m_handle == 0)
+        throw AppError(QStringLiteral("Cannot open database %1: the connection has no Firebird handle").arg(location.path));
     m_lockWatch = std::make_unique<LockWatch>(m_db);
     setLockTimeout(defaultLockTimeout());
 }
@@ -89,8 +96,7 @@ CompanyDatabase::~CompanyDatabase()
 {
     m_statements.clear();
     m_lockWatch.reset();
-    if (m_inTransaction)
-        m_db.rollback();
+    rollback();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -119,25 +125,20 @@ QSqlDatabase &CompanyDatabase::reader()
         return m_reader;
     {
         Scope scope(*this);
-        QSqlQuery missing(m_db);
-        missing.setForwardOnly(true);
         const QString sql = QStringLiteral(
             "SELECT TRIM(r.RDB$RELATION_NAME) FROM RDB$RELATIONS r WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 "
             "AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES p WHERE p.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
             "AND p.RDB$USER = ? AND p.RDB$PRIVILEGE = 'S' AND p.RDB$USER_TYPE = 8)");
-        if (!missing.prepare(sql))
-            throw AppError(errorText(missing.lastError()));
-        missing.addBindValue(readerUser);
-        if (!missing.exec())
-            throw AppError(errorText(missing.lastError()));
+        FbStatement &missing = run(sql, {readerUser});
         QStringList relations;
         while (missing.next())
             relations << missing.value(0).toString();
         missing.finish();
         for (const QString &relation : relations) {
-            QSqlQuery grant(m_db);
-            if (!grant.exec(QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(quotedName(relation), readerUser)))
-                throw AppError(QStringLiteral("Cannot grant %1 read access to %2: %3").arg(readerUser, relation, errorText(grant.lastError())));
+            const QByteArray grant = QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(quotedName(relation), readerUser).toUtf8();
+            ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+            if (isc_dsql_execute_immediate(status, &m_handle, &m_transaction, 0, grant.constData(), SQL_DIALECT_V6, nullptr))
+                throw AppError(QStringLiteral("Cannot grant %1 read access to %2: %3").arg(readerUser, relation, FbStatement::errorText(status)));
         }
     }
     const QString name = m_connectionName + QStringLiteral("-reader");
@@ -150,38 +151,37 @@ QSqlDatabase &CompanyDatabase::reader()
     return m_reader;
 }
 
-QSqlQuery &CompanyDatabase::prepared(const QString &sql)
+FbStatement &CompanyDatabase::prepared(const QString &sql)
 {
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return **it;
-    auto query = std::make_shared<QSqlQuery>(m_db);
-    query->setForwardOnly(true);
-    query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!query->prepare(sql))
-        throw AppError(errorText(query->lastError()));
-    m_statements.insert(sql, query);
-    return *query;
+    begin();
+    auto statement = std::make_shared<FbStatement>(m_handle, m_transaction, sql);
+    m_statements.insert(sql, statement);
+    return *statement;
 }
 
-QSqlQuery &CompanyDatabase::run(const QString &sql, const QVariantList &values)
+FbStatement &CompanyDatabase::run(const QString &sql, const QVariantList &values)
 {
     begin();
-    QSqlQuery &query = prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    FbStatement &statement = prepared(sql);
     m_lockWatch->arm();
-    const bool done = query.exec();
+    try {
+        statement.execute(m_transaction, values);
+    } catch (const AppError &) {
+        if (m_lockWatch->disarm())
+            throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
+        throw;
+    }
     if (m_lockWatch->disarm())
         throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
-    if (!done)
-        throw AppError(errorText(query.lastError()));
-    return query;
+    return statement;
 }
 
 QVariant CompanyDatabase::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery &query = run(sql, values);
+    FbStatement &query = run(sql, values);
     const QVariant value = query.next() ? query.value(0) : QVariant();
     query.finish();
     return value;
@@ -222,8 +222,9 @@ void CompanyDatabase::begin()
 {
     if (m_inTransaction)
         return;
-    if (!m_db.transaction())
-        throw AppError(errorText(m_db.lastError()));
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (isc_start_transaction(status, &m_transaction, 1, &m_handle, 0, nullptr))
+        throw AppError(FbStatement::errorText(status));
     m_inTransaction = true;
 }
 
@@ -231,19 +232,28 @@ void CompanyDatabase::commit()
 {
     if (!m_inTransaction)
         return;
-    m_statements.clear();
+    for (const auto &statement : std::as_const(m_statements))
+        statement->forgetCursor();
     m_inTransaction = false;
-    if (!m_db.commit())
-        throw AppError(errorText(m_db.lastError()));
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (isc_commit_transaction(status, &m_transaction)) {
+        const QString message = FbStatement::errorText(status);
+        isc_rollback_transaction(status, &m_transaction);
+        m_transaction = 0;
+        throw AppError(message);
+    }
 }
 
 void CompanyDatabase::rollback()
 {
     if (!m_inTransaction)
         return;
-    m_statements.clear();
+    for (const auto &statement : std::as_const(m_statements))
+        statement->forgetCursor();
     m_inTransaction = false;
-    m_db.rollback();
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (isc_rollback_transaction(status, &m_transaction))
+        m_transaction = 0;
 }
 
 qint64 CompanyDatabase::drawKeys(const QString &generator, int count)

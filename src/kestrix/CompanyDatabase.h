@@ -1,8 +1,9 @@
 #pragma once
 
+#include "FbStatement.h"
+
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -20,8 +21,10 @@ struct DatabaseLocation
     QString password;
 };
 
-// One connection to a company database with the statements the stand-in keeps prepared.
-// Every failure raises AppError with Firebird's message.
+// One connection to a company database with the statements the stand-in keeps prepared. Qt's
+// driver opens the connection; the stand-in's own statements and its transactions go through
+// Firebird's client interface on that connection, so that a statement is prepared once for the
+// connection rather than once per transaction. Every failure raises AppError with Firebird's message.
 class CompanyDatabase
 {
 public:
@@ -51,9 +54,10 @@ public:
     static int defaultLockTimeout();
     void setLockTimeout(int seconds);
 
-    // A prepared statement kept for the life of the connection, bound afresh by each run().
-    QSqlQuery &prepared(const QString &sql);
-    QSqlQuery &run(const QString &sql, const QVariantList &values = {});
+    // A prepared statement kept for the life of the connection, bound afresh by each run(); its
+    // rows are read before the transaction ends.
+    FbStatement &prepared(const QString &sql);
+    FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 
     void begin();
@@ -63,11 +67,9 @@ public:
 
     // Every statement runs in a transaction of the connection. A Scope (one per call of the
     // automation interface) opens one when none is open and commits it when the outermost scope
-    // ends, or rolls it back when it ends by an exception. Statements stay prepared for the life
-    // of their transaction only: Qt's driver keeps in each statement the transaction it first ran
-    // in, and runs it there again ("invalid transaction handle" once that has ended). A "COMMIT
-    // RETAIN" would keep the transaction and its statements, but also its snapshot: the stand-in
-    // would no longer see what other connections commit.
+    // ends, or rolls it back when it ends by an exception. Each transaction is a snapshot of its
+    // own (Firebird's default: concurrency, wait), so that the next one sees what other
+    // connections committed meanwhile.
     class Scope
     {
     public:
@@ -95,8 +97,10 @@ private:
     QSqlDatabase m_db;
     QString m_readerName;
     QSqlDatabase m_reader;
+    isc_db_handle m_handle = 0; // the connection Qt's driver opened
+    isc_tr_handle m_transaction = 0;
     std::unique_ptr<LockWatch> m_lockWatch;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, std::shared_ptr<FbStatement>> m_statements;
     bool m_inTransaction = false;
     int m_scopes = 0;
 };

@@ -76,7 +76,7 @@ void fill(StandInBizObject &object)
             "WHERE d.CODE = ? AND (COALESCE(d.%2, 0) > 0 OR k.KOKEY IS NOT NULL) AND d.DOCKEY <> ? "
             "ORDER BY d.DOCDATE, d.DOCNO")
                                   .arg(hasDueDate ? QStringLiteral("d.DUEDATE") : QStringLiteral("CAST(NULL AS DATE)"), open, table, savedTable, type, fromType);
-        QSqlQuery &query = object.db().run(sql, {ownKey, code, ownKey});
+        FbStatement &query = object.db().run(sql, {ownKey, code, ownKey});
         while (query.next()) {
             rows.append();
             rows.setValue(QStringLiteral("DOCKEY"), query.value(0));

@@ -88,7 +88,7 @@ bool fillBomLines(StandInBizObject &object, bool linesAreOwn)
     lines->EmptyDataSet();
     if (item.isEmpty())
         return false;
-    QSqlQuery &bom = object.db().run(QStringLiteral("SELECT SUBCODE, QTY, UOM, LOCATION, BATCH, OVERHEADCOST, ISWASTAGE FROM ST_ITEM_BOM WHERE CODE = ? ORDER BY SEQ, AUTOKEY"), {item});
+    FbStatement &bom = object.db().run(QStringLiteral("SELECT SUBCODE, QTY, UOM, LOCATION, BATCH, OVERHEADCOST, ISWASTAGE FROM ST_ITEM_BOM WHERE CODE = ? ORDER BY SEQ, AUTOKEY"), {item});
     struct Line
     {
         QVariant item, qty, uom, location, batch, overhead, wastage;

@@ -7,8 +7,8 @@
 
 class QSqlDatabase;
 
-// Bounds how long a statement may wait for a row another transaction holds. The Qt driver starts
-// every transaction as "wait" without a time limit, so a watcher thread asks Firebird to cancel
+// Bounds how long a statement may wait for a row another transaction holds. Transactions start
+// as "wait" without a time limit, so a watcher thread asks Firebird to cancel
 // the connection's running statement once the time allowed has passed.
 class LockWatch
 {

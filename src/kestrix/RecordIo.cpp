@@ -78,7 +78,7 @@ void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &
 {
     const TableDef &table = tableOf(object, dataSet);
     const int extra = int(dataSet.columns().size() - table.columns.size());
-    QSqlQuery &query = object.db().run(sql, {value});
+    FbStatement &query = object.db().run(sql, {value});
     while (query.next()) {
         QVariantList row;
         row.reserve(int(dataSet.columns().size()));
@@ -250,7 +250,7 @@ QVariant write(StandInBizObject &object)
         for (size_t i = 0; i < table.columns.size(); ++i)
             values << master.table().cell(0, int(i));
         values << oldKey;
-        QSqlQuery &query = object.db().run(updateSql(object, table, object.def().keyColumn), values);
+        FbStatement &query = object.db().run(updateSql(object, table, object.def().keyColumn), values);
         if (query.numRowsAffected() == 0)
             throw AppError(QStringLiteral("%1: the record was removed meanwhile").arg(object.Name()));
         removeDetails(object);

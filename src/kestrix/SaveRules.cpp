@@ -130,7 +130,7 @@ public:
                 columns << QStringLiteral("(%1 ROWS 1)").arg(m_checks[i].select);
                 values << m_checks[i].values;
             }
-            QSqlQuery &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
+            FbStatement &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
             QList<bool> found;
             if (query.next()) {
                 for (size_t i = start; i < end; ++i)

@@ -141,7 +141,7 @@ void undoKnockOffs(StandInBizObject &object, const QVariant &key)
         double amount;
     };
     std::vector<Done> done;
-    QSqlQuery &query = object.db().run(QStringLiteral("SELECT DOCTYPE, KNOCKOFFDOCKEY, KOAMT FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger),
+    FbStatement &query = object.db().run(QStringLiteral("SELECT DOCTYPE, KNOCKOFFDOCKEY, KOAMT FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger),
                                        {key, object.docType()});
     while (query.next())
         done.push_back({query.value(0).toString(), query.value(1), query.value(2).toDouble()});
@@ -164,7 +164,7 @@ void checkTransferSource(StandInBizObject &object, const QString &fromType, cons
     const QString lines = source ? source->dataSet(QStringLiteral("cdsDocDetail"))->table : QString();
     if (lines.isEmpty())
         throw AppError(QStringLiteral("FROMDOCTYPE: '%1' is no document type that lines are transferred from").arg(CutValue(fromType)));
-    QSqlQuery &query = object.db().run(
+    FbStatement &query = object.db().run(
         QStringLiteral("SELECT COALESCE(d.QTY, 0) - COALESCE((SELECT SUM(x.QTY) FROM ST_XTRANS x WHERE x.FROMDOCKEY = d.DOCKEY AND x.FROMDTLKEY = d.DTLKEY AND x.FROMDOCTYPE = ?), 0), "
                        "h.DOCNO FROM %1 d JOIN %2 h ON h.DOCKEY = d.DOCKEY WHERE d.DTLKEY = ? AND d.DOCKEY = ?")
             .arg(lines, source->mainTable),

@@ -29,7 +29,7 @@ void addUser(CompanyDatabase &db, const QString &user, const QString &password)
 
 void verify(CompanyDatabase &db, const QString &user, const QString &password)
 {
-    QSqlQuery &query = db.run(QStringLiteral("SELECT SALT, PASSWORDHASH FROM SY_USER WHERE CODE = ?"), {user.toUpper()});
+    FbStatement &query = db.run(QStringLiteral("SELECT SALT, PASSWORDHASH FROM SY_USER WHERE CODE = ?"), {user.toUpper()});
     const bool found = query.next();
     const QString salt = found ? query.value(0).toString() : QString();
     const QString hash = found ? query.value(1).toString() : QString();

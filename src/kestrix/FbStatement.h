@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <ibase.h>
+
+#include <memory>
+#include <vector>
+
+// A statement prepared once on a Firebird connection through Firebird's own client interface and
+// run in whichever transaction of that connection the caller names, so that it outlives the
+// transactions it runs in (Qt's driver ties a statement to the transaction it first ran in).
+// Values are bound with their own type and Firebird converts them to the parameter's; rows read
+// as Qt's driver reads them: scaled numbers as double, blobs as bytes, CHAR with its padding.
+// Every failure raises AppError with Firebird's message.
+class FbStatement
+{
+public:
+    FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql);
+    ~FbStatement();
+    FbStatement(const FbStatement &) = delete;
+    FbStatement &operator=(const FbStatement &) = delete;
+
+    // Firebird's message for a failed call: its lines joined by " - ".
+    static QString errorText(const ISC_STATUS *status);
+
+    void execute(isc_tr_handle &tr, const QVariantList &values);
+    bool next();
+    QVariant value(int column) const;
+    int numRowsAffected();
+    void finish(); // closes the open cursor, if any
+    // The transaction ended and took the open cursor with it.
+    void forgetCursor() { m_cursorOpen = false; m_rowPending = false; }
+
+private:
+    struct Area
+    {
+        std::unique_ptr<char[]> memory; // the XSQLDA
+        XSQLDA *da() const { return reinterpret_cast<XSQLDA *>(memory.get()); }
+    };
+    static Area describe(isc_stmt_handle &stmt, ISC_STATUS *status, bool input);
+    void check();
+    void bind(isc_tr_handle &tr, int index, const QVariant &value);
+    QByteArray readBlob(const ISC_QUAD &id) const;
+
+    mutable ISC_STATUS m_status[ISC_STATUS_LENGTH] = {};
+    isc_db_handle m_db = 0;
+    isc_tr_handle *m_tr = nullptr; // the transaction of the last execute()
+    isc_stmt_handle m_stmt = 0;
+    int m_type = 0; // isc_info_sql_stmt_*
+    Area m_input;
+    Area m_output;
+    struct Parameter
+    {
+        short type = 0; // as described, without the null flag
+        short length = 0;
+        short subType = 0; // a text's character set
+    };
+    std::vector<Parameter> m_parameters; // as described, before bind() sets each value's own type
+    std::vector<QByteArray> m_values;   // what the input variables point at
+    std::vector<QByteArray> m_columns;  // the output variables' buffers
+    std::vector<short> m_inputNulls;
+    std::vector<short> m_outputNulls;
+    bool m_cursorOpen = false;
+    bool m_rowPending = false; // a singleton row not yet handed out by next()
+    bool m_onRow = false;
+};
