@@ -16,6 +16,8 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -135,7 +137,13 @@ int KestrixCommand::login(const QStringList &arguments)
     m_out << "Logged in to " << parser.value(QStringLiteral("db")) << " as " << parser.value(QStringLiteral("user")) << Qt::endl;
     const int code = QCoreApplication::exec();
     LoginSessions::withdraw();
-    return code;
+    // A login holds no work of its own. Detaching from the embedded engine while another process
+    // has the database open can spin in the engine for minutes, holding its lock folder and so
+    // stalling every other user of embedded databases on the machine: end as a killed Kestrix ends.
+    m_out.flush();
+    m_err.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 int KestrixCommand::sql(const QStringList &arguments)
