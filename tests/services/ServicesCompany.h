@@ -2,6 +2,7 @@
 
 #include "CompanyCreator.h"
 #include "CompanyDatabase.h"
+#include "CountingServer.h"
 #include "KxServer.h"
 #include "StandInServer.h"
 
@@ -46,30 +47,13 @@ private:
 
 // The stand-in with a count of the statements Kestrix was asked to run, to prove what the verify
 // cache saves.
-class CountingKestrix : public KxServer, private KxDBManager
+struct OwnStandIn
+{
+    StandInServer standIn;
+};
+
+class CountingKestrix : private OwnStandIn, public CountingServer
 {
 public:
-    explicit CountingKestrix(const DatabaseLocation &location) { m_inner.attach(location); }
-
-    void Login(const QString &user, const QString &password, const QString &dcfPath, const QString &dbName) override
-    {
-        m_inner.Login(user, password, dcfPath, dbName);
-    }
-    bool IsLogin() override { return m_inner.IsLogin(); }
-    void expectLogin(const KxLogin &login) override { m_inner.expectLogin(login); }
-    KxLogin currentLogin() const override { return m_inner.currentLogin(); }
-    int BuildNo() override { return m_inner.BuildNo(); }
-    KxDBManager &DBManager() override { return *this; }
-    KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
-
-    QStringList statements;
-
-private:
-    QByteArray Execute(const QString &statement) override
-    {
-        statements << statement;
-        return m_inner.DBManager().Execute(statement);
-    }
-
-    StandInServer m_inner;
+    explicit CountingKestrix(const DatabaseLocation &location) : CountingServer(standIn) { standIn.attach(location); }
 };
