@@ -13,6 +13,19 @@
 
 namespace {
 
+// Loads a fixture that must be refused with a message holding the words given; returns the message.
+QString refusal(const char *file, const char *words)
+{
+    try {
+        loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(file)));
+        ADD_FAILURE() << "loaded without an error";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String(words))) << error.message().toStdString();
+        return error.message();
+    }
+    return QString();
+}
+
 struct Cell
 {
     int row;
@@ -203,12 +216,7 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        try {
-            loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(c.file)));
-            ADD_FAILURE() << "loaded without an error";
-        } catch (const AppError &error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
-        }
+        refusal(c.file, c.message);
     }
 }
 
@@ -228,13 +236,8 @@ TEST(WorkbookReader, OtherFormatsAreNamedNotCalledDamaged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        try {
-            loadTable(TestPaths::fixture(QStringLiteral("sheet/") + QString::fromLatin1(c.file)));
-            ADD_FAILURE() << "loaded without an error";
-        } catch (const AppError &error) {
-            EXPECT_TRUE(error.message().contains(QLatin1String(c.message))) << error.message().toStdString();
-            EXPECT_FALSE(error.message().contains(QLatin1String("damaged"))) << error.message().toStdString();
-        }
+        const QString message = refusal(c.file, c.message);
+        EXPECT_FALSE(message.contains(QLatin1String("damaged"))) << message.toStdString();
     }
 }
 
