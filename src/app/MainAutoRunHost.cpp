@@ -7,7 +7,7 @@
 #include "ImportServices.h"
 #include "KxServer.h"
 #include "StopSignals.h"
-#include "TfmTableSingle.h"
+#include "WindowFactory.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -50,14 +50,16 @@ void MainAutoRunHost::setHandOver(const QString &caption, const QString &bizType
     m_main.lCaption = caption;
     m_main.lBizType = bizType;
     m_main.IsMaster = isMaster;
+    m_main.ATagType.clear();
 }
 
 bool MainAutoRunHost::createWindow(int ftype)
 {
-    // Only the single-table window exists so far; the run logs the other types as skipped.
-    if (ftype != AutoPostList::TableSingle)
+    // A type no window takes yet is logged by the run as skipped.
+    const std::optional<WindowMenuItem::Window> window = WindowFactory::forAutoPostType(ftype);
+    if (!window)
         return false;
-    m_main.AddChildWindow(new TfmTableSingle(m_main.importHost()));
+    m_main.AddChildWindow(WindowFactory::create(*window, m_main.importHost()));
     return true;
 }
 

@@ -21,8 +21,9 @@
 #include "TfmAbout.h"
 #include "TfmAutoImp.h"
 #include "TfmOptions.h"
-#include "TfmTableSingle.h"
 #include "WindowGeometry.h"
+#include "TfmImportWindow.h"
+#include "WindowFactory.h"
 #include "WindowMenuItems.h"
 
 #include <QAbstractEventDispatcher>
@@ -527,14 +528,11 @@ ImportHost &TfmMain::importHost()
 
 void TfmMain::openWindow(const WindowMenuItem &item)
 {
-    IsMaster = false;
+    IsMaster = item.isMaster;
+    ATagType = item.tagType;
     lCaption = item.windowCaption;
     lBizType = item.bizType;
-    switch (item.window) {
-    case WindowMenuItem::Window::TableSingle:
-        AddChildWindow(new TfmTableSingle(*m_importHost));
-        break;
-    }
+    AddChildWindow(WindowFactory::create(item.window, *m_importHost));
 }
 
 void TfmMain::dxbb_AutoClick()

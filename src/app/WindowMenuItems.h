@@ -15,6 +15,8 @@ struct WindowMenuItem
     QString windowCaption; // lCaption
     QString bizType;       // lBizType
     Window window = Window::TableSingle;
+    bool isMaster = false; // IsMaster
+    QString tagType;       // ATagType
 
     bool isSeparator() const { return name.isEmpty(); }
 };

@@ -1,0 +1,29 @@
+#include "WindowFactory.h"
+
+#include "AutoPostList.h"
+#include "TfmTableSingle.h"
+
+namespace WindowFactory {
+
+QWidget *create(WindowMenuItem::Window window, ImportHost &host)
+{
+    using W = WindowMenuItem::Window;
+    switch (window) {
+    case W::TableSingle:
+        return new TfmTableSingle(host);
+    }
+    return nullptr;
+}
+
+std::optional<WindowMenuItem::Window> forAutoPostType(int ftype)
+{
+    using W = WindowMenuItem::Window;
+    switch (ftype) {
+    case AutoPostList::TableSingle:
+        return W::TableSingle;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace WindowFactory
