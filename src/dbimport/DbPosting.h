@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+class MemTable;
+
+// What one posting run needs from the direct database window: its open connection, the loaded
+// rows with the mapping read through `fieldValue`, and the window's log, progress and question.
+struct DbPostContext {
+    QSqlDatabase db;                                           // the window's open connection
+    MemTable *rows = nullptr;                                  // walked first to last in its current order and filter
+    std::function<QString(const QString &target)> fieldValue;  // the mapped value of `target` in the rows' current row
+    bool deleteExisting = false;                               // "Delete Existing Data..."
+    QString tagType;                                           // "C" / "S" for customer / supplier price tags
+    int buildNo = 0;                                           // the company database's build
+    std::function<bool()> askDelete;                           // the delete question; true = carry out the deletes
+    std::function<void(const QString &)> log;
+    std::function<void(int position, int maximum)> progress;
+};
+
+// Writes the loaded rows straight into one detail table of the company database.
+namespace DbPosting {
+// "" when every field the table must have is mapped, else the first missing one as the target
+// list names it. `cdsTarget` is the window's target list (TargetField, SourceField).
+QString mustMapMissing(const QString &bizType, int buildNo, const MemTable &cdsTarget);
+// Whether `bizType` (matched without regard to case) has a posting routine.
+bool hasRoutine(const QString &bizType);
+// Runs the routine of `bizType` over the rows and returns its end message.
+QString post(const QString &bizType, DbPostContext &context);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The Firebird server of the machine on 127.0.0.1:3050 for tests that reach a company through a
+// server: started when it is not running (and then ended again by the suite that started it),
+// with the SYSDBA password the installation wrote. Tests that need it derive their fixture from
+// FirebirdServer and skip themselves when `available()` is false.
+class FirebirdServer : public ::testing::Test
+{
+public:
+    static bool listening()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        return socket.waitForConnected(1000);
+    }
+
+    static bool available() { return listening() && !sysdbaPassword().isEmpty(); }
+
+    static QString sysdbaPassword()
+    {
+        QFile passwordFile(QStringLiteral("/etc/firebird/3.0/SYSDBA.password"));
+        if (!passwordFile.open(QIODevice::ReadOnly))
+            return {};
+        const QRegularExpression line(QStringLiteral("ISC_PASSWORD=\"?([^\"\\n]*)\"?"));
+        return line.match(QString::fromUtf8(passwordFile.readAll())).captured(1);
+    }
+
+    // Runs a tool of the server with the system's Firebird configuration; returns its error output.
+    static QString run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("FIREBIRD"));
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForStarted();
+        process.write(input);
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    }
+
+    // Runs an isql script as SYSDBA; returns its error output ("" when it went through).
+    static QString isql(const QString &script)
+    {
+        return run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-password"), sysdbaPassword()},
+                   script.toUtf8());
+    }
+
+    // Makes the database users a company on the server needs: `owner` (who creates it and whom
+    // the direct window connects as) and the read-only user of Execute, both with `password`.
+    // `scratch` is a path the server may create and drop a database at.
+    static QString createUsers(const QString &scratch, const QString &owner, const QString &password)
+    {
+        return isql(QStringLiteral("CREATE DATABASE '127.0.0.1:%1';\nCREATE OR ALTER USER %2 PASSWORD '%3';\nCREATE OR ALTER USER KX_READONLY PASSWORD '%3';\n"
+                                   "GRANT CREATE DATABASE TO USER %2;\nCOMMIT;\nDROP DATABASE;\n")
+                        .arg(scratch, owner, password));
+    }
+
+    static void dropDatabase(const QString &path) { isql(QStringLiteral("CONNECT '127.0.0.1:%1';\nDROP DATABASE;\n").arg(path)); }
+
+    // Lets the server's own user reach the files of a test folder.
+    static void openToServer(const QString &folder)
+    {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                          | QFileDevice::ExeGroup);
+    }
+
+    static void SetUpTestSuite()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/usr/sbin/fbguard")) || listening())
+            return;
+        const QString pidFile = QDir::temp().filePath(QStringLiteral("kx-fbguard-%1.pid").arg(QCoreApplication::applicationPid()));
+        QFile::remove(pidFile);
+        run(QStringLiteral("su"), {QStringLiteral("-s"), QStringLiteral("/bin/sh"), QStringLiteral("firebird"), QStringLiteral("-c"),
+                                   QStringLiteral("/usr/sbin/fbguard -pidfile %1 -daemon -forever").arg(pidFile)});
+        for (int i = 0; i < 50 && !listening(); ++i)
+            QThread::msleep(200);
+        QFile file(pidFile);
+        if (file.open(QIODevice::ReadOnly))
+            startedGuard() = file.readAll().trimmed().toLongLong();
+        file.remove();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (startedGuard() > 0)
+            QProcess::execute(QStringLiteral("kill"), {QString::number(startedGuard())});
+        startedGuard() = 0;
+    }
+
+private:
+    static qint64 &startedGuard()
+    {
+        static qint64 pid = 0;
+        return pid;
+    }
+};
