@@ -80,7 +80,6 @@ bool AppLog::savesAtOnce(const QString &text)
 {
     static const QStringList closing = {
         QStringLiteral("Error"),
-        QStringLiteral("Moving file to Done Folder... - "),
         QStringLiteral("No file to Import... - "),
         QStringLiteral("Import Done..."),
     };

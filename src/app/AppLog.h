@@ -54,8 +54,9 @@ public:
 
     static QString formatLine(const QDateTime &when, const QString &text);
     static QString dayFileName(const QString &folder, const QDate &day);
-    // Lines after which a batched log is saved at once: errors, and the lines that end a file,
-    // an entry or the run of an unattended run.
+    // Lines after which a batched log is saved at once: errors, and the lines that end an entry
+    // without files or the run of an unattended run. A file that went well waits for the
+    // second like any other line: a durable write per file would cost more than its rows.
     static bool savesAtOnce(const QString &text);
 
 Q_SIGNALS:

@@ -7,6 +7,7 @@
 #include "TableFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -229,8 +230,15 @@ void SaveOptionFile(const MemTable &table, const QString &fileName)
 
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
+    const QByteArray bytes = reindent(xml);
+    // Templates are saved at every verification and posting of every file of an unattended run,
+    // mostly unchanged: rewriting the same bytes would cost a durable write each time.
+    QFile current(fileName);
+    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return;
+    current.close();
     // The option file holds scrambled passwords: a new one is for its owner only.
-    TableFile::save(fileName, reindent(xml), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TableFile::save(fileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     OptionFileCache::forget(fileName);
 }
 

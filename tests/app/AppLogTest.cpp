@@ -158,7 +158,7 @@ TEST_F(AppLogTest, AnUnusableOptionFileNeverBreaksTheCaller)
     EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral("still shown ")));
 }
 
-TEST_F(AppLogTest, BatchedLinesWaitForTheSecondOrALineThatClosesAFile)
+TEST_F(AppLogTest, BatchedLinesWaitForTheSecondOrAnError)
 {
     log.setBatched(true);
     log.AddLog(QStringLiteral("first")); // nothing saved yet: at once
@@ -168,7 +168,9 @@ TEST_F(AppLogTest, BatchedLinesWaitForTheSecondOrALineThatClosesAFile)
     EXPECT_TRUE(log.pending());
 
     log.AddLog(QStringLiteral("Moving file to Done Folder... - /pending/agents.xlsx"));
-    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("A1")));
+    EXPECT_FALSE(option(QStringLiteral("PostLog")).contains(QStringLiteral("A1"))) << "a file that went well waits too";
+    log.AddLog(QStringLiteral("Error Import : Message AGENT - bad file"));
+    EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("Moving file")));
     EXPECT_FALSE(log.pending());
 
     log.AddLog(QStringLiteral("Post AGENT : A2 - Ok"));
@@ -208,7 +210,7 @@ TEST_F(AppLogTest, BatchedLinesAreSavedByFlushByEndingTheBatchAndByTheLogsEnd)
     EXPECT_TRUE(option(QStringLiteral("PostLog")).contains(QStringLiteral("the last words")));
 }
 
-TEST_F(AppLogTest, ErrorsAndTheLinesThatCloseAFileOrTheRunAreSavedAtOnce)
+TEST_F(AppLogTest, ErrorsAndTheLinesThatCloseAnEntryOrTheRunAreSavedAtOnce)
 {
     const struct {
         QString text;
@@ -217,7 +219,7 @@ TEST_F(AppLogTest, ErrorsAndTheLinesThatCloseAFileOrTheRunAreSavedAtOnce)
         {QStringLiteral("Error : The specified path was not found"), true},
         {QStringLiteral("Error Import : Message AGENT - bad file"), true},
         {QStringLiteral("Error Post : Message AGENT - A1 : refused "), true},
-        {QStringLiteral("Moving file to Done Folder... - /p/a.xlsx"), true},
+        {QStringLiteral("Moving file to Done Folder... - /p/a.xlsx"), false},
         {QStringLiteral("No file to Import... - AGENT"), true},
         {QStringLiteral("Import Done..."), true},
         {QStringLiteral("Post AGENT : A1 - Ok"), false},

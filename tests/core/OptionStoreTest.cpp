@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -427,6 +429,24 @@ TEST_F(OptionStoreTest, SaveFormattedXmlIndentsAndRefusesBrokenText)
     EXPECT_TRUE(bytes.contains("b=\"&amp;\""));
     EXPECT_THROW(SaveFormattedXml(QStringLiteral("<a><b></a>"), path), AppError);
     EXPECT_EQ(fileBytes(path), bytes);
+}
+
+// A file that already holds exactly the new bytes is left as it is (no new file replaces it);
+// any other content, even of the same length, is replaced.
+TEST_F(OptionStoreTest, SaveFormattedXmlLeavesAFileHoldingTheSameBytes)
+{
+    const QString path = dir.filePath(QStringLiteral("t.xml"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    SaveFormattedXml(QStringLiteral("<a><b>one</b></a>"), path);
+    const ino_t first = inode();
+    SaveFormattedXml(QStringLiteral("<a>\n<b>one</b></a>"), path);
+    EXPECT_EQ(inode(), first) << "the same bytes once indented";
+    SaveFormattedXml(QStringLiteral("<a><b>two</b></a>"), path);
+    EXPECT_NE(inode(), first);
+    EXPECT_TRUE(fileBytes(path).contains("<b>two</b>"));
 }
 
 // Text made only of blanks is a value (a separator, a padded code) and must survive the layout.
