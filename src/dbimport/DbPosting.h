@@ -6,6 +6,7 @@
 #include <functional>
 
 class MemTable;
+class QWidget;
 
 // What one posting run needs from the direct database window: its open connection, the loaded
 // rows with the mapping read through `fieldValue`, and the window's log, progress and question.
@@ -24,10 +25,14 @@ struct DbPostContext {
 // Writes the loaded rows straight into one detail table of the company database.
 namespace DbPosting {
 // "" when every field the table must have is mapped, else the first missing one as the target
-// list names it. `cdsTarget` is the window's target list (TargetField, SourceField).
+// list names it. `cdsTarget` is the window's mapping list (TargetField, MappedField).
 QString mustMapMissing(const QString &bizType, int buildNo, const MemTable &cdsTarget);
 // Whether `bizType` (matched without regard to case) has a posting routine.
 bool hasRoutine(const QString &bizType);
-// Runs the routine of `bizType` over the rows and returns its end message.
+// Runs the routine of `bizType` over the rows and returns its end message ("" when `bizType`
+// has no routine). A refused statement raises AppError with the database's message after the
+// whole run has been rolled back.
 QString post(const QString &bizType, DbPostContext &context);
+// The delete question of "Delete Existing Data..."; true when the user chose to delete.
+bool askDeleteExisting(QWidget *parent);
 }

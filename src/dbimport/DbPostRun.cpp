@@ -1,0 +1,168 @@
+#include "DbPostRun.h"
+
+#include "DbPostTables.h"
+#include "DbPosting.h"
+
+#include "AppError.h"
+#include "MemTable.h"
+#include "TextUtils.h"
+
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QTime>
+
+namespace {
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+bool readsAsTime(const QString &text)
+{
+    const QLocale locale;
+    const QStringList formats{locale.timeFormat(QLocale::LongFormat), locale.timeFormat(QLocale::ShortFormat), QStringLiteral("h:m:s"),
+                              QStringLiteral("h:m"), QStringLiteral("h:m:s AP"), QStringLiteral("h:m AP")};
+    for (const QString &format : formats)
+        if (locale.toTime(text, format).isValid() || QTime::fromString(text, format).isValid())
+            return true;
+    return false;
+}
+
+// A loaded date is day/month/year, whatever the locale; a time of day may follow it.
+QDate readDate(const QString &value)
+{
+    const QString day = value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString time = value.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+    const QDate date = QDate::fromString(day, QStringLiteral("d/M/yyyy"));
+    if (!date.isValid() || (!time.isEmpty() && !readsAsTime(time)))
+        throw AppError(QStringLiteral("'%1' is not a valid date").arg(CutValue(value)));
+    return date;
+}
+
+} // namespace
+
+DbPostRun::DbPostRun(const DbPostTable &table, DbPostContext &context)
+    : m_table(table)
+    , m_context(context)
+    , m_insert(table.insertFor(context.buildNo), table.unbounded)
+    , m_delete(table.remove, table.unbounded)
+{
+    m_names = m_insert.names();
+    for (const QString &name : m_delete.names())
+        if (!m_names.contains(name))
+            m_names << name;
+}
+
+DbPostRun::~DbPostRun() = default;
+
+QString DbPostRun::run()
+{
+    QSqlDatabase &db = m_context.db;
+    if (!db.transaction())
+        throw AppError(errorText(db.lastError()));
+    try {
+        walk();
+        if (m_table.followUp)
+            for (const QString &statement : m_table.followUp(m_context.buildNo))
+                execute(statement, {});
+        m_prepared.clear();
+        if (!db.commit())
+            throw AppError(errorText(db.lastError()));
+    } catch (const AppError &error) {
+        m_prepared.clear();
+        db.rollback();
+        throw AppError(error.message() + QStringLiteral("\nNothing of this posting was written to the database."));
+    } catch (...) {
+        m_prepared.clear();
+        db.rollback();
+        throw;
+    }
+    return m_table.endMessage;
+}
+
+void DbPostRun::walk()
+{
+    MemTable &rows = *m_context.rows;
+    const int count = rows.recordCount();
+    const int checked = rows.fieldIndex(QStringLiteral("Checked"));
+    int position = 0;
+    rows.first();
+    while (!rows.eof()) {
+        if (m_context.progress)
+            m_context.progress(++position, count);
+        if (checked >= 0 && rows.asString(checked) == QLatin1String("T")) {
+            const DbPostRow row = readRow();
+            if (m_context.deleteExisting)
+                deleteOnce(row);
+            if (m_table.logInsert && m_context.log)
+                m_context.log(m_insert.text(row));
+            execute(m_insert, row);
+        }
+        rows.next();
+    }
+}
+
+DbPostRow DbPostRun::readRow() const
+{
+    DbPostRow row;
+    for (const QString &name : m_names) {
+        const QString value = m_context.fieldValue(name);
+        if (m_table.dates.contains(name))
+            row.insert(name, value.isEmpty() ? DbPostValue::nullDate() : DbPostValue::dateOf(readDate(value)));
+        else if (m_table.textOrNull.contains(name))
+            row.insert(name, DbPostValue::textOrNull(value));
+        else
+            row.insert(name, DbPostValue::textOf(value));
+    }
+    if (m_table.special)
+        m_table.special(row, m_context);
+    return row;
+}
+
+void DbPostRun::deleteOnce(const DbPostRow &row)
+{
+    QString key;
+    for (const QString &name : m_table.key)
+        key += row.value(name).literal(false);
+    if (m_keysDeleted.contains(key))
+        return;
+    m_keysDeleted.insert(key);
+    const bool carryOut = deleteAnswer();
+    if (m_table.logDelete && m_context.log)
+        m_context.log(m_delete.text(row));
+    if (carryOut)
+        execute(m_delete, row);
+}
+
+bool DbPostRun::deleteAnswer()
+{
+    if (!m_table.askBeforeDelete)
+        return true;
+    if (m_answer == 0)
+        m_answer = m_context.askDelete && m_context.askDelete() ? 1 : 2;
+    return m_answer == 1;
+}
+
+void DbPostRun::execute(const DbPostStatement &statement, const DbPostRow &row)
+{
+    QVariantList bound;
+    const QString sql = statement.sql(row, bound);
+    execute(sql, bound);
+}
+
+void DbPostRun::execute(const QString &sql, const QVariantList &bound)
+{
+    std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
+    if (!query) {
+        query = std::make_shared<QSqlQuery>(m_context.db);
+        if (!query->prepare(sql))
+            throw AppError(errorText(query->lastError()));
+    }
+    for (int i = 0; i < bound.size(); ++i)
+        query->bindValue(i, bound.at(i));
+    if (!query->exec())
+        throw AppError(errorText(query->lastError()));
+}
