@@ -48,6 +48,10 @@ struct ImportWindowSettings
     bool hasVerifyStep = true;    // without it the post button is step 3 and nothing is verified
     bool verifyInShowWait = true;
     bool postAfterVerifyOnly = false; // the post button waits for a verification
+    // The post button waits for a verification that walked every row and found no fault in any.
+    bool postNeedsCleanVerify = false;
+    bool saveSettingAtPost = true; // "&4. Post To A/c" saves the templates before posting
+    bool showsDefaults = true;     // the mapping grid shows (and lets the user type) DefaultValue
     bool postClearsRowFilter = false; // posting ends any filter chosen in the grid's pop-up
     bool recordCounterOnScroll = false; // "Record %s of %s " while moving in the loaded rows
     bool hasAutoPost = true;

@@ -448,8 +448,9 @@ bool TfmImportWindow::controlColumnShown(const QString &) const
 void TfmImportWindow::configureTargetGrid()
 {
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
+    const int preset = m_settings.showsDefaults ? -1 : cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
-        cxGridTarget->setColumnHidden(column, column == seq);
+        cxGridTarget->setColumnHidden(column, column == seq || column == preset);
     // Field names and the defaults (the must-map marker above all) are read whole at first sight.
     cxGridTarget->resizeColumnsToContents();
 }
@@ -1032,8 +1033,8 @@ void TfmImportWindow::cxBtnVerifyClick()
         if (!Preverify())
             return;
         SaveSettingClick();
-        verifyRows();
-        cxBtnPost->setEnabled(true);
+        const bool clean = verifyRows();
+        cxBtnPost->setEnabled(!m_settings.postNeedsCleanVerify || clean);
     };
     if (m_settings.verifyInShowWait)
         runBusy(step);
@@ -1130,7 +1131,7 @@ void TfmImportWindow::keyPressEvent(QKeyEvent *event)
 
 // --- step 3 (the loop) -----------------------------------------------------------------------
 
-void TfmImportWindow::verifyRows()
+bool TfmImportWindow::verifyRows()
 {
     StepScope running(*this, Step::Verify);
     // Every loaded row, whatever a filter shows: a row that changes under "Show Checked Only" must
@@ -1157,10 +1158,13 @@ void TfmImportWindow::verifyRows()
         if (cdsData.fieldIndex(name) >= 0)
             lookups << name;
     }
+    bool clean = cdsData.active();
     ViewRows::forEach(cdsData, rows, [&](int counter) {
         cxPB->setValue(counter);
-        if (stopRequested(QStringLiteral("Verify"), counter - 1, total))
+        if (stopRequested(QStringLiteral("Verify"), counter - 1, total)) {
+            clean = false;
             return false;
+        }
         if (m_settings.verifyScope == ImportWindowSettings::VerifyScope::CheckedRows
             && cdsData.asString(kChecked) != QLatin1String("T"))
             return true;
@@ -1182,6 +1186,7 @@ void TfmImportWindow::verifyRows()
                 cdsData.setAsString(kAction, QStringLiteral("RR"));
             }
             CanMove = false;
+            clean = false;
             if (host.AAuto())
                 host.AddLog(formatLog(m_settings.verifyErrorLog, {lBizType, text}));
         } else {
@@ -1193,6 +1198,7 @@ void TfmImportWindow::verifyRows()
         cdsData.post();
         return true;
     });
+    return clean;
 }
 
 // The codes of the rows the loop will verify, read as mappedCell reads them, so that Kestrix is
@@ -1230,7 +1236,8 @@ void TfmImportWindow::cxBtnPostClick()
         // Pressed without "&3. Verify", the must-map refusal still keeps the marker out of Kestrix.
         if (!Preverify())
             return;
-        SaveSettingClick();
+        if (m_settings.saveSettingAtPost)
+            SaveSettingClick();
         postRows();
     });
 }

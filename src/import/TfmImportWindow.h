@@ -235,7 +235,7 @@ private:
     void afterLoad();
     void runBusy(const std::function<void()> &step); // ShowWait
     void runAction(const std::function<void()> &step); // errors to the standard error box
-    void verifyRows();
+    bool verifyRows(); // whether every row was walked and passed
     void prefetchLookups(const QList<int> &rows);
     void setFilter(const QString &text);
     QList<int> selectedRecNos() const;
