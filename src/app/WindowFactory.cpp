@@ -2,6 +2,7 @@
 
 #include "AutoPostList.h"
 #include "TfmTableSingle.h"
+#include "TfmTableSingleGLAcc.h"
 
 namespace WindowFactory {
 
@@ -11,6 +12,8 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
     switch (window) {
     case W::TableSingle:
         return new TfmTableSingle(host);
+    case W::TableSingleGLAcc:
+        return new TfmTableSingleGLAcc(host);
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@ const QList<WindowMenuItem> &all()
 {
     using W = WindowMenuItem::Window;
     static const QList<WindowMenuItem> items {
+        {QStringLiteral("dxbsi_GL"), QStringLiteral("dxbb_GLAcc"), QStringLiteral("&1. Maintain Account..."), QStringLiteral("Maintain Account..."), QStringLiteral("GL_ACC"), W::TableSingleGLAcc},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbb_AR_DP"), QStringLiteral("&8. Customer Deposit..."), QStringLiteral("Customer Deposit..."), QStringLiteral("AR_DP"), W::TableSingle},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbb_ARDPRefund"), QStringLiteral("8A. Customer Deposit - Refund..."), QStringLiteral("Customer Deposit - Refund..."), QStringLiteral("AR_DPDTL_REFUND"), W::TableSingle},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxb_ARDPForfeit"), QStringLiteral("8B. Customer Deposit - Forfeit..."), QStringLiteral("Customer Deposit - Forfeit..."), QStringLiteral("AR_DPDTL_FORFEIT"), W::TableSingle},
