@@ -10,6 +10,7 @@
 #include "AppError.h"
 #include "MemTable.h"
 #include "TableReader.h"
+#include "WorkbookRowWriter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -160,8 +162,8 @@ TEST_F(MergeTest, KeyNamesAndValuesNeverBecomeStatementText)
 {
     // A header name and values that would end a quoted name or text in a pasted statement.
     const QStringList header{"Key'];DROP TABLE Dtl;--", "Note"};
-    SampleFiles::text(path("h.csv"), header, {{"O'Neil", "h"}, {"x\"y", "q"}});
-    SampleFiles::text(path("d.csv"), header, {{"O'Neil", "d"}, {"x\"y", "e"}});
+    SampleFiles::text(path("h.csv"), header, {{"O'Neil", "h"}, {"x\"y", "q"}, {"Ünïcødé 日期", "u"}});
+    SampleFiles::text(path("d.csv"), header, {{"Ünïcødé 日期", "v"}, {"O'Neil", "d"}, {"x\"y", "e"}});
     // The readers give the column the name the key list shows.
     MemTable fields;
     host.GetNewXlsSheet(path("h.csv"), ",");
@@ -169,7 +171,8 @@ TEST_F(MergeTest, KeyNamesAndValuesNeverBecomeStatementText)
     const QString key = fields.fieldDef(0).name;
     const QString result = path("quoted.xlsx");
     ASSERT_EQ(merge({path("h.csv"), ",", 0, key}, {path("d.csv"), ",", 0, key}, result), ReadStatus::Complete);
-    EXPECT_EQ(readBack(result).rows, Rows({{"O'Neil", "h", "O'Neil", "d"}, {"x\"y", "q", "x\"y", "e"}}));
+    EXPECT_EQ(readBack(result).rows,
+              Rows({{"O'Neil", "h", "O'Neil", "d"}, {"x\"y", "q", "x\"y", "e"}, {"Ünïcødé 日期", "u", "Ünïcødé 日期", "v"}}));
 }
 
 TEST_F(MergeTest, AMissingKeyOrUnreadableFileFailsWithoutAFile)
@@ -239,6 +242,25 @@ TEST_F(MergeTest, ProgressNamesEachStageAndCanStopTheMerge)
                   ReadStatus::Cancelled);
         EXPECT_FALSE(QFile::exists(result));
     }
+}
+
+TEST(MergedWorkbook, AnXlsResultBeyondItsRowLimitIsRefusedWithoutAFile)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("big.xls"));
+    {
+        auto writer = WorkbookRowWriter::create(file, {QStringLiteral("N")});
+        const std::vector<QString> row{QStringLiteral("x")};
+        for (int r = 1; r < 65536; ++r)
+            writer->addRow(row);
+        try {
+            writer->addRow(row);
+            ADD_FAILURE() << "row 65,536 taken";
+        } catch (const AppError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("65535 rows"))) << e.what();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(MergeColumns, NamesMetBeforeGetTheFirstFreeNumber)
