@@ -196,8 +196,9 @@ TEST_F(MergeTest, AMissingKeyOrUnreadableFileFailsWithoutAFile)
             merge(c.header, c.detail, result);
             ADD_FAILURE() << "no error";
         } catch (const AppError &e) {
-            if (c.message)
+            if (c.message) {
                 EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.message));
+            }
         }
         EXPECT_FALSE(QFile::exists(result));
     }
