@@ -85,7 +85,11 @@ QString DbPostStatement::sql(const DbPostRow &row, QVariantList &bound) const
             continue;
         case DbPostValue::Kind::Null:
         case DbPostValue::Kind::Text:
-            bound << (value.kind == DbPostValue::Kind::Null ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.text));
+            // A null QString would reach the database as NULL; an empty value is the empty text.
+            if (value.kind == DbPostValue::Kind::Null)
+                bound << QVariant(QMetaType::fromType<QString>());
+            else
+                bound << QVariant(value.text.isNull() ? QString(QLatin1String("")) : value.text);
             sql += part.unbounded ? QStringLiteral("?") : QStringLiteral("CAST(? AS VARCHAR(8191))");
             continue;
         }
