@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +28,27 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
     b->setObjectName(name);
     return b;
 }
+
+// A template's cell read as its mapping ("UOM = UOM1, RATE = RATE1") instead of its packet.
+class TemplateFieldsDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        try {
+            QStringList mapped;
+            for (const TemplateRow &row : TemplateRowsOf(value.toString())) {
+                if (!row.mapped.isEmpty())
+                    mapped.append(row.target + QStringLiteral(" = ") + row.mapped);
+            }
+            return mapped.isEmpty() ? QStringLiteral("(no column mapped)") : mapped.join(QStringLiteral(", "));
+        } catch (const AppError &) {
+            return QStyledItemDelegate::displayText(value, locale);
+        }
+    }
+};
 
 } // namespace
 
@@ -56,7 +78,10 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->verticalHeader()->hide();
+        grid->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->minimumSectionSize());
         grid->horizontalHeader()->setStretchLastSection(true);
+        grid->horizontalHeader()->setSectionResizeMode(tab.list->table().fieldIndex(kSeq), QHeaderView::ResizeToContents);
+        grid->setItemDelegateForColumn(tab.list->table().fieldIndex(QStringLiteral("TemplateFields")), new TemplateFieldsDelegate(grid));
         grid->setWordWrap(false);
         pageLayout->addWidget(grid, 1);
         auto *remove = new QToolButton(page);
@@ -94,6 +119,7 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
     cxGridWorking = new ImportGridView(MappingDrop::Grid::Target, side);
     cxGridWorking->setObjectName(QStringLiteral("cxGridWorking"));
     cxGridWorking->verticalHeader()->hide();
+    cxGridWorking->verticalHeader()->setDefaultSectionSize(cxGridWorking->verticalHeader()->minimumSectionSize());
     cxGridWorking->horizontalHeader()->setStretchLastSection(true);
     sideLayout->addWidget(cxGridWorking, 1);
     auto *buttons = new QHBoxLayout;

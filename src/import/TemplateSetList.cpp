@@ -142,9 +142,7 @@ QList<TemplateRow> TemplateSetList::templateRows(int seq) const
     const int row = physicalOfSeq(m_table, seq);
     if (row < 0)
         throw AppError(QStringLiteral("%1: no template %2").arg(m_name).arg(seq));
-    MemTable list;
-    readMappingList(list, m_table.physicalText(row, m_table.fieldIndex(kTemplateFields)));
-    return rowsOf(list);
+    return TemplateRowsOf(m_table.physicalText(row, m_table.fieldIndex(kTemplateFields)));
 }
 
 void TemplateSetList::clearSaved()
@@ -328,6 +326,13 @@ void TemplateSetList::remove(int seq)
         m_shownSeq = -1;
     m_table.setRecNo(row + 1);
     m_table.remove();
+}
+
+QList<TemplateRow> TemplateRowsOf(const QString &packet)
+{
+    MemTable list;
+    readMappingList(list, packet);
+    return rowsOf(list);
 }
 
 bool KeyFieldPasses(const QList<TemplateRow> &rows, const QString &field,

@@ -96,6 +96,10 @@ private:
     int m_shownSeq = -1;
 };
 
+// The rows of a template's packet (a TemplateFields cell) in their Seq order; AppError when the
+// text is no mapping list.
+QList<TemplateRow> TemplateRowsOf(const QString &packet);
+
 // The key-field test of a detail row: true when the template does not map `field` (or does not
 // hold it), else whether the item's cell of the mapped column, trimmed, is not empty.
 bool KeyFieldPasses(const QList<TemplateRow> &rows, const QString &field,

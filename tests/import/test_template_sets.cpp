@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -611,6 +612,13 @@ TEST_F(TemplatePanelTest, EditShowsTheCurrentRowAndDoubleClickShowsATemplate)
     lists[1]->beginNew(source);
     setWorking(*lists[1], QStringLiteral("BARCODE"), QStringLiteral("MappedField"), QStringLiteral("ITEM"));
     lists[1]->save();
+
+    // The tab's grid reads each template as its mapping.
+    auto *shown = qobject_cast<QStyledItemDelegate *>(panel->tabGrid(1)->itemDelegateForColumn(1));
+    ASSERT_NE(shown, nullptr);
+    const MemTable &barcodes = lists[1]->table();
+    EXPECT_EQ(shown->displayText(barcodes.cell(0, 1), QLocale()), QStringLiteral("(no column mapped)"));
+    EXPECT_EQ(shown->displayText(barcodes.cell(2, 1), QLocale()), QStringLiteral("UOM = UOM2, BARCODE = ITEM"));
 
     panel->showTemplate(1, 2); // Seq 2
     EXPECT_EQ(lists[1]->shownSeq(), 2);
