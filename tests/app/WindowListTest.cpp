@@ -145,7 +145,7 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
             shown << a->menu()->objectName();
     }
     // A record-kind menu shows once it holds an item of a window the program has.
-    EXPECT_EQ(shown, QStringList({QStringLiteral("File1"), QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbsi_Supplier"),
+    EXPECT_EQ(shown, QStringList({QStringLiteral("File1"), QStringLiteral("dxbsi_GL"), QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbsi_Supplier"),
                                   QStringLiteral("dxbsi_Sales"), QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbsi_Tools"),
                                   QStringLiteral("Window1"), QStringLiteral("Help1")}));
     for (const char *name : {"dxbsi_GL", "dxbsi_Customer", "dxbsi_Supplier", "dxbsi_Sales", "dxbsi_Purchase",

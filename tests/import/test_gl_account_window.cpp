@@ -11,6 +11,7 @@
 #include "SampleFiles.h"
 #include "TfmTableSingleGLAcc.h"
 #include "TfrSpinEditFromTo.h"
+#include "WindowFactory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -140,6 +141,29 @@ TEST_F(GLAccountWindowTest, CreationBuildsTheMappingListWithoutDefaultsAndTheWin
             items << action->text();
     }
     EXPECT_EQ(items, (QStringList {QStringLiteral("Show Checked Only"), QStringLiteral("Show UnChecked Only"), QStringLiteral("Show All")}));
+}
+
+// The GL menu's first item opens the window; no entry of the auto post list ever does.
+TEST_F(GLAccountWindowTest, TheGLMenuOpensTheWindowAndNoUnattendedRunDoes)
+{
+    const WindowMenuItem *account = nullptr;
+    QStringList glItems;
+    for (const WindowMenuItem &item : WindowMenuItems::all()) {
+        if (item.menu == QLatin1String("dxbsi_GL"))
+            glItems << (item.isSeparator() ? QStringLiteral("-") : item.name);
+        if (item.name == QLatin1String("dxbb_GLAcc"))
+            account = &item;
+    }
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(glItems.value(0), QStringLiteral("dxbb_GLAcc"));
+    EXPECT_EQ(account->menuCaption, QStringLiteral("&1. Maintain Account..."));
+    EXPECT_EQ(account->windowCaption, QStringLiteral("Maintain Account..."));
+    EXPECT_EQ(account->bizType, QStringLiteral("GL_ACC"));
+    EXPECT_EQ(account->window, WindowMenuItem::Window::TableSingleGLAcc);
+    std::unique_ptr<QWidget> made(WindowFactory::create(account->window, host));
+    EXPECT_NE(qobject_cast<TfmTableSingleGLAcc *>(made.get()), nullptr);
+    for (int ftype = -1; ftype < 64; ++ftype)
+        EXPECT_NE(WindowFactory::forAutoPostType(ftype), std::optional(WindowMenuItem::Window::TableSingleGLAcc)) << ftype;
 }
 
 TEST_F(GLAccountWindowTest, LoadingAddsCheckedAndStatusAndSetsToToTheRowCount)
