@@ -6,7 +6,6 @@
 #include "OptionStore.h"
 #include "SheetTableReader.h"
 
-#include "AppError.h"
 #include "MemTable.h"
 
 #include <QComboBox>
@@ -17,6 +16,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
