@@ -10,6 +10,7 @@
 #include "MessageLayer.h"
 #include "SampleFiles.h"
 #include "TfmTableSingleGLAcc.h"
+#include "TestPaths.h"
 #include "TfrSpinEditFromTo.h"
 #include "WindowFactory.h"
 
@@ -183,6 +184,29 @@ TEST_F(GLAccountWindowTest, LoadingAddsCheckedAndStatusAndSetsToToTheRowCount)
     EXPECT_FALSE(w->DBTV->model()->flags(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("Checked")))) & Qt::ItemIsEditable);
     w->cdsData.setRecNo(2);
     EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 2 of 3 "));
+}
+
+// The record range limits what an Access table loads once "Split Record" is ticked.
+TEST_F(GLAccountWindowTest, TheRecordRangeLimitsAnAccessTableWithSplitRecord)
+{
+    auto w = window();
+    w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
+    const int categories = w->cxCBTable->findText(QStringLiteral("Categories"));
+    ASSERT_GE(categories, 0);
+    w->cxCBTable->setCurrentIndex(categories);
+    w->cxBtnGetDataClick();
+    ASSERT_GT(w->cdsData.recordCount(), 4);
+    const QString second = cell(*w, QStringLiteral("CategoryName"), 1);
+    EXPECT_EQ(w->cdsData.fieldIndex(QStringLiteral("Action")), -1);
+
+    w->frSEFT->SplitRecord->setChecked(true);
+    w->frSEFT->setFromValue(2);
+    w->frSEFT->setToValue(4);
+    w->cxBtnGetDataClick();
+    EXPECT_EQ(w->cdsData.recordCount(), 3);
+    EXPECT_EQ(cell(*w, QStringLiteral("CategoryName"), 0), second);
+    EXPECT_EQ(cell(*w, QStringLiteral("Checked"), 2), QStringLiteral("T"));
+    EXPECT_EQ(w->frSEFT->toValue(), 3);
 }
 
 TEST_F(GLAccountWindowTest, VerificationChecksBothTypeCodesAgainstTheirLists)
