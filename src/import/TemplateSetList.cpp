@@ -4,6 +4,8 @@
 #include "FieldMapping.h"
 #include "OptionStore.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -145,6 +147,14 @@ QList<TemplateRow> TemplateSetList::templateRows(int seq) const
     return TemplateRowsOf(m_table.physicalText(row, m_table.fieldIndex(kTemplateFields)));
 }
 
+QList<TemplateSetList::SavedTemplate> TemplateSetList::savedTemplates() const
+{
+    QList<SavedTemplate> saved;
+    for (int seq : savedSeqs())
+        saved.append({seq, templateRows(seq)});
+    return saved;
+}
+
 void TemplateSetList::clearSaved()
 {
     endEdit();
@@ -265,6 +275,13 @@ void TemplateSetList::save()
         m_working.post();
     const QString packet = QString::fromUtf8(DataPacket::write(m_working));
     const int seq = m_editingSeq;
+    const bool wasFiltered = templateFilter();
+    setTemplateFilter(false); // the blank template is edited like any other
+    const auto restoreFilter = qScopeGuard([&] {
+        if (m_table.state() == MemTable::State::Edit || m_table.state() == MemTable::State::Insert)
+            m_table.cancel();
+        setTemplateFilter(wasFiltered);
+    });
     if (m_editingNew) {
         m_table.append();
         m_table.setValue(kSeq, seq);
@@ -322,8 +339,10 @@ void TemplateSetList::remove(int seq)
         return;
     if (m_editingSeq == seq)
         endEdit();
-    if (m_shownSeq == seq)
+    if (m_shownSeq == seq) {
         m_shownSeq = -1;
+        defineWorking();
+    }
     m_table.setRecNo(row + 1);
     m_table.remove();
 }

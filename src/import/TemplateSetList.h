@@ -45,6 +45,13 @@ public:
     // The template's mapping in its Seq order. Parses the packet: call once per template and
     // posting, not once per loaded row. AppError when the list holds no such template.
     QList<TemplateRow> templateRows(int seq) const;
+    // Every saved template with its mapping, in Seq order, each packet parsed once (posting).
+    struct SavedTemplate
+    {
+        int seq;
+        QList<TemplateRow> rows;
+    };
+    QList<SavedTemplate> savedTemplates() const;
     void clearSaved(); // every saved template removed (a new file); an edit under way is dropped
 
     // The filter "Seq <> 0": while on, the table's view shows only the saved templates.

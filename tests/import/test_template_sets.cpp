@@ -232,6 +232,18 @@ TEST_F(TemplateSetsTest, CancelledEditKeepsTheTemplate)
     categories.remove(1);
     EXPECT_FALSE(categories.editing());
     EXPECT_EQ(categories.savedSeqs(), QList<int>());
+    EXPECT_EQ(categories.working().recordCount(), 0); // nothing left showing a deleted template
+
+    // A template only shown keeps showing when another one is deleted.
+    saveTemplate(categories, source, QStringLiteral("CATEGORY"), QStringLiteral("ITEM"));
+    saveTemplate(categories, source, QStringLiteral("CATEGORY"), QStringLiteral("UOM2"));
+    categories.show(2);
+    categories.remove(1);
+    EXPECT_EQ(categories.shownSeq(), 2);
+    EXPECT_EQ(workingCell(categories, QStringLiteral("CATEGORY"), QStringLiteral("MappedField")), QStringLiteral("UOM2"));
+    categories.remove(2);
+    EXPECT_EQ(categories.shownSeq(), -1);
+    EXPECT_EQ(categories.working().recordCount(), 0);
 }
 
 TEST(StockItemSets, DefaultsOfTheItemCodeSetsComeFromTheSetBuilt)
@@ -470,6 +482,21 @@ TEST_F(TemplateSetsTest, FilterShowsOnlySavedTemplatesWhileOn)
     EXPECT_TRUE(prices.contains(0));
     EXPECT_EQ(saveTemplate(prices, source, QStringLiteral("QTY"), QStringLiteral("ITEM")), 3);
     EXPECT_EQ(prices.table().recordCount(), 3);
+
+    // Every saved template parsed once, in Seq order, whatever the filter shows.
+    const QList<TemplateSetList::SavedTemplate> saved = prices.savedTemplates();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved[0].seq, 1);
+    EXPECT_EQ(saved[2].seq, 3);
+    EXPECT_EQ(rowFor(saved[1].rows, QStringLiteral("UOM"))->mapped, QStringLiteral("UOM2"));
+
+    // The blank template, hidden by the filter, can still be edited; the filter stays on.
+    prices.beginEdit(0);
+    setWorking(prices, QStringLiteral("PRICETAG"), QStringLiteral("DefaultValue"), QStringLiteral("RETAIL"));
+    prices.save();
+    EXPECT_TRUE(prices.templateFilter());
+    EXPECT_EQ(prices.table().recordCount(), 3);
+    EXPECT_EQ(rowFor(prices.templateRows(0), QStringLiteral("PRICETAG"))->defaultValue, QVariant(QStringLiteral("RETAIL")));
 
     prices.setTemplateFilter(false);
     EXPECT_FALSE(prices.templateFilter());
