@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -445,9 +446,18 @@ TEST_F(GLAccountWindowTest, ThePatchCommandCopiesTheDeleteScript)
     w->lbPatchClick();
     EXPECT_FALSE(QFile::exists(target));
 
-    // With no file loaded the copy is written all the same.
+    // The link reads as one: underlined while the mouse is over it.
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(w->lbPatch, &enter);
+    EXPECT_TRUE(w->lbPatch->font().underline());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(w->lbPatch, &leave);
+    EXPECT_FALSE(w->lbPatch->font().underline());
+    EXPECT_EQ(w->lbPatch->cursor().shape(), Qt::PointingHandCursor);
+
+    // With no file loaded the copy is written all the same; a click on the link writes it.
     w->patchFilePrompt = [&] { return target; };
-    w->lbPatchClick();
+    QTest::mouseClick(w->lbPatch, Qt::LeftButton);
     ASSERT_TRUE(QFile::exists(target));
     MemTable shipped, copy;
     DataPacket::loadFromFile(shipped, w->patchSource);
