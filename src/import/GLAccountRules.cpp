@@ -72,7 +72,8 @@ const QStringList &mustMap()
 
 QString rootCode(const QString &accType)
 {
-    return QLatin1Char('_') + accType + QLatin1Char('_');
+    // Verification takes a type in any letters; Kestrix keeps the roots under the listed codes.
+    return QLatin1Char('_') + accType.toUpper() + QLatin1Char('_');
 }
 
 qint64 GetParentKey(KxServer &server, const QString &code)

@@ -26,7 +26,7 @@ bool IsExclude(const QString &fieldName);
 bool PostExclude(const QString &fieldName);
 const QStringList &mustMap();
 
-// The code of the root account of an account type: "_CA_" for "CA".
+// The code of the root account of an account type: "_CA_" for "CA" (and for "ca").
 QString rootCode(const QString &accType);
 
 // The Dockey of the account whose code is the given one; -1 when Kestrix holds none.

@@ -329,7 +329,7 @@ TEST_F(GLAccountWindowTest, PostedAccountsHangUnderTheirParentsOrTheRootOfTheirT
         rows << QStringList {byType.last(), type + QStringLiteral(" account"), QString(), type, QString()};
     }
     const QString top = code(), middle = code(), leaf = code(), orphan = code(), lateParent = code(), underExisting = code(),
-                  unknownParent = code(), quoted = QStringLiteral("Q'") + code();
+                  unknownParent = code(), quoted = QStringLiteral("Q'") + code(), lowerType = code();
     rows << QStringList {top, QStringLiteral("Top"), QString(), QStringLiteral("CA"), QStringLiteral("BA")}
          << QStringList {middle, QStringLiteral("Middle"), top, QStringLiteral("CA"), QStringLiteral("BA")}
          << QStringList {leaf, QStringLiteral("Leaf"), middle, QStringLiteral("CA"), QStringLiteral("ba")}
@@ -337,7 +337,8 @@ TEST_F(GLAccountWindowTest, PostedAccountsHangUnderTheirParentsOrTheRootOfTheirT
          << QStringList {lateParent, QStringLiteral("Late parent"), QString(), QStringLiteral("EP"), QString()}
          << QStringList {underExisting, QStringLiteral("Under existing"), existing, QStringLiteral("FA"), QStringLiteral("AD")}
          << QStringList {unknownParent, QStringLiteral("Unknown parent"), QStringLiteral("x' OR '1'='1"), QStringLiteral("SL"), QString()}
-         << QStringList {quoted, QStringLiteral("Quoted code"), QString(), QStringLiteral("CL"), QString()};
+         << QStringList {quoted, QStringLiteral("Quoted code"), QString(), QStringLiteral("CL"), QString()}
+         << QStringList {lowerType, QStringLiteral("Type in other letters"), QString(), QStringLiteral("oa"), QString()};
     auto w = loaded(rows);
     w->cxBtnVerifyClick();
     ASSERT_TRUE(w->cxBtnPost->isEnabled());
@@ -365,6 +366,7 @@ TEST_F(GLAccountWindowTest, PostedAccountsHangUnderTheirParentsOrTheRootOfTheirT
         {underExisting, dockey(existing), QStringLiteral("AD")},
         {unknownParent, root(QStringLiteral("SL")), QStringLiteral(" ")},
         {quoted, root(QStringLiteral("CL")), QStringLiteral(" ")},
+        {lowerType, root(QStringLiteral("OA")), QStringLiteral(" ")}, // verification took "oa" as OA
     };
     for (const Expected &e : expected) {
         SCOPED_TRACE(e.account.toStdString());
@@ -374,6 +376,41 @@ TEST_F(GLAccountWindowTest, PostedAccountsHangUnderTheirParentsOrTheRootOfTheirT
         EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT SPECIALACCTYPE FROM GL_ACC WHERE CODE = '%1'").arg(literal)), e.special);
     }
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM GL_ACC WHERE CODE = '%1'").arg(middle)), QStringLiteral("Middle"));
+}
+
+TEST_F(GLAccountWindowTest, TheParentKeyIsTheDockeyOfTheCodeAsTheCellHoldsIt)
+{
+    const QString quoted = QStringLiteral("P'") + code();
+    {
+        auto biz = host.server().BizObjects().Find(QStringLiteral("GL_ACC"));
+        biz->New();
+        KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+        main.FindField(QStringLiteral("Code")).SetAsString(quoted);
+        main.FindField(QStringLiteral("Description")).SetAsString(QStringLiteral("Quoted"));
+        main.FindField(QStringLiteral("AccType")).SetAsString(QStringLiteral("CA"));
+        main.FindField(QStringLiteral("Parent")).SetValue(-1);
+        biz->Save();
+        biz->Close();
+    }
+    QString literal = quoted;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    struct Case
+    {
+        const char *name;
+        QString code;
+        QString key;
+    };
+    const Case cases[] = {
+        {"a code with a quote", quoted, dockey(literal)},
+        {"a root", QStringLiteral("_CA_"), root(QStringLiteral("CA"))},
+        {"no such code", QStringLiteral("NOSUCH"), QStringLiteral("-1")},
+        {"a condition in the cell", QStringLiteral("x' OR '1'='1"), QStringLiteral("-1")},
+        {"longer than any code Kestrix holds", QString(9000, QLatin1Char('X')), QStringLiteral("-1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QString::number(GLAccountRules::GetParentKey(host.server(), c.code)), c.key);
+    }
 }
 
 TEST_F(GLAccountWindowTest, AParentNotInKestrixAndNoRootOfItsTypeLeavesTheAccountAtTheTop)
