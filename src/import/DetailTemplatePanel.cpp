@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QTabWidget>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,11 +61,22 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
     , m_sourceGrid(sourceGrid)
 {
     setObjectName(QStringLiteral("DetailTemplatePanel"));
-    auto *layout = new QHBoxLayout(this);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
-    cxTabDetail = new QTabWidget(this);
+    // The tabs span the whole panel, so that as many of them as possible show without scrolling;
+    // below them the active tab's templates and the working grid share a splitter.
+    cxTabDetail = new QTabBar(this);
     cxTabDetail->setObjectName(QStringLiteral("cxTabDetail"));
+    cxTabDetail->setExpanding(false);
+    cxTabDetail->setUsesScrollButtons(true);
+    layout->addWidget(cxTabDetail);
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("cxSplitterDetail"));
+    splitter->setChildrenCollapsible(false);
+    layout->addWidget(splitter, 1);
+    m_pages = new QStackedWidget(splitter);
     for (int i = 0; i < m_tabs.size(); ++i) {
         const Tab &tab = m_tabs.at(i);
         auto *page = new QWidget;
@@ -92,7 +105,8 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
         remove->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         remove->setAutoRaise(true);
         pageLayout->addWidget(remove, 0, Qt::AlignLeft);
-        cxTabDetail->addTab(page, tab.caption);
+        cxTabDetail->addTab(tab.caption);
+        m_pages->addWidget(page);
         m_tabGrids.append(grid);
 
         connect(grid, &QAbstractItemView::doubleClicked, this, [this, i](const QModelIndex &index) { showTemplate(i, index.row()); });
@@ -103,9 +117,7 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
         });
         connect(tab.list, &TemplateSetList::editingChanged, this, &DetailTemplatePanel::updateControls);
     }
-    layout->addWidget(cxTabDetail, 1);
-
-    auto *side = new QWidget(this);
+    auto *side = new QWidget(splitter);
     auto *sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     cxlblType = new QLabel(side);
@@ -130,13 +142,17 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
     for (QPushButton *b : {cxBtnNew, cxbtnEdit, cxbtnSave, cxBtnCancel})
         buttons->addWidget(b);
     sideLayout->addLayout(buttons);
-    layout->addWidget(side, 1);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
 
     connect(cxBtnNew, &QPushButton::clicked, this, [this] { runAction([this] { cxBtnNewClick(); }); });
     connect(cxbtnEdit, &QPushButton::clicked, this, [this] { runAction([this] { cxbtnEditClick(); }); });
     connect(cxbtnSave, &QPushButton::clicked, this, [this] { runAction([this] { cxbtnSaveClick(); }); });
     connect(cxBtnCancel, &QPushButton::clicked, this, [this] { runAction([this] { cxBtnCancelClick(); }); });
-    connect(cxTabDetail, &QTabWidget::currentChanged, this, &DetailTemplatePanel::updateControls);
+    connect(cxTabDetail, &QTabBar::currentChanged, this, [this](int index) {
+        m_pages->setCurrentIndex(index);
+        updateControls();
+    });
     connect(cxGridWorking, &ImportGridView::rowsDropped, this, [this](MappingDrop::Grid origin, int row) {
         if (origin == MappingDrop::Grid::Source)
             runAction([this, row] { dropOnWorking(row); });

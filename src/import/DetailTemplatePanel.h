@@ -11,7 +11,8 @@ class MemTable;
 class MemTableModel;
 class QLabel;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
+class QTabBar;
 class TemplateSetList;
 
 // The detail templates of a window: a tab per template list (its grid shows Seq and
@@ -55,7 +56,7 @@ public:
     void dropOnSource();         // the working grid's current row back onto the sources
 
     // --- controls (object names as the window's own) -------------------------------------------
-    QTabWidget *cxTabDetail = nullptr;
+    QTabBar *cxTabDetail = nullptr;
     ImportGridView *cxGridWorking = nullptr;
     QPushButton *cxBtnNew = nullptr;
     QPushButton *cxbtnEdit = nullptr;
@@ -73,6 +74,7 @@ private:
     void runAction(const std::function<void()> &action); // errors to the message layer
 
     QList<Tab> m_tabs;
+    QStackedWidget *m_pages = nullptr; // a page per tab: its templates' grid and navigator
     QList<ImportGridView *> m_tabGrids;
     MemTable &m_source;
     ImportGridView *m_sourceGrid;
