@@ -134,6 +134,16 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
     cxGridWorking->verticalHeader()->setDefaultSectionSize(cxGridWorking->verticalHeader()->minimumSectionSize());
     cxGridWorking->horizontalHeader()->setStretchLastSection(true);
     sideLayout->addWidget(cxGridWorking, 1);
+    for (const Tab &tab : m_tabs) {
+        auto *model = new MemTableModel(&tab.list->working(), this);
+        model->setEditable(true);
+        model->setReadOnlyFields({QStringLiteral("TargetField")});
+        connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+            if (cxGridWorking->model() == model)
+                hideWorkingSeq();
+        });
+        m_workingModels.append(model);
+    }
     auto *buttons = new QHBoxLayout;
     cxBtnNew = button(side, QStringLiteral("cxBtnNew"), QStringLiteral("&New..."));
     cxbtnEdit = button(side, QStringLiteral("cxbtnEdit"), QStringLiteral("&Edit..."));
@@ -149,8 +159,11 @@ DetailTemplatePanel::DetailTemplatePanel(const QList<Tab> &tabs, MemTable &sourc
     connect(cxbtnEdit, &QPushButton::clicked, this, [this] { runAction([this] { cxbtnEditClick(); }); });
     connect(cxbtnSave, &QPushButton::clicked, this, [this] { runAction([this] { cxbtnSaveClick(); }); });
     connect(cxBtnCancel, &QPushButton::clicked, this, [this] { runAction([this] { cxBtnCancelClick(); }); });
+    // Outside an edit the working grid follows the tabs: each list keeps the template it showed.
     connect(cxTabDetail, &QTabBar::currentChanged, this, [this](int index) {
         m_pages->setCurrentIndex(index);
+        if (!workingList().editing())
+            bindWorking(activeList());
         updateControls();
     });
     connect(cxGridWorking, &ImportGridView::rowsDropped, this, [this](MappingDrop::Grid origin, int row) {
@@ -231,21 +244,30 @@ void DetailTemplatePanel::bindWorking(TemplateSetList &list)
 {
     if (m_workingList == &list)
         return;
+    const int index = [&] {
+        for (int i = 0; i < m_tabs.size(); ++i) {
+            if (m_tabs.at(i).list == &list)
+                return i;
+        }
+        return -1;
+    }();
+    if (index < 0)
+        return;
     m_workingList = &list;
-    delete m_workingModel;
-    m_workingModel = new MemTableModel(&list.working(), cxGridWorking);
-    m_workingModel->setEditable(true);
-    m_workingModel->setReadOnlyFields({QStringLiteral("TargetField")});
-    cxGridWorking->setModel(m_workingModel);
-    cxGridWorking->setColumnHidden(list.working().fieldIndex(kSeq), true);
-    connect(m_workingModel, &QAbstractItemModel::modelReset, cxGridWorking, [this] {
-        if (m_workingList)
-            cxGridWorking->setColumnHidden(m_workingList->working().fieldIndex(kSeq), true);
+    QItemSelectionModel *previous = cxGridWorking->selectionModel();
+    cxGridWorking->setModel(m_workingModels.at(index));
+    delete previous;
+    hideWorkingSeq();
+    connect(cxGridWorking->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && m_workingList && m_workingList->working().active())
+            m_workingList->working().setRecNo(current.row() + 1);
     });
-    connect(cxGridWorking->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
-        if (index.isValid() && m_workingList && m_workingList->working().active())
-            m_workingList->working().setRecNo(index.row() + 1);
-    });
+}
+
+void DetailTemplatePanel::hideWorkingSeq()
+{
+    if (m_workingList)
+        cxGridWorking->setColumnHidden(m_workingList->working().fieldIndex(kSeq), true);
 }
 
 int DetailTemplatePanel::currentSeq(int tab) const

@@ -69,6 +69,7 @@ protected:
 
 private:
     void bindWorking(TemplateSetList &list);
+    void hideWorkingSeq();
     void updateControls();
     int currentSeq(int tab) const;
     void runAction(const std::function<void()> &action); // errors to the message layer
@@ -78,7 +79,7 @@ private:
     QList<ImportGridView *> m_tabGrids;
     MemTable &m_source;
     ImportGridView *m_sourceGrid;
-    MemTableModel *m_workingModel = nullptr;
+    QList<MemTableModel *> m_workingModels; // one per tab, over its list's working list
     TemplateSetList *m_workingList = nullptr;
     bool m_enabled = false;
 };

@@ -652,9 +652,23 @@ TEST_F(TemplatePanelTest, EditShowsTheCurrentRowAndDoubleClickShowsATemplate)
     EXPECT_EQ(panel->cxGridWorking->model()->rowCount(), lists[1]->working().recordCount());
     EXPECT_EQ(workingCell(*lists[1], QStringLiteral("BARCODE"), QStringLiteral("MappedField")), QStringLiteral("ITEM"));
 
+    // Outside an edit the working grid follows the tabs; each list keeps what it showed.
+    const QAbstractItemModel *barcodeWorking = panel->cxGridWorking->model();
+    panel->setActiveTab(0);
+    EXPECT_NE(panel->cxGridWorking->model(), barcodeWorking);
+    EXPECT_EQ(panel->cxGridWorking->model()->rowCount(), 0); // nothing shown on that tab yet
+    panel->setActiveTab(1);
+    EXPECT_EQ(panel->cxGridWorking->model(), barcodeWorking);
+    EXPECT_EQ(panel->cxGridWorking->model()->rowCount(), lists[1]->working().recordCount());
+    EXPECT_TRUE(panel->cxGridWorking->isColumnHidden(lists[1]->working().fieldIndex(QStringLiteral("Seq"))));
+
     panel->tabGrid(1)->setCurrentIndex(panel->tabGrid(1)->model()->index(0, 0));
     panel->cxbtnEditClick();
     EXPECT_EQ(lists[1]->editingSeq(), 0);
+    // During an edit it stays on the template being edited.
+    panel->setActiveTab(0);
+    EXPECT_EQ(panel->cxGridWorking->model(), barcodeWorking);
+    panel->setActiveTab(1);
     // While editing, a double click does not replace the template being edited.
     panel->showTemplate(1, 2);
     EXPECT_EQ(lists[1]->shownSeq(), 0);
