@@ -36,8 +36,12 @@ QDate readDate(const QString &value)
 {
     const QString day = value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString time = value.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
-    const QDate date = QDate::fromString(day, QStringLiteral("d/M/yyyy"));
-    if (!date.isValid() || (!time.isEmpty() && !readsAsTime(time)))
+    const QStringList parts = day.split(QLatin1Char('/'));
+    bool dayOk = false;
+    bool monthOk = false;
+    bool yearOk = parts.size() == 3 && parts.at(2).size() == 4;
+    const QDate date = yearOk ? QDate(parts.at(2).toInt(&yearOk), parts.at(1).toInt(&monthOk), parts.at(0).toInt(&dayOk)) : QDate();
+    if (!dayOk || !monthOk || !yearOk || !date.isValid() || (!time.isEmpty() && !readsAsTime(time)))
         throw AppError(QStringLiteral("'%1' is not a valid date").arg(CutValue(value)));
     return date;
 }

@@ -7,6 +7,11 @@
 
 namespace {
 
+// Wider than every column the routines write, so a value too long for its column still reaches
+// the database whole enough to be refused there; no wider, because the driver gives every
+// parameter a buffer of its full width on each execution.
+const QString kTextParameter = QStringLiteral("CAST(? AS VARCHAR(256))");
+
 QString quoted(QString text)
 {
     text.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -90,7 +95,7 @@ QString DbPostStatement::sql(const DbPostRow &row, QVariantList &bound) const
                 bound << QVariant(QMetaType::fromType<QString>());
             else
                 bound << QVariant(value.text.isNull() ? QString(QLatin1String("")) : value.text);
-            sql += part.unbounded ? QStringLiteral("?") : QStringLiteral("CAST(? AS VARCHAR(8191))");
+            sql += part.unbounded ? QStringLiteral("?") : kTextParameter;
             continue;
         }
     }

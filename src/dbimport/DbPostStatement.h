@@ -31,8 +31,8 @@ using DbPostRow = QHash<QString, DbPostValue>;
 
 // A statement of a posting routine, written once as the text it reads as with `{NAME}` where a
 // row's value goes. Table and column names therefore come only from these fixed texts, and every
-// loaded value is bound as a parameter. Text parameters are cast to a text wide enough for any
-// column, so the database converts them into the column's type and refuses, with its own
+// loaded value is bound as a parameter. Text parameters are cast to a text wider than any of
+// these columns, so the database converts them into the column's type and refuses, with its own
 // message, a text that is not a number or is longer than the column (the driver would silently
 // cut or zero a parameter of the column's own type).
 class DbPostStatement

@@ -383,7 +383,7 @@ TEST_P(DbPostingTest, UnreadableDateEndsTheRunBeforeItsRow)
 {
     const QString code = TestCompany::uniqueCode(QStringLiteral("R"));
     const QStringList columns{QStringLiteral("CODE"), QStringLiteral("UOM"), QStringLiteral("QTY"), QStringLiteral("STOCKVALUE"), QStringLiteral("DISCOUNT"), QStringLiteral("DATEFROM")};
-    for (const QString &date : {QStringLiteral("31/02/2024"), QStringLiteral("2024-12-31"), QStringLiteral("12/31/2024"), QStringLiteral("1/1/2024 noon")}) {
+    for (const QString &date : {QStringLiteral("31/02/2024"), QStringLiteral("2024-12-31"), QStringLiteral("12/31/2024"), QStringLiteral("1/1/24"), QStringLiteral("1/1/2024 noon")}) {
         SCOPED_TRACE(date.toStdString());
         LoadedRows loaded(columns, {{code, QStringLiteral("UNIT"), QStringLiteral("1"), QStringLiteral("1"), QString(), QStringLiteral("1/1/2024")},
                                     {code, QStringLiteral("UNIT"), QStringLiteral("1"), QStringLiteral("1"), QString(), date}});
