@@ -5,6 +5,7 @@
 #include "OptionStore.h"
 
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 
@@ -197,13 +198,19 @@ void TemplateSetList::loadFile(const QString &path)
     loaded.fieldByName(kSeq);
     const int packets = loaded.fieldByName(kTemplateFields).index();
     const int seqField = loaded.fieldIndex(kSeq);
-    bool hasBlank = false;
+    // Every template would make a detail row of its own: one without a number, or a number
+    // given twice, is no file this list wrote.
+    QSet<int> seqs;
     for (int r = 0; r < loaded.physicalCount(); ++r) {
+        bool number = false;
+        const int seq = loaded.physicalText(r, seqField).toInt(&number);
+        if (loaded.physicalIsNull(r, seqField) || !number || seq < 0 || seqs.contains(seq))
+            throw AppError(QStringLiteral("The template file %1 has a template without a number or one numbered twice.").arg(path));
+        seqs.insert(seq);
         MemTable list;
         readMappingList(list, loaded.physicalText(r, packets));
-        hasBlank = hasBlank || (!loaded.physicalIsNull(r, seqField) && loaded.physicalValue(r, seqField).toInt() == 0);
     }
-    if (!hasBlank) {
+    if (!seqs.contains(0)) {
         // A file without its blank template keeps the one the list has, so New still starts.
         const int blank = physicalOfSeq(m_table, 0);
         if (blank >= 0) {

@@ -416,11 +416,25 @@ TEST_F(TemplateFilesTest, DamagedFileIsRefusedAndTheListKeepsItsContent)
     damagedTemplate.appendRecord({0, units.table().cellText(0, 1)});
     damagedTemplate.appendRecord({1, QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA>")});
 
+    MemTable twice;
+    twice.copyStructureFrom(units.table());
+    twice.createDataSet();
+    twice.appendRecord({0, units.table().cellText(0, 1)});
+    twice.appendRecord({1, units.table().cellText(1, 1)});
+    twice.appendRecord({1, units.table().cellText(1, 1)});
+    MemTable unnumbered;
+    unnumbered.copyStructureFrom(units.table());
+    unnumbered.createDataSet();
+    unnumbered.appendRecord({0, units.table().cellText(0, 1)});
+    unnumbered.appendRecord({QVariant(), units.table().cellText(1, 1)});
+
     const struct
     {
         const char *name;
         QByteArray bytes;
     } cases[] = {
+        {"a number given twice", DataPacket::write(twice)},
+        {"a template without a number", DataPacket::write(unnumbered)},
         {"cut short", goodBytes.left(goodBytes.size() / 2)},
         {"not XML", QByteArrayLiteral("this is no template list")},
         {"empty", QByteArray()},
