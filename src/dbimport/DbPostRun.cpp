@@ -78,7 +78,11 @@ QString DbPostRun::run()
     } catch (const AppError &error) {
         m_prepared.clear();
         db.rollback();
-        throw AppError(error.message() + QStringLiteral("\nNothing of this posting was written to the database."));
+        // The log may already list statements of this run; it says too that none of them stayed.
+        const QString message = error.message() + QStringLiteral("\nNothing of this posting was written to the database.");
+        if (m_context.log)
+            m_context.log(message);
+        throw AppError(message);
     } catch (...) {
         m_prepared.clear();
         db.rollback();

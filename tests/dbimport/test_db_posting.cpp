@@ -395,7 +395,9 @@ TEST_P(DbPostingTest, UnreadableDateEndsTheRunBeforeItsRow)
         } catch (const AppError &error) {
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("'%1' is not a valid date").arg(date))) << error.message().toStdString();
         }
-        EXPECT_EQ(loaded.logLines.size(), 1);
+        ASSERT_EQ(loaded.logLines.size(), 2);
+        EXPECT_TRUE(loaded.logLines.at(0).startsWith(QStringLiteral("INSERT INTO")));
+        EXPECT_TRUE(loaded.logLines.at(1).endsWith(QStringLiteral("\nNothing of this posting was written to the database.")));
         EXPECT_EQ(readBack(db, QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_PRICE WHERE CODE='%1'").arg(code)), QStringLiteral("0"));
     }
 }
