@@ -8,7 +8,6 @@
 #include "TextUtils.h"
 
 #include <QLocale>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QTime>
 
