@@ -258,7 +258,8 @@ void TemplateSetList::beginNew(MemTable &sourceList)
     if (seq == 0)
         throw AppError(QStringLiteral("%1: every template number is taken.").arg(m_name));
     loadWorking(0);
-    AutoMapField(sourceList, m_working);
+    if (sourceList.active())
+        AutoMapField(sourceList, m_working);
     m_editingSeq = seq;
     m_editingNew = true;
     Q_EMIT editingChanged();

@@ -170,6 +170,11 @@ TEST_F(TemplateSetsTest, NewStartsFromTheBlankTemplateMappedByName)
     EXPECT_EQ(barcodes.savedSeqs(), QList<int>());
     // The blank template itself was not mapped by the cancelled New.
     EXPECT_TRUE(rowFor(barcodes.templateRows(0), QStringLiteral("BARCODE"))->mapped.isEmpty());
+    // Before any file is read there is nothing to map against: the blank template as it is.
+    MemTable noFile;
+    barcodes.beginNew(noFile);
+    EXPECT_EQ(workingCell(barcodes, QStringLiteral("BARCODE"), QStringLiteral("MappedField")), QString());
+    barcodes.cancel();
     // A second New while one is under way is refused rather than losing the first.
     barcodes.beginNew(source);
     EXPECT_THROW(barcodes.beginNew(source), AppError);
