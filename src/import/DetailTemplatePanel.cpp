@@ -290,7 +290,8 @@ void DetailTemplatePanel::updateControls()
     cxGridWorking->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                                  | QAbstractItemView::AnyKeyPressed
                                            : QAbstractItemView::NoEditTriggers);
-    int captionTab = activeTab();
+    // The label names the tab a New or an Edit would act on, and during an edit the tab it began on.
+    int captionTab = m_enabled ? activeTab() : -1;
     if (editing) {
         for (int i = 0; i < m_tabs.size(); ++i) {
             if (m_tabs.at(i).list == m_workingList)

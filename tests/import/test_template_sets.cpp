@@ -617,6 +617,7 @@ TEST_F(TemplatePanelTest, ButtonsFollowTheEditingState)
     EXPECT_FALSE(panel->cxBtnNew->isEnabled()); // until rows are loaded
     EXPECT_FALSE(panel->cxbtnEdit->isEnabled());
     EXPECT_FALSE(panel->cxbtnSave->isEnabled());
+    EXPECT_EQ(panel->cxlblType->text(), QString());
     panel->setTemplatesEnabled(true);
     EXPECT_TRUE(panel->cxBtnNew->isEnabled());
     EXPECT_TRUE(panel->cxbtnEdit->isEnabled());
