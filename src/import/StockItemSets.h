@@ -44,7 +44,8 @@ const QList<StockDetailSet> &StockDetailSets();
 const StockDetailSet *FindStockDetailSet(const QString &name);
 
 // Fields of the item itself that its mapping list does not offer (they are set through the detail
-// sets or by Kestrix), compared without regard to case. Nested "sds" fields are left out apart.
+// sets or by Kestrix), compared without regard to case. The nested "sds" fields are not listed:
+// the mapping list leaves them out by their prefix.
 bool StockItemMasterExcluded(const QString &field);
 
 // The default of a field, by its upper-cased name, for the master list and every set; Null when
