@@ -171,8 +171,9 @@ public:
 
     // --- Master-detail link -----------------------------------------------------------------
     // Only rows whose detailFields equal the master's current masterFields are in the view;
-    // follows the master's cursor.
-    void setMasterLink(MemTable *master, const QString &masterFields, const QString &detailFields);
+    // follows the master's cursor. Texts compare without regard to case when caseInsensitive.
+    void setMasterLink(MemTable *master, const QString &masterFields, const QString &detailFields,
+                       bool caseInsensitive = false);
     void clearMasterLink();
 
     // --- Display ----------------------------------------------------------------------------

@@ -67,6 +67,7 @@ struct MemTable::Impl
     QPointer<MemTable> master;
     QString masterFieldsText, detailFieldsText;
     std::vector<int> masterFields, detailFields;
+    bool linkCaseInsensitive = false;
     quint64 seenMasterGeneration = 0;
     std::vector<QPointer<MemTable>> details; // tables linked to this one as their master
     quint64 generation = 1;                  // changes whenever the current row or its values change

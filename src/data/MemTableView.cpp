@@ -28,7 +28,7 @@ bool MemTable::Impl::passes(int phys) const
         if (!masterHasRow)
             return false;
         for (size_t i = 0; i < detailFields.size(); ++i) {
-            if (rows.compareTo(phys, detailFields[i], masterKey[i], false) != 0)
+            if (rows.compareTo(phys, detailFields[i], masterKey[i], linkCaseInsensitive) != 0)
                 return false;
         }
     }
@@ -412,7 +412,8 @@ bool MemTable::filtered() const
 
 // --- Master-detail link -------------------------------------------------------------------------
 
-void MemTable::setMasterLink(MemTable *master, const QString &masterFields, const QString &detailFields)
+void MemTable::setMasterLink(MemTable *master, const QString &masterFields, const QString &detailFields,
+                             bool caseInsensitive)
 {
     if (!master) {
         clearMasterLink();
@@ -434,6 +435,7 @@ void MemTable::setMasterLink(MemTable *master, const QString &masterFields, cons
     d->detailFieldsText = detailFields;
     d->masterFields = mf;
     d->detailFields = df;
+    d->linkCaseInsensitive = caseInsensitive;
     master->d->details.push_back(this);
     d->refilter();
 }

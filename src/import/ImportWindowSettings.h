@@ -31,6 +31,9 @@ struct ImportWindowSettings
     // Control columns that a row's verification fills from Kestrix lookups: emptied when the row's
     // verification starts, so a row never keeps what an earlier value found.
     QStringList lookupColumns;
+    // The data grid's order of the control columns in front of the source columns; empty: Checked,
+    // Action and Status, then the others in the order they are appended.
+    QStringList gridFrontColumns;
     // Names of control columns shown only for some BizTypes; the window decides (columnVisible).
     QStringList hiddenControlColumns;
     // Templates: file names in the templates folder, "%1" filled with the BizType.
@@ -42,6 +45,9 @@ struct ImportWindowSettings
     PostStart postStart = PostStart::FromValue;
     FailedSave failedSave = FailedSave::StopOrLog;
     bool hasAutoReplace = true;
+    // Auto replace read from "AutoReplace-" + BizType (the global "AutoReplace" when that is blank)
+    // and written there; otherwise the global option alone.
+    bool autoReplacePerKind = false;
     QString accessAction = QStringLiteral("IM"); // Action of rows loaded from an Access table
     bool accessRange = true;      // the "Split Record" range limits Access tables
     bool toFollowsLoad = true;    // "&2. Get Data" sets To of the range to the row count

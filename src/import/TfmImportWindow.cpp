@@ -146,7 +146,7 @@ void TfmImportWindow::FormCreate()
     m_content->setMinimumSize(m_settings.minimumSize);
     setMinimumSize(kSmallestWindow);
     PrepareXML();
-    if (m_settings.hasAutoReplace && ReadOption(host.sOptionPath(), QStringLiteral("AutoReplace")) == QLatin1String("T")) {
+    if (m_settings.hasAutoReplace && ReadOption(host.sOptionPath(), autoReplaceOption()) == QLatin1String("T")) {
         edAutoReplace->setChecked(true);
         cxBtnPost->setText(postCaption(true));
     }
@@ -510,10 +510,11 @@ void TfmImportWindow::rebuildDataGrid()
         DBTV->setColumnHidden(column, m_userHidden.contains(cdsData.fieldDef(column).name));
         header->moveSection(header->visualIndex(column), column);
     }
-    QStringList front;
+    QStringList front = m_settings.gridFrontColumns;
     for (const QString &name : {kChecked, kAction, kStatus}) {
-        if (std::any_of(m_settings.controlColumns.begin(), m_settings.controlColumns.end(),
-                        [&name](const FieldDef &def) { return def.name == name; }))
+        if (!front.contains(name)
+            && std::any_of(m_settings.controlColumns.begin(), m_settings.controlColumns.end(),
+                           [&name](const FieldDef &def) { return def.name == name; }))
             front << name;
     }
     for (const FieldDef &def : m_settings.controlColumns) {
@@ -640,6 +641,7 @@ void TfmImportWindow::rememberFolder(const QString &fileName)
 
 void TfmImportWindow::btnGetFileClick()
 {
+    beforeFileDialog();
     const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Access or Excel File"),
                                             QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
                                             QStringLiteral("xls"));
@@ -651,6 +653,7 @@ void TfmImportWindow::btnGetFileClick()
 
 void TfmImportWindow::actGetFile2Click()
 {
+    beforeFileDialog();
     const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Excel File"),
                                             QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
                                             QStringLiteral("xls"));
@@ -735,13 +738,20 @@ void TfmImportWindow::cxBtnGetDataClick()
     runBusy([this] {
         if (AType == 1)
             GetData2();
+        else if (AType == 2)
+            GetData3();
         else
             GetData();
         rebuildDataGrid();
         SetToFirst();
-        host.services().AutoMapField(cdsSource, cdsTarget, QString());
+        autoMap();
         afterLoad();
     });
+}
+
+void TfmImportWindow::autoMap()
+{
+    host.services().AutoMapField(cdsSource, cdsTarget, QString());
 }
 
 void TfmImportWindow::afterLoad()
@@ -836,6 +846,31 @@ void TfmImportWindow::GetData2()
     fillSourceList();
 }
 
+void TfmImportWindow::GetData3()
+{
+    ClearData();
+    ImportServices &services = host.services();
+    const QString collection = services.GetJsonType(xFileName);
+    cxCBTable->clear();
+    cxCBTable->addItem(collection);
+    cxCBTable->setCurrentIndex(0);
+    services.GetJsonFldDef(xFileName, cdsData);
+    loadControlColumns();
+    cdsData.disableControls();
+    try {
+        if (services.AJsonRec() > 0)
+            services.GetJsonData(xFileName, cdsData, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
+        const int checked = cdsData.fieldIndex(kChecked);
+        for (int row = 0; row < cdsData.recordCount(); ++row)
+            cdsData.setCell(row, checked, QStringLiteral("T"));
+    } catch (...) {
+        cdsData.enableControls();
+        throw;
+    }
+    cdsData.enableControls();
+    fillSourceList();
+}
+
 void TfmImportWindow::fillSourceList()
 {
     const int sourceColumns = cdsData.fieldCount() - static_cast<int>(m_settings.controlColumns.size());
@@ -865,7 +900,7 @@ void TfmImportWindow::SetToFirst()
 
 void TfmImportWindow::PrepareXML()
 {
-    BizObject = ComServer->BizObjects().Find(lBizType);
+    BizObject = ComServer->BizObjects().Find(businessObjectName());
     lMainDataset = &BizObject->DataSets().Find(hostDataSetName());
     cdsSource.clear();
     cdsSource.addField(QStringLiteral("SourceField"), FieldType::String, 100);
@@ -1396,7 +1431,7 @@ void TfmImportWindow::AutoPost()
         host.AddLog(QStringLiteral("Import file... - ") + path);
         xFileName = path;
         try {
-            OpenSpreadsheetFile();
+            openPendingFile();
             // A workbook of several sheets would wait for a user to pick one; moving it to the
             // done folder unread would lose its rows without a trace.
             if (cxCBTable->count() > 1)
@@ -1431,6 +1466,11 @@ void TfmImportWindow::AutoPost()
     }
     if (taken == 0)
         host.AddLog(QStringLiteral("No file to Import... - ") + lBizType);
+}
+
+void TfmImportWindow::openPendingFile()
+{
+    OpenSpreadsheetFile();
 }
 
 // --- marking, filters, option ----------------------------------------------------------------
@@ -1507,8 +1547,8 @@ void TfmImportWindow::ShowAll1Click()
 void TfmImportWindow::edAutoReplaceClick()
 {
     const bool on = edAutoReplace->isChecked();
-    WriteOption(host.sOptionPath(), QStringLiteral("AutoReplace"), on ? QStringLiteral("T") : QStringLiteral("F"),
-                QStringLiteral("String"));
+    const QString key = m_settings.autoReplacePerKind ? QStringLiteral("AutoReplace-") + lBizType : QStringLiteral("AutoReplace");
+    WriteOption(host.sOptionPath(), key, on ? QStringLiteral("T") : QStringLiteral("F"), QStringLiteral("String"));
     cxBtnPost->setText(postCaption(on));
 }
 
@@ -1517,6 +1557,14 @@ QString TfmImportWindow::postCaption(bool replace) const
     // The trailing underscore tells the user that duplicates will replace existing records.
     return (m_settings.hasVerifyStep ? QStringLiteral("&4. Post To A/c") : QStringLiteral("&3. Post To A/c"))
            + (replace ? QStringLiteral("_") : QString());
+}
+
+QString TfmImportWindow::autoReplaceOption() const
+{
+    const QString perKind = QStringLiteral("AutoReplace-") + lBizType;
+    if (m_settings.autoReplacePerKind && !ReadOption(host.sOptionPath(), perKind).trimmed().isEmpty())
+        return perKind;
+    return QStringLiteral("AutoReplace");
 }
 
 bool TfmImportWindow::autoReplace() const

@@ -49,7 +49,7 @@ public:
     // The size below which the window's controls scroll instead of shrinking.
     QSize contentMinimumSize() const;
     // The folder the file dialogs of this kind of window open at: the folder of its last file.
-    QString startFolder() const;
+    virtual QString startFolder() const;
 
     // --- step 1 --------------------------------------------------------------------------------
     void btnGetFileClick();                    // asks for the file, then openFile
@@ -62,11 +62,12 @@ public:
     void cxBtnGetDataClick();
     void GetData();   // Access table
     void GetData2();  // workbook or delimited text
-    void ClearData();
+    void GetData3();  // JSON: the records of its first member
+    virtual void ClearData();
     void SetToFirst();
     // --- mapping -------------------------------------------------------------------------------
     void PrepareXML();
-    void SetDefaultValue();
+    virtual void SetDefaultValue();
     void LoadSettingClick();
     void SaveSettingClick();
     QString templateFileName() const;
@@ -75,8 +76,8 @@ public:
     // The navigator's delete: a mapping row (its field is then not written) or a loaded row.
     void deleteRow(MemTable &table, int row);
     // --- steps 3 and 4 -------------------------------------------------------------------------
-    void cxBtnVerifyClick();
-    bool Preverify();
+    virtual void cxBtnVerifyClick();
+    virtual bool Preverify();
     void cxBtnPostClick();
     // Verify or Post stop at the next row boundary (the Cancel button and Escape).
     void cancelStep();
@@ -94,6 +95,7 @@ public:
     void ShowAll1Click();
     void edAutoReplaceClick();
     bool autoReplace() const;
+    QString autoReplaceOption() const; // the option key that decides auto replace
     QString postCaption(bool replace) const;
     void openSelectedFile();   // the system-menu command "Open Selected File..."
     void fitToClientArea();    // the maximise command of an MDI child
@@ -164,6 +166,8 @@ protected:
 
     // --- what each kind of window says for itself ----------------------------------------------
     virtual QString hostDataSetName() const = 0;
+    // The business object of the window's BizType.
+    virtual QString businessObjectName() const { return lBizType; }
     virtual bool IsExclude(const QString &fieldName) const = 0;
     virtual QVariant GetDefaultValue(const QString &fieldName) const = 0;
     struct RowCheck
@@ -172,7 +176,8 @@ protected:
         bool isDup = false;
         bool isInvalidCode = false;
     };
-    virtual void verifyRow(RowCheck &check) = 0; // the current row of cdsData
+    // The current row of cdsData; a window whose verification is its own leaves it empty.
+    virtual void verifyRow(RowCheck &) {}
     // The lookups without a condition that verifyRow makes: Kestrix's table and key field, spelt
     // as its VerifyRecord call spells them (the verify cache compares them exactly), and the target
     // whose mapped cell is the code. Verification asks them for all its rows in sets beforehand.
@@ -194,6 +199,12 @@ protected:
     };
     virtual QList<TemplateList> templateLists();
     virtual void afterCreate() {}
+    // After "&2. Get Data" loaded the rows: maps the source columns onto the mapping list.
+    virtual void autoMap();
+    // Called before a file dialog opens (a window may fetch files first).
+    virtual void beforeFileDialog() {}
+    // The unattended run's load of one pending file (xFileName).
+    virtual void openPendingFile();
     virtual void addGridTools(QMenu *menu);
 
     // --- posting support -----------------------------------------------------------------------
@@ -222,6 +233,12 @@ protected:
     QString mappedColumn(const QString &target);
     void setCurrentRowValue(const QString &field, const QVariant &value); // written at once
 
+    void runBusy(const std::function<void()> &step); // ShowWait
+    void runAction(const std::function<void()> &step); // errors to the standard error box
+    // A grid above a navigator whose delete removes the table's current row.
+    QWidget *withNavigator(ImportGridView *grid, MemTable &table, const QString &name);
+    void rememberFolder(const QString &fileName); // the start folder of this kind's file dialogs
+
     ImportHost &host;
 
 private:
@@ -233,8 +250,6 @@ private:
     void loadControlColumns();
     void fillSourceList();
     void afterLoad();
-    void runBusy(const std::function<void()> &step); // ShowWait
-    void runAction(const std::function<void()> &step); // errors to the standard error box
     bool verifyRows(); // whether every row was walked and passed
     void prefetchLookups(const QList<int> &rows);
     void setFilter(const QString &text);
@@ -245,9 +260,7 @@ private:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    QWidget *withNavigator(ImportGridView *grid, MemTable &table, const QString &name);
     void updateStatusDetail();
-    void rememberFolder(const QString &fileName);
     QStringList shownColumns() const; // the data grid's visible columns in their order
     void rememberColumnLayout();
 

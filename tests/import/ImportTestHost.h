@@ -35,7 +35,7 @@ public:
 
     QString lCaption() const override { return caption; }
     QString lBizType() const override { return bizType; }
-    bool IsMaster() const override { return false; }
+    bool IsMaster() const override { return isMaster; }
     QString ATagType() const override { return {}; }
     bool AAuto() const override { return automatic; }
     KxServer *BizApp() override { return m_server.get(); }
@@ -64,6 +64,7 @@ public:
     QString caption = QStringLiteral("Maintain Agent...");
     QString bizType = QStringLiteral("AGENT");
     bool automatic = false;
+    bool isMaster = false;
     int buildNo = 823;
     int clrData = 0;
     QStringList log;

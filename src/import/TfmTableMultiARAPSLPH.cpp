@@ -1,0 +1,728 @@
+#include "TfmTableMultiARAPSLPH.h"
+
+#include "ControlColumnDelegates.h"
+#include "DocumentFieldRules.h"
+#include "DocumentList.h"
+#include "DocumentMapping.h"
+#include "GridTools.h"
+#include "ImportGridView.h"
+#include "ImportServices.h"
+#include "KxServer.h"
+#include "LastPostedStatus.h"
+#include "MemTableModel.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "TextUtils.h"
+#include "TfmDoubleFile.h"
+#include "TfrSpinEditFromTo.h"
+#include "ViewRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChecked = QStringLiteral("Checked");
+
+FieldDef control(const QString &name, FieldType type, int size = 0)
+{
+    FieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    return def;
+}
+
+const DocumentKind &kindOf(const QString &bizType)
+{
+    const DocumentKind *kind = DocumentKinds::find(bizType);
+    if (!kind)
+        throw AppError(QStringLiteral("The document window imports no kind named %1.").arg(CutValue(bizType)));
+    return *kind;
+}
+
+bool endsWith(const QString &bizType, const char *ending)
+{
+    return bizType.endsWith(QLatin1String(ending));
+}
+
+bool isNoteKind(const QString &bizType)
+{
+    return bizType == QLatin1String("AR_DN") || bizType == QLatin1String("AR_CN") || bizType == QLatin1String("AP_SD")
+           || bizType == QLatin1String("AP_SC");
+}
+
+bool isCompanyMaster(const QString &bizType)
+{
+    return bizType == QLatin1String("AR_CUSTOMER") || bizType == QLatin1String("AP_SUPPLIER");
+}
+
+// Catches drops on a grid's viewport that come from one given grid, before the grid's own drop
+// handling sees them.
+class DropFrom : public QObject
+{
+public:
+    DropFrom(QObject *origin, std::function<void()> handler, QObject *parent)
+        : QObject(parent), m_origin(origin), m_handler(std::move(handler))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Drop || static_cast<QDropEvent *>(event)->source() != m_origin)
+            return false;
+        static_cast<QDropEvent *>(event)->acceptProposedAction();
+        m_handler();
+        return true;
+    }
+
+private:
+    QObject *m_origin;
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+ImportWindowSettings TfmTableMultiARAPSLPH::windowSettings()
+{
+    ImportWindowSettings settings;
+    settings.minimumSize = QSize(815, 530);
+    settings.controlColumns = {
+        control(kChecked, FieldType::String, 1),
+        control(QStringLiteral("Status"), FieldType::Memo),
+        control(QStringLiteral("Action"), FieldType::String, 2),
+        control(QStringLiteral("_ItemCode"), FieldType::WideString, 30),
+        control(QStringLiteral("_UOM"), FieldType::WideString, 10),
+        control(QStringLiteral("_CoCode"), FieldType::WideString, 10),
+        control(QStringLiteral("_FromDocKey"), FieldType::Integer),
+        control(QStringLiteral("_FromDtlKey"), FieldType::Integer),
+        control(QStringLiteral("_OSQty"), FieldType::FMTBcd, 4),
+    };
+    settings.gridFrontColumns = {kChecked, QStringLiteral("Action"), QStringLiteral("Status"), QStringLiteral("_CoCode"),
+                                 QStringLiteral("_ItemCode"), QStringLiteral("_UOM"), QStringLiteral("_FromDocKey"),
+                                 QStringLiteral("_FromDtlKey"), QStringLiteral("_OSQty")};
+    // A document's action is kept in the document list; the rows' column keeps the common layout.
+    settings.hiddenControlColumns = {QStringLiteral("Action")};
+    settings.templateName = QStringLiteral("%1-cdsMaster.xml");
+    settings.postAfterVerifyOnly = true;
+    settings.hasAutoReplace = true;
+    settings.autoReplacePerKind = true;
+    return settings;
+}
+
+TfmTableMultiARAPSLPH::TfmTableMultiARAPSLPH(ImportHost &host, QWidget *parent)
+    : TfmImportWindow(host, windowSettings(), parent)
+    , m_kind(kindOf(host.lBizType()))
+{
+    setObjectName(QStringLiteral("TfmTableMultiARAPSLPH"));
+    cdsTarget2.setName(QStringLiteral("cdsTarget2"));
+    cdsDocNo.setName(QStringLiteral("cdsDocNo"));
+    IsMaster = host.IsMaster();
+    lBizMaster = m_kind.bizMaster;
+    DocumentMapping::defineList(cdsTarget2);
+    DocumentList::define(cdsDocNo);
+    buildDocumentControls();
+    FormCreate();
+}
+
+TfmTableMultiARAPSLPH::~TfmTableMultiARAPSLPH()
+{
+    // The models and the rows' link go before the tables, which are members of this class.
+    DocumentList::unlink(cdsData);
+    delete m_target2Model;
+    delete m_docNoModel;
+}
+
+QString TfmTableMultiARAPSLPH::hostDataSetName() const
+{
+    return QStringLiteral("MainDataSet");
+}
+
+QString TfmTableMultiARAPSLPH::businessObjectName() const
+{
+    return m_kind.businessObject;
+}
+
+bool TfmTableMultiARAPSLPH::IsExclude(const QString &fieldName) const
+{
+    return DocumentFieldRules::IsExclude(DocumentFieldRules::PrepareExclList(lBizType, QLatin1Char('M')), fieldName);
+}
+
+QVariant TfmTableMultiARAPSLPH::GetDefaultValue(const QString &fieldName) const
+{
+    return DocumentFieldRules::GetDefaultValue(lBizType, fieldName);
+}
+
+void TfmTableMultiARAPSLPH::SetDefaultValue()
+{
+    DocumentFieldRules::SetDefaultValue(lBizType, cdsTarget, cdsTarget2);
+}
+
+bool TfmTableMultiARAPSLPH::controlColumnShown(const QString &name) const
+{
+    if (name == QLatin1String("_CoCode"))
+        return m_kind.showCoCode;
+    if (name == QLatin1String("_ItemCode") || name == QLatin1String("_UOM"))
+        return m_kind.showItemColumns;
+    if (name == QLatin1String("_FromDocKey") || name == QLatin1String("_FromDtlKey") || name == QLatin1String("_OSQty"))
+        return m_kind.showTransferColumns;
+    return true;
+}
+
+QList<TfmImportWindow::TemplateList> TfmTableMultiARAPSLPH::templateLists()
+{
+    return {{&cdsTarget, lBizType + QStringLiteral("-cdsMaster.xml")}, {&cdsTarget2, lBizType + QStringLiteral("-cdsDetail.xml")}};
+}
+
+// --- controls --------------------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::buildDocumentControls()
+{
+    auto add = [this](QMenu *menu, const QString &name, const QString &text, const std::function<void()> &handler) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, handler] { runAction(handler); });
+        return action;
+    };
+    actGetFile3 = add(btnGetFile->menu(), QStringLiteral("actGetFile3"), QStringLiteral("Get File 3..."), [this] { actGetFile3Click(); });
+    actGetFile4 = add(btnGetFile->menu(), QStringLiteral("actGetFile4"), QStringLiteral("Get Json File..."), [this] { actGetFile4Click(); });
+    actLoadFromLastST = add(cxBtnVerify->menu(), QStringLiteral("actLoadFromLastST"),
+                            QStringLiteral("&B. Load Last Posted Status Information..."), [this] { actLoadFromLastSTClick(); });
+    actAutoKO = add(PopupMenu4, QStringLiteral("actAutoKO"), QStringLiteral("Auto &KnockOff..."), [this] { actAutoKOClick(); });
+    actAutoKO->setCheckable(true);
+    actAutoKO->setVisible(m_kind.autoKnockOffItem);
+    actGetFTP = add(PopupMenu4, QStringLiteral("actGetFTP"), QStringLiteral("Get file(s) from &FTP..."), [this] { actGetFTPClick(); });
+    actGetFTP->setCheckable(true);
+    PopupMenu1->addSeparator();
+    actRemLink = add(PopupMenu1, QStringLiteral("actRemLink"), QStringLiteral("UnLink Data..."), [this] { actRemLinkClick(); });
+    actRemLink->setCheckable(true);
+
+    cxCBIsOpening = new QCheckBox(Panel1);
+    cxCBIsOpening->setObjectName(QStringLiteral("cxCBIsOpening"));
+    cxCBIsOpening->hide();
+    auto *panel = static_cast<QVBoxLayout *>(Panel1->layout());
+    panel->insertWidget(panel->indexOf(cxBtnPost) + 1, cxCBIsOpening);
+    connect(cxCBIsOpening, &QCheckBox::toggled, this, [this] { runAction([this] { cxCBIsOpeningClick(); }); });
+
+    // The lower part: document list, loaded rows, line mapping list, side by side.
+    auto *dataPanel = findChild<QWidget *>(QStringLiteral("Panel2"));
+    auto *grids = static_cast<QSplitter *>(dataPanel->parentWidget());
+    auto *lower = new QSplitter(Qt::Horizontal);
+    lower->setObjectName(QStringLiteral("cxSplitter3"));
+    grids->setObjectName(QStringLiteral("cxSplitter2"));
+    grids->replaceWidget(grids->indexOf(dataPanel), lower);
+
+    cxGridDocNo = new QTableView;
+    cxGridDocNo->setObjectName(QStringLiteral("cxGridDocNo"));
+    m_docNoModel = new MemTableModel(&cdsDocNo, this);
+    m_docNoModel->setEditable(true);
+    m_docNoModel->setReadOnlyFields({QStringLiteral("SEQ"), QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCKEY"),
+                                     QStringLiteral("PMCODE"), QStringLiteral("STATUS")});
+    cxGridDocNo->setModel(m_docNoModel);
+    cxGridDocNo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGridDocNo->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxGridDocNo->setContextMenuPolicy(Qt::CustomContextMenu);
+    cxGridDocNo->verticalHeader()->setDefaultSectionSize(cxGridDocNo->verticalHeader()->minimumSectionSize());
+    cxGridDocNo->setItemDelegateForColumn(cdsDocNo.fieldIndex(kChecked), new CheckBoxDelegate(cxGridDocNo));
+    cxGridDocNo->setItemDelegateForColumn(cdsDocNo.fieldIndex(QStringLiteral("Action")), new ActionDelegate(cxGridDocNo));
+    connect(m_docNoModel, &QAbstractItemModel::modelReset, this, &TfmTableMultiARAPSLPH::configureDocumentGrid);
+    connect(cxGridDocNo->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
+        if (index.isValid() && cdsDocNo.active())
+            cdsDocNo.setRecNo(index.row() + 1);
+    });
+    lower->addWidget(cxGridDocNo);
+    lower->addWidget(dataPanel);
+
+    cxGridTarget2 = new ImportGridView(MappingDrop::Grid::Target);
+    cxGridTarget2->setObjectName(QStringLiteral("cxGridTarget2"));
+    m_target2Model = new MemTableModel(&cdsTarget2, this);
+    m_target2Model->setEditable(true);
+    m_target2Model->setReadOnlyFields({QStringLiteral("TARGETFIELD"), QStringLiteral("MAPPEDFIELD"), QStringLiteral("SEQ")});
+    cxGridTarget2->setModel(m_target2Model);
+    cxGridTarget2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGridTarget2->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGridTarget2->verticalHeader()->setDefaultSectionSize(cxGridTarget2->verticalHeader()->minimumSectionSize());
+    connect(m_target2Model, &QAbstractItemModel::modelReset, this, &TfmTableMultiARAPSLPH::configureLineMappingGrid);
+    connect(cxGridTarget2, &ImportGridView::rowsDropped, this, [this](MappingDrop::Grid, int row) { cxGridTarget2DragDrop(row); });
+    connect(cxGridTarget2, &ImportGridView::deleteRowRequested, this, [this](int row) {
+        runAction([this, row] { deleteRow(cdsTarget2, row); });
+    });
+    connect(cxGridTarget2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &index) {
+        if (index.isValid() && cdsTarget2.active())
+            cdsTarget2.setRecNo(index.row() + 1);
+    });
+    cxGrid4 = withNavigator(cxGridTarget2, cdsTarget2, QStringLiteral("cxGridTarget2Navigator"));
+    cxGrid4->setObjectName(QStringLiteral("cxGrid4"));
+    lower->addWidget(cxGrid4);
+    lower->setStretchFactor(0, 1);
+    lower->setStretchFactor(1, 3);
+    lower->setStretchFactor(2, 1);
+    cxGridSource->viewport()->installEventFilter(new DropFrom(cxGridTarget2, [this] { cxGridSource2DragDrop(); }, this));
+
+    PopupMenu3 = new QMenu(cxGridDocNo);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    add(PopupMenu3, QStringLiteral("OkOnly"), QStringLiteral("&A. Ok Only..."), [this] { OkOnlyClick(); });
+    add(PopupMenu3, QStringLiteral("FailOnly"), QStringLiteral("&B. Show Fail Only..."), [this] { FailOnlyClick(); });
+    add(PopupMenu3, QStringLiteral("ShowAll"), QStringLiteral("&C. Show All.."), [this] { ShowAllClick(); });
+    PopupMenu3->addSeparator();
+    add(PopupMenu3, QStringLiteral("MarkHighlighted2"), QStringLiteral("Mark Highlighted"), [this] { MarkHighlighted2Click(); });
+    add(PopupMenu3, QStringLiteral("ClearHighlighted2"), QStringLiteral("Clear Highlighted"), [this] { ClearHighlighted2Click(); });
+    add(PopupMenu3, QStringLiteral("MarkAll2"), QStringLiteral("Mark All"), [this] { MarkAll2Click(); });
+    add(PopupMenu3, QStringLiteral("ClearAll2"), QStringLiteral("Clear All"), [this] { ClearAll2Click(); });
+    PopupMenu3->addSeparator();
+    QMenu *exportMenu = PopupMenu3->addMenu(QStringLiteral("&D. Grid Export..."));
+    exportMenu->setObjectName(QStringLiteral("GridExport2"));
+    add(exportMenu, QStringLiteral("actExcel1997"), QStringLiteral("Excel 97 - 2003 File (*.xls)"), [this] { actExcel1997Click(); });
+    add(exportMenu, QStringLiteral("actExcel2007"), QStringLiteral("Excel 2007 File (*.xlsx)"), [this] { actExcel2007Click(); });
+    connect(cxGridDocNo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu3->popup(cxGridDocNo->viewport()->mapToGlobal(at)); });
+}
+
+void TfmTableMultiARAPSLPH::configureLineMappingGrid()
+{
+    cxGridTarget2->setColumnHidden(cdsTarget2.fieldIndex(QStringLiteral("Seq")), true);
+    cxGridTarget2->resizeColumnsToContents();
+}
+
+void TfmTableMultiARAPSLPH::configureDocumentGrid()
+{
+    cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Seq")), true);
+    cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Action")), !autoReplace());
+    cxGridDocNo->resizeColumnsToContents();
+}
+
+// --- creation --------------------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::afterCreate()
+{
+    buildLineMappingList();
+    applyOpeningBox();
+    const QString option = host.sOptionPath();
+    actGetFTP->setEnabled(ReadOption(option, QStringLiteral("UsingFTP")) == QLatin1String("T"));
+    if (actGetFTP->isEnabled())
+        actGetFTP->setChecked(ReadOption(option, QStringLiteral("GetFromFTP")) == QLatin1String("T"));
+    if (m_kind.autoKnockOffItem) {
+        const QString perKind = ReadOption(option, QStringLiteral("AutoKO-") + lBizType);
+        const bool on = perKind.trimmed().isEmpty() ? ReadOption(option, QStringLiteral("AutoKO")) == QLatin1String("T")
+                                                    : perKind == QLatin1String("T");
+        actAutoKO->setChecked(on);
+        if (on)
+            cxGrid4->hide();
+    }
+    configureDocumentGrid();
+    connect(edAutoReplace, &QAction::toggled, this, &TfmTableMultiARAPSLPH::configureDocumentGrid);
+}
+
+void TfmTableMultiARAPSLPH::buildLineMappingList()
+{
+    lDocDetail = &BizObject->DataSets().Find(m_kind.detailDataSet);
+    cdsTarget2.disableControls();
+    DocumentMapping::appendHostFields(cdsTarget2, *lDocDetail, DocumentFieldRules::PrepareExclList(lBizType, QLatin1Char('D')));
+    if (m_kind.transferRows)
+        DocumentMapping::appendTransferRows(cdsTarget2);
+    cdsTarget2.enableControls();
+    SetDefaultValue();
+}
+
+void TfmTableMultiARAPSLPH::applyOpeningBox()
+{
+    const OpeningBox box = m_kind.openingBoxWhen(IsMaster);
+    cxCBIsOpening->setText(DocumentKinds::openingBoxCaption(box));
+    cxCBIsOpening->setVisible(box != OpeningBox::Hidden);
+    host.AddLog(IsMaster ? QStringLiteral("IsMaster...") : QStringLiteral("Not Master..."));
+    const QString option = DocumentKinds::openingBoxOption(m_kind, IsMaster);
+    // Only the "- New" kinds remember the box; the others start unticked at every opening.
+    if (!option.isEmpty())
+        cxCBIsOpening->setChecked(ReadOption(host.sOptionPath(), option) == QLatin1String("T"));
+}
+
+// --- options ---------------------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::cxCBIsOpeningClick()
+{
+    const bool on = cxCBIsOpening->isChecked();
+    cxGrid4->setVisible(!on);
+    const QString option = DocumentKinds::openingBoxOption(m_kind, IsMaster);
+    if (!option.isEmpty())
+        WriteOption(host.sOptionPath(), option, on ? QStringLiteral("T") : QStringLiteral("F"), QStringLiteral("String"));
+}
+
+void TfmTableMultiARAPSLPH::actAutoKOClick()
+{
+    const bool on = actAutoKO->isChecked();
+    cxGrid4->setVisible(!on);
+    WriteOption(host.sOptionPath(), QStringLiteral("AutoKO-") + lBizType, on ? QStringLiteral("T") : QStringLiteral("F"),
+                QStringLiteral("String"));
+}
+
+void TfmTableMultiARAPSLPH::actGetFTPClick()
+{
+    WriteOption(host.sOptionPath(), QStringLiteral("GetFromFTP"), actGetFTP->isChecked() ? QStringLiteral("T") : QStringLiteral("F"),
+                QStringLiteral("String"));
+}
+
+bool TfmTableMultiARAPSLPH::autoKnockOff() const
+{
+    return m_kind.autoKnockOffItem && actAutoKO->isChecked();
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::beforeFileDialog()
+{
+    if (actGetFTP->isEnabled() && actGetFTP->isChecked())
+        host.services().GetFTPFile();
+}
+
+QString TfmTableMultiARAPSLPH::startFolder() const
+{
+    if (actGetFTP && actGetFTP->isEnabled() && actGetFTP->isChecked()) {
+        const QString pending = ReadOption(host.sOptionPath(), QStringLiteral("PendingFolder"));
+        if (QFileInfo(pending).isDir())
+            return pending;
+    }
+    return TfmImportWindow::startFolder();
+}
+
+void TfmTableMultiARAPSLPH::actGetFile4Click()
+{
+    beforeFileDialog();
+    const QString fileName = openFilePrompt(QStringLiteral("Open Json File"), QStringLiteral("Json File (*.json)|*.json|All File (*.*)|*.*"),
+                                            QStringLiteral("json"));
+    if (fileName.isEmpty())
+        return;
+    rememberFolder(fileName);
+    openJsonFile(fileName);
+}
+
+void TfmTableMultiARAPSLPH::openJsonFile(const QString &fileName)
+{
+    xFileName = fileName;
+    runBusy([this] {
+        AType = 2;
+        setWindowTitle(ShortenText(ACaption + QStringLiteral(" - ") + xFileName, 200));
+        cxBtnGetDataClick();
+        cxBtnGetData->setEnabled(true);
+        cxCBTable->setEnabled(true);
+    });
+}
+
+void TfmTableMultiARAPSLPH::openPendingFile()
+{
+    if (QFileInfo(xFileName).suffix().toUpper() == QLatin1String("JSON")) {
+        // Set here too, so that pressing "&2. Get Data" afterwards reads the file the same way.
+        AType = 2;
+        cxBtnGetDataClick();
+        return;
+    }
+    TfmImportWindow::openPendingFile();
+}
+
+void TfmTableMultiARAPSLPH::actGetFile3Click()
+{
+    TfmDoubleFile dialog(host, this);
+    // The two file prompts come first, then the sheets and key columns to join on.
+    dialog.btnGetFileClick();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    openMergedFile(dialog.AXlsPath());
+}
+
+void TfmTableMultiARAPSLPH::openMergedFile(const QString &fileName)
+{
+    runBusy([this, fileName] {
+        AType = 1;
+        xFileName = fileName;
+        setWindowTitle(ShortenText(ACaption + QStringLiteral(" - ") + xFileName, 200));
+        ClearData();
+        const QStringList sheets = host.GetNewXlsSheet(xFileName, QString());
+        cxCBTable->clear();
+        cxCBTable->addItems(sheets);
+        cxCBTable->setCurrentIndex(sheets.isEmpty() ? -1 : 0);
+        cxBtnGetDataClick();
+        cxBtnGetData->setEnabled(true);
+        cxCBTable->setEnabled(true);
+    });
+}
+
+void TfmTableMultiARAPSLPH::ClearData()
+{
+    DocumentList::unlink(cdsData);
+    TfmImportWindow::ClearData();
+    if (cdsDocNo.active())
+        cdsDocNo.emptyDataSet();
+    lMax = 0;
+}
+
+// --- the loaded rows and their documents -----------------------------------------------------
+
+void TfmTableMultiARAPSLPH::autoMap()
+{
+    setWindowTitle(ACaption + QStringLiteral(" - ") + xFileName);
+    configureDocumentGrid();
+    ImportServices &services = host.services();
+    services.AutoMapField(cdsSource, cdsTarget, QStringLiteral("_HDR"));
+    services.AutoMapField(cdsSource, cdsTarget2, QStringLiteral("_DTL"));
+    // The knock-off list's columns are named after their targets with "KO".
+    if (m_kind.knockOffMapPass)
+        services.AutoMapField(cdsSource, cdsTarget2, QStringLiteral("KO"));
+}
+
+void TfmTableMultiARAPSLPH::TuneGridData()
+{
+    SetToFirst();
+    cdsTarget2.first();
+    autoMap();
+    cxBtnVerify->setEnabled(true);
+}
+
+void TfmTableMultiARAPSLPH::BuildDocumentList()
+{
+    const DocumentLink &link = m_kind.link;
+    const QString docNoColumn = mappedColumn(link.target).trimmed();
+    if (docNoColumn.isEmpty())
+        throw AppError(QStringLiteral("MASTER - %1 - Must Map").arg(link.target));
+    DocumentList::Grouping grouping;
+    grouping.docNoColumn = cdsData.fieldByName(docNoColumn).index();
+    if (link.withCompany) {
+        const QString codeColumn = mappedColumn(QStringLiteral("Code")).trimmed();
+        grouping.codeColumn = codeColumn.isEmpty() ? DocumentList::Grouping::NoColumn : cdsData.fieldByName(codeColumn).index();
+    } else if (link.masterFields == QLatin1String("Code")) {
+        grouping.codeColumn = DocumentList::Grouping::TheNumber;
+    }
+    DocumentList::build(cdsData, grouping, cdsDocNo);
+    LinkDocNoVData();
+}
+
+void TfmTableMultiARAPSLPH::LinkDocNoVData()
+{
+    const DocumentLink &link = m_kind.link;
+    const QString column = mappedColumn(link.target).trimmed();
+    if (column.isEmpty())
+        throw AppError(QStringLiteral("MASTER - %1 - Must Map").arg(link.target));
+    const QString indexFields = link.withCompany ? column + QStringLiteral(";_CoCode") : column;
+    DocumentList::link(cdsData, indexFields, cdsDocNo, link.masterFields);
+    cxBtnPost->setEnabled(cdsDocNo.recordCount() > 0);
+    cdsDocNo.first();
+    cdsData.first();
+    lMax = cdsDocNo.recordCount();
+    cxPB->setMaximum(qMax(1, lMax));
+    frSEFT->setToValue(lMax);
+    DBTV->resizeColumnsToContents();
+    cxGridDocNo->resizeColumnsToContents();
+}
+
+void TfmTableMultiARAPSLPH::actRemLinkClick()
+{
+    if (actRemLink->isChecked()) {
+        DocumentList::unlink(cdsData);
+        actRemLink->setText(QStringLiteral("Relink Data..."));
+    } else {
+        LinkDocNoVData();
+        actRemLink->setText(QStringLiteral("UnLink Data..."));
+    }
+}
+
+// --- steps 3 and 4 ---------------------------------------------------------------------------
+
+bool TfmTableMultiARAPSLPH::Preverify()
+{
+    QStringList master {QStringLiteral("DOCNO")};
+    if (!endsWith(lBizType, "XF"))
+        master << QStringLiteral("CODE");
+    if (!endsWith(lBizType, "_KO"))
+        master << QStringLiteral("DOCDATE");
+    if (!isNoteKind(lBizType))
+        master << QStringLiteral("DOCTYPE") << QStringLiteral("PAYMENTMETHOD");
+    if (isCompanyMaster(lBizType))
+        master << QStringLiteral("COMPANYNAME");
+    if (lBizType == QLatin1String("GL_STOCK"))
+        master << QStringLiteral("OPENINGSTOCK") << QStringLiteral("CLOSINGSTOCK") << QStringLiteral("BALANCESTOCK");
+    QString message;
+    const QString missing = DocumentMapping::firstUnmapped(cdsTarget, master);
+    if (!missing.isEmpty())
+        message = QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map");
+    // The line list counts while it is used: its grid is hidden when the lines are not imported.
+    if (message.isEmpty() && !cxGrid4->isHidden()) {
+        QStringList detail;
+        if (lBizType == QLatin1String("GL_JE") || isCompanyMaster(lBizType) || lBizType == QLatin1String("GL_STOCK"))
+            detail << QStringLiteral("CODE");
+        if (isCompanyMaster(lBizType) && !cxCBIsOpening->isChecked())
+            detail << QStringLiteral("BRANCHTYPE") << QStringLiteral("BRANCHNAME");
+        if (lBizType == QLatin1String("GL_STOCK"))
+            detail << QStringLiteral("PROJECT") << QStringLiteral("SYEAR") << QStringLiteral("SMONTH") << QStringLiteral("AMOUNT");
+        const QString line = DocumentMapping::firstUnmapped(cdsTarget2, detail);
+        if (!line.isEmpty())
+            message = QStringLiteral("DETAIL - ") + line + QStringLiteral(" - Must Map");
+    }
+    if (message.isEmpty())
+        return true;
+    // Nobody answers a box in an unattended run: the refusal fails the file, which stays pending.
+    if (host.AAuto())
+        throw AppError(message);
+    MessageLayer::information(this, message);
+    return false;
+}
+
+void TfmTableMultiARAPSLPH::cxBtnVerifyClick()
+{
+    runBusy([this] {
+        if (!Preverify())
+            return;
+        SaveSettingClick();
+        BuildDocumentList();
+        MessageLayer::information(this, QStringLiteral("The rows were grouped into %1 document(s) as the file gives them. "
+                                                       "Checking them against Kestrix is not available yet.")
+                                            .arg(cdsDocNo.recordCount()));
+    });
+}
+
+void TfmTableMultiARAPSLPH::postRows()
+{
+    host.AddLog(QStringLiteral("BizType : ") + lBizType);
+    // The posting paths follow; until one is there, its kind says so instead of posting nothing.
+    throw AppError(QStringLiteral("Posting of %1 is not available yet.").arg(QString(m_kind.caption).replace(QStringLiteral("..."), QStringLiteral(" ")).simplified()));
+}
+
+// --- last posted status ----------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::saveLastPostedStatus()
+{
+    LastPostedStatus::save(host.sOthersPath(), lBizType, cdsData, cdsDocNo);
+}
+
+void TfmTableMultiARAPSLPH::actLoadFromLastSTClick()
+{
+    runBusy([this] {
+        host.AddLog(QStringLiteral("Load Last Posted Status Information..."));
+        DocumentList::unlink(cdsData);
+        LastPostedStatus::load(host.sOthersPath(), lBizType, cdsData, cdsDocNo);
+        if (!cdsData.active())
+            return;
+        // A new window has no source list yet: the reloaded rows give it, so the documents can be
+        // linked through the mapping.
+        if (cdsSource.recordCount() == 0) {
+            const int sourceColumns = cdsData.fieldCount() - static_cast<int>(settings().controlColumns.size());
+            cdsSource.disableControls();
+            for (int column = 0; column < sourceColumns; ++column)
+                cdsSource.appendRecord({cdsData.fieldDef(column).name});
+            cdsSource.enableControls();
+        }
+        TuneGridData();
+        LinkDocNoVData();
+    });
+}
+
+// --- document list pop-up --------------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::setDocumentFilter(const QString &text)
+{
+    cdsDocNo.setFilterText(text);
+    cdsDocNo.setFiltered(!text.isEmpty());
+}
+
+void TfmTableMultiARAPSLPH::OkOnlyClick()
+{
+    setDocumentFilter(QStringLiteral("Status = 'Ok' "));
+}
+
+void TfmTableMultiARAPSLPH::FailOnlyClick()
+{
+    setDocumentFilter(QStringLiteral("Status = 'Fail' "));
+}
+
+void TfmTableMultiARAPSLPH::ShowAllClick()
+{
+    setDocumentFilter(QString());
+}
+
+void TfmTableMultiARAPSLPH::setDocumentsChecked(const QList<int> &physicalRows, const QString &value)
+{
+    const int checked = cdsDocNo.fieldIndex(kChecked);
+    ViewRows::forEach(cdsDocNo, physicalRows, [this, checked, &value](int) {
+        cdsDocNo.setCell(cdsDocNo.recNo() - 1, checked, value);
+        return true;
+    });
+}
+
+void TfmTableMultiARAPSLPH::MarkHighlighted2Click()
+{
+    runBusy([this] { setDocumentsChecked(ViewRows::physical(cdsDocNo, selectedDocuments()), QStringLiteral("T")); });
+}
+
+void TfmTableMultiARAPSLPH::ClearHighlighted2Click()
+{
+    runBusy([this] { setDocumentsChecked(ViewRows::physical(cdsDocNo, selectedDocuments()), QStringLiteral("F")); });
+}
+
+void TfmTableMultiARAPSLPH::MarkAll2Click()
+{
+    runBusy([this] { setDocumentsChecked(ViewRows::presented(cdsDocNo), QStringLiteral("T")); });
+}
+
+void TfmTableMultiARAPSLPH::ClearAll2Click()
+{
+    runBusy([this] { setDocumentsChecked(ViewRows::presented(cdsDocNo), QStringLiteral("F")); });
+}
+
+QList<int> TfmTableMultiARAPSLPH::selectedDocuments() const
+{
+    QList<int> recNos;
+    const QModelIndexList rows = cxGridDocNo->selectionModel()->selectedRows();
+    for (const QModelIndex &index : rows)
+        recNos << index.row() + 1;
+    if (cdsDocNo.recNo() > 0 && !recNos.contains(cdsDocNo.recNo()))
+        recNos << cdsDocNo.recNo();
+    std::sort(recNos.begin(), recNos.end());
+    return recNos;
+}
+
+void TfmTableMultiARAPSLPH::exportDocumentList(const QString &fileName)
+{
+    QStringList columns;
+    for (int column = 0; column < cdsDocNo.fieldCount(); ++column) {
+        if (!cxGridDocNo->isColumnHidden(column))
+            columns << cdsDocNo.fieldDef(column).name;
+    }
+    GridTools::exportGrid(cdsDocNo, columns, fileName);
+}
+
+void TfmTableMultiARAPSLPH::actExcel1997Click()
+{
+    const QString fileName = saveFilePrompt(QStringLiteral("Export Grid"), QStringLiteral("Excel 97 - 2003 File (*.xls)|*.xls"),
+                                            QStringLiteral("xls"));
+    if (!fileName.isEmpty())
+        exportDocumentList(fileName);
+}
+
+void TfmTableMultiARAPSLPH::actExcel2007Click()
+{
+    const QString fileName = saveFilePrompt(QStringLiteral("Export Grid"), QStringLiteral("Excel 2007 File (*.xlsx)|*.xlsx"),
+                                            QStringLiteral("xlsx"));
+    if (!fileName.isEmpty())
+        exportDocumentList(fileName);
+}
+
+// --- mapping by hand on the line list --------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::cxGridTarget2DragDrop(int targetRow)
+{
+    const QModelIndex focused = cxGridSource->currentIndex();
+    QString taken;
+    if (cdsSource.active() && cdsSource.recordCount() > 0 && (!focused.isValid() || focused.column() == 0))
+        taken = cdsSource.cellText(focused.isValid() ? focused.row() : qMax(0, cdsSource.recNo() - 1), 0);
+    MappingDrop::dropOnTarget(cdsTarget2, taken, targetRow);
+}
+
+void TfmTableMultiARAPSLPH::cxGridSource2DragDrop()
+{
+    MappingDrop::dropOnSource(cdsTarget2);
+}

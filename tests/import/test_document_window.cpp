@@ -1,0 +1,580 @@
+#include "ImportTestHost.h"
+
+#include "DocumentKinds.h"
+#include "LastPostedStatus.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "SampleFiles.h"
+#include "TestPaths.h"
+#include "TfmTableMultiARAPSLPH.h"
+#include "TfrSpinEditFromTo.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Rows = SampleFiles::Rows;
+
+class DocumentWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+            boxes << request.text;
+            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+    }
+    void TearDown() override { MessageLayer::setPresenter({}); }
+
+    std::unique_ptr<TfmTableMultiARAPSLPH> window(const QString &bizType, bool isMaster = false)
+    {
+        const DocumentKind *kind = DocumentKinds::find(bizType);
+        host.bizType = bizType;
+        host.caption = kind ? kind->caption : QStringLiteral("Import...");
+        host.isMaster = isMaster;
+        auto made = std::make_unique<TfmTableMultiARAPSLPH>(host);
+        made->setAttribute(Qt::WA_DeleteOnClose, false);
+        return made;
+    }
+
+    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
+    void option(const QString &key, const QString &value) { WriteOption(host.sOptionPath(), key, value, QStringLiteral("String")); }
+
+    static QStringList targets(const MemTable &list)
+    {
+        QStringList names;
+        for (int row = 0; row < list.physicalCount(); ++row)
+            names << list.physicalText(row, list.fieldIndex(QStringLiteral("TargetField")));
+        return names;
+    }
+    static QString listValue(const MemTable &list, const QString &target, const QString &field)
+    {
+        for (int row = 0; row < list.physicalCount(); ++row) {
+            if (list.physicalText(row, list.fieldIndex(QStringLiteral("TargetField"))).compare(target, Qt::CaseInsensitive) == 0)
+                return list.physicalText(row, list.fieldIndex(field));
+        }
+        return QStringLiteral("<no row>");
+    }
+    static QStringList column(MemTable &table, const QString &field)
+    {
+        QStringList values;
+        for (int row = 0; row < table.recordCount(); ++row)
+            values << table.cellText(row, table.fieldIndex(field));
+        return values;
+    }
+
+    // An invoice file whose documents are split across rows that are not next to each other.
+    std::unique_ptr<TfmTableMultiARAPSLPH> loadedInvoices()
+    {
+        const QString file = path(QStringLiteral("invoices.xlsx"));
+        SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty")},
+                              {{QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("1")},
+                               {QStringLiteral("IV-2"), QStringLiteral("C1"), QStringLiteral("B"), QStringLiteral("2")},
+                               {QStringLiteral("iv-1"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("3")},
+                               {QStringLiteral("IV-1"), QStringLiteral("C2"), QStringLiteral("D"), QStringLiteral("4")},
+                               {QStringLiteral("IV-2"), QStringLiteral("C1 "), QStringLiteral("E"), QStringLiteral("5")}});
+        auto w = window(QStringLiteral("SL_IV"));
+        w->openFile(file);
+        // Every other header target that must be mapped: this test is about the grouping.
+        for (const char *target : {"DOCDATE", "DOCTYPE", "PAYMENTMETHOD"}) {
+            w->cdsTarget.setRecNo(1);
+            if (w->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive))
+                w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("QTY"));
+        }
+        w->cdsTarget.post();
+        return w;
+    }
+
+    ImportTestHost host;
+    QStringList boxes;
+};
+
+TEST_F(DocumentWindowTest, EveryKindOpensWithItsCaptionKeysAndOptionBoxes)
+{
+    struct Case
+    {
+        const char *bizType;
+        bool isMaster;
+        const char *box; // caption of the option box, empty when hidden
+        bool knockOffItem;
+        const char *bizMaster;
+        const char *lineTarget; // a target of the line list that shows which host data set it lists
+        bool transferRows;
+    };
+    const char *noBranch = "No Branch Info...";
+    const char *opening = "Is Opening Transactions";
+    const char *autoDetail = "System Auto Detail";
+    const Case cases[] = {
+        {"AR_CUSTOMER", true, noBranch, false, "AR_CUSTOMER", "BRANCHNAME", false},
+        {"AP_SUPPLIER", true, noBranch, false, "AP_SUPPLIER", "BRANCHNAME", false},
+        {"AR_IV", false, opening, false, "AR_CUSTOMER", "ACCOUNT", false},
+        {"AR_PM", false, "", true, "AR_CUSTOMER", "KOAMT", false},
+        {"AR_DN", false, opening, false, "AR_CUSTOMER", "ACCOUNT", false},
+        {"AR_CN", false, opening, false, "AR_CUSTOMER", "ACCOUNT", false},
+        {"AR_CN_KO", false, "", false, "AR_CUSTOMER", "KOAMT", false},
+        {"AR_CF", false, "", true, "AR_CUSTOMER", "KOAMT", false},
+        {"AP_PI", false, opening, false, "AP_SUPPLIER", "ACCOUNT", false},
+        {"AP_SP", false, "", true, "AP_SUPPLIER", "KOAMT", false},
+        {"AP_SD", false, opening, false, "AP_SUPPLIER", "ACCOUNT", false},
+        {"AP_SC", false, opening, false, "AP_SUPPLIER", "ACCOUNT", false},
+        {"AP_SC_KO", false, "", false, "AP_SUPPLIER", "KOAMT", false},
+        {"AP_SF", false, "", true, "AP_SUPPLIER", "KOAMT", false},
+        {"SL_QT", false, "", false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"SL_SO", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"SL_DO", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"SL_IV", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"SL_CS", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"SL_DN", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"SL_CN", false, "", false, "AR_CUSTOMER", "ITEMCODE", true},
+        {"PH_PQ", false, "", false, "AP_SUPPLIER", "ITEMCODE", false},
+        {"PH_PO", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"PH_GR", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"PH_PI", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"PH_CP", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"PH_SD", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"PH_SC", false, "", false, "AP_SUPPLIER", "ITEMCODE", true},
+        {"GL_PV", false, "", false, "AP_SUPPLIER", "CODE", false},
+        {"GL_OR", false, "", false, "AP_SUPPLIER", "CODE", false},
+        {"GL_JE", false, "", false, "AP_SUPPLIER", "CODE", false},
+        {"GL_STOCK", false, "", false, "AP_SUPPLIER", "SMONTH", false},
+        {"ST_RC", false, "", false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"ST_IS", false, "", false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"ST_AJ", false, "", false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"ST_XF", false, "", false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"ST_AS", false, autoDetail, false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"ST_DS", false, autoDetail, false, "AR_CUSTOMER", "ITEMCODE", false},
+        {"PD_JO", false, autoDetail, false, "AR_CUSTOMER", "ITEMCODE", false},
+    };
+    ASSERT_EQ(std::size(cases), size_t(DocumentKinds::all().size()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bizType);
+        auto w = window(QString::fromLatin1(c.bizType), c.isMaster);
+        EXPECT_EQ(w->windowTitle(), DocumentKinds::find(QString::fromLatin1(c.bizType))->caption);
+        EXPECT_EQ(w->lBizType, QString::fromLatin1(c.bizType));
+        EXPECT_EQ(w->lBizMaster, QString::fromLatin1(c.bizMaster));
+        EXPECT_EQ(w->IsMaster, c.isMaster);
+        EXPECT_EQ(!w->cxCBIsOpening->isHidden(), *c.box != 0);
+        if (*c.box)
+            EXPECT_EQ(w->cxCBIsOpening->text(), QString::fromLatin1(c.box));
+        EXPECT_FALSE(w->cxCBIsOpening->isChecked());
+        EXPECT_EQ(w->actAutoKO->isVisible(), c.knockOffItem);
+        EXPECT_EQ(w->cxBtnPost->text(), QStringLiteral("&4. Post To A/c"));
+        EXPECT_FALSE(w->cxBtnPost->isEnabled());
+        EXPECT_EQ(w->minimumSize().expandedTo(w->contentMinimumSize()), QSize(815, 530));
+        const QStringList lines = targets(w->cdsTarget2);
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(c.lineTarget), Qt::CaseInsensitive)) << lines.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - 2) == QStringList({QStringLiteral("FromDocNo"), QStringLiteral("FromSeqNo")}), c.transferRows);
+        const QStringList header = targets(w->cdsTarget);
+        // the header target whose column links the rows to their documents is offered
+        EXPECT_TRUE(header.contains(w->kind().link.target, Qt::CaseInsensitive));
+        for (const QString &name : header + lines)
+            EXPECT_FALSE(name.startsWith(QLatin1String("sds"))) << name.toStdString();
+    }
+}
+
+TEST_F(DocumentWindowTest, OptionsDecideTheBoxesAndAreWrittenPerKind)
+{
+    // a payment kind follows the global knock-off option while its own is blank
+    option(QStringLiteral("AutoKO"), QStringLiteral("T"));
+    {
+        auto w = window(QStringLiteral("AR_PM"));
+        EXPECT_TRUE(w->actAutoKO->isChecked());
+        EXPECT_TRUE(w->cxGrid4->isHidden());
+        EXPECT_TRUE(w->autoKnockOff());
+        w->actAutoKO->setChecked(false);
+        w->actAutoKOClick();
+        EXPECT_FALSE(w->cxGrid4->isHidden());
+    }
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("AutoKO-AR_PM")), QStringLiteral("F"));
+    EXPECT_FALSE(window(QStringLiteral("AR_PM"))->actAutoKO->isChecked());
+
+    // the "- New" customers remember "No Branch Info..."
+    option(QStringLiteral("NoDtl-AR_CUSTOMER"), QStringLiteral("T"));
+    {
+        auto w = window(QStringLiteral("AR_CUSTOMER"), true);
+        EXPECT_TRUE(w->cxCBIsOpening->isChecked());
+        EXPECT_TRUE(w->cxGrid4->isHidden());
+        w->cxCBIsOpening->setChecked(false);
+        EXPECT_FALSE(w->cxGrid4->isHidden());
+    }
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("NoDtl-AR_CUSTOMER")), QStringLiteral("F"));
+
+    // "Is Opening Transactions" starts unticked whatever was ticked before
+    window(QStringLiteral("AR_IV"))->cxCBIsOpening->setChecked(true);
+    EXPECT_FALSE(window(QStringLiteral("AR_IV"))->cxCBIsOpening->isChecked());
+
+    // auto replace: the kind's own option wins over the global one, and the item writes it
+    option(QStringLiteral("AutoReplace"), QStringLiteral("T"));
+    option(QStringLiteral("AutoReplace-SL_IV"), QStringLiteral("F"));
+    auto invoices = window(QStringLiteral("SL_IV"));
+    EXPECT_FALSE(invoices->edAutoReplace->isChecked());
+    EXPECT_EQ(invoices->cxBtnPost->text(), QStringLiteral("&4. Post To A/c"));
+    auto orders = window(QStringLiteral("SL_SO"));
+    EXPECT_TRUE(orders->edAutoReplace->isChecked());
+    EXPECT_EQ(orders->cxBtnPost->text(), QStringLiteral("&4. Post To A/c_"));
+    EXPECT_FALSE(orders->cxGridDocNo->isColumnHidden(orders->cdsDocNo.fieldIndex(QStringLiteral("Action"))));
+    invoices->edAutoReplace->setChecked(true);
+    invoices->edAutoReplaceClick();
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("AutoReplace-SL_IV")), QStringLiteral("T"));
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("AutoReplace")), QStringLiteral("T"));
+}
+
+TEST_F(DocumentWindowTest, MappingListsLeaveOutExclusionsAndCarryTheDefaults)
+{
+    auto invoice = window(QStringLiteral("SL_IV"));
+    EXPECT_FALSE(targets(invoice->cdsTarget).contains(QStringLiteral("TAXDATE"), Qt::CaseInsensitive));
+    EXPECT_FALSE(targets(invoice->cdsTarget).contains(QStringLiteral("DOCKEY"), Qt::CaseInsensitive));
+    EXPECT_EQ(listValue(invoice->cdsTarget, QStringLiteral("DESCRIPTION"), QStringLiteral("DefaultValue")), QStringLiteral("Sales"));
+    EXPECT_EQ(listValue(invoice->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("DefaultValue")),
+              QStringLiteral("Mapping Field can't be empty"));
+    EXPECT_EQ(listValue(invoice->cdsTarget2, QStringLiteral("DESCRIPTION"), QStringLiteral("DefaultValue")), QString());
+    EXPECT_EQ(listValue(invoice->cdsTarget2, QStringLiteral("QTY"), QStringLiteral("DefaultValue")), QStringLiteral("1"));
+    EXPECT_FALSE(targets(invoice->cdsTarget2).contains(QStringLiteral("DTLKEY"), Qt::CaseInsensitive));
+
+    auto purchase = window(QStringLiteral("PH_PI"));
+    EXPECT_TRUE(targets(purchase->cdsTarget).contains(QStringLiteral("TAXDATE"), Qt::CaseInsensitive));
+    EXPECT_EQ(listValue(purchase->cdsTarget, QStringLiteral("DESCRIPTION"), QStringLiteral("DefaultValue")), QStringLiteral("Purchase"));
+
+    auto knockOff = window(QStringLiteral("AR_CN_KO"));
+    for (const char *gone : {"DOCDATE", "DESCRIPTION", "DOCTYPE", "TAXDATE"})
+        EXPECT_FALSE(targets(knockOff->cdsTarget).contains(QString::fromLatin1(gone), Qt::CaseInsensitive)) << gone;
+    EXPECT_FALSE(targets(knockOff->cdsTarget2).contains(QStringLiteral("KNOCKOFFDOCKEY"), Qt::CaseInsensitive));
+    EXPECT_EQ(knockOff->templateLists().value(1).fileName, QStringLiteral("AR_CN_KO-cdsDetail.xml"));
+
+    auto journal = window(QStringLiteral("GL_JE"));
+    EXPECT_TRUE(targets(journal->cdsTarget2).contains(QStringLiteral("LOCALTAXAMT"), Qt::CaseInsensitive));
+
+    // a load resets every mapping to its default and maps afresh; the line list's own columns
+    // are told apart from the header's by "_DTL"
+    const QString file = path(QStringLiteral("mapping.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Description_HDR"), QStringLiteral("Description_DTL")}, {});
+    invoice->cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("AGENT"), MemTable::CaseInsensitive);
+    invoice->cdsTarget.setAsString(QStringLiteral("DefaultValue"), QStringLiteral("typed"));
+    invoice->cdsTarget.post();
+    invoice->openFile(file);
+    EXPECT_EQ(listValue(invoice->cdsTarget, QStringLiteral("AGENT"), QStringLiteral("DefaultValue")), QStringLiteral("----"));
+    EXPECT_EQ(listValue(invoice->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QStringLiteral("DOCNO"));
+    EXPECT_EQ(listValue(invoice->cdsTarget, QStringLiteral("DESCRIPTION"), QStringLiteral("MappedField")), QStringLiteral("DESCRIPTION_HDR"));
+    EXPECT_EQ(listValue(invoice->cdsTarget2, QStringLiteral("DESCRIPTION"), QStringLiteral("MappedField")), QStringLiteral("DESCRIPTION_DTL"));
+    EXPECT_TRUE(invoice->cxBtnVerify->isEnabled());
+    EXPECT_FALSE(invoice->cxBtnPost->isEnabled());
+}
+
+TEST_F(DocumentWindowTest, LoadedRowsCarryTheControlColumnsInTheGridOrder)
+{
+    const QString file = path(QStringLiteral("status.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Status")}, {{QStringLiteral("IV-1"), QStringLiteral("open")}});
+    auto w = window(QStringLiteral("GL_JE"));
+    w->openFile(file);
+    const QStringList fields = w->cdsData.fieldNames();
+    EXPECT_EQ(fields, QStringList({QStringLiteral("DOCNO"), QStringLiteral("STATUS_1"), QStringLiteral("Checked"), QStringLiteral("Status"),
+                                   QStringLiteral("Action"), QStringLiteral("_ItemCode"), QStringLiteral("_UOM"), QStringLiteral("_CoCode"),
+                                   QStringLiteral("_FromDocKey"), QStringLiteral("_FromDtlKey"), QStringLiteral("_OSQty")}));
+    // the file's own Status column keeps its cells under its new name
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("STATUS_1")), QStringList({QStringLiteral("open")}));
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("Checked")), QStringList({QStringLiteral("T")}));
+    EXPECT_TRUE(std::any_of(host.log.begin(), host.log.end(), [](const QString &line) { return line.contains(QLatin1String("STATUS_1")); }));
+    EXPECT_EQ(column(w->cdsSource, QStringLiteral("SourceField")), QStringList({QStringLiteral("DOCNO"), QStringLiteral("STATUS_1")}));
+}
+
+TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCaseAndLinked)
+{
+    auto w = loadedInvoices();
+    w->cxBtnVerifyClick();
+    ASSERT_TRUE(boxes.last().contains(QLatin1String("not available yet"))) << boxes.last().toStdString();
+
+    w->cdsDocNo.first();
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("IV-1"), QStringLiteral("IV-2"), QStringLiteral("IV-1")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Code")), QStringList({QStringLiteral("C1"), QStringLiteral("C1"), QStringLiteral("C2")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Seq")), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Checked")), QStringList({QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Action")), QStringList({QStringLiteral("IM"), QStringLiteral("IM"), QStringLiteral("IM")}));
+    EXPECT_TRUE(w->cxBtnPost->isEnabled());
+    EXPECT_EQ(w->frSEFT->toValue(), 3);
+
+    const struct
+    {
+        int document;
+        QStringList items;
+    } linked[] = {
+        {1, {QStringLiteral("A"), QStringLiteral("C")}},
+        {2, {QStringLiteral("B"), QStringLiteral("E")}},
+        {3, {QStringLiteral("D")}},
+    };
+    for (const auto &c : linked) {
+        w->cdsDocNo.setRecNo(c.document);
+        EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), c.items) << c.document;
+    }
+
+    // "UnLink Data..." shows every row; clicking again links them again
+    w->actRemLink->setChecked(true);
+    w->actRemLinkClick();
+    EXPECT_EQ(w->cdsData.recordCount(), 5);
+    EXPECT_EQ(w->actRemLink->text(), QStringLiteral("Relink Data..."));
+    w->actRemLink->setChecked(false);
+    w->actRemLinkClick();
+    w->cdsDocNo.setRecNo(1);
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(w->actRemLink->text(), QStringLiteral("UnLink Data..."));
+
+    // a new load forgets the documents
+    w->openFile(path(QStringLiteral("invoices.xlsx")));
+    EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
+    EXPECT_EQ(w->cdsData.recordCount(), 5);
+    EXPECT_FALSE(w->cxBtnPost->isEnabled());
+}
+
+TEST_F(DocumentWindowTest, JournalsAreGroupedByTheirNumberAlone)
+{
+    const QString file = path(QStringLiteral("journal.csv"));
+    SampleFiles::text(file, {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("Code_DTL"), QStringLiteral("DR")},
+                      {{QStringLiteral("JE-1"), QStringLiteral("01/01/2026"), QStringLiteral("500-000"), QStringLiteral("1")},
+                       {QStringLiteral("JE-2"), QStringLiteral("01/01/2026"), QStringLiteral("500-000"), QStringLiteral("2")},
+                       {QStringLiteral("je-1"), QStringLiteral("01/01/2026"), QStringLiteral("510-000"), QStringLiteral("3")}});
+    auto w = window(QStringLiteral("GL_JE"));
+    w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral(",")); };
+    w->openFile2(file);
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("JE-1"), QStringLiteral("JE-2")}));
+    w->cdsDocNo.setRecNo(1);
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("DR")), QStringList({QStringLiteral("1"), QStringLiteral("3")}));
+}
+
+TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        const char *bizType;
+        std::function<void(TfmTableMultiARAPSLPH &)> change;
+        const char *message;
+    };
+    const auto setDefault = [](MemTable &list, const char *target, const QString &value) {
+        ASSERT_TRUE(list.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive));
+        list.setAsString(QStringLiteral("DefaultValue"), value);
+        list.post();
+    };
+    const Case cases[] = {
+        {"the document number", "SL_IV",
+         [](TfmTableMultiARAPSLPH &w) {
+             w.cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("DOCNO"), MemTable::CaseInsensitive);
+             w.cdsTarget.setAsString(QStringLiteral("MappedField"), QString());
+             w.cdsTarget.post();
+         },
+         "MASTER - DOCNO - Must Map"},
+        {"a header default that is the marker", "SL_IV",
+         [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget, "AGENT", QStringLiteral("Mapping Field can't be empty")); },
+         "MASTER - AGENT - Must Map"},
+        {"a line default that is the marker", "SL_IV",
+         [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget2, "UOM", QStringLiteral("Mapping Field can't be empty")); },
+         "DETAIL - UOM - Must Map"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = loadedInvoices();
+        c.change(*w);
+        boxes.clear();
+        w->cxBtnVerifyClick();
+        EXPECT_EQ(boxes, QStringList({QString::fromLatin1(c.message)}));
+        EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
+        // unattended, the refusal fails the file instead of waiting for a box
+        host.automatic = true;
+        EXPECT_THROW(w->cxBtnVerifyClick(), AppError);
+        host.automatic = false;
+    }
+    // lines that are not imported are not asked for
+    auto journal = window(QStringLiteral("GL_JE"));
+    const QString file = path(QStringLiteral("journal-head.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("DocDate")}, {{QStringLiteral("JE-1"), QStringLiteral("01/01/2026")}});
+    journal->openFile(file);
+    boxes.clear();
+    journal->cxBtnVerifyClick();
+    EXPECT_EQ(boxes.value(0), QStringLiteral("DETAIL - CODE - Must Map"));
+}
+
+TEST_F(DocumentWindowTest, PostingSaysItIsNotAvailableAndWritesNoStatus)
+{
+    auto w = loadedInvoices();
+    w->cxBtnVerifyClick();
+    try {
+        w->cxBtnPostClick();
+        FAIL() << "posted";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Posting of Sales Invoice is not available yet."));
+    }
+    EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsMaster.xml"))));
+    EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsDetail.xml"))));
+    EXPECT_FALSE(QFile::exists(QDir(host.sOthersPath()).filePath(LastPostedStatus::dataFileName(QStringLiteral("SL_IV")))));
+}
+
+TEST_F(DocumentWindowTest, LastPostedStatusIsShownAgainInANewWindow)
+{
+    {
+        auto w = loadedInvoices();
+        w->cxBtnVerifyClick();
+        w->cdsDocNo.setRecNo(2);
+        w->cdsDocNo.setAsString(QStringLiteral("Status"), QStringLiteral("Fail"));
+        w->cdsDocNo.post();
+        w->cdsData.first();
+        w->cdsData.setAsString(QStringLiteral("Status"), QStringLiteral("Invalid Item Code"));
+        w->cdsData.post();
+        w->saveLastPostedStatus();
+    }
+    auto again = window(QStringLiteral("SL_IV"));
+    again->actLoadFromLastSTClick();
+    EXPECT_EQ(column(again->cdsDocNo, QStringLiteral("Status")), QStringList({QString(), QStringLiteral("Fail"), QString()}));
+    EXPECT_TRUE(again->cxBtnPost->isEnabled());
+    again->cdsDocNo.setRecNo(2);
+    EXPECT_EQ(column(again->cdsData, QStringLiteral("ITEMCODE")), QStringList({QStringLiteral("B"), QStringLiteral("E")}));
+    EXPECT_EQ(column(again->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Invalid Item Code"), QString()}));
+    again->FailOnlyClick();
+    EXPECT_EQ(column(again->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("IV-2")}));
+    again->ShowAllClick();
+    EXPECT_EQ(again->cdsDocNo.recordCount(), 3);
+
+    // a damaged file leaves the window as it was
+    QFile damaged(QDir(host.sOthersPath()).filePath(LastPostedStatus::docNoFileName(QStringLiteral("SL_IV"))));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("<FDBS><Manager>");
+    damaged.close();
+    auto third = window(QStringLiteral("SL_IV"));
+    EXPECT_THROW(third->actLoadFromLastSTClick(), AppError);
+    EXPECT_EQ(third->cdsDocNo.recordCount(), 0);
+}
+
+TEST_F(DocumentWindowTest, DocumentListMarkingAndExport)
+{
+    auto w = loadedInvoices();
+    w->cxBtnVerifyClick();
+    w->ClearAll2Click();
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Checked")), QStringList({QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F")}));
+    w->cdsDocNo.setRecNo(2);
+    w->MarkHighlighted2Click();
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Checked")), QStringList({QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("F")}));
+    const QString exported = path(QStringLiteral("documents.xlsx"));
+    w->exportDocumentList(exported);
+    EXPECT_EQ(host.GetNewXlsSheet(exported, QString()).size(), 1);
+    MemTable back;
+    host.GetNewXlsFldDef(exported, back, 0);
+    EXPECT_FALSE(back.fieldNames().contains(QStringLiteral("SEQ")));
+    EXPECT_TRUE(back.fieldNames().contains(QStringLiteral("DOCNO")));
+}
+
+class DocumentAutoPostTest : public DocumentWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentWindowTest::SetUp();
+        QDir(host.folder()).mkpath(QStringLiteral("pending"));
+        QDir(host.folder()).mkpath(QStringLiteral("done"));
+        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), path(QStringLiteral("done")), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    }
+    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
+
+    QStringList runUnattended(const QString &bizType)
+    {
+        host.automatic = true;
+        host.log.clear();
+        auto w = window(bizType);
+        w->show();
+        host.automatic = false;
+        rows = w->cdsData.active() ? w->cdsData.physicalCount() : -1;
+        documents = w->cdsDocNo.recordCount();
+        return host.log;
+    }
+    int rows = 0;
+    int documents = 0;
+};
+
+TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPendingUntilPostingExists)
+{
+    struct Case
+    {
+        const char *file;
+        std::function<void(const QString &)> write;
+    };
+    const QStringList header {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("ItemCode")};
+    const Rows rowsOfFile {{QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("A")},
+                           {QStringLiteral("IV-2"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("B")},
+                           {QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("C")}};
+    const Case cases[] = {
+        {"orders.JSON",
+         [&](const QString &file) {
+             QFile json(file);
+             ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+             json.write(R"({"SalesInvoice":[)"
+                        R"({"DocNo":"IV-1","Code":"C1","DocDate":"20260101","ItemCode":"A"},)"
+                        R"({"DocNo":"IV-2","Code":"C1","DocDate":"20260101","ItemCode":"B"},)"
+                        R"({"DocNo":"iv-1","Code":"C1","DocDate":"20260101","ItemCode":"C"}]})");
+         }},
+        {"march.csv", [&](const QString &file) { SampleFiles::text(file, header, rowsOfFile); }},
+        {"merged.xlsx", [&](const QString &file) { SampleFiles::workbook(file, header, rowsOfFile); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString folder = pending(QStringLiteral("SL_IV"));
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(QString::fromLatin1(c.file));
+        c.write(file);
+        // the header targets every kind asks for, as a user's template gives them
+        {
+            auto setup = window(QStringLiteral("SL_IV"));
+            for (const char *target : {"DOCTYPE", "PAYMENTMETHOD"}) {
+                setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+                setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("ITEMCODE"));
+                setup->cdsTarget.post();
+            }
+            for (const char *target : {"DOCNO", "CODE", "DOCDATE"}) {
+                setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+                setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(target));
+                setup->cdsTarget.post();
+            }
+            setup->SaveSettingClick();
+        }
+        const QStringList log = runUnattended(QStringLiteral("SL_IV"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Import file... - ") + file)) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Loading Setting...")));
+        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(documents, 2);
+        EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message SL_IV - Posting of Sales Invoice is not available yet.")))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(QFile::exists(file));
+        QFile::remove(file);
+    }
+}
+
+TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
+{
+    auto w = window(QStringLiteral("SL_SO"));
+    w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
+    const int orders = w->cxCBTable->findText(QStringLiteral("Orders"));
+    ASSERT_GE(orders, 0);
+    w->cxCBTable->setCurrentIndex(orders);
+    w->cxBtnGetDataClick();
+    EXPECT_EQ(w->AType, 0);
+    EXPECT_GT(w->cdsData.recordCount(), 800);
+    EXPECT_EQ(w->cdsData.fieldNames().mid(w->cdsData.fieldCount() - 9, 1), QStringList({QStringLiteral("Checked")}));
+
+    const QString merged = path(QStringLiteral("merged.xlsx"));
+    SampleFiles::workbook(merged, {QStringLiteral("DocNo"), QStringLiteral("Code")}, {{QStringLiteral("SO-1"), QStringLiteral("C1")}});
+    w->openMergedFile(merged);
+    EXPECT_EQ(w->AType, 1);
+    EXPECT_EQ(w->cdsData.recordCount(), 1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Sales Order... - ") + merged);
+    // a merge whose save prompt was cancelled gives no file: the rows go and the file error ends the step
+    EXPECT_THROW(w->openMergedFile(QString()), AppError);
+    EXPECT_FALSE(w->cdsData.active() && w->cdsData.recordCount() > 0);
+}
