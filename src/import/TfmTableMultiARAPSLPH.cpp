@@ -9,6 +9,7 @@
 #include "ImportServices.h"
 #include "KxServer.h"
 #include "LastPostedStatus.h"
+#include "LoadedRowsModel.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
@@ -222,7 +223,8 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
 
     cxGridDocNo = new QTableView;
     cxGridDocNo->setObjectName(QStringLiteral("cxGridDocNo"));
-    m_docNoModel = new MemTableModel(&cdsDocNo, this);
+    // Checked captioned by a blank and unticked documents in red, as the loaded rows.
+    m_docNoModel = new LoadedRowsModel(&cdsDocNo, this);
     m_docNoModel->setEditable(true);
     m_docNoModel->setReadOnlyFields({QStringLiteral("SEQ"), QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCKEY"),
                                      QStringLiteral("PMCODE"), QStringLiteral("STATUS")});
@@ -264,7 +266,7 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
     lower->addWidget(cxGrid4);
     lower->setStretchFactor(0, 1);
     lower->setStretchFactor(1, 3);
-    lower->setStretchFactor(2, 1);
+    lower->setStretchFactor(2, 2);
     cxGridSource->viewport()->installEventFilter(new DropFrom(cxGridTarget2, [this] { cxGridSource2DragDrop(); }, this));
 
     PopupMenu3 = new QMenu(cxGridDocNo);

@@ -1,6 +1,7 @@
 #include "ImportTestHost.h"
 
 #include "DocumentKinds.h"
+#include "ImportGridView.h"
 #include "LastPostedStatus.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -577,4 +579,31 @@ TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
     // a merge whose save prompt was cancelled gives no file: the rows go and the file error ends the step
     EXPECT_THROW(w->openMergedFile(QString()), AppError);
     EXPECT_FALSE(w->cdsData.active() && w->cdsData.recordCount() > 0);
+}
+
+TEST_F(DocumentWindowTest, FiveGridsSideBySideWithTheOptionBoxUnderThePostButton)
+{
+    auto w = loadedInvoices();
+    w->cxBtnVerifyClick();
+    w->resize(1200, 700);
+    w->show();
+    QCoreApplication::processEvents();
+    // left to right below the mapping lists: documents, loaded rows, line mapping list
+    const auto x = [&](QWidget *widget) { return widget->mapTo(w.get(), QPoint(0, 0)).x(); };
+    const auto y = [&](QWidget *widget) { return widget->mapTo(w.get(), QPoint(0, 0)).y(); };
+    for (QWidget *grid : {static_cast<QWidget *>(w->cxGridSource), static_cast<QWidget *>(w->cxGridTarget),
+                          static_cast<QWidget *>(w->cxGridDocNo), static_cast<QWidget *>(w->DBTV), static_cast<QWidget *>(w->cxGridTarget2)}) {
+        EXPECT_TRUE(grid->isVisible()) << grid->objectName().toStdString();
+        EXPECT_GT(grid->width(), 80) << grid->objectName().toStdString();
+    }
+    EXPECT_LT(x(w->cxGridDocNo), x(w->DBTV));
+    EXPECT_LT(x(w->DBTV), x(w->cxGridTarget2));
+    EXPECT_LT(y(w->cxGridTarget), y(w->DBTV));
+    EXPECT_LT(x(w->cxGridTarget2), x(w->Panel1));
+
+    auto opening = window(QStringLiteral("AR_IV"));
+    opening->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opening->cxCBIsOpening->isVisible());
+    EXPECT_GT(opening->cxCBIsOpening->mapTo(opening.get(), QPoint(0, 0)).y(), opening->cxBtnPost->mapTo(opening.get(), QPoint(0, 0)).y());
 }
