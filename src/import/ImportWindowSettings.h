@@ -36,7 +36,7 @@ struct ImportWindowSettings
     QStringList gridFrontColumns;
     // Names of control columns shown only for some BizTypes; the window decides (columnVisible).
     QStringList hiddenControlColumns;
-    // Templates: file names in the templates folder, "%1" filled with the BizType.
+    // Templates: file names in the templates folder, "%1" (where it stands) filled with the BizType.
     QString templateName = QStringLiteral("%1.xml");
     // Must-map targets, walked in this order; a name the mapping list lacks is not required.
     QStringList mustMap;
@@ -61,6 +61,18 @@ struct ImportWindowSettings
     bool postClearsRowFilter = false; // posting ends any filter chosen in the grid's pop-up
     bool recordCounterOnScroll = false; // "Record %s of %s " while moving in the loaded rows
     bool hasAutoPost = true;
+    // A row whose only message is its duplicate key stays ticked with Action "RR", without an
+    // auto-replace item: existing records are always replaced.
+    bool replaceDuplicates = false;
+    // A source column dropped onto the mapping row "CODE" also becomes the window's code column.
+    bool dropSetsCodeColumn = false;
+    // A mapping row dropped back onto the source list loses its column only while the mapping
+    // grid's focused column is TargetField or MappedField.
+    bool unmapNeedsFocusedName = false;
+    // Posting closes the business object once at its end instead of after every row.
+    bool closeOnceAfterPost = false;
+    // "Copy Cell Value..." heads the data grid's pop-up instead of following the filters.
+    bool copyCellFirst = false;
     // Marking and filter items of the data grid, and which grid tools follow them.
     bool hasMarking = true;
     bool hasActionFilters = false; // "Show Import Only", "Show Replace Only"
@@ -68,7 +80,7 @@ struct ImportWindowSettings
     int gridTools = CopyCell | ReverseSign | ConvertDate | TruncateString | ExportXls | ExportXlsx;
 
     // Log formats of an unattended run: %1 BizType, %2 key or messages, %3 error message; a
-    // format may leave any of them out.
+    // format may leave any of them out. An empty postOkLog writes no line per posted row.
     QString verifyErrorLog = QStringLiteral("Verify - %1 : Error - %2");
     QString postOkLog = QStringLiteral("Post %1 : %2 - Ok ");
     QString postErrorLog = QStringLiteral("Error Post : Message %1 - %2 : %3 ");

@@ -174,6 +174,8 @@ void TfmImportWindow::buildControls()
     m_scroll->setWidget(m_content);
 
     auto *grids = new QSplitter(Qt::Vertical, cxSplitter1);
+    grids->setObjectName(QStringLiteral("cxSplitterGrids"));
+    cxSplitterGrids = grids;
     auto *lists = new QSplitter(Qt::Horizontal, grids);
     lists->setChildrenCollapsible(false);
     cxGridSource = new ImportGridView(MappingDrop::Grid::Source, lists);
@@ -374,6 +376,8 @@ void TfmImportWindow::buildDataGridMenu()
         connect(action, &QAction::triggered, this, [this, handler] { runAction(handler); });
         return action;
     };
+    if (m_settings.copyCellFirst && (m_settings.gridTools & ImportWindowSettings::CopyCell))
+        add(QStringLiteral("actCellCopy"), QStringLiteral("Copy Cell Value..."), [this] { actCellCopyClick(); });
     if (m_settings.hasMarking) {
         add(QStringLiteral("MarkHighlighted1"), QStringLiteral("Mark Highlighted"), [this] { MarkHighlighted1Click(); });
         add(QStringLiteral("ClearHighlighted1"), QStringLiteral("Clear Highlighted"), [this] { ClearHighlighted1Click(); });
@@ -421,7 +425,7 @@ void TfmImportWindow::addGridTools(QMenu *menu)
         add(QStringLiteral("actConvertDate"), QStringLiteral("Convert YYYYMMDD to DD/MM/YYYY..."), [this] { actConvertDateClick(); });
     if (tools & S::TruncateString)
         add(QStringLiteral("actTruncStr"), QStringLiteral("Truncate String..."), [this] { actTruncStrClick(); });
-    if (tools & S::CopyCell)
+    if ((tools & S::CopyCell) && !m_settings.copyCellFirst)
         add(QStringLiteral("actCellCopy"), QStringLiteral("Copy Cell Value..."), [this] { actCellCopyClick(); });
     if (!(tools & (S::ExportXls | S::ExportXlsx)))
         return;
@@ -943,7 +947,8 @@ void TfmImportWindow::SetDefaultValue()
 
 QString TfmImportWindow::templateFileName() const
 {
-    return m_settings.templateName.arg(lBizType);
+    const QString &name = m_settings.templateName;
+    return name.contains(QLatin1String("%1")) ? name.arg(lBizType) : name;
 }
 
 QList<TfmImportWindow::TemplateList> TfmImportWindow::templateLists()
@@ -955,6 +960,10 @@ void TfmImportWindow::LoadSettingClick()
 {
     const QList<TemplateList> lists = templateLists();
     for (const TemplateList &entry : lists) {
+        if (entry.load) {
+            entry.load(MappingTemplate::resolve(host.sOthersPath(), entry.fileName));
+            continue;
+        }
         MappingTemplate::load(*entry.list, host.sOthersPath(), entry.fileName);
         if (entry.list->fieldIndex(QStringLiteral("Seq")) >= 0)
             entry.list->setIndexFieldNames(QStringLiteral("Seq"));
@@ -969,6 +978,10 @@ void TfmImportWindow::SaveSettingClick()
 {
     const QList<TemplateList> lists = templateLists();
     for (const TemplateList &entry : lists) {
+        if (entry.save) {
+            entry.save(MappingTemplate::resolve(host.sOthersPath(), entry.fileName));
+            continue;
+        }
         if (entry.list->state() == MemTable::State::Edit || entry.list->state() == MemTable::State::Insert)
             entry.list->post();
         MappingTemplate::save(*entry.list, host.sOthersPath(), entry.fileName);
@@ -982,6 +995,9 @@ void TfmImportWindow::cxGridTargetDragDrop(int targetRow)
     if (cdsSource.active() && cdsSource.recordCount() > 0 && (!focused.isValid() || focused.column() == 0))
         taken = cdsSource.cellText(focused.isValid() ? focused.row() : qMax(0, cdsSource.recNo() - 1), 0);
     MappingDrop::dropOnTarget(cdsTarget, taken, targetRow);
+    if (m_settings.dropSetsCodeColumn && cdsTarget.active() && cdsTarget.recordCount() > 0
+        && cdsTarget.asString(QStringLiteral("TargetField")) == QLatin1String("CODE"))
+        FGetCodeField = taken;
 }
 
 void TfmImportWindow::deleteRow(MemTable &table, int row)
@@ -996,7 +1012,21 @@ void TfmImportWindow::deleteRow(MemTable &table, int row)
 
 void TfmImportWindow::cxGridSourceDragDrop()
 {
+    if (m_settings.unmapNeedsFocusedName) {
+        const QModelIndex focused = cxGridTarget->currentIndex();
+        const QString column = focused.isValid() && focused.column() < cdsTarget.fieldCount()
+                                   ? cdsTarget.fieldDef(focused.column()).name
+                                   : QString();
+        if (column != QLatin1String("TargetField") && column != QLatin1String("MappedField"))
+            return;
+    }
     MappingDrop::dropOnSource(cdsTarget);
+}
+
+void TfmImportWindow::addDetailPanel(QWidget *panel)
+{
+    cxSplitterGrids->insertWidget(1, panel);
+    cxSplitterGrids->setStretchFactor(1, 1);
 }
 
 QString TfmImportWindow::mappedColumn(const QString &target)
@@ -1187,7 +1217,7 @@ bool TfmImportWindow::verifyRows()
             cdsData.first();
     });
     prefetchLookups(rows);
-    const bool replace = autoReplace();
+    const bool replace = autoReplace() || m_settings.replaceDuplicates;
     QStringList lookups;
     for (const QString &name : m_settings.lookupColumns) {
         if (cdsData.fieldIndex(name) >= 0)
@@ -1342,6 +1372,8 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     cdsTarget.disableControls();
     auto finish = qScopeGuard([this] {
         m_caching = false;
+        if (m_settings.closeOnceAfterPost)
+            BizObject->Close();
         if (cdsTarget.filtered())
             cdsTarget.setFiltered(false);
         cdsTarget.enableControls();
@@ -1373,9 +1405,12 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
             try {
                 // A value Kestrix refuses, when written or at the save, fails this record only.
                 routine.writeFields();
-                BizObject->Save();
+                if (routine.save)
+                    routine.save();
+                else
+                    BizObject->Save();
                 ++outcome.posted;
-                if (host.AAuto())
+                if (host.AAuto() && !m_settings.postOkLog.isEmpty())
                     host.AddLog(formatLog(m_settings.postOkLog, {lBizType, CutValue(mappedCell(routine.keyTarget))}));
             } catch (const AppError &error) {
                 CanMove = false;
@@ -1389,14 +1424,16 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 cdsData.post();
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog) {
                     if (!host.AAuto()) {
-                        BizObject->Close();
+                        if (!m_settings.closeOnceAfterPost)
+                            BizObject->Close();
                         throw AppError(message);
                     }
                     host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, CutValue(mappedCell(routine.keyTarget)), message}));
                 }
             }
         }
-        BizObject->Close();
+        if (!m_settings.closeOnceAfterPost)
+            BizObject->Close();
         return true;
     });
     if (!host.AAuto())

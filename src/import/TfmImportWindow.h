@@ -128,6 +128,7 @@ public:
     int lMax = 0;
     bool CanMove = false;
     int errorCount = 0;
+    QString FGetCodeField; // the source column last dropped onto the mapping row "CODE"
     KxServer *ComServer = nullptr;
     std::shared_ptr<KxBizObject> BizObject;
     KxDataSet *lMainDataset = nullptr;
@@ -153,6 +154,7 @@ public:
     QMenu *PopupMenu4 = nullptr;
     QAction *edAutoReplace = nullptr;
     QSplitter *cxSplitter1 = nullptr;
+    QSplitter *cxSplitterGrids = nullptr; // the mapping lists above the loaded rows
     ImportGridView *cxGridSource = nullptr;
     ImportGridView *cxGridTarget = nullptr;
     ImportGridView *DBTV = nullptr;
@@ -196,6 +198,10 @@ protected:
     {
         MemTable *list;
         QString fileName;
+        // A list with a file form of its own reads and writes it through these (the path found
+        // without regard to case); otherwise the list is a mapping template.
+        std::function<void(const QString &path)> load = {};
+        std::function<void(const QString &path)> save = {};
     };
     virtual QList<TemplateList> templateLists();
     virtual void afterCreate() {}
@@ -206,6 +212,8 @@ protected:
     // The unattended run's load of one pending file (xFileName).
     virtual void openPendingFile();
     virtual void addGridTools(QMenu *menu);
+    // The window's detail grids, between the mapping lists and the loaded rows.
+    void addDetailPanel(QWidget *panel);
 
     // --- posting support -----------------------------------------------------------------------
     struct PostRoutine
@@ -214,6 +222,7 @@ protected:
         QString keyTarget; // the target whose mapped cell names the row in log lines
         std::function<void()> begin;       // New, or open the record to replace, for the current row
         std::function<void()> writeFields; // the current row's values
+        std::function<void()> save = {};     // stores the record; BizObject->Save() when not given
     };
     void runPostLoop(const PostRoutine &routine);
     struct MappingRow
