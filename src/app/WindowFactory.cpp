@@ -1,6 +1,7 @@
 #include "WindowFactory.h"
 
 #include "AutoPostList.h"
+#include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 #include "TfmTableSingleGLAcc.h"
 
@@ -12,6 +13,8 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
     switch (window) {
     case W::TableSingle:
         return new TfmTableSingle(host);
+    case W::TableMultiST:
+        return new TfmTableMultiST(host);
     case W::TableSingleGLAcc:
         return new TfmTableSingleGLAcc(host);
     }
@@ -24,6 +27,8 @@ std::optional<WindowMenuItem::Window> forAutoPostType(int ftype)
     switch (ftype) {
     case AutoPostList::TableSingle:
         return W::TableSingle;
+    case AutoPostList::TableMultiST:
+        return W::TableMultiST;
     default:
         return std::nullopt;
     }

@@ -15,6 +15,7 @@ const QList<WindowMenuItem> &all()
         {QStringLiteral("dxbsi_Supplier"), QStringLiteral("dxbb_APSIForfeit"), QStringLiteral("8B. Supplier Deposit - Forfeit..."), QStringLiteral("Supplier Deposit - Forfeit..."), QStringLiteral("AP_SIDTL_FORFEIT"), W::TableSingle},
         {QStringLiteral("dxbsi_Sales"), QStringLiteral("dxbb_SL_PT"), QStringLiteral("&8. Points..."), QStringLiteral("Points..."), QStringLiteral("Sales.Points.OPF"), W::TableSingle},
         {QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbbStockGroup"), QStringLiteral("&1. Maintain Stock Group..."), QStringLiteral("Maintain Stock Group..."), QStringLiteral("ST_GROUP"), W::TableSingle},
+        {QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbb_ST_Item"), QStringLiteral("&2. Maintain Stock Item..."), QStringLiteral("Maintain Stock Item..."), QStringLiteral("ST_ITEM"), W::TableMultiST},
         {QStringLiteral("dxbsi_Stock"), {}, {}, {}, {}, W::TableSingle},
         {QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbb_STCategory"), QStringLiteral("&3. Maintain Stock Category..."), QStringLiteral("Maintain Stock Category..."), QStringLiteral("ST_CATEGORY"), W::TableSingle},
         {QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbb_PriceTag"), QStringLiteral("&4. Maintain Stock Price Tag..."), QStringLiteral("Maintain Stock Price Tag..."), QStringLiteral("ST_PRICETAG"), W::TableSingle},

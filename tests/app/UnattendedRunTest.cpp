@@ -12,6 +12,8 @@
 #include "ProgramTree.h"
 #include "SampleFiles.h"
 #include "TestPaths.h"
+#include "TemplateSetList.h"
+#include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 
 #include <QDateTime>
@@ -363,4 +365,43 @@ TEST_F(UnattendedRunTest, ALiveLoginToAnotherCompanyIsNotTakenOver)
     EXPECT_TRUE(rows.isEmpty()) << "nothing posted into the other company";
     EXPECT_TRUE(postLog().contains(QStringLiteral("] Company : Import Test Sdn Bhd (TEST.FDB) "))) << postLog().toStdString();
     EXPECT_FALSE(postLog().contains(QStringLiteral("Other Company Sdn Bhd")));
+}
+
+TEST_F(UnattendedRunTest, APendingStockItemFileIsPostedWithItsDetailTemplatesAndMoved)
+{
+    tick({QStringLiteral("Maintain Stock Item")});
+    // The ten templates a first interactive import of stock items saved: the master list and a
+    // barcode template besides the nine blank ones.
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("BARCODE")};
+    const QString source = QDir(host.folder()).filePath(QStringLiteral("stock-template-source.csv"));
+    SampleFiles::text(source, header, {{QStringLiteral("T1"), QStringLiteral("template row"), QStringLiteral("B1")}});
+    host.bizType = QStringLiteral("ST_ITEM");
+    QStringList names {QStringLiteral("cdsTarget.xml")};
+    {
+        TfmTableMultiST window(host);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.openFile(source);
+        TemplateSetList &barcodes = window.set(QStringLiteral("cdsBarcode"));
+        barcodes.beginNew(window.cdsSource); // BARCODE mapped by its name
+        barcodes.save();
+        window.SaveSettingClick();
+        for (TemplateSetList *list : window.sets())
+            names << list->name() + QStringLiteral(".xml");
+    }
+    for (const QString &name : std::as_const(names)) {
+        const QString target = QDir(tree.root() + QStringLiteral("/Others")).filePath(name);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(MappingTemplate::resolve(host.sOthersPath(), name), target)) << name.toStdString();
+    }
+    const QString item = code();
+    SampleFiles::workbook(pending(QStringLiteral("st_item-new.xlsx")), header,
+                          {{item, QStringLiteral("Item from a scheduled run"), QStringLiteral("BC-") + item}});
+
+    ASSERT_EQ(run(), 0) << output.toStdString() << postLog().toStdString();
+
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM ST_ITEM WHERE CODE='%1'").arg(item)), QStringLiteral("Item from a scheduled run"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT BARCODE FROM ST_ITEM_BARCODE WHERE CODE='%1'").arg(item)), QStringLiteral("BC-") + item);
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("st_item-new.xlsx"))));
+    EXPECT_FALSE(QFile::exists(pending(QStringLiteral("st_item-new.xlsx"))));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Begin Posting Maintain Stock Item - ST_ITEM... "))) << postLog().toStdString();
 }
