@@ -1,6 +1,7 @@
 #include "WindowFactory.h"
 
 #include "AutoPostList.h"
+#include "TfmTableMultiARAP.h"
 #include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 #include "TfmTableSingleGLAcc.h"
@@ -17,6 +18,8 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
         return new TfmTableMultiST(host);
     case W::TableSingleGLAcc:
         return new TfmTableSingleGLAcc(host);
+    case W::TableMultiARAP:
+        return new TfmTableMultiARAP(host);
     }
     return nullptr;
 }
@@ -29,6 +32,8 @@ std::optional<WindowMenuItem::Window> forAutoPostType(int ftype)
         return W::TableSingle;
     case AutoPostList::TableMultiST:
         return W::TableMultiST;
+    case AutoPostList::TableMultiARAP:
+        return W::TableMultiARAP;
     default:
         return std::nullopt;
     }

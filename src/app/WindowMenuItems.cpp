@@ -7,9 +7,11 @@ const QList<WindowMenuItem> &all()
     using W = WindowMenuItem::Window;
     static const QList<WindowMenuItem> items {
         {QStringLiteral("dxbsi_GL"), QStringLiteral("dxbb_GLAcc"), QStringLiteral("&1. Maintain Account..."), QStringLiteral("Maintain Account..."), QStringLiteral("GL_ACC"), W::TableSingleGLAcc},
+        {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbb_Customer"), QStringLiteral("&1. Maintain Customer..."), QStringLiteral("Maintain Customer..."), QStringLiteral("AR_CUSTOMER"), W::TableMultiARAP},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbb_AR_DP"), QStringLiteral("&8. Customer Deposit..."), QStringLiteral("Customer Deposit..."), QStringLiteral("AR_DP"), W::TableSingle},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbb_ARDPRefund"), QStringLiteral("8A. Customer Deposit - Refund..."), QStringLiteral("Customer Deposit - Refund..."), QStringLiteral("AR_DPDTL_REFUND"), W::TableSingle},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("dxb_ARDPForfeit"), QStringLiteral("8B. Customer Deposit - Forfeit..."), QStringLiteral("Customer Deposit - Forfeit..."), QStringLiteral("AR_DPDTL_FORFEIT"), W::TableSingle},
+        {QStringLiteral("dxbsi_Supplier"), QStringLiteral("dxbb_Supplier"), QStringLiteral("&1. Maintain Supplier..."), QStringLiteral("Maintain Supplier..."), QStringLiteral("AP_SUPPLIER"), W::TableMultiARAP},
         {QStringLiteral("dxbsi_Supplier"), QStringLiteral("dxbb_APSI"), QStringLiteral("&8. Supplier Deposit..."), QStringLiteral("Supplier Deposit..."), QStringLiteral("AP_SI"), W::TableSingle},
         {QStringLiteral("dxbsi_Supplier"), QStringLiteral("dxbb_APSIRefund"), QStringLiteral("8A. Supplier Deposit - Refund..."), QStringLiteral("Supplier Deposit - Refund..."), QStringLiteral("AP_SIDTL_REFUND"), W::TableSingle},
         {QStringLiteral("dxbsi_Supplier"), QStringLiteral("dxbb_APSIForfeit"), QStringLiteral("8B. Supplier Deposit - Forfeit..."), QStringLiteral("Supplier Deposit - Forfeit..."), QStringLiteral("AP_SIDTL_FORFEIT"), W::TableSingle},

@@ -813,7 +813,8 @@ void TfmImportWindow::GetData()
                 values << source.physicalValue(row, column);
             while (values.size() < width)
                 values << QVariant();
-            values[checked] = QStringLiteral("T");
+            if (checked >= 0)
+                values[checked] = QStringLiteral("T");
             if (action >= 0)
                 values[action] = m_settings.accessAction;
             cdsData.appendRecord(values);
@@ -838,7 +839,8 @@ void TfmImportWindow::GetData2()
         const int checked = cdsData.fieldIndex(kChecked);
         const int action = cdsData.fieldIndex(kAction);
         for (int row = 0; row < cdsData.recordCount(); ++row) {
-            cdsData.setCell(row, checked, QStringLiteral("T"));
+            if (checked >= 0)
+                cdsData.setCell(row, checked, QStringLiteral("T"));
             if (action >= 0)
                 cdsData.setCell(row, action, QStringLiteral("IM"));
         }
@@ -1400,7 +1402,8 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
             outcome.stoppedAfter = place - 1;
             return false;
         }
-        if (cdsData.asString(checked) == QLatin1String("T")) {
+        // Without a Checked column every row of the range is posted.
+        if (checked < 0 || cdsData.asString(checked) == QLatin1String("T")) {
             routine.begin();
             try {
                 // A value Kestrix refuses, when written or at the save, fails this record only.
@@ -1416,12 +1419,14 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 CanMove = false;
                 ++outcome.failed;
                 ++errorCount;
-                cdsData.edit();
-                if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount)
-                    cdsData.setAsString(kChecked, QStringLiteral("F"));
                 const QString message = CutValue(error.message(), kMessageLength);
-                cdsData.setAsString(kStatus, message);
-                cdsData.post();
+                if (cdsData.fieldIndex(kStatus) >= 0) {
+                    cdsData.edit();
+                    if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount)
+                        cdsData.setAsString(kChecked, QStringLiteral("F"));
+                    cdsData.setAsString(kStatus, message);
+                    cdsData.post();
+                }
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog) {
                     if (!host.AAuto()) {
                         if (!m_settings.closeOnceAfterPost)
