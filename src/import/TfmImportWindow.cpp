@@ -904,10 +904,20 @@ void TfmImportWindow::SetToFirst()
 
 // --- mapping ---------------------------------------------------------------------------------
 
-void TfmImportWindow::PrepareXML()
+QStringList TfmImportWindow::targetFieldNames()
 {
     BizObject = ComServer->BizObjects().Find(businessObjectName());
     lMainDataset = &BizObject->DataSets().Find(hostDataSetName());
+    KxFields &fields = lMainDataset->Fields();
+    QStringList names;
+    for (int i = 0; i < fields.Count(); ++i)
+        names << fields.Items(i).FieldName();
+    return names;
+}
+
+void TfmImportWindow::PrepareXML()
+{
+    const QStringList names = targetFieldNames();
     cdsSource.clear();
     cdsSource.addField(QStringLiteral("SourceField"), FieldType::String, 100);
     cdsSource.createDataSet();
@@ -918,9 +928,7 @@ void TfmImportWindow::PrepareXML()
     cdsTarget.addField(QStringLiteral("DefaultValue"), FieldType::String, 100);
     cdsTarget.createDataSet();
     cdsTarget.setIndexFieldNames(QStringLiteral("Seq"));
-    KxFields &fields = lMainDataset->Fields();
-    for (int i = 0; i < fields.Count(); ++i) {
-        const QString name = fields.Items(i).FieldName();
+    for (const QString &name : names) {
         if (name.startsWith(QLatin1String("sds")) || IsExclude(name))
             continue;
         cdsTarget.append();

@@ -170,6 +170,9 @@ protected:
     virtual QString hostDataSetName() const = 0;
     // The business object of the window's BizType.
     virtual QString businessObjectName() const { return lBizType; }
+    // The candidate fields of the mapping list, in order: the host data set's fields unless the
+    // window maps onto something else.
+    virtual QStringList targetFieldNames();
     virtual bool IsExclude(const QString &fieldName) const = 0;
     virtual QVariant GetDefaultValue(const QString &fieldName) const = 0;
     struct RowCheck

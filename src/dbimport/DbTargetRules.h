@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// What the direct database window's mapping list offers of a target table's columns and the
+// default each column starts with.
+namespace DbTargetRules {
+
+// Columns kept out of the mapping list (without regard to case): the bookkeeping columns of
+// every table, the service-tax columns the posting works out itself, the price tag's kind.
+bool isExcluded(const QString &bizType, const QString &column);
+
+// The default of a column (a null QVariant: none). "Mapping Field can't be empty" marks a column
+// whose rows verification then reports while it stays unmapped or blank.
+QVariant defaultValue(const QString &bizType, const QString &column);
+
+} // namespace DbTargetRules

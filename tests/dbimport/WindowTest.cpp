@@ -1,0 +1,298 @@
+#include "DbWindowFixture.h"
+
+#include "DatabaseCombo.h"
+#include "OptionStore.h"
+#include "SampleFiles.h"
+#include "TestCompany.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace {
+
+using Rows = SampleFiles::Rows;
+const QString kMarker = QStringLiteral("Mapping Field can't be empty");
+
+// The embedded test company (a list without a server), seeded once for the program.
+class DbWindow : public DbWindowTest
+{
+protected:
+    static TestCompany &company()
+    {
+        static TestCompany &shared = [] () -> TestCompany & {
+            TestCompany &made = TestCompany::shared();
+            DbConnection seeding;
+            seeding.open(QString(), made.location().path, QString());
+            DbTest::seedLookups(seeding);
+            return made;
+        }();
+        return shared;
+    }
+
+    std::unique_ptr<TfmDB> connected(const QString &bizType, const QString &caption, const QString &tagType = QString())
+    {
+        auto w = window(bizType, caption, tagType);
+        connectTo(*w, company().dcfPath(), company().dbName());
+        EXPECT_TRUE(w->connected());
+        w->nextPage();
+        EXPECT_EQ(w->activePage(), 1);
+        return w;
+    }
+
+    // Loads a delimited text file written from the rows (one sheet: its rows load at once).
+    void load(TfmDB &w, const QString &name, const QStringList &header, const Rows &rows)
+    {
+        const QString file = path(name);
+        SampleFiles::text(file, header, rows);
+        w.openSourceFile(file);
+        ASSERT_TRUE(w.cdsData.active());
+    }
+
+    static QString scalar(const QString &statement)
+    {
+        DbConnection reading;
+        reading.open(QString(), company().location().path, QString());
+        return DbTest::scalar(reading, statement);
+    }
+};
+
+TEST_F(DbWindow, OpensWithTheLastListAndDatabaseButWaitsForAChoice)
+{
+    WriteOption(host.sOptionPath(), QStringLiteral("LastDCF"), QStringLiteral("/data/Kestrix.DCF"), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("LastDB"), QStringLiteral("ACC-0001.FDB"), QStringLiteral("Memo"));
+    auto w = window(QStringLiteral("GL_BUDGET"), QStringLiteral("Maintain Budget..."));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Maintain Budget..."));
+    EXPECT_EQ(w->edDCF->text(), QStringLiteral("/data/Kestrix.DCF"));
+    EXPECT_EQ(w->lbDB->text(), QStringLiteral("ACC-0001.FDB"));
+    EXPECT_FALSE(w->btnSQLTest->isEnabled());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_FALSE(w->btnFinish->isEnabled());
+    EXPECT_EQ(w->activePage(), 0);
+    EXPECT_EQ(w->lbPageTitle->text(), QStringLiteral("Kestrix Setting"));
+    EXPECT_TRUE(host.windows.contains(w.get()));
+    // Next cannot be forced while nothing has connected.
+    w->nextPage();
+    EXPECT_EQ(w->activePage(), 0);
+}
+
+TEST_F(DbWindow, AListWithoutServerIsTheEmbeddedCompany)
+{
+    auto w = window(QStringLiteral("GL_BUDGET"), QStringLiteral("Maintain Budget..."));
+    // Browsing to the list runs the test at once: with no company chosen only the labels change.
+    w->dcfPrompt = [] { return company().dcfPath(); };
+    w->btnDCFClick();
+    EXPECT_EQ(w->lbServer->text(), QStringLiteral("Standalone"));
+    EXPECT_EQ(w->lbDBFolder->text(), company().folder());
+    EXPECT_EQ(w->lbDB->text(), QString());
+    EXPECT_FALSE(w->connected());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+
+    w->edDatabasePropertiesInitPopup();
+    ASSERT_EQ(w->cdsDCF.recordCount(), 1);
+    EXPECT_EQ(w->cdsDCF.asString(QStringLiteral("Database")), company().dbName());
+    EXPECT_EQ(w->edDatabase->count(), 1);
+    EXPECT_FALSE(w->btnSQLTest->isEnabled());
+    w->edDatabase->choose(company().dbName());
+    EXPECT_EQ(w->edDatabase->currentText(), QStringLiteral("Test Company Sdn Bhd"));
+    EXPECT_TRUE(w->btnSQLTest->isEnabled());
+
+    w->btnSQLTestClick();
+    EXPECT_TRUE(w->connected());
+    EXPECT_TRUE(w->btnNext->isEnabled());
+    EXPECT_EQ(w->lbDB->text(), company().dbName());
+    EXPECT_EQ(w->lbRemark->text(), QStringLiteral("Made by the tests"));
+    EXPECT_EQ(w->lbInfo->text(), QStringLiteral("Test Company Sdn Bhd [Remark: Made by the tests]"));
+    EXPECT_EQ(w->buildNo(), 823);
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("LastDCF")), company().dcfPath());
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("LastDB")), company().dbName());
+
+    // Another choice must be tested again; the connection stays as it was meanwhile.
+    w->edDatabase->choose(QString());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_FALSE(w->btnSQLTest->isEnabled());
+    EXPECT_TRUE(w->connected());
+}
+
+TEST_F(DbWindow, AListThatCannotBeReadEndsTheTest)
+{
+    auto w = window(QStringLiteral("GL_BUDGET"), QStringLiteral("Maintain Budget..."));
+    const QString broken = path(QStringLiteral("broken.DCF"));
+    SampleFiles::text(broken, {QStringLiteral("not a list")}, {});
+    EXPECT_THROW(w->chooseDcf(broken), AppError);
+    EXPECT_THROW(w->chooseDcf(path(QStringLiteral("missing.DCF"))), AppError);
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("LastDCF")), QString());
+}
+
+TEST_F(DbWindow, MappingListHoldsTheTablesOwnColumns)
+{
+    struct Case
+    {
+        QString table;
+        QString tagType;
+        QStringList targets;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("ST_ITEM_PRICE"), QStringLiteral("C"),
+         {"CODE", "COMPANY", "SEQ", "PRICETAG", "UOM", "QTY", "STOCKVALUE", "DISCOUNT", "DATEFROM", "DATETO", "NOTE"}},
+        {QStringLiteral("SST_TR"), QString(),
+         {"DOCNO", "DESCRIPTION", "TAX", "TAXRATE", "SEQ", "FROMDOCTYPE", "LOCALAMOUNT", "LOCALTAXAMT"}},
+        {QStringLiteral("AP_SUPPLIERBANKACC"), QString(), {"CODE", "BANK", "ACCNO", "ACCNAME", "IDTYPE", "ID"}},
+        {QStringLiteral("GL_BUDGET"), QString(), {"PROJECT", "BYEAR", "BMONTH", "ACCOUNT", "DR", "CR"}},
+    };
+    for (const Case &c : cases) {
+        auto w = connected(c.table, QStringLiteral("Maintain..."), c.tagType);
+        QStringList targets;
+        for (int row = 0; row < w->cdsTarget.recordCount(); ++row)
+            targets << w->cdsTarget.cellText(row, w->cdsTarget.fieldIndex(QStringLiteral("TargetField")));
+        EXPECT_EQ(targets, c.targets) << c.table.toStdString();
+    }
+    auto w = connected(QStringLiteral("ST_ITEM_PRICE"), QStringLiteral("Maintain Stock Item - Price Tag - Customer..."), QStringLiteral("C"));
+    const auto defaultOf = [&w](const char *target) {
+        const int field = w->cdsTarget.fieldIndex(QStringLiteral("TargetField"));
+        for (int row = 0; row < w->cdsTarget.recordCount(); ++row) {
+            if (w->cdsTarget.cellText(row, field) == QLatin1String(target))
+                return w->cdsTarget.cell(row, w->cdsTarget.fieldIndex(QStringLiteral("DefaultValue")));
+        }
+        return QVariant(QStringLiteral("<no row>"));
+    };
+    EXPECT_EQ(defaultOf("CODE").toString(), kMarker);
+    EXPECT_EQ(defaultOf("UOM").toString(), QStringLiteral("UNIT"));
+    EXPECT_EQ(defaultOf("QTY").toString(), QStringLiteral("1"));
+    EXPECT_EQ(defaultOf("STOCKVALUE").toString(), QStringLiteral("0"));
+    EXPECT_FALSE(defaultOf("SEQ").isValid());
+    EXPECT_EQ(w->lbPageTitle->text(), QStringLiteral("Select your file to import..."));
+    EXPECT_FALSE(w->btnNext->isEnabled());
+    w->previousPage();
+    EXPECT_TRUE(w->btnNext->isEnabled());
+}
+
+TEST_F(DbWindow, VerifiesPriceTagRowsAndPostsTheCheckedOnes)
+{
+    auto w = connected(QStringLiteral("ST_ITEM_PRICE"), QStringLiteral("Maintain Stock Item - Price Tag - Customer..."), QStringLiteral("C"));
+    const QString longCode = QStringLiteral("I1") + QString(300, QLatin1Char('Z'));
+    load(*w, QStringLiteral("prices.csv"), {QStringLiteral("Code"), QStringLiteral("UOM"), QStringLiteral("Company"), QStringLiteral("PriceTag"), QStringLiteral("StockValue")},
+         {{QStringLiteral("I1"), QStringLiteral("BOX"), QStringLiteral("C1"), QStringLiteral("T1"), QStringLiteral("9.5")},
+          {QStringLiteral("I2"), QStringLiteral("UNIT"), QString(), QString(), QStringLiteral("1")},
+          {QStringLiteral("I9"), QStringLiteral("UNIT"), QStringLiteral("X9"), QStringLiteral("T9"), QStringLiteral("1")},
+          {QStringLiteral("I1' OR '1'='1"), QStringLiteral("UNIT"), QString(), QString(), QStringLiteral("1")},
+          {longCode, QStringLiteral("UNIT"), QString(), QString(), QStringLiteral("1")}});
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 5"));
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")).toUpper(), QStringLiteral("CODE"));
+    EXPECT_FALSE(w->cxBtnPost->isEnabled());
+
+    w->cxBtnVerifyClick();
+    const QStringList expected = {QStringLiteral("Ok"), QStringLiteral("Ok"),
+                                  QStringLiteral("Invalid Item Code\nInvalid Company Code\nInvalid Price Tag Code"),
+                                  QStringLiteral("Invalid Item Code"), QStringLiteral("Invalid Item Code")};
+    for (int row = 0; row < expected.size(); ++row) {
+        EXPECT_EQ(cell(*w, QStringLiteral("Status"), row), expected[row]) << row;
+        EXPECT_EQ(cell(*w, QStringLiteral("Checked"), row), row < 2 ? QStringLiteral("T") : QStringLiteral("F")) << row;
+    }
+    EXPECT_TRUE(w->cxBtnPost->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("ST_ITEM_PRICE.xml"))));
+
+    const QString before = scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_PRICE WHERE TAGTYPE = 'C'"));
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_PRICE WHERE TAGTYPE = 'C'")).toInt(), before.toInt() + 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_PRICE WHERE CODE = 'I1' AND COMPANY = 'C1' AND PRICETAG = 'T1'")), QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM WHERE CODE STARTING WITH 'I1'")), QStringLiteral("1"));
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Record(s) successfully update")}));
+    EXPECT_FALSE(w->cxPB->isVisible());
+}
+
+TEST_F(DbWindow, MustMapFieldStopsVerificationBeforeAnythingChanges)
+{
+    auto w = connected(QStringLiteral("ST_ITEM_BOM"), QStringLiteral("Maintain Stock Item - BOM..."));
+    load(*w, QStringLiteral("bom.csv"), {QStringLiteral("Code"), QStringLiteral("Part"), QStringLiteral("UOM"), QStringLiteral("SEQ")},
+         {{QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("UNIT"), QStringLiteral("7")}});
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("MASTER - SUBCODE - Must Map")}));
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QString());
+    EXPECT_FALSE(w->cxBtnPost->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("ST_ITEM_BOM.xml"))));
+
+    map(*w, QStringLiteral("SUBCODE"), QStringLiteral("Part"));
+    boxes.clear();
+    w->cxBtnVerifyClick();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+}
+
+TEST_F(DbWindow, VerificationFillsSupplierCodeAndDocumentKey)
+{
+    WriteOption(host.sOptionPath(), QStringLiteral("BankCode"), QStringLiteral("MBB"), QStringLiteral("Memo"));
+    auto giro = connected(QStringLiteral("AP_SUPPLIERBANKACC"), QStringLiteral("Maintain Supplier - GIRO..."));
+    load(*giro, QStringLiteral("giro.csv"),
+         {QStringLiteral("Code"), QStringLiteral("Bank"), QStringLiteral("AccNo"), QStringLiteral("AccName"), QStringLiteral("IDType"), QStringLiteral("ID")},
+         {{QStringLiteral("B-1"), QStringLiteral("mbb"), QStringLiteral("555"), QStringLiteral("N"), QStringLiteral("T"), QStringLiteral("1")},
+          {QStringLiteral("NOBODY"), QString(), QStringLiteral("556"), QStringLiteral("N"), QStringLiteral("T"), QStringLiteral("1")}});
+    giro->cxBtnVerifyClick();
+    EXPECT_EQ(cell(*giro, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+    EXPECT_EQ(cell(*giro, QStringLiteral("ARAPCoCode"), 0), QStringLiteral("S1"));
+    EXPECT_EQ(cell(*giro, QStringLiteral("Status"), 1), QStringLiteral("InValid Supplier Code\nInvalid Bank Code"));
+    EXPECT_EQ(cell(*giro, QStringLiteral("ARAPCoCode"), 1), QString());
+
+    auto sst = connected(QStringLiteral("SST_TR"), QStringLiteral("Maintain Opening SST Service Tax..."));
+    load(*sst, QStringLiteral("sst.csv"), {QStringLiteral("DocNo"), QStringLiteral("Seq"), QStringLiteral("FromDocType")},
+         {{QStringLiteral("IV-1"), QStringLiteral("1"), QStringLiteral("IV")}, {QStringLiteral("IV-1"), QStringLiteral("2"), QStringLiteral("I-V")}});
+    sst->cxBtnVerifyClick();
+    EXPECT_EQ(cell(*sst, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+    EXPECT_EQ(cell(*sst, QStringLiteral("DocKey"), 0), QStringLiteral("501"));
+    EXPECT_EQ(cell(*sst, QStringLiteral("Status"), 1), QStringLiteral("Doc No Not Found"));
+    EXPECT_EQ(cell(*sst, QStringLiteral("DocKey"), 1), QStringLiteral("0"));
+}
+
+TEST_F(DbWindow, TemplateSavedByVerificationLoadsAfterGetData)
+{
+    auto w = connected(QStringLiteral("ST_ITEM_CATEGORY"), QStringLiteral("Maintain Stock Item - Category..."));
+    const Rows rows = {{QStringLiteral("I1"), QStringLiteral("K1")}};
+    load(*w, QStringLiteral("categories.csv"), {QStringLiteral("Item"), QStringLiteral("Group")}, rows);
+    map(*w, QStringLiteral("CODE"), QStringLiteral("Item"));
+    map(*w, QStringLiteral("CATEGORY"), QStringLiteral("Group"));
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+
+    // Loading the rows again empties every mapping; the template brings it back.
+    w->cxBtnGetDataClick();
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QString());
+    boxes.clear();
+    w->LoadSettingClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QStringLiteral("Item"));
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CATEGORY")), QStringLiteral("Group"));
+
+    // Going back and forth rebuilds page 2: the rows and the mapping are gone.
+    w->previousPage();
+    w->nextPage();
+    EXPECT_FALSE(w->cdsData.active() && w->cdsData.recordCount() > 0);
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QString());
+}
+
+TEST_F(DbWindow, BothPagesRenderOffscreen)
+{
+    auto w = window(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("Maintain Stock Item - UOM && Price..."));
+    w->resize(1100, 640);
+    w->show();
+    connectTo(*w, company().dcfPath(), company().dbName());
+    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/dbwin-page1.png")));
+    w->nextPage();
+    load(*w, QStringLiteral("uom.csv"), {QStringLiteral("Code"), QStringLiteral("UOM"), QStringLiteral("Rate"), QStringLiteral("IsBase")},
+         {{QStringLiteral("I2"), QStringLiteral("CTN"), QStringLiteral("24"), QStringLiteral("0")},
+          {QStringLiteral("I7"), QStringLiteral("CTN"), QStringLiteral("24"), QStringLiteral("0")}});
+    w->cxBtnVerifyClick();
+    EXPECT_TRUE(w->grab().save(QStringLiteral("/tmp/dbwin-page2.png")));
+    EXPECT_TRUE(w->cbDelDest->isVisible());
+    EXPECT_FALSE(w->cbDelDest->isChecked());
+    EXPECT_EQ(w->btnGetFile->menu(), nullptr);
+}
+
+} // namespace
