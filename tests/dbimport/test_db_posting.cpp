@@ -427,6 +427,22 @@ TEST_P(DbPostingTest, PostsTheMarkedRowsInView)
     EXPECT_EQ(readBack(db, QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_ALT WHERE CODE='%1'").arg(other)), QStringLiteral("0"));
 }
 
+// After the last row the bill of material's follow-up runs whether or not any row was posted:
+// items with rows become type B and, from build 822, rows without SEQ take their AUTOKEY.
+TEST_P(DbPostingTest, BillOfMaterialFollowUpRunsWithoutMarkedRows)
+{
+    const QString code = TestCompany::uniqueCode(QStringLiteral("F"));
+    exec(db, QStringLiteral("INSERT INTO ST_ITEM (DOCKEY, CODE, ITEMTYPE) VALUES (%1, '%2', 'S')").arg(nextDocKey()).arg(code));
+    exec(db, QStringLiteral("INSERT INTO ST_ITEM_BOM (AUTOKEY, CODE, SUBCODE) VALUES (gen_id(ST_ITEM_BOM, 1), '%1', 'S')").arg(code));
+    LoadedRows loaded({QStringLiteral("CODE"), QStringLiteral("SUBCODE")}, {{code, QStringLiteral("S2")}});
+    loaded.setCell(0, QStringLiteral("Checked"), QStringLiteral("F"));
+    DbPostContext context = loaded.context(db);
+    context.buildNo = 822;
+    EXPECT_EQ(DbPosting::post(QStringLiteral("ST_ITEM_BOM"), context), kPosted);
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT ITEMTYPE FROM ST_ITEM WHERE CODE='%1'").arg(code)), QStringLiteral("B"));
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT TRIM(IIF(SEQ=AUTOKEY, 'AUTOKEY', 'other')), SUBCODE FROM ST_ITEM_BOM WHERE CODE='%1'").arg(code)), QStringLiteral("AUTOKEY|S"));
+}
+
 // The log shows each statement as its text reads, values quoted with their quotes doubled, long
 // ones cut, dates with English month names whatever the user's locale.
 TEST_P(DbPostingTest, LogShowsStatementsAsTheyRead)
