@@ -255,6 +255,7 @@ TEST_F(ArapWindowTest, CustomersAndSuppliersGetABranchRowPerUsedTemplate)
                          {b, QStringLiteral("Beta"), QStringLiteral("2 Main St"), QStringLiteral("  "), QStringLiteral("unused"), QString()}});
         EXPECT_EQ(mapped(*w, QStringLiteral("CODE")), QStringLiteral("CODE"));
         EXPECT_TRUE(w->detailPanel()->cxBtnNew->isEnabled());
+        EXPECT_EQ(w->detailPanel()->cxlblType->text(), QStringLiteral("Branch"));
         EXPECT_TRUE(w->cxBtnPost->isEnabled());
         EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 2"));
 
@@ -341,6 +342,23 @@ TEST_F(ArapWindowTest, PostingTakesTheRowsFromToWhenRecordsIsTicked)
     w->cxBtnPostClick();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(masterValue(kCustomer, QStringLiteral("CODE"), codes.at(i)).isEmpty(), i < 2 || i == 5) << i;
+
+    // Ticked while loading, the range picks the sheet's rows 3 to 5 and To follows the count, so
+    // the same From at posting takes the third loaded row alone.
+    QStringList fresh;
+    Rows freshRows;
+    for (int i = 0; i < 6; ++i) {
+        fresh << code();
+        freshRows << QStringList {fresh.last()};
+    }
+    const QString path = file(QStringLiteral("ranged.xlsx"));
+    SampleFiles::workbook(path, {QStringLiteral("CODE")}, freshRows);
+    w->openFile(path);
+    EXPECT_EQ(w->cdsData.recordCount(), 3);
+    EXPECT_EQ(w->frSEFT->toValue(), 3);
+    w->cxBtnPostClick();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(masterValue(kCustomer, QStringLiteral("CODE"), fresh.at(i)).isEmpty(), i != 4) << i;
 }
 
 // Rows come without control columns, from Access tables too, where the range limits what loads.
@@ -391,16 +409,32 @@ TEST_F(ArapWindowTest, ARefusedRecordEndsAnInteractivePostingAfterTheRecordsBefo
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(ArapWindowTest, ATemplateOfAnotherLayoutFailsBeforeAnyRecord)
+// Settings made for another file layout: a master or branch mapping onto a column the rows lack
+// fails the posting before any record is written.
+TEST_F(ArapWindowTest, MappingsOfAnotherLayoutFailBeforeAnyRecord)
 {
-    const QString a = code();
-    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("SITE")}, {{a, QStringLiteral("North")}});
-    addTemplate(*w, {{QStringLiteral("BRANCHNAME"), QStringLiteral("SITE")}});
-    w->SaveSettingClick();
-    auto other = loaded({QStringLiteral("CODE")}, {{a}});
-    other->LoadSettingClick();
-    EXPECT_THROW(other->cxBtnPostClick(), AppError);
-    EXPECT_EQ(masterValue(kCustomer, QStringLiteral("CODE"), a), QString());
+    struct Case
+    {
+        const char *name;
+        bool branch;
+    };
+    for (const Case &c : {Case {"master list", false}, Case {"branch template", true}}) {
+        const QString a = code();
+        auto w = loaded({QStringLiteral("CODE"), QStringLiteral("SITE")}, {{a, QStringLiteral("North")}});
+        if (c.branch) {
+            addTemplate(*w, {{QStringLiteral("BRANCHNAME"), QStringLiteral("SITE")}});
+        } else {
+            for (int row = 0; row < w->cdsTarget.recordCount(); ++row) {
+                if (w->cdsTarget.cellText(row, w->cdsTarget.fieldIndex(QStringLiteral("TargetField"))) == QLatin1String("COMPANYNAME"))
+                    w->cdsTarget.setCell(row, w->cdsTarget.fieldIndex(QStringLiteral("MappedField")), QStringLiteral("SITE"));
+            }
+        }
+        w->SaveSettingClick();
+        auto other = loaded({QStringLiteral("CODE")}, {{a}});
+        other->LoadSettingClick();
+        EXPECT_THROW(other->cxBtnPostClick(), AppError) << c.name;
+        EXPECT_EQ(masterValue(kCustomer, QStringLiteral("CODE"), a), QString()) << c.name;
+    }
 }
 
 TEST_F(ArapWindowTest, SettingsAreSavedAndLoadedAndANewFileKeepsOnlyTheBlankTemplate)
