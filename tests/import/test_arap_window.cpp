@@ -576,7 +576,7 @@ TEST_F(ArapUnattendedTest, NoPendingFileOfTheBizTypeLogsSo)
     EXPECT_EQ(runUnattended(), (QStringList {QStringLiteral("Get File list..."), QStringLiteral("No file to Import... - AR_CUSTOMER")}));
 }
 
-TEST(ArapWindowMenus, TheMaintainItemsAndAutoPostTypeFourOpenThisWindow)
+TEST_F(ArapWindowTest, TheMaintainItemsAndAutoPostTypeFourOpenThisWindow)
 {
     QStringList items;
     for (const WindowMenuItem &item : WindowMenuItems::all()) {
@@ -587,4 +587,12 @@ TEST(ArapWindowMenus, TheMaintainItemsAndAutoPostTypeFourOpenThisWindow)
     EXPECT_EQ(items, (QStringList {QStringLiteral("dxbsi_Customer/dxbb_Customer/&1. Maintain Customer.../Maintain Customer.../AR_CUSTOMER"),
                                    QStringLiteral("dxbsi_Supplier/dxbb_Supplier/&1. Maintain Supplier.../Maintain Supplier.../AP_SUPPLIER")}));
     EXPECT_EQ(WindowFactory::forAutoPostType(AutoPostList::TableMultiARAP), WindowMenuItem::Window::TableMultiARAP);
+
+    use(kSupplier);
+    std::unique_ptr<QWidget> made(WindowFactory::create(WindowMenuItem::Window::TableMultiARAP, host));
+    auto *w = qobject_cast<TfmTableMultiARAP *>(made.get());
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w->lBizType, kSupplier);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Maintain Supplier..."));
 }
