@@ -212,6 +212,9 @@ TEST_P(DbPostingTest, HostileValuesAreBoundAsData)
         {"LongestTextTheColumnHolds", QStringLiteral("ACCNAME"), QString(100, QLatin1Char('x')), {}},
         {"TextLongerThanTheColumn", QStringLiteral("ACCNAME"), QString(101, QLatin1Char('x')), QStringLiteral("string right truncation")},
         {"HugeText", QStringLiteral("ACCNAME"), QString(40000, QLatin1Char('y')), QStringLiteral("string right truncation")},
+        // Four bytes a character fill the column's own byte width before its character count.
+        {"WideCharactersLongerThanTheColumn", QStringLiteral("ACCNAME"), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(101), QStringLiteral("string right truncation")},
+        {"WideCharactersTheColumnHolds", QStringLiteral("ACCNAME"), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100), {}},
     };
     const QStringList columns{QStringLiteral("CODE"), QStringLiteral("BANK"), QStringLiteral("ACCNO"), QStringLiteral("ACCNAME"), QStringLiteral("IDTYPE"), QStringLiteral("ID")};
     for (const Hostile &hostile : cases) {
