@@ -1,0 +1,45 @@
+#include "DocumentCells.h"
+
+#include "ImportServices.h"
+#include "MemTable.h"
+
+DocumentCells::DocumentCells(ImportServices &services, MemTable &mapping, MemTable &cdsData)
+    : m_services(services)
+    , m_mapping(mapping)
+    , m_data(cdsData)
+{
+}
+
+int DocumentCells::columnOf(const QString &target)
+{
+    const QString key = target.toUpper();
+    const auto known = m_columns.constFind(key);
+    if (known != m_columns.constEnd())
+        return *known;
+    const QString column = m_services.GetMapField(m_mapping, target);
+    const int index = column.isEmpty() ? -1 : m_data.fieldByName(column).index();
+    m_columns.insert(key, index);
+    return index;
+}
+
+bool DocumentCells::mapped(const QString &target)
+{
+    return columnOf(target) >= 0;
+}
+
+QString DocumentCells::cell(const QString &target, int row)
+{
+    const int column = columnOf(target);
+    return column < 0 ? QString() : m_data.cellText(row, column);
+}
+
+QString DocumentCells::defaultValue(const QString &target)
+{
+    const QString key = target.toUpper();
+    const auto known = m_defaults.constFind(key);
+    if (known != m_defaults.constEnd())
+        return *known;
+    const QString value = m_services.GetMapDefaultValue(m_mapping, target);
+    m_defaults.insert(key, value);
+    return value;
+}

@@ -1,0 +1,273 @@
+#include "DocumentLineChecks.h"
+
+#include "DocumentLookups.h"
+#include "HostQuery.h"
+#include "ImportServices.h"
+#include "MemTable.h"
+#include "SqlText.h"
+#include "TextUtils.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+using SqlText::QuotedStr;
+
+namespace {
+
+bool isOneOf(const QString &value, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (value == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+// A number as the file writes it; false when the text is none.
+bool readNumber(const QString &text, double &number)
+{
+    bool ok = false;
+    number = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+} // namespace
+
+DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2,
+                                       MemTable &cdsData, const DocumentSwitches &switches)
+    : m_services(services)
+    , m_lookups(lookups)
+    , m_data(cdsData)
+    , m_cells(services, cdsTarget2, cdsData)
+    , m_switches(switches)
+    , m_kind(lookups.baseKind())
+    , m_prefix(lookups.baseKind().left(2))
+    , m_itemCode(cdsData.fieldByName(QStringLiteral("_ItemCode")).index())
+    , m_uom(cdsData.fieldByName(QStringLiteral("_UOM")).index())
+    , m_fromDocKey(cdsData.fieldByName(QStringLiteral("_FromDocKey")).index())
+    , m_fromDtlKey(cdsData.fieldByName(QStringLiteral("_FromDtlKey")).index())
+    , m_osQty(cdsData.fieldByName(QStringLiteral("_OSQty")).index())
+{
+}
+
+void DocumentLineChecks::check(int row, DocumentRowCheck &result)
+{
+    if (!m_switches.isOpening)
+        checkAccounts(row, result);
+    if (isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+        checkItem(row, result);
+    if (isOneOf(m_prefix, {"SL", "PH", "ST"}))
+        checkStockPlaces(row, result);
+    if (isOneOf(m_prefix, {"SL", "PH"}))
+        checkTransfer(row, result);
+    if (!m_switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+        checkKnockOffTarget(row, result);
+}
+
+bool DocumentLineChecks::inTable(const QString &table, const QString &code)
+{
+    return m_services.VerifyRecord(table, QStringLiteral("Code"), QString(), code);
+}
+
+bool DocumentLineChecks::postableAccount(const QString &code)
+{
+    if (m_services.context().isClrData() == 1)
+        return m_services.VerifyGLAcc(code);
+    const auto known = m_accounts.constFind(code);
+    if (known != m_accounts.constEnd())
+        return *known;
+    const bool postable = m_services.VerifyGLAcc(code);
+    m_accounts.insert(code, postable);
+    return postable;
+}
+
+bool DocumentLineChecks::itemHasUnit(const QString &item, const QString &uom)
+{
+    if (m_services.context().isClrData() == 1)
+        return m_services.VerifyStock(item, uom);
+    const QString key = item + QChar(0x1f) + uom;
+    const auto known = m_units.constFind(key);
+    if (known != m_units.constEnd())
+        return *known;
+    const bool held = m_services.VerifyStock(item, uom);
+    m_units.insert(key, held);
+    return held;
+}
+
+void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
+{
+    const QString accountTarget = isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account");
+    if (m_cells.mapped(accountTarget) && !postableAccount(m_cells.cell(accountTarget, row)))
+        result.fail(QStringLiteral("Invalid Account Code"));
+    const QString project = m_cells.cell(QStringLiteral("Project"), row);
+    if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project))
+        result.fail(QStringLiteral("Invalid Detail Project Code - ") + CutValue(project));
+    const QString tax = m_cells.cell(QStringLiteral("Tax"), row);
+    if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax))
+        result.fail(QStringLiteral("Invalid Tax Code"));
+}
+
+void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
+{
+    const QString itemTarget = QStringLiteral("ItemCode");
+    const QString uomTarget = QStringLiteral("UOM");
+    const bool itemMapped = m_cells.mapped(itemTarget);
+    const QString itemCell = m_cells.cell(itemTarget, row);
+    const bool uomMapped = m_cells.mapped(uomTarget);
+    const QString uomCell = m_cells.cell(uomTarget, row);
+    QString unit = uomCell.trimmed();
+    if (itemMapped && !DocumentCells::blank(itemCell)) {
+        const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
+        m_data.setCell(row, m_itemCode, found.itemCode);
+        m_data.setCell(row, m_uom, found.uom);
+        unit = found.uom;
+    }
+    if (DocumentCells::blank(unit))
+        unit = m_cells.defaultValue(uomTarget);
+    const QString resolvedItem = m_data.cellText(row, m_itemCode);
+    const QString resolvedUom = m_data.cellText(row, m_uom);
+    if (DocumentCells::blank(resolvedUom) && itemMapped) {
+        const QString item = !DocumentCells::blank(resolvedItem) ? resolvedItem : itemCell;
+        if (!DocumentCells::blank(item)) {
+            // An item whose unit the row or the mapping names is only noted: posting may still
+            // find the pair; without any unit the item itself must exist.
+            if (!DocumentCells::blank(unit)) {
+                if (!itemHasUnit(item, unit))
+                    result.note(QStringLiteral("Invalid Item Code : %1 / UOM : %2").arg(CutValue(item), CutValue(unit)));
+            } else if (!m_services.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), item)) {
+                result.fail(QStringLiteral("Invalid Item Code : %1 ").arg(CutValue(item)));
+            }
+        }
+    }
+    // The unit Kestrix settled on must be the row's unit exactly, blanks and letter case included.
+    if (itemMapped && !DocumentCells::blank(itemCell) && uomMapped && resolvedUom != uomCell)
+        result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
+}
+
+void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
+{
+    const QString batch = m_cells.cell(QStringLiteral("Batch"), row);
+    if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch))
+        result.fail(QStringLiteral("Invalid Stock Batch"));
+    const bool transfer = m_kind == QLatin1String("ST_XF");
+    const QString location = m_cells.cell(transfer ? QStringLiteral("FromLocation") : QStringLiteral("Location"), row);
+    if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location))
+        result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));
+    if (transfer) {
+        const QString destination = m_cells.cell(QStringLiteral("ToLocation"), row);
+        if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination))
+            result.fail(QStringLiteral("Invalid Stock To Location"));
+    }
+}
+
+void DocumentLineChecks::checkTransfer(int row, DocumentRowCheck &result)
+{
+    if (!m_cells.mapped(QStringLiteral("FROMDOCTYPE")))
+        return;
+    const QString type = m_cells.cell(QStringLiteral("FROMDOCTYPE"), row);
+    const QString number = m_cells.cell(QStringLiteral("FROMDOCNO"), row);
+    const QString line = m_cells.cell(QStringLiteral("FromSeqNo"), row);
+    if (DocumentCells::blank(type) || DocumentCells::blank(number) || DocumentCells::blank(line))
+        return;
+    const TransferSource source = CheckTransferSource(type, number, line);
+    m_data.setCell(row, m_fromDocKey, source.docKey);
+    m_data.setCell(row, m_fromDtlKey, source.dtlKey);
+    m_data.setCell(row, m_osQty, source.osQty);
+    // An unmapped quantity is the mapping's default, as posting writes it.
+    const QString qtyTarget = QStringLiteral("Qty");
+    QString qtyText = m_cells.mapped(qtyTarget) ? m_cells.cell(qtyTarget, row) : m_cells.defaultValue(qtyTarget);
+    if (!m_cells.mapped(qtyTarget) && DocumentCells::blank(qtyText))
+        qtyText = QStringLiteral("1");
+    double quantity = 0;
+    if (!readNumber(qtyText, quantity)) {
+        result.fail(QStringLiteral("Invalid Qty : ") + CutValue(qtyText));
+        return;
+    }
+    double outstanding = -1;
+    readNumber(source.osQty, outstanding);
+    if (quantity > outstanding)
+        result.note(QStringLiteral("Outstanding Qty > Transfer Qty...FromDocNo ") + CutValue(number) + QStringLiteral(" Seq : ")
+                    + CutValue(line));
+}
+
+bool DocumentLineChecks::transferAllowed(const QString &baseKind, const QString &pair)
+{
+    static const QStringList sales {
+        QStringLiteral("QT=>SO"), QStringLiteral("QT=>DO"), QStringLiteral("QT=>IV"), QStringLiteral("QT=>CS"),
+        QStringLiteral("QT=>DN"), QStringLiteral("SO=>DO"), QStringLiteral("SO=>IV"), QStringLiteral("SO=>CS"),
+        QStringLiteral("SO=>DN"), QStringLiteral("DO=>IV"), QStringLiteral("DO=>CS"), QStringLiteral("DO=>DN"),
+        QStringLiteral("CN=>IV"), QStringLiteral("CN=>CS"), QStringLiteral("CN=>DN")};
+    // A cash purchase is the kind PH_CP: its pairs end "CP" beside the older spelling "PC".
+    static const QStringList purchase {
+        QStringLiteral("PQ=>PO"), QStringLiteral("PQ=>GR"), QStringLiteral("PQ=>PI"), QStringLiteral("PQ=>PC"),
+        QStringLiteral("PQ=>CP"), QStringLiteral("PQ=>SD"), QStringLiteral("PO=>GR"), QStringLiteral("PO=>PI"),
+        QStringLiteral("PO=>PC"), QStringLiteral("PO=>CP"), QStringLiteral("PO=>SD"), QStringLiteral("GR=>PI"),
+        QStringLiteral("GR=>PC"), QStringLiteral("GR=>CP"), QStringLiteral("GR=>SD"), QStringLiteral("SC=>PI"),
+        QStringLiteral("SC=>PC"), QStringLiteral("SC=>CP"), QStringLiteral("SC=>SD")};
+    return (baseKind.startsWith(QLatin1String("SL")) ? sales : purchase).contains(pair);
+}
+
+DocumentLineChecks::TransferSource DocumentLineChecks::CheckTransferSource(const QString &sourceType, const QString &sourceNo,
+                                                                         const QString &sourceLine)
+{
+    const QString pair = sourceType + QStringLiteral("=>") + m_kind.right(2);
+    const QString line = sourceLine.trimmed();
+    static const QRegularExpression lineNumber(QStringLiteral("^(?=.*[0-9])[0-9]*\\.?[0-9]*$"));
+    const bool sent = transferAllowed(m_kind, pair) && lineNumber.match(line).hasMatch();
+    // Only a pair of the lists names a table; any other type is never pasted into a statement.
+    const QString table = m_prefix + QLatin1Char('_') + (sent ? sourceType : QStringLiteral("?"));
+    const auto statement = [&](const QString &type, const QString &number, const QString &position) {
+        return QStringLiteral("SELECT Dockey, DocNo,Code, CompanyName, NSeq, Seq, DtlKey, ItemCode, ItemDesc, Qty, UOM, UnitPrice, "
+                              "Disc, Amount, COALESCE(Sum(XFQty),0) XFQty, COALESCE((Qty-Sum(XFQty)), Qty) OSQty FROM ( "
+                              "SELECT * FROM ( WITH DOC_SEQ AS (SELECT row_number() OVER (PARTITION BY Dockey ORDER BY Dockey, "
+                              "Seq) AS SEQ,                  DTLKEY FROM ")
+               + table + QStringLiteral("DTL) ") + QStringLiteral("SELECT A.Dockey, A.DocNo, A.Code, A.CompanyName, ")
+               + QStringLiteral("B.DtlKey, D.Seq NSeq, B.Seq, B.ItemCode, B.Description ItemDesc, B.Qty, B.UOM, B.UnitPrice, "
+                                "B.Disc, B.Amount, ")
+               + QStringLiteral("C.Qty XFQty FROM ") + table + QStringLiteral(" A ") + QStringLiteral("INNER JOIN ") + table
+               + QStringLiteral("DTL B ON (A.DOCKEY=B.DOCKEY) ") + QStringLiteral("INNER JOIN DOC_SEQ D ON (B.DTLKEY=D.DTLKEY) ")
+               + QStringLiteral("LEFT JOIN ST_XTRANS C ON (A.DOCKEY=C.FROMDOCKEY AND B.DTLKEY=C.FROMDTLKEY ")
+               + QStringLiteral("                          AND C.FROMDOCTYPE=") + QuotedStr(type) + QStringLiteral(") ")
+               + QStringLiteral("WHERE A.DOCNO=") + QuotedStr(number) + QStringLiteral("AND A.CANCELLED='F' ")
+               + QStringLiteral("AND B.TRANSFERABLE='T' ") + QStringLiteral("AND D.SEQ=") + position + QStringLiteral(") ")
+               + QStringLiteral(") ")
+               + QStringLiteral("GROUP BY Dockey, DocNo, Code, CompanyName, NSeq, Seq, Dtlkey, ItemCode, ItemDesc, Qty, UOM, "
+                                "UnitPrice, Disc, Amount ")
+               + QStringLiteral("HAVING COALESCE((Qty-Sum(XFQty)), Qty) >0 ");
+    };
+    const ServiceContext &context = m_services.context();
+    context.log(QStringLiteral("lXFType = ") + CutValue(pair));
+    context.log(statement(CutValue(sourceType), CutValue(sourceNo), CutValue(line)));
+    TransferSource source;
+    if (!sent)
+        return source;
+    MemTable answer;
+    HostQuery::open(context.bizApp(), statement(sourceType, sourceNo, line), answer);
+    answer.first();
+    if (!answer.eof()) {
+        source.dtlKey = answer.asString(QStringLiteral("DtlKey")).trimmed();
+        source.osQty = answer.asString(QStringLiteral("OSQty")).trimmed();
+        source.docKey = answer.asString(QStringLiteral("DocKey")).trimmed();
+    }
+    return source;
+}
+
+void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)
+{
+    if (!m_cells.mapped(QStringLiteral("DOCNO")))
+        return;
+    const QString typeTarget = QStringLiteral("DOCTYPE");
+    const QString defaultType = m_cells.defaultValue(typeTarget).trimmed();
+    const bool typeMapped = m_cells.mapped(typeTarget);
+    if (!typeMapped && defaultType.isEmpty())
+        return;
+    const QString typeCell = m_cells.cell(typeTarget, row);
+    const QString type = typeMapped && !typeCell.isEmpty() ? typeCell : defaultType;
+    const QString number = m_cells.cell(QStringLiteral("DOCNO"), row);
+    if (DocumentCells::blank(number))
+        return;
+    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9_]+$"));
+    const bool namesTable = plainType.match(type).hasMatch();
+    if (!namesTable || !m_services.VerifyRecord(m_prefix + QLatin1Char('_') + type, QStringLiteral("DocNo"), QString(), number))
+        result.note(QStringLiteral("Invalid Knock Off Doc. No."));
+}

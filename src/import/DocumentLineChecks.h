@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DocumentCells.h"
+#include "DocumentRowCheck.h"
+
+#include <QHash>
+#include <QString>
+
+class DocumentLookups;
+class ImportServices;
+class MemTable;
+
+// The checks of one loaded row's line values, read through the line mapping list (cdsTarget2):
+// account, project and tax; item and unit; batch and locations; the source of a transfer; the
+// target of a knock-off. They add their messages to the row's check and write the codes and keys
+// they resolve into the row's control columns (_ItemCode, _UOM, _FromDocKey, _FromDtlKey,
+// _OSQty), which posting writes into Kestrix's lines.
+class DocumentLineChecks
+{
+public:
+    DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2, MemTable &cdsData,
+                       const DocumentSwitches &switches);
+
+    // Checks the loaded row at this view row (rows unfiltered and unlinked: view rows are physical).
+    void check(int row, DocumentRowCheck &result);
+
+    // The source line of a transfer: its document key, line key and outstanding quantity as
+    // texts, each "-1" when there is nothing to transfer from.
+    struct TransferSource
+    {
+        QString docKey = QStringLiteral("-1");
+        QString dtlKey = QStringLiteral("-1");
+        QString osQty = QStringLiteral("-1");
+    };
+    TransferSource CheckTransferSource(const QString &sourceType, const QString &sourceNo, const QString &sourceLine);
+
+    // Whether the pair (source type "=>" the last two characters of the kind) may be transferred.
+    static bool transferAllowed(const QString &baseKind, const QString &pair);
+
+private:
+    void checkAccounts(int row, DocumentRowCheck &result);
+    void checkItem(int row, DocumentRowCheck &result);
+    void checkStockPlaces(int row, DocumentRowCheck &result);
+    void checkTransfer(int row, DocumentRowCheck &result);
+    void checkKnockOffTarget(int row, DocumentRowCheck &result);
+    bool inTable(const QString &table, const QString &code);
+    // VerifyGLAcc and VerifyStock, asked once per value within the run unless IsClrData is 1.
+    bool postableAccount(const QString &code);
+    bool itemHasUnit(const QString &item, const QString &uom);
+
+    ImportServices &m_services;
+    DocumentLookups &m_lookups;
+    MemTable &m_data;
+    DocumentCells m_cells;
+    DocumentSwitches m_switches;
+    QString m_kind;
+    QString m_prefix;
+    QHash<QString, bool> m_accounts;
+    QHash<QString, bool> m_units;
+    int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
+};

@@ -1,0 +1,344 @@
+#include "DocumentVerifier.h"
+
+#include "DocumentList.h"
+#include "DocumentLookups.h"
+#include "HostQuery.h"
+#include "ImportServices.h"
+#include "MemTable.h"
+#include "SqlText.h"
+#include "TextUtils.h"
+
+#include <QScopeGuard>
+#include <QSet>
+
+using SqlText::QuotedStr;
+
+namespace {
+
+// The columns a row's verification writes: emptied first, so an earlier run's values never stay.
+const char *const kLookupColumns[] = {"_ItemCode", "_UOM", "_CoCode", "_FromDocKey", "_FromDtlKey", "_OSQty"};
+
+QString documentKey(const QString &docNo, const QString &code)
+{
+    return docNo.toCaseFolded() + QChar(0x1f) + code.toCaseFolded();
+}
+
+} // namespace
+
+DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lookups, Tables tables,
+                                   const DocumentSwitches &switches)
+    : m_services(services)
+    , m_lookups(lookups)
+    , m_tables(tables)
+    , m_switches(switches)
+    , m_master(services, tables.cdsTarget, tables.cdsData)
+    , m_lines(services, lookups, tables.cdsTarget2, tables.cdsData, switches)
+    , m_kind(lookups.baseKind())
+    , m_group(groupOf(lookups.baseKind()))
+{
+}
+
+DocumentVerifier::Group DocumentVerifier::groupOf(const QString &baseKind)
+{
+    if (baseKind == QLatin1String("AR_CUSTOMER") || baseKind == QLatin1String("AP_SUPPLIER"))
+        return Group::Masters;
+    if (baseKind == QLatin1String("GL_PV") || baseKind == QLatin1String("GL_OR") || baseKind == QLatin1String("GL_JE"))
+        return Group::Journals;
+    if (baseKind.startsWith(QLatin1String("ST")))
+        return Group::Stock;
+    if (baseKind == QLatin1String("PD_JO"))
+        return Group::Production;
+    return Group::Trade;
+}
+
+void DocumentVerifier::VerifyV1()
+{
+    MemTable &data = m_tables.cdsData;
+    MemTable &docs = m_tables.cdsDocNo;
+    m_refused = false;
+    m_documents.clear();
+    m_lookups.startRun();
+    m_checked = data.fieldByName(QStringLiteral("Checked")).index();
+    m_status = data.fieldByName(QStringLiteral("Status")).index();
+    m_coCode = data.fieldByName(QStringLiteral("_CoCode")).index();
+    m_docChecked = docs.fieldByName(QStringLiteral("Checked")).index();
+    m_docAction = docs.fieldByName(QStringLiteral("Action")).index();
+    m_docPMCode = docs.fieldByName(QStringLiteral("PMCode")).index();
+
+    // Without link, order or filter the views are the rows in the order they came: view rows are
+    // physical rows, in the rows as in the documents.
+    DocumentList::unlink(data);
+    const bool filtered = data.filtered();
+    const QString docOrder = docs.indexFieldNames();
+    data.disableControls();
+    docs.disableControls();
+    data.setFiltered(false);
+    docs.setFiltered(false);
+    docs.setIndexFieldNames(QString());
+    docs.emptyDataSet();
+    auto restore = qScopeGuard([&] {
+        m_services.EndPrefetch();
+        docs.setIndexFieldNames(docOrder);
+        if (filtered)
+            data.setFiltered(true);
+        docs.enableControls();
+        data.enableControls();
+    });
+
+    prefetch();
+    const int rows = data.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        if (progress)
+            progress(row + 1, rows);
+        verifyRow(row);
+    }
+    if (m_group != Group::Masters)
+        fillDocumentKeys();
+    m_services.context().log(QStringLiteral("Verify Done..."));
+}
+
+void DocumentVerifier::prefetch()
+{
+    MemTable &data = m_tables.cdsData;
+    const int rows = data.recordCount();
+    const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
+        QStringList codes;
+        for (const QString &target : targets) {
+            if (!cells.mapped(target))
+                continue;
+            for (int row = 0; row < rows; ++row) {
+                const QString cell = cells.cell(target, row);
+                if (!DocumentCells::blank(cell))
+                    codes << cell;
+            }
+        }
+        return codes;
+    };
+    DocumentCells lines(m_services, m_tables.cdsTarget2, data);
+    const bool stockLines = m_kind.startsWith(QLatin1String("SL")) || m_kind.startsWith(QLatin1String("PH"))
+                            || m_kind.startsWith(QLatin1String("ST"));
+    if (m_group == Group::Masters) {
+        m_services.PrefetchRecords(m_lookups.bizMaster(), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Code")}));
+        m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("CREDITTERM")}));
+    } else {
+        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
+        if (!withCode.contains(m_kind.right(2)))
+            m_services.PrefetchRecords(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), cells(m_master, {QStringLiteral("DocNo")}));
+        if (m_group != Group::Journals && m_group != Group::Stock)
+            m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Terms")}));
+    }
+    m_services.PrefetchRecords(QStringLiteral("AGENT"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Agent")}));
+    m_services.PrefetchRecords(QStringLiteral("AREA"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Area")}));
+    QStringList projects = cells(m_master, {QStringLiteral("Project")});
+    if (!m_switches.isOpening) {
+        projects << cells(lines, {QStringLiteral("Project")});
+        m_services.PrefetchRecords(QStringLiteral("TAX"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Tax")}));
+    }
+    m_services.PrefetchRecords(QStringLiteral("PROJECT"), QStringLiteral("Code"), projects);
+    if (stockLines) {
+        m_services.PrefetchRecords(QStringLiteral("ST_Batch"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Batch")}));
+        const QStringList places = m_kind == QLatin1String("ST_XF")
+                                       ? QStringList {QStringLiteral("FromLocation"), QStringLiteral("ToLocation")}
+                                       : QStringList {QStringLiteral("Location")};
+        m_services.PrefetchRecords(QStringLiteral("ST_Location"), QStringLiteral("Code"), cells(lines, places));
+    }
+}
+
+int DocumentVerifier::documentFor(const QString &docNo, const QString &code, bool &created)
+{
+    // Stock transfers are counted and linked by their number alone, so they are found by it too.
+    const QString key = documentKey(docNo, m_kind == QLatin1String("ST_XF") ? QString() : code);
+    const auto known = m_documents.constFind(key);
+    if (known != m_documents.constEnd()) {
+        created = false;
+        return *known;
+    }
+    MemTable &docs = m_tables.cdsDocNo;
+    const int document = docs.recordCount();
+    docs.append();
+    docs.setValue(QStringLiteral("Seq"), document + 1);
+    docs.setValue(QStringLiteral("Checked"), QStringLiteral("T"));
+    docs.setValue(QStringLiteral("Action"), QStringLiteral("IM"));
+    docs.setValue(QStringLiteral("DocNo"), docNo);
+    docs.setValue(QStringLiteral("Code"), code);
+    docs.post();
+    m_documents.insert(key, document);
+    created = true;
+    return document;
+}
+
+void DocumentVerifier::verifyRow(int row)
+{
+    MemTable &data = m_tables.cdsData;
+    MemTable &docs = m_tables.cdsDocNo;
+    for (const char *column : kLookupColumns)
+        data.setCell(row, data.fieldByName(QLatin1String(column)).index(), QVariant());
+
+    DocumentRowCheck check;
+    const QString docNo = m_master.cell(m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"), row);
+    const QString codeCell = m_master.cell(QStringLiteral("Code"), row);
+    QString code;
+    switch (m_group) {
+    case Group::Trade:
+        code = m_lookups.GetCompanyCode(codeCell);
+        if (code.isEmpty())
+            check.fail(QStringLiteral("Invalid Company Code"));
+        break;
+    case Group::Production:
+        if (!DocumentCells::blank(codeCell)) {
+            code = m_lookups.GetCompanyCode(codeCell);
+            if (code.isEmpty())
+                check.fail(QStringLiteral("Invalid Company Code"));
+        }
+        break;
+    case Group::Stock:
+        if (m_kind == QLatin1String("ST_XF") && !DocumentCells::blank(codeCell)) {
+            code = m_lookups.GetCompanyCode(codeCell);
+            if (code.isEmpty())
+                check.fail(QStringLiteral("Invalid Company Code"));
+        }
+        break;
+    case Group::Masters:
+        // A new customer or supplier is a duplicate only of the code itself; another company that
+        // merely names it elsewhere (tax number, remark, note) is none.
+        code = docNo.trimmed();
+        if (!DocumentCells::blank(docNo)
+            && m_services.VerifyRecord(m_lookups.bizMaster(), QStringLiteral("Code"), QString(), docNo)) {
+            check.note(QStringLiteral("Duplicate Company Code"));
+            check.duplicate = true;
+        } else {
+            code = docNo;
+        }
+        break;
+    case Group::Journals:
+        break;
+    }
+
+    int document = -1;
+    if (DocumentCells::blank(docNo)) {
+        check.fail(m_group == Group::Masters ? QStringLiteral("Empty Code") : QStringLiteral("Empty Doc No"));
+    } else {
+        bool created = false;
+        document = documentFor(docNo, code, created);
+        checkHeader(row, created, docNo, code, check);
+    }
+    if (m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
+        checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
+    if (m_group == Group::Masters) {
+        const QString account = m_master.cell(QStringLiteral("ControlAccount"), row);
+        const QString type = m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC") : QStringLiteral("CC");
+        if (!DocumentCells::blank(account)
+            && !m_services.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"),
+                                        QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(type) + QuotedStr(account), account))
+            check.fail(QStringLiteral("Invalid Control Account Code"));
+    }
+    m_lines.check(row, check);
+    if (m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
+        || m_kind == QLatin1String("AP_SF"))
+        checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
+
+    if (check.passed()) {
+        data.setCell(row, m_status, QStringLiteral("Ok"));
+    } else {
+        data.setCell(row, m_checked, QStringLiteral("F"));
+        data.setCell(row, m_status, check.text());
+        if (document >= 0)
+            docs.setCell(document, m_docChecked, QStringLiteral("F"));
+        if (m_switches.autoReplace && check.duplicate && !check.error) {
+            data.setCell(row, m_checked, QStringLiteral("T"));
+            if (document >= 0) {
+                docs.setCell(document, m_docChecked, QStringLiteral("T"));
+                docs.setCell(document, m_docAction, QStringLiteral("RR"));
+            }
+        } else {
+            m_refused = true;
+        }
+        if (m_switches.automatic) {
+            const QString number = document >= 0 ? docs.cellText(document, docs.fieldIndex(QStringLiteral("DocNo"))) : QString();
+            m_services.context().log(QStringLiteral("Verify - DocNo : %1 - Error - %2").arg(CutValue(number), check.text().trimmed()));
+        }
+    }
+    data.setCell(row, m_coCode, code);
+}
+
+void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check)
+{
+    if (!created)
+        return;
+    if (m_group != Group::Masters) {
+        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
+        const QString condition = withCode.contains(m_kind.right(2))
+                                      ? QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo))
+                                      : QString();
+        const bool exists = m_services.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
+        if (!m_lookups.bizType().endsWith(QLatin1String("_KO"))) {
+            if (exists) {
+                check.note(QStringLiteral("Duplicate Doc No"));
+                if (!check.error)
+                    check.duplicate = true;
+            }
+        } else if (!exists) {
+            // A knock-off sets an existing credit note or payment against documents: one that
+            // Kestrix lacks has nothing to set.
+            check.fail(QStringLiteral("Doc No Not Found - ") + CutValue(docNo));
+        }
+    }
+    if (m_group != Group::Journals && m_group != Group::Stock) {
+        const QString terms = m_master.cell(m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"), row);
+        if (!DocumentCells::blank(terms) && !m_services.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
+            check.fail(QStringLiteral("Invalid Terms Code"));
+    }
+    const auto lookUp = [&](const QString &target, const QString &table, const QString &message, bool quoteCell) {
+        const QString cell = m_master.cell(target, row);
+        if (!DocumentCells::blank(cell) && !m_services.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
+            check.fail(quoteCell ? message + CutValue(cell) : message);
+    };
+    lookUp(QStringLiteral("Agent"), QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
+    lookUp(QStringLiteral("Area"), QStringLiteral("AREA"), QStringLiteral("Invalid Area Code"), false);
+    lookUp(QStringLiteral("Project"), QStringLiteral("PROJECT"), QStringLiteral("Invalid Master Project Code - "), true);
+}
+
+void DocumentVerifier::checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check)
+{
+    const QString cell = m_master.cell(target, row);
+    if (DocumentCells::blank(cell))
+        return;
+    const QString method = m_lookups.GetPMCode(cell);
+    if (method.isEmpty())
+        check.fail(QStringLiteral("Invalid Payment Method"));
+    else if (document >= 0)
+        m_tables.cdsDocNo.setCell(document, m_docPMCode, method);
+}
+
+void DocumentVerifier::fillDocumentKeys()
+{
+    MemTable &docs = m_tables.cdsDocNo;
+    const int docNoField = docs.fieldByName(QStringLiteral("DocNo")).index();
+    const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
+    const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
+    const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    for (int document = 0; document < docs.recordCount(); ++document) {
+        const QString docNo = docs.cellText(document, docNoField);
+        if (DocumentCells::blank(docNo))
+            continue;
+        const QString key = FindExistingDocKey(docNo, withCode ? docs.cellText(document, codeField) : QString());
+        docs.setCell(document, keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
+    }
+}
+
+QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
+{
+    const QString table = m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB")
+                                                                                                : SqlText::RequireIdentifier(m_kind);
+    const auto statement = [&](const QString &number, const QString &company) {
+        QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
+        if (!DocumentCells::blank(code))
+            text += QStringLiteral(" AND Code=") + QuotedStr(company);
+        return text;
+    };
+    m_services.context().log(statement(CutValue(docNo), CutValue(code)));
+    MemTable answer;
+    HostQuery::open(m_services.context().bizApp(), statement(docNo, code), answer);
+    answer.first();
+    return answer.eof() ? QString() : answer.asString(QStringLiteral("Dockey")).trimmed();
+}

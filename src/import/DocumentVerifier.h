@@ -1,0 +1,78 @@
+#pragma once
+
+#include "DocumentCells.h"
+#include "DocumentLineChecks.h"
+#include "DocumentRowCheck.h"
+
+#include <QString>
+
+#include <functional>
+
+class DocumentLookups;
+class ImportServices;
+class MemTable;
+
+// "&3. Verify" of the document window after its must-map check: groups the loaded rows into the
+// document list (cdsDocNo, rebuilt from nothing), checks each row's header values and, through
+// DocumentLineChecks, its line values against Kestrix, writes each row's messages or "Ok" into
+// Status, unticks what failed, turns a document that exists already into a replacement ("RR")
+// when auto replace is on, and stores what posting needs: every row's code of its document
+// (_CoCode), the payment method of payment documents and the Kestrix key of every document that
+// exists already.
+//
+// Every row is visited in load order, whatever its tick, the filter or the link (the rows are
+// left unlinked: the window links them again). A row without a document number is refused and
+// joins no document. The codes the rows name are announced to PrefetchRecords first, so Kestrix is
+// asked a few statements per table, not one a row.
+class DocumentVerifier
+{
+public:
+    struct Tables
+    {
+        MemTable &cdsData;
+        MemTable &cdsTarget;  // the header mapping list
+        MemTable &cdsTarget2; // the line mapping list
+        MemTable &cdsDocNo;
+    };
+
+    DocumentVerifier(ImportServices &services, DocumentLookups &lookups, Tables tables, const DocumentSwitches &switches);
+
+    // Called before each row with its number from 1 and the number of rows.
+    std::function<void(int row, int rows)> progress;
+
+    // The run. A statement Kestrix refuses ends it with that AppError: the document list keeps the
+    // documents built so far, without keys.
+    void VerifyV1();
+
+    // Whether a row was refused that auto replace did not take: the file must stay pending.
+    bool rowsRefused() const { return m_refused; }
+
+    // The Kestrix key of the document with that number (and, when not blank, that code), trimmed;
+    // empty when there is none.
+    QString FindExistingDocKey(const QString &docNo, const QString &code);
+
+private:
+    enum class Group { Masters, Journals, Stock, Production, Trade };
+    static Group groupOf(const QString &baseKind);
+
+    void prefetch();
+    void verifyRow(int row);
+    // The document of that number and code in the list, appended when there is none; its view row.
+    int documentFor(const QString &docNo, const QString &code, bool &created);
+    void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
+    void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
+    void fillDocumentKeys();
+
+    ImportServices &m_services;
+    DocumentLookups &m_lookups;
+    Tables m_tables;
+    DocumentSwitches m_switches;
+    DocumentCells m_master;
+    DocumentLineChecks m_lines;
+    QString m_kind;
+    Group m_group;
+    bool m_refused = false;
+    QHash<QString, int> m_documents; // case-folded number and code -> view row of cdsDocNo
+    int m_checked = -1, m_status = -1, m_coCode = -1;
+    int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
+};
