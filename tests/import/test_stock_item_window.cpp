@@ -441,6 +441,44 @@ TEST_F(StockItemWindowTest, AReplacedItemKeepsItsCodeAndRebuildsOnlyTheSetsWithT
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - ") + host.sqlValue(QStringLiteral("SELECT DOCKEY FROM ST_ITEM WHERE CODE='%1'").arg(item))));
 }
 
+TEST_F(StockItemWindowTest, AReplacedItemGetsTheRowsOfEveryOtherSetFromItsTemplates)
+{
+    const QString item = code(), oldBarcode = code(QStringLiteral("BC")), newBarcode = code(QStringLiteral("BC"));
+    saveItem(item, QStringLiteral("Old"), {QStringLiteral("CAT1")}, oldBarcode, QStringLiteral("CTN"));
+    const QString file = path(QStringLiteral("replace-all.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("CODE"), QStringLiteral("UOM2"), QStringLiteral("BARCODE"), QStringLiteral("OPQTY"),
+                                 QStringLiteral("ALTCODE"), QStringLiteral("SPRICE"), QStringLiteral("CICODE"), QStringLiteral("SICODE")},
+                          {{item, QStringLiteral("BOX"), newBarcode, QStringLiteral("4"), QStringLiteral("ALT-") + item, QStringLiteral("3"),
+                            QStringLiteral("CI-") + item, QStringLiteral("SI-") + item}});
+    auto w = stockWindow();
+    w->openFile(file);
+    addTemplate(*w, QStringLiteral("cdsUOM"), {}, {{QStringLiteral("UOM"), QStringLiteral("PCS")}});
+    addTemplate(*w, QStringLiteral("cdsUOM"), {{QStringLiteral("UOM"), QStringLiteral("UOM2")}},
+                {{QStringLiteral("RATE"), QStringLiteral("6")}, {QStringLiteral("ISBASE"), QStringLiteral("0")}});
+    addTemplate(*w, QStringLiteral("cdsBarcode"), {{QStringLiteral("BARCODE"), QStringLiteral("BARCODE")}});
+    addTemplate(*w, QStringLiteral("cdsOpnBal"), {{QStringLiteral("QTY"), QStringLiteral("OPQTY")}});
+    addTemplate(*w, QStringLiteral("cdsAltItem"), {{QStringLiteral("ALTCODE"), QStringLiteral("ALTCODE")}});
+    addTemplate(*w, QStringLiteral("cdsSuppPrice"), {{QStringLiteral("STOCKVALUE"), QStringLiteral("SPRICE")}}, {{QStringLiteral("QTY"), QStringLiteral("1")}});
+    addTemplate(*w, QStringLiteral("cdsCustItem"), {{QStringLiteral("COMPANYITEMCODE"), QStringLiteral("CICODE")}}, {{QStringLiteral("COMPANY"), QStringLiteral("CUSTA")}});
+    addTemplate(*w, QStringLiteral("cdsSuppItem"), {{QStringLiteral("COMPANYITEMCODE"), QStringLiteral("SICODE")}}, {{QStringLiteral("COMPANY"), QStringLiteral("SUPPA")}});
+    w->cxBtnVerifyClick();
+    w->cxBtnPostClick();
+    ASSERT_EQ(status(*w, 0), QStringLiteral("Duplicate Item Code - ") + item);
+
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT UOM || ':' || CAST(RATE AS INTEGER) || ':' || ISBASE FROM ST_ITEM_UOM WHERE CODE='%1' ORDER BY ISBASE DESC"), item),
+              (QStringList {QStringLiteral("PCS:1:1"), QStringLiteral("BOX:6:0")}));
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT BARCODE FROM ST_ITEM_BARCODE WHERE CODE='%1'"), item), QStringList {newBarcode});
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT CAST(QTY AS INTEGER) FROM ST_ITEM_OPBAL WHERE ITEMCODE='%1'"), item), QStringList {QStringLiteral("4")});
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT ALTCODE FROM ST_ITEM_ALT WHERE CODE='%1'"), item), QStringList {QStringLiteral("ALT-") + item});
+    // the customer prices had no template and stay; the supplier price is numbered from 1
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT TAGTYPE || ':' || SEQ || ':' || CAST(STOCKVALUE AS INTEGER) FROM ST_ITEM_PRICE "
+                                     "WHERE CODE='%1' ORDER BY TAGTYPE"), item),
+              (QStringList {QStringLiteral("C:1:5"), QStringLiteral("S:1:3")}));
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT CTYPE || ':' || COMPANY || ':' || COMPANYITEMCODE FROM ST_ITEM_COMPANY WHERE CODE='%1' ORDER BY CTYPE"), item),
+              (QStringList {QStringLiteral("C:CUSTA:CI-") + item, QStringLiteral("S:SUPPA:SI-") + item}));
+    EXPECT_EQ(sqlRows(QStringLiteral("SELECT CATEGORY FROM ST_ITEM_CATEGORY WHERE CODE='%1'"), item), QStringList {QStringLiteral("CAT1")});
+}
+
 TEST_F(StockItemWindowTest, RefusedAndMissingItemsFailAloneAndTheRestIsPosted)
 {
     const QString good = code(), tooLong = code(), badGroup = code(), missing = code(), last = code();
