@@ -3,6 +3,7 @@
 #include "AutoPostList.h"
 #include "DataPacket.h"
 #include "DetailTemplatePanel.h"
+#include "ImportGridView.h"
 #include "KxServer.h"
 #include "MemTable.h"
 #include "MessageLayer.h"
@@ -258,6 +259,11 @@ TEST_F(ArapWindowTest, CustomersAndSuppliersGetABranchRowPerUsedTemplate)
         EXPECT_EQ(w->detailPanel()->cxlblType->text(), QStringLiteral("Branch"));
         EXPECT_TRUE(w->cxBtnPost->isEnabled());
         EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 2"));
+        // The rows are only looked at (and deleted through the navigator); the grid has no pop-up.
+        EXPECT_FALSE(w->DBTV->model()->flags(w->DBTV->model()->index(0, 0)) & Qt::ItemIsEditable);
+        EXPECT_EQ(w->DBTV->contextMenuPolicy(), Qt::NoContextMenu);
+        w->cdsData.setRecNo(2);
+        EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 2 of 2 "));
 
         // Template 1 fills the billing branch Kestrix makes; template 2 maps BRANCHNAME, so a blank
         // name gives that record no second branch; an unmapped field with no default is not written.
