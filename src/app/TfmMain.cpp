@@ -532,6 +532,8 @@ void TfmMain::openWindow(const WindowMenuItem &item)
     ATagType = item.tagType;
     lCaption = item.windowCaption;
     lBizType = item.bizType;
+    if (item.setsIsClrData)
+        IsClrData = 1;
     AddChildWindow(WindowFactory::create(item.window, *m_importHost));
 }
 

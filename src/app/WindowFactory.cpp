@@ -2,6 +2,7 @@
 
 #include "AutoPostList.h"
 #include "TfmTableMultiARAP.h"
+#include "TfmTableMultiARAPSLPH.h"
 #include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 #include "TfmTableSingleGLAcc.h"
@@ -14,6 +15,8 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
     switch (window) {
     case W::TableSingle:
         return new TfmTableSingle(host);
+    case W::TableMultiARAPSLPH:
+        return new TfmTableMultiARAPSLPH(host);
     case W::TableMultiST:
         return new TfmTableMultiST(host);
     case W::TableSingleGLAcc:
@@ -34,6 +37,8 @@ std::optional<WindowMenuItem::Window> forAutoPostType(int ftype)
         return W::TableMultiST;
     case AutoPostList::TableMultiARAP:
         return W::TableMultiARAP;
+    case AutoPostList::TableMultiARAPSLPH:
+        return W::TableMultiARAPSLPH;
     default:
         return std::nullopt;
     }

@@ -7,7 +7,7 @@
 // and BizType through the main window's fields; an entry without a name is a separator.
 struct WindowMenuItem
 {
-    enum class Window { TableSingle, TableSingleGLAcc, TableMultiST, TableMultiARAP };
+    enum class Window { TableSingle, TableSingleGLAcc, TableMultiARAPSLPH, TableMultiST, TableMultiARAP };
 
     QString menu;          // object name of the sub-menu
     QString name;          // object name of the item
@@ -17,6 +17,7 @@ struct WindowMenuItem
     Window window = Window::TableSingle;
     bool isMaster = false; // IsMaster
     QString tagType;       // ATagType
+    bool setsIsClrData = false; // IsClrData := 1: the window's lookups bypass the verify cache
 
     bool isSeparator() const { return name.isEmpty(); }
 };
