@@ -167,8 +167,6 @@ QString StockItemPoster::replaceItem(const QString &code, const Cell &cell)
     DataPacket::read(item, m_biz.XMLData());
     m_biz.Close();
     item.first();
-    if (item.isEmpty())
-        throw AppError(QStringLiteral("item not found"));
 
     item.edit();
     for (const MasterRow &row : std::as_const(m_master)) {
