@@ -1258,7 +1258,9 @@ bool TfmImportWindow::verifyRows()
             cdsData.setAsString(kStatus, check.messages.join(QLatin1Char('\n')));
             if (replace && check.isDup && !check.isInvalidCode) {
                 cdsData.setAsString(kChecked, QStringLiteral("T"));
-                cdsData.setAsString(kAction, QStringLiteral("RR"));
+                // A window whose action belongs to a group of rows keeps no Action per row.
+                if (cdsData.fieldIndex(kAction) >= 0)
+                    cdsData.setAsString(kAction, QStringLiteral("RR"));
             }
             CanMove = false;
             clean = false;
@@ -1451,6 +1453,12 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     });
     if (!host.AAuto())
         MessageLayer::show(this, outcome.closingMessage());
+}
+
+void TfmImportWindow::runOwnPostStep(const std::function<void(const std::function<bool(int, int)> &stop)> &walk)
+{
+    StepScope running(*this, Step::Post);
+    walk([this](int done, int total) { return stopRequested(QStringLiteral("Post"), done, total); });
 }
 
 // --- unattended run --------------------------------------------------------------------------

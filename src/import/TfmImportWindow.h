@@ -72,7 +72,7 @@ public:
     void SaveSettingClick();
     QString templateFileName() const;
     void cxGridTargetDragDrop(int targetRow); // a source column dropped onto the mapping list
-    void cxGridSourceDragDrop();              // a mapping row dropped onto the source list
+    virtual void cxGridSourceDragDrop();      // a mapping row dropped onto the source list
     // The navigator's delete: a mapping row (its field is then not written) or a loaded row.
     void deleteRow(MemTable &table, int row);
     // --- steps 3 and 4 -------------------------------------------------------------------------
@@ -228,6 +228,9 @@ protected:
         std::function<void()> save = {};     // stores the record; BizObject->Save() when not given
     };
     void runPostLoop(const PostRoutine &routine);
+    // A window's own posting walk run as the Post step: the other steps wait meanwhile, and
+    // stop(done, total) tells whether Cancel or Escape asked to stop (logged like the row walk's).
+    void runOwnPostStep(const std::function<void(const std::function<bool(int done, int total)> &stop)> &walk);
     struct MappingRow
     {
         QString target;
