@@ -4,6 +4,8 @@
 #include "TfmTableMultiARAP.h"
 #include "TfmTableMultiARAPSLPH.h"
 #include "TfmTableMultiST.h"
+#include "TfmTableMultiSTBatch.h"
+#include "TfmTableMultiSTItemTpl.h"
 #include "TfmTableSingle.h"
 #include "TfmTableSingleGLAcc.h"
 
@@ -23,6 +25,10 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
         return new TfmTableSingleGLAcc(host);
     case W::TableMultiARAP:
         return new TfmTableMultiARAP(host);
+    case W::TableMultiSTBatch:
+        return new TfmTableMultiSTBatch(host);
+    case W::TableMultiSTItemTpl:
+        return new TfmTableMultiSTItemTpl(host);
     }
     return nullptr;
 }
@@ -35,6 +41,10 @@ std::optional<WindowMenuItem::Window> forAutoPostType(int ftype)
         return W::TableSingle;
     case AutoPostList::TableMultiST:
         return W::TableMultiST;
+    case AutoPostList::TableMultiSTBatch:
+        return W::TableMultiSTBatch;
+    case AutoPostList::TableMultiSTItemTpl:
+        return W::TableMultiSTItemTpl;
     case AutoPostList::TableMultiARAP:
         return W::TableMultiARAP;
     case AutoPostList::TableMultiARAPSLPH:
