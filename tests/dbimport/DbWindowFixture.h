@@ -21,9 +21,10 @@ public:
     QString tagType;
 };
 
-// A test of the direct database window: boxes caught as texts (a question is answered with its
-// first button), windows made as the menu items make them.
-class DbWindowTest : public ::testing::Test
+// A test of the direct database window: boxes caught as texts (the delete question answered with
+// deleteAnswer), windows made as the menu items make them. Base is the test's own fixture.
+template <class Base = ::testing::Test>
+class DbWindowTestOn : public Base
 {
 protected:
     void SetUp() override
@@ -86,3 +87,5 @@ protected:
     QStringList boxes;
     QMessageBox::StandardButton deleteAnswer = QMessageBox::YesToAll;
 };
+
+using DbWindowTest = DbWindowTestOn<>;
