@@ -144,10 +144,10 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
         if (a->isVisible())
             shown << a->menu()->objectName();
     }
-    // A record-kind menu shows once it holds an item of a window the program has.
+    // A record-kind menu shows once it holds an item of a window the program has; every one does.
     EXPECT_EQ(shown, QStringList({QStringLiteral("File1"), QStringLiteral("dxbsi_GL"), QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbsi_Supplier"),
-                                  QStringLiteral("dxbsi_Sales"), QStringLiteral("dxbsi_Stock"), QStringLiteral("dxbsi_Tools"),
-                                  QStringLiteral("Window1"), QStringLiteral("Help1")}));
+                                  QStringLiteral("dxbsi_Sales"), QStringLiteral("dxbsi_Purchase"), QStringLiteral("dxbsi_Stock"),
+                                  QStringLiteral("dxbsi_Production"), QStringLiteral("dxbsi_Tools"), QStringLiteral("Window1"), QStringLiteral("Help1")}));
     for (const char *name : {"dxbsi_GL", "dxbsi_Customer", "dxbsi_Supplier", "dxbsi_Sales", "dxbsi_Purchase",
                              "dxbsi_Stock", "dxbsi_Production"})
         EXPECT_NE(main->subMenu(QString::fromLatin1(name)), nullptr) << name;
