@@ -73,7 +73,8 @@ void link(MemTable &cdsData, const QString &indexFields, MemTable &cdsDocNo, con
 void unlink(MemTable &cdsData)
 {
     cdsData.clearMasterLink();
-    cdsData.setIndexFieldNames(QString());
+    if (!cdsData.indexFieldNames().isEmpty())
+        cdsData.setIndexFieldNames(QString());
 }
 
 } // namespace DocumentList

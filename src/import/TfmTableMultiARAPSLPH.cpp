@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@
 namespace {
 
 const QString kChecked = QStringLiteral("Checked");
+constexpr int kFitRows = 100;
 
 FieldDef control(const QString &name, FieldType type, int size = 0)
 {
@@ -130,6 +132,9 @@ TfmTableMultiARAPSLPH::TfmTableMultiARAPSLPH(ImportHost &host, QWidget *parent)
     lBizMaster = m_kind.bizMaster;
     DocumentMapping::defineList(cdsTarget2);
     DocumentList::define(cdsDocNo);
+    // The columns fit the first rows of a load; measuring all of a large file's rows on every reset
+    // of the grid would cost more than reading them.
+    DBTV->horizontalHeader()->setResizeContentsPrecision(kFitRows);
     buildDocumentControls();
     FormCreate();
 }
@@ -137,6 +142,7 @@ TfmTableMultiARAPSLPH::TfmTableMultiARAPSLPH(ImportHost &host, QWidget *parent)
 TfmTableMultiARAPSLPH::~TfmTableMultiARAPSLPH()
 {
     // The models and the rows' link go before the tables, which are members of this class.
+    cdsData.disableControls();
     DocumentList::unlink(cdsData);
     delete m_target2Model;
     delete m_docNoModel;
@@ -500,6 +506,9 @@ void TfmTableMultiARAPSLPH::BuildDocumentList()
     } else if (link.masterFields == QLatin1String("Code")) {
         grouping.codeColumn = DocumentList::Grouping::TheNumber;
     }
+    // One reset of the grid for the grouping and the link together: the loaded rows are many.
+    cdsData.disableControls();
+    auto enable = qScopeGuard([this] { cdsData.enableControls(); });
     DocumentList::build(cdsData, grouping, cdsDocNo);
     LinkDocNoVData();
 }
