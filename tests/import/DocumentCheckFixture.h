@@ -15,6 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // A document window's tables without the window: loaded rows with their control columns, both
 // mapping lists and the document list, verified against the stand-in's company.
@@ -102,8 +108,8 @@ protected:
         cdsData.createDataSet();
         for (const QStringList &row : rows) {
             QVariantList values;
-            for (const QString &value : row)
-                values << value;
+            for (int column = 0; column < columns.size(); ++column)
+                values << row.value(column);
             values << QStringLiteral("T");
             cdsData.appendRecord(values);
         }

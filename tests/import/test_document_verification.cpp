@@ -1,0 +1,277 @@
+#include "DocumentCheckFixture.h"
+
+namespace {
+
+const QString Ok = QStringLiteral("Ok");
+
+QString lines(const QStringList &messages)
+{
+    return messages.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+class DocumentVerificationTest : public DocumentCheckFixture
+{
+protected:
+    // A sales invoice file: number, customer, agent, area, project, terms.
+    void invoices(const QList<QStringList> &rows)
+    {
+        setKind(QStringLiteral("SL_IV"));
+        map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")},
+                        {QStringLiteral("Code"), QStringLiteral("CUSTOMER")},
+                        {QStringLiteral("Agent"), QStringLiteral("AGENT")},
+                        {QStringLiteral("Area"), QStringLiteral("AREA")},
+                        {QStringLiteral("Project"), QStringLiteral("PROJECT")},
+                        {QStringLiteral("Terms"), QStringLiteral("TERMS")}});
+        load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("AGENT"), QStringLiteral("AREA"),
+              QStringLiteral("PROJECT"), QStringLiteral("TERMS")},
+             rows);
+    }
+    // An invoice Kestrix holds already, in the sales table and its summary; its key.
+    int existingInvoice(const QString &docNo, const QString &customer)
+    {
+        const int dockey = key();
+        exec(QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(dockey).arg(docNo, customer));
+        exec(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(docNo, customer));
+        return dockey;
+    }
+};
+
+TEST_F(DocumentVerificationTest, HeaderValuesAreCheckedOnTheFirstRowOfEachDocument)
+{
+    const QString c = customer();
+    const QString taken = code(QStringLiteral("IV"));
+    existingInvoice(taken, c);
+    const QString d = QStringLiteral("----");
+    const struct
+    {
+        QStringList row;
+        QString status;
+    } cases[] = {
+        {{code(QStringLiteral("IV")), c, d, d, d, QStringLiteral("C.O.D.")}, Ok},
+        {{code(QStringLiteral("IV")), QStringLiteral("NOBODY"), d, d, d, {}}, lines({QStringLiteral("Invalid Company Code")})},
+        {{code(QStringLiteral("IV")), c, QStringLiteral("NOAGENT"), d, d, {}}, lines({QStringLiteral("Invalid Agent Code")})},
+        {{code(QStringLiteral("IV")), c, d, QStringLiteral("NOAREA"), d, {}}, lines({QStringLiteral("Invalid Area Code")})},
+        {{code(QStringLiteral("IV")), c, d, d, QStringLiteral("NOPRJ"), {}},
+         lines({QStringLiteral("Invalid Master Project Code - NOPRJ")})},
+        {{code(QStringLiteral("IV")), c, {}, {}, {}, QStringLiteral("NOTERMS")}, lines({QStringLiteral("Invalid Terms Code")})},
+        {{taken, c, {}, {}, {}, {}}, lines({QStringLiteral("Duplicate Doc No")})},
+        {{code(QStringLiteral("IV")), c, QStringLiteral("NOAGENT"), QStringLiteral("NOAREA"), {}, QStringLiteral("NOTERMS")},
+         lines({QStringLiteral("Invalid Terms Code"), QStringLiteral("Invalid Agent Code"), QStringLiteral("Invalid Area Code")})},
+        {{QStringLiteral("  "), c, {}, {}, {}, {}}, lines({QStringLiteral("Empty Doc No")})},
+    };
+    QList<QStringList> rows;
+    for (const auto &row : cases)
+        rows << row.row;
+    invoices(rows);
+    EXPECT_TRUE(verify());
+    for (int row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(status(row), cases[row].status) << "row " << row;
+        EXPECT_EQ(cell(row, QStringLiteral("Checked")), cases[row].status == Ok ? QStringLiteral("T") : QStringLiteral("F")) << row;
+    }
+    // A row without a number joins no document.
+    EXPECT_EQ(cdsDocNo.recordCount(), rows.size() - 1);
+}
+
+TEST_F(DocumentVerificationTest, RowsAreGroupedByNumberWithoutRegardToCaseAndByCustomer)
+{
+    const QString first = customer();
+    const QString second = customer();
+    const QString number = code(QStringLiteral("iv"));
+    invoices({{number, first}, {number.toUpper(), first}, {number.toUpper(), second}, {QString(), first}, {number + QStringLiteral("B"), first}});
+    verify();
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2||").arg(number, first),
+                                         QStringLiteral("2|T|IM|%1|%2||").arg(number.toUpper(), second),
+                                         QStringLiteral("3|T|IM|%1B|%2||").arg(number, first)}));
+    for (int row : {0, 1, 2, 4})
+        EXPECT_EQ(status(row), Ok) << row;
+    EXPECT_EQ(cell(2, QStringLiteral("_CoCode")), second);
+    EXPECT_EQ(cell(3, QStringLiteral("Checked")), QStringLiteral("F"));
+}
+
+TEST_F(DocumentVerificationTest, AutoReplaceTakesADocumentWhoseOnlyFaultIsItsNumber)
+{
+    const QString c = customer();
+    const QString replaced = code(QStringLiteral("IV"));
+    const QString refused = code(QStringLiteral("IV"));
+    const int replacedKey = existingInvoice(replaced, c);
+    const int refusedKey = existingInvoice(refused, c);
+    invoices({{replaced, c}, {replaced, c}, {refused, c, QStringLiteral("NOAGENT")}});
+    switches.autoReplace = true;
+    EXPECT_TRUE(verify()) << "the row with a wrong agent keeps the file pending";
+    EXPECT_EQ(status(0), lines({QStringLiteral("Duplicate Doc No")}));
+    EXPECT_EQ(cell(0, QStringLiteral("Checked")), QStringLiteral("T"));
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(status(2), lines({QStringLiteral("Duplicate Doc No"), QStringLiteral("Invalid Agent Code")}));
+    EXPECT_EQ(cell(2, QStringLiteral("Checked")), QStringLiteral("F"));
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|RR|%1|%2|%3|").arg(replaced, c).arg(replacedKey),
+                                         QStringLiteral("2|F|IM|%1|%2|%3|").arg(refused, c).arg(refusedKey)}));
+}
+
+TEST_F(DocumentVerificationTest, AnEarlierRefusedRowKeepsTheFilePendingThoughTheLastWasReplaced)
+{
+    const QString c = customer();
+    const QString replaced = code(QStringLiteral("IV"));
+    existingInvoice(replaced, c);
+    switches.autoReplace = true;
+    invoices({{code(QStringLiteral("IV")), QStringLiteral("NOBODY")}, {replaced, c}});
+    EXPECT_TRUE(verify());
+    invoices({{replaced, c}, {code(QStringLiteral("IV")), c}});
+    EXPECT_FALSE(verify()) << "a replacement alone leaves the file free to move";
+    switches.autoReplace = false;
+    EXPECT_TRUE(verify());
+}
+
+TEST_F(DocumentVerificationTest, AnInvalidCompanyKeepsTheDuplicateFromReplacement)
+{
+    const QString c = customer();
+    const QString taken = code(QStringLiteral("IV"));
+    existingInvoice(taken, c);
+    switches.autoReplace = true;
+    invoices({{taken, QStringLiteral("NOBODY")}});
+    EXPECT_TRUE(verify());
+    EXPECT_EQ(status(0), lines({QStringLiteral("Invalid Company Code"), QStringLiteral("Duplicate Doc No")}));
+    EXPECT_EQ(documents().value(0).section(QLatin1Char('|'), 1, 2), QStringLiteral("F|IM"));
+}
+
+TEST_F(DocumentVerificationTest, PurchaseInvoicesAreDuplicatesOnlyForTheSameSupplier)
+{
+    setKind(QStringLiteral("PH_PI"));
+    const QString holder = supplier();
+    const QString other = supplier();
+    const QString number = code(QStringLiteral("PI"));
+    const int dockey = key();
+    exec(QStringLiteral("INSERT INTO PH_PI (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(dockey).arg(number, holder));
+    exec(QStringLiteral("INSERT INTO AP_PI (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(number, holder));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("SUPPLIER")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("SUPPLIER")}, {{number, holder}, {number, other}});
+    verify();
+    EXPECT_EQ(status(0), lines({QStringLiteral("Duplicate Doc No")}));
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|F|IM|%1|%2|%3|").arg(number, holder).arg(dockey),
+                                         QStringLiteral("2|T|IM|%1|%2||").arg(number, other)}));
+}
+
+TEST_F(DocumentVerificationTest, AKnockOffNeedsItsCreditNoteToExist)
+{
+    setKind(QStringLiteral("AR_CN_KO"));
+    const QString c = customer();
+    const QString held = code(QStringLiteral("CN"));
+    const QString missing = code(QStringLiteral("CN"));
+    const int dockey = key();
+    exec(QStringLiteral("INSERT INTO AR_CN (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(dockey).arg(held, c));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER")}, {{held, c}, {missing, c}});
+    EXPECT_TRUE(verify());
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(1), lines({QStringLiteral("Doc No Not Found - ") + missing}));
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2|%3|").arg(held, c).arg(dockey),
+                                         QStringLiteral("2|F|IM|%1|%2||").arg(missing, c)}));
+}
+
+TEST_F(DocumentVerificationTest, StockTransfersAreDocumentsByNumberAlone)
+{
+    setKind(QStringLiteral("ST_XF"));
+    const QString first = customer();
+    const QString second = customer();
+    const QString number = code(QStringLiteral("XF"));
+    const QString other = code(QStringLiteral("XF"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER")},
+         {{number, first}, {number, second}, {number, QString()}, {other, QString()}, {other, QStringLiteral("NOBODY")}});
+    verify();
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2||").arg(number, first),
+                                         QStringLiteral("2|F|IM|%1|||").arg(other)}));
+    EXPECT_EQ(status(2), Ok);
+    EXPECT_EQ(status(3), Ok);
+    EXPECT_EQ(status(4), lines({QStringLiteral("Invalid Company Code")}));
+}
+
+TEST_F(DocumentVerificationTest, NewCustomersAreDuplicatesOfTheirCodeOnly)
+{
+    setKind(QStringLiteral("AR_CUSTOMER"));
+    const QString held = customer();
+    const QString fresh = code(QStringLiteral("C"));
+    // Another customer whose tax number is the new code does not make the new code taken.
+    customer(QStringLiteral(", GSTNO"), QStringLiteral(", '%1'").arg(fresh));
+    map(cdsTarget, {{QStringLiteral("Code"), QStringLiteral("CODE")},
+                    {QStringLiteral("ControlAccount"), QStringLiteral("ACC")},
+                    {QStringLiteral("CREDITTERM"), QStringLiteral("TERMS")}});
+    load({QStringLiteral("CODE"), QStringLiteral("ACC"), QStringLiteral("TERMS")},
+         {{held, QStringLiteral("300-000")},
+          {fresh, QStringLiteral("300-000"), QStringLiteral("30 Days")},
+          {code(QStringLiteral("C")), QStringLiteral("400-000"), QStringLiteral("NOTERMS")}});
+    switches.autoReplace = true;
+    EXPECT_TRUE(verify());
+    EXPECT_EQ(status(0), lines({QStringLiteral("Duplicate Company Code")}));
+    EXPECT_EQ(cell(0, QStringLiteral("Checked")), QStringLiteral("T"));
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(status(2), lines({QStringLiteral("Invalid Terms Code"), QStringLiteral("Invalid Control Account Code")}));
+    EXPECT_EQ(documents().value(0), QStringLiteral("1|T|RR|%1|%1||").arg(held));
+    EXPECT_EQ(cell(1, QStringLiteral("_CoCode")), fresh);
+}
+
+TEST_F(DocumentVerificationTest, PaymentsTakeTheMethodTheirLastRowNames)
+{
+    setKind(QStringLiteral("AR_PM"));
+    const QString c = customer();
+    const QString number = code(QStringLiteral("OR"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")},
+                    {QStringLiteral("Code"), QStringLiteral("CUSTOMER")},
+                    {QStringLiteral("PAYMENTMETHOD"), QStringLiteral("METHOD")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("METHOD")},
+         {{number, c, QStringLiteral("310-000")}, {number, c, QStringLiteral("320-000")}, {number, c, QStringLiteral("999-999")}});
+    verify();
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(2), lines({QStringLiteral("Invalid Payment Method")}));
+    EXPECT_EQ(documents(), QStringList {QStringLiteral("1|F|IM|%1|%2||320-000").arg(number, c)});
+}
+
+TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
+{
+    const QString c = customer();
+    const QString id = item(QStringLiteral("PCS"));
+    invoices({{code(QStringLiteral("IV")), c}});
+    cdsData.setCell(0, cdsData.fieldIndex(QStringLiteral("_FromDocKey")), 42);
+    cdsData.setCell(0, cdsData.fieldIndex(QStringLiteral("_ItemCode")), QStringLiteral("OLD"));
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}});
+    cdsData.setCell(0, cdsData.fieldIndex(QStringLiteral("AGENT")), id);
+    verify();
+    EXPECT_EQ(cell(0, QStringLiteral("_ItemCode")), id);
+    EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QStringLiteral("PCS"));
+    EXPECT_TRUE(cdsData.physicalIsNull(0, cdsData.fieldIndex(QStringLiteral("_FromDocKey"))));
+    map(cdsTarget2, {});
+    verify();
+    EXPECT_EQ(cell(0, QStringLiteral("_ItemCode")), QString());
+    EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QString());
+}
+
+TEST_F(DocumentVerificationTest, AnUnattendedRunLogsEachRefusedRowAndTheKeyLookups)
+{
+    const QString c = customer();
+    const QString number = code(QStringLiteral("IV"));
+    invoices({{number, QStringLiteral("NOBODY")}});
+    switches.automatic = true;
+    const int mark = host.log.size();
+    verify();
+    const QStringList log = logSince(mark);
+    EXPECT_TRUE(log.contains(QStringLiteral("Verify - DocNo : %1 - Error - Invalid Company Code").arg(number))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("SELECT Dockey FROM SL_IV WHERE DocNo='%1'").arg(number)));
+    EXPECT_EQ(log.last(), QStringLiteral("Verify Done..."));
+}
+
+TEST_F(DocumentVerificationTest, ARefusedStatementEndsTheRunWithTheDocumentsSoFar)
+{
+    setKind(QStringLiteral("AR_PM"));
+    const QString c = customer();
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("DOCNO"), QStringLiteral("KODOC")}, {QStringLiteral("DOCTYPE"), QStringLiteral("KOTYPE")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("KODOC"), QStringLiteral("KOTYPE")},
+         {{code(QStringLiteral("OR")), c}, {code(QStringLiteral("OR")), c, QStringLiteral("X1"), QStringLiteral("ZZ")}});
+    const int mark = host.log.size();
+    EXPECT_THROW(verify(), AppError); // Kestrix has no table AR_ZZ
+    EXPECT_EQ(cdsDocNo.recordCount(), 2);
+    EXPECT_FALSE(logSince(mark).contains(QStringLiteral("Verify Done...")));
+    EXPECT_EQ(cdsDocNo.indexFieldNames(), QStringLiteral("Seq"));
+}
+
+} // namespace
