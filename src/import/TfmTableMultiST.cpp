@@ -10,6 +10,7 @@
 #include "TfrSpinEditFromTo.h"
 
 #include <QHash>
+#include <QMenu>
 
 namespace {
 
@@ -123,6 +124,8 @@ void TfmTableMultiST::afterCreate()
         tabs << DetailTemplatePanel::Tab {m_sets.at(i), StockDetailSets().at(i).caption, StockDetailSets().at(i).level};
     m_panel = new DetailTemplatePanel(tabs, cdsSource, cxGridSource);
     addDetailPanel(m_panel);
+    // "&A. Load Setting..." is on the command panel's pop-up too.
+    PopupMenu4->addAction(LoadSetting);
     // An unattended run has nobody to choose a range: a file longer than To would be moved to the
     // done folder with its later rows never loaded.
     frSEFT->setLimited(!host.AAuto());

@@ -155,6 +155,7 @@ TEST_F(StockItemWindowTest, CreationBuildsTheMasterListTheNineBlankTemplatesAndT
     EXPECT_TRUE(w->frSEFT->limited()); // "Records" checked at creation
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
     EXPECT_FALSE(w->edAutoReplace->isVisible());
+    EXPECT_TRUE(w->PopupMenu4->actions().contains(w->LoadSetting)); // also on the command panel
 
     // master list: the fields set through detail sets or by Kestrix are not offered
     for (const char *absent : {"DOCKEY", "UOM", "REFCOST", "REFPRICE", "BARCODE", "BALSQTY", "PICTURECLASS", "LASTMODIFIED", "DIRTY", "sdsUOM"})
