@@ -1,0 +1,297 @@
+#include "ImportTestHost.h"
+
+#include "AutoPostList.h"
+#include "ImportGridView.h"
+#include "KxServer.h"
+#include "MemTable.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "SampleFiles.h"
+#include "TfmTableMultiSTItemTpl.h"
+#include "WindowFactory.h"
+#include "WindowMenuItems.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Rows = SampleFiles::Rows;
+using Values = QList<QPair<QString, QString>>;
+
+namespace {
+
+const QString kTemplate = QStringLiteral("ST_ITEM_TPL");
+const QString kCurrency = QStringLiteral("CURRENCY");
+const QString kMarker = QStringLiteral("Mapping Field can't be empty");
+
+QString code(const QString &prefix)
+{
+    return ImportTestCompany::uniqueCode(prefix);
+}
+
+} // namespace
+
+class ItemTemplateWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        });
+        if (itemA.isEmpty()) {
+            itemA = code(QStringLiteral("TI"));
+            itemB = code(QStringLiteral("TI"));
+            for (const QString &item : {itemA, itemB})
+                saveRecord(QStringLiteral("ST_ITEM"), {{QStringLiteral("CODE"), item}, {QStringLiteral("DESCRIPTION"), item},
+                                                        {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
+        }
+        use(kTemplate);
+    }
+    void TearDown() override { MessageLayer::setPresenter({}); }
+
+    void use(const QString &bizType)
+    {
+        host.bizType = bizType;
+        host.caption = bizType == kCurrency ? QStringLiteral("Maintain Currency...") : QStringLiteral("Maintain Item Template...");
+    }
+
+    std::unique_ptr<TfmTableMultiSTItemTpl> window()
+    {
+        auto made = std::make_unique<TfmTableMultiSTItemTpl>(host);
+        made->setAttribute(Qt::WA_DeleteOnClose, false);
+        return made;
+    }
+
+    QString file(const QString &name) const { return QDir(host.folder()).filePath(name); }
+
+    std::unique_ptr<TfmTableMultiSTItemTpl> loaded(const QStringList &header, const Rows &rows)
+    {
+        const QString path = file(QStringLiteral("templates%1.xlsx").arg(++m_files));
+        SampleFiles::workbook(path, header, rows);
+        auto w = window();
+        w->openFile(path);
+        return w;
+    }
+
+    void saveRecord(const QString &bizType, const Values &values, const QString &detailSet = {}, const QList<Values> &lines = {})
+    {
+        auto biz = host.server().BizObjects().Find(bizType);
+        biz->New();
+        KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+        for (const auto &value : values)
+            main.FindField(value.first).SetAsString(value.second);
+        main.Post();
+        for (const Values &line : lines) {
+            KxDataSet &detail = biz->DataSets().Find(detailSet);
+            detail.Append();
+            for (const auto &value : line)
+                detail.FindField(value.first).SetAsString(value.second);
+            detail.Post();
+        }
+        biz->Save();
+        biz->Close();
+    }
+
+    // TargetField=DefaultValue of a mapping list, in its order.
+    static QStringList listed(MemTable &list)
+    {
+        QStringList out;
+        for (int row = 0; row < list.recordCount(); ++row)
+            out << list.cellText(row, list.fieldIndex(QStringLiteral("TargetField"))) + QLatin1Char('=')
+                       + list.cellText(row, list.fieldIndex(QStringLiteral("DefaultValue")));
+        return out;
+    }
+
+    QStringList templateLines(const QString &tpl)
+    {
+        return host.sql(QStringLiteral("SELECT COALESCE(d.ITEMCODE, '-') || '|' || COALESCE(d.DESCRIPTION, '-') || '|' || CAST(d.QTY AS INTEGER) || '|' "
+                                       "|| CAST(d.AMOUNT AS INTEGER) FROM ST_ITEM_TPLDTL d JOIN ST_ITEM_TPL t ON t.AUTOKEY = d.PARENTKEY "
+                                       "WHERE t.CODE = '%1' ORDER BY d.DTLKEY")
+                            .arg(tpl));
+    }
+    QStringList rates(const QString &currency)
+    {
+        return host.sql(QStringLiteral("SELECT CAST(DATEFROM AS VARCHAR(10)) || '|' || CAST(BUYINGRATE AS NUMERIC(18,2)) || '|' "
+                                       "|| CAST(SELLINGRATE AS NUMERIC(18,2)) FROM CURRENCYRATE WHERE CODE = '%1' ORDER BY DATEFROM")
+                            .arg(currency));
+    }
+
+    ImportTestHost host;
+    QStringList boxes;
+    static inline QString itemA, itemB;
+    int m_files = 0;
+};
+
+TEST_F(ItemTemplateWindowTest, ListsDefaultsDetailBoxAndMenuEntries)
+{
+    struct Case
+    {
+        const char *bizType;
+        QStringList master;
+        QStringList detail;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {"ST_ITEM_TPL",
+         {QStringLiteral("CODE=") + kMarker, QStringLiteral("DESCRIPTION="), QStringLiteral("ISACTIVE=T")},
+         {QStringLiteral("ITEMCODE="), QStringLiteral("DESCRIPTION="), QStringLiteral("QTY=1"), QStringLiteral("UOM="),
+          QStringLiteral("UNITAMOUNT=0"), QStringLiteral("AMOUNT=0")},
+         false},
+        {"CURRENCY",
+         {QStringLiteral("CODE=") + kMarker, QStringLiteral("DESCRIPTION=") + kMarker, QStringLiteral("SYMBOL=") + kMarker,
+          QStringLiteral("BUYINGRATE=1"), QStringLiteral("SELLINGRATE=1"), QStringLiteral("ISACTIVE=T")},
+         {QStringLiteral("DATEFROM="), QStringLiteral("BUYINGRATE=1"), QStringLiteral("SELLINGRATE=1")},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bizType);
+        use(QString::fromLatin1(c.bizType));
+        auto w = window();
+        EXPECT_EQ(listed(w->cdsTarget), c.master);
+        EXPECT_EQ(listed(w->cdsTarget2), c.detail);
+        EXPECT_EQ(w->cxCBWithDtl->isVisibleTo(w.get()), c.boxShown);
+    }
+
+    use(kTemplate);
+    auto tpl = window();
+    EXPECT_TRUE(tpl->withDetail()) << "item templates always carry their lines";
+    EXPECT_TRUE(tpl->cxGridTarget2->isVisibleTo(tpl.get()));
+
+    const auto &items = WindowMenuItems::all();
+    for (const auto &[name, caption, bizType] : {std::tuple {"dxbb_STItemTpl", "&5. Maintain Item Template...", "ST_ITEM_TPL"},
+                                                 std::tuple {"dxbb_Currency", "&4. Maintain Currency...", "CURRENCY"}}) {
+        const auto entry = std::find_if(items.begin(), items.end(),
+                                        [name](const WindowMenuItem &item) { return item.name == QLatin1String(name); });
+        ASSERT_NE(entry, items.end()) << name;
+        EXPECT_EQ(entry->menuCaption, QLatin1String(caption));
+        EXPECT_EQ(entry->bizType, QLatin1String(bizType));
+        EXPECT_EQ(entry->window, WindowMenuItem::Window::TableMultiSTItemTpl);
+    }
+    EXPECT_EQ(WindowFactory::forAutoPostType(AutoPostList::TableMultiSTItemTpl), WindowMenuItem::Window::TableMultiSTItemTpl);
+    std::unique_ptr<QWidget> made(WindowFactory::create(WindowMenuItem::Window::TableMultiSTItemTpl, host));
+    made->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_NE(qobject_cast<TfmTableMultiSTItemTpl *>(made.get()), nullptr);
+}
+
+TEST_F(ItemTemplateWindowTest, ItemTemplatesArePostedWithALinePerRowFromHeaderAndDetailColumns)
+{
+    const QString first = code(QStringLiteral("TPL")), second = code(QStringLiteral("TPL"));
+    // No column has a field's plain name: "_HDR" feeds the master list, "_DTL" the detail list.
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION_HDR"), QStringLiteral("DESCRIPTION_DTL"),
+                              QStringLiteral("ITEMCODE"), QStringLiteral("QTY"), QStringLiteral("AMOUNT")};
+    auto w = loaded(header, {{first, QStringLiteral("First template"), QStringLiteral("line one"), itemA, QStringLiteral("2"), QStringLiteral("10")},
+                             {second, QStringLiteral("Second template"), QStringLiteral("other"), itemB, QStringLiteral("5"), QStringLiteral("7")},
+                             {first, QStringLiteral("ignored"), QStringLiteral("line two"), itemB, QStringLiteral("3"), QStringLiteral("4")},
+                             {first, QString(), QString(), QString(), QString(), QString()}});
+    w->cxBtnVerifyClick();
+    w->cxBtnPostClick();
+
+    EXPECT_EQ(boxes.last(), QStringLiteral("Record(s) successfully posted to database"));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_ITEM_TPL WHERE CODE = '%1'").arg(first)), QStringLiteral("First template"));
+    // The row whose cells are all blank still makes a line, carrying the defaults.
+    EXPECT_EQ(templateLines(first), (QStringList {itemA + QStringLiteral("|line one|2|10"), itemB + QStringLiteral("|line two|3|4"),
+                                                  QStringLiteral("-|-|1|0")}));
+    EXPECT_EQ(templateLines(second), QStringList {itemB + QStringLiteral("|other|5|7")});
+}
+
+TEST_F(ItemTemplateWindowTest, AnExistingTemplateIsReplacedWithItsLinesRewritten)
+{
+    const QString tpl = code(QStringLiteral("TPL"));
+    saveRecord(kTemplate, {{QStringLiteral("CODE"), tpl}, {QStringLiteral("DESCRIPTION"), QStringLiteral("old")}}, QStringLiteral("cdsItemTplDtl"),
+               {{{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("9")}},
+                {{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("8")}}});
+    WriteOption(host.sOptionPath(), QStringLiteral("AutoReplace"), QStringLiteral("T"), QStringLiteral("String"));
+    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE")},
+                    {{tpl, QStringLiteral("new"), itemB}});
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(w->cdsData.physicalText(0, w->cdsData.fieldIndex(QStringLiteral("Status"))), QStringLiteral("Duplicate Code - ") + tpl);
+    EXPECT_EQ(w->cdsDocNo.cellText(0, w->cdsDocNo.fieldIndex(QStringLiteral("Action"))), QStringLiteral("RR"));
+    w->cxBtnPostClick();
+
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_ITEM_TPL WHERE CODE = '%1'").arg(tpl)), QStringLiteral("new"));
+    EXPECT_EQ(templateLines(tpl), QStringList {itemB + QStringLiteral("|new|1|0")});
+}
+
+TEST_F(ItemTemplateWindowTest, CurrenciesTakeTheirRatesOnlyWithDetail)
+{
+    use(kCurrency);
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("SYMBOL"), QStringLiteral("DATEFROM"),
+                              QStringLiteral("BUYINGRATE")};
+    WriteOption(host.sOptionPath(), QStringLiteral("WithDtlCurr"), QStringLiteral("T"), QStringLiteral("String"));
+    const QString fresh = code(QStringLiteral("CU"));
+    {
+        auto w = loaded(header, {{fresh, QStringLiteral("Fresh"), QStringLiteral("F$"), QStringLiteral("2026-01-01"), QStringLiteral("4.25")},
+                                 {fresh, QStringLiteral("Fresh"), QStringLiteral("F$"), QStringLiteral("2026-02-01"), QStringLiteral("4.5")}});
+        EXPECT_TRUE(w->withDetail());
+        EXPECT_TRUE(w->cxGridTarget2->isVisibleTo(w.get()));
+        w->cxBtnVerifyClick();
+        w->cxBtnPostClick();
+        EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT SYMBOL FROM CURRENCY WHERE CODE = '%1'").arg(fresh)), QStringLiteral("F$"));
+        EXPECT_EQ(rates(fresh), (QStringList {QStringLiteral("2026-01-01|4.25|1.00"), QStringLiteral("2026-02-01|4.50|1.00")}));
+
+        // Clearing the box hides the detail list and is remembered for the next window.
+        w->cxCBWithDtl->click();
+        EXPECT_FALSE(w->cxGridTarget2->isVisibleTo(w.get()));
+        EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("WithDtlCurr")), QStringLiteral("F"));
+    }
+    WriteOption(host.sOptionPath(), QStringLiteral("AutoReplace"), QStringLiteral("T"), QStringLiteral("String"));
+    auto w = loaded(header, {{fresh, QStringLiteral("Renamed"), QStringLiteral("R$"), QStringLiteral("2026-03-01"), QStringLiteral("9")}});
+    EXPECT_FALSE(w->withDetail());
+    EXPECT_FALSE(w->cxGridTarget2->isVisibleTo(w.get()));
+    w->cxBtnVerifyClick();
+    w->cxBtnPostClick();
+    // Replaced without detail: the master changes, the rates stay as they were.
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM CURRENCY WHERE CODE = '%1'").arg(fresh)), QStringLiteral("Renamed"));
+    EXPECT_EQ(rates(fresh), (QStringList {QStringLiteral("2026-01-01|4.25|1.00"), QStringLiteral("2026-02-01|4.50|1.00")}));
+}
+
+TEST_F(ItemTemplateWindowTest, ACurrencyWithoutItsSymbolMappedIsStoppedBeforeVerification)
+{
+    use(kCurrency);
+    const QString currency = code(QStringLiteral("CU"));
+    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{currency, QStringLiteral("No symbol")}});
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(boxes.last(), QStringLiteral("MASTER - SYMBOL - Must Map"));
+    EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
+    EXPECT_FALSE(w->cxBtnPost->isEnabled());
+    EXPECT_EQ(w->cdsData.physicalText(0, w->cdsData.fieldIndex(QStringLiteral("Status"))), QString());
+}
+
+TEST_F(ItemTemplateWindowTest, UnattendedRunPostsThePendingFilesOfItsBizTypeOnly)
+{
+    QDir(host.folder()).mkpath(QStringLiteral("pending"));
+    QDir(host.folder()).mkpath(QStringLiteral("done"));
+    const auto pending = [this](const QString &name) { return QDir(file(QStringLiteral("pending"))).filePath(name); };
+    const auto done = [this](const QString &name) { return QDir(file(QStringLiteral("done"))).filePath(name); };
+    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE"), QStringLiteral("QTY")};
+    loaded(header, {{code(QStringLiteral("TPL")), QStringLiteral("template"), itemA, QStringLiteral("1")}})->SaveSettingClick();
+
+    const QString tpl = code(QStringLiteral("TPL"));
+    SampleFiles::workbook(pending(QStringLiteral("st_item_tpl-jan.xlsx")), header,
+                          {{tpl, QStringLiteral("Scheduled"), itemA, QStringLiteral("2")}, {tpl, QStringLiteral("Scheduled"), itemB, QStringLiteral("3")}});
+    SampleFiles::workbook(pending(QStringLiteral("currency-jan.xlsx")), {QStringLiteral("CODE")}, {{code(QStringLiteral("CU"))}});
+
+    host.automatic = true;
+    host.log.clear();
+    host.caption = QStringLiteral("Maintain Item Template...-Auto");
+    auto w = window();
+    w->show();
+    host.automatic = false;
+
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Post ST_ITEM_TPL - Code : %1 - Ok").arg(tpl))) << host.log.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("st_item_tpl-jan.xlsx"))));
+    // DESCRIPTION names a field of both lists: its cells go into the master and every line.
+    EXPECT_EQ(templateLines(tpl), (QStringList {itemA + QStringLiteral("|Scheduled|2|0"), itemB + QStringLiteral("|Scheduled|3|0")}));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("currency-jan.xlsx"))));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
