@@ -1,6 +1,7 @@
 #include "WindowFactory.h"
 
 #include "AutoPostList.h"
+#include "TfmDB.h"
 #include "TfmTableMultiARAP.h"
 #include "TfmTableMultiARAPSLPH.h"
 #include "TfmTableMultiST.h"
@@ -29,6 +30,8 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
         return new TfmTableMultiSTBatch(host);
     case W::TableMultiSTItemTpl:
         return new TfmTableMultiSTItemTpl(host);
+    case W::DB:
+        return new TfmDB(host);
     }
     return nullptr;
 }
