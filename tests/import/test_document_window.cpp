@@ -607,3 +607,38 @@ TEST_F(DocumentWindowTest, FiveGridsSideBySideWithTheOptionBoxUnderThePostButton
     EXPECT_TRUE(opening->cxCBIsOpening->isVisible());
     EXPECT_GT(opening->cxCBIsOpening->mapTo(opening.get(), QPoint(0, 0)).y(), opening->cxBtnPost->mapTo(opening.get(), QPoint(0, 0)).y());
 }
+
+TEST_F(DocumentWindowTest, BothMappingListsAreMappedByHandAndKeptInTheirTemplates)
+{
+    const QString file = path(QStringLiteral("lines.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("InvoiceNumber"), QStringLiteral("Product")}, {{QStringLiteral("IV-1"), QStringLiteral("A")}});
+    auto w = window(QStringLiteral("SL_IV"));
+    w->openFile(file);
+    ASSERT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QString());
+
+    // a source column dropped on a row of the line list maps that row only
+    w->cdsSource.locate(QStringLiteral("SourceField"), QStringLiteral("PRODUCT"));
+    w->cdsTarget2.locate(QStringLiteral("TargetField"), QStringLiteral("ITEMCODE"), MemTable::CaseInsensitive);
+    w->cxGridTarget2DragDrop(w->cdsTarget2.recNo() - 1);
+    EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("PRODUCT"));
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QString());
+    w->cdsSource.locate(QStringLiteral("SourceField"), QStringLiteral("INVOICENUMBER"));
+    w->cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("DOCNO"), MemTable::CaseInsensitive);
+    w->cxGridTargetDragDrop(w->cdsTarget.recNo() - 1);
+    w->SaveSettingClick();
+
+    // a line row dropped back on the source list loses its column; the header list keeps its own
+    w->cxGridSource2DragDrop();
+    EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QString());
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QStringLiteral("INVOICENUMBER"));
+
+    // a new load resets both lists; the templates bring both back
+    w->openFile(file);
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QString());
+    boxes.clear();
+    w->LoadSettingClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QStringLiteral("INVOICENUMBER"));
+    EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("PRODUCT"));
+    EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsDetail.xml"))));
+}
