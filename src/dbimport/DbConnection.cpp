@@ -81,11 +81,6 @@ bool DbConnection::isOpen() const
     return m_db.isOpen();
 }
 
-QString DbConnection::description() const
-{
-    return m_db.hostName().isEmpty() ? m_db.databaseName() : m_db.hostName() + QLatin1Char(':') + m_db.databaseName();
-}
-
 void DbConnection::close()
 {
     if (!QSqlDatabase::contains(m_connectionName))

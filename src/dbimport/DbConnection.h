@@ -30,7 +30,6 @@ public:
     void open(const QString &server, const QString &path, const QString &password);
     bool isOpen() const;
     QSqlDatabase &db() { return m_db; }
-    QString description() const; // server and path, for messages
 
 private:
     void close();

@@ -189,7 +189,7 @@ DbRowChecks::Result DbRowChecks::check()
         if (!passed)
             result.messages << message;
     };
-    const auto codeUom = [this](const QString &code, const QString &uom) {
+    const auto codeUom = [](const QString &code, const QString &uom) {
         return QList<Equals>{{QStringLiteral("CODE"), code}, {QStringLiteral("UOM"), uom}};
     };
     const auto code = [](const QString &value) { return QList<Equals>{{QStringLiteral("CODE"), value}}; };
