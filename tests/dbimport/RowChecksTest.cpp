@@ -73,11 +73,15 @@ TEST_F(RowChecks, MessagesOfEveryTable)
 {
     struct Case
     {
+        Case(const char *n, const QString &t, const Row &r, const QStringList &m, int b = 823, const QString &tag = QString())
+            : name(n), table(t), row(r), messages(m), buildNo(b), tagType(tag)
+        {
+        }
         const char *name;
         QString table;
         Row row;
         QStringList messages;
-        int buildNo = 823;
+        int buildNo;
         QString tagType;
     };
     const QString longCode = QStringLiteral("I1") + QString(298, QLatin1Char('X'));
