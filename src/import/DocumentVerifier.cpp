@@ -61,6 +61,9 @@ void DocumentVerifier::VerifyV1()
     m_checked = data.fieldByName(QStringLiteral("Checked")).index();
     m_status = data.fieldByName(QStringLiteral("Status")).index();
     m_coCode = data.fieldByName(QStringLiteral("_CoCode")).index();
+    m_lookupColumns.clear();
+    for (const char *column : kLookupColumns)
+        m_lookupColumns << data.fieldByName(QLatin1String(column)).index();
     m_docChecked = docs.fieldByName(QStringLiteral("Checked")).index();
     m_docAction = docs.fieldByName(QStringLiteral("Action")).index();
     m_docPMCode = docs.fieldByName(QStringLiteral("PMCode")).index();
@@ -171,8 +174,8 @@ void DocumentVerifier::verifyRow(int row)
 {
     MemTable &data = m_tables.cdsData;
     MemTable &docs = m_tables.cdsDocNo;
-    for (const char *column : kLookupColumns)
-        data.setCell(row, data.fieldByName(QLatin1String(column)).index(), QVariant());
+    for (int column : m_lookupColumns)
+        data.setCell(row, column, QVariant());
 
     DocumentRowCheck check;
     const QString docNo = m_master.cell(m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"), row);

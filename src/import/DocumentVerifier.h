@@ -4,6 +4,8 @@
 #include "DocumentLineChecks.h"
 #include "DocumentRowCheck.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -74,5 +76,6 @@ private:
     bool m_refused = false;
     QHash<QString, int> m_documents; // case-folded number and code -> view row of cdsDocNo
     int m_checked = -1, m_status = -1, m_coCode = -1;
+    QList<int> m_lookupColumns;
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
 };
