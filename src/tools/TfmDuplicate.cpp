@@ -1,0 +1,327 @@
+#include "TfmDuplicate.h"
+
+#include "ControlColumnDelegates.h"
+#include "DuplicateRows.h"
+#include "GridTools.h"
+#include "ImportHost.h"
+#include "MemTableModel.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "SourceLoad.h"
+#include "TfrSpinEditFromTo.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSeq = QStringLiteral("Seq");
+const QString kCountText = QStringLiteral("Record Count : ");
+
+} // namespace
+
+TfmDuplicate::TfmDuplicate(ImportHost &aHost, QWidget *parent)
+    : QWidget(parent)
+    , host(aHost)
+    , prompts(ToolWindowSupport::dialogPrompts(this))
+{
+    cdsSource.setName(QStringLiteral("cdsSource"));
+    cdsData.setName(QStringLiteral("cdsData"));
+    ACaption = host.lCaption();
+    buildControls();
+    ToolWindowSupport::registerWindow(host, this, ACaption);
+    DuplicateRows::defineFieldList(cdsSource);
+}
+
+TfmDuplicate::~TfmDuplicate()
+{
+    host.removeWindow(this);
+    // The grids go before the tables they show.
+    delete cxGridSource;
+    delete DBTV;
+}
+
+void TfmDuplicate::buildControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    outer->addLayout(top);
+
+    btnGetFile = new QToolButton(this);
+    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
+    btnGetFile->setText(QStringLiteral("&1. Get File"));
+    btnGetFile->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *fileMenu = new QMenu(btnGetFile);
+    actGetFile2 = fileMenu->addAction(QStringLiteral("Get File 2..."));
+    actGetFile2->setObjectName(QStringLiteral("actGetFile2"));
+    btnGetFile->setMenu(fileMenu);
+    connect(btnGetFile, &QToolButton::clicked, this, &TfmDuplicate::btnGetFileClick);
+    connect(actGetFile2, &QAction::triggered, this, &TfmDuplicate::actGetFile2Click);
+    top->addWidget(btnGetFile);
+
+    cxCBTable = new QComboBox(this);
+    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
+    cxCBTable->setMinimumWidth(180);
+    cxCBTable->setEnabled(false);
+    top->addWidget(cxCBTable);
+
+    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
+    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
+    cxBtnGetData->setEnabled(false);
+    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmDuplicate::cxBtnGetDataClick);
+    top->addWidget(cxBtnGetData);
+
+    frSEFT = new TfrSpinEditFromTo(this);
+    frSEFT->setObjectName(QStringLiteral("frSEFT"));
+    top->addWidget(frSEFT);
+    top->addStretch();
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    outer->addWidget(splitter, 1);
+
+    auto *keyPanel = new QWidget(splitter);
+    auto *keyLayout = new QHBoxLayout(keyPanel);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    cxGridSource = new QTableView(keyPanel);
+    cxGridSource->setObjectName(QStringLiteral("cxGridSource"));
+    m_sourceModel = new MemTableModel(&cdsSource, cxGridSource);
+    m_sourceModel->setEditable(true);
+    m_sourceModel->setReadOnlyFields({QStringLiteral("SEQ"), QStringLiteral("SOURCEFIELD")});
+    cxGridSource->setModel(m_sourceModel);
+    cxGridSource->setItemDelegateForColumn(1, new CheckBoxDelegate(cxGridSource));
+    cxGridSource->setColumnHidden(0, true);
+    cxGridSource->setSelectionBehavior(QAbstractItemView::SelectRows);
+    cxGridSource->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGridSource->horizontalHeader()->setStretchLastSection(true);
+    cxGridSource->verticalHeader()->setDefaultSectionSize(22);
+    keyLayout->addWidget(cxGridSource, 1);
+
+    auto *keyButtons = new QVBoxLayout;
+    sbUp = new QToolButton(keyPanel);
+    sbUp->setObjectName(QStringLiteral("sbUp"));
+    sbUp->setArrowType(Qt::UpArrow);
+    connect(sbUp, &QToolButton::clicked, this, &TfmDuplicate::sbUpClick);
+    sbDown = new QToolButton(keyPanel);
+    sbDown->setObjectName(QStringLiteral("sbDown"));
+    sbDown->setArrowType(Qt::DownArrow);
+    connect(sbDown, &QToolButton::clicked, this, &TfmDuplicate::sbDownClick);
+    cxBtnVerify = new QPushButton(QStringLiteral("&3. Verify..."), keyPanel);
+    cxBtnVerify->setObjectName(QStringLiteral("cxBtnVerify"));
+    cxBtnVerify->setEnabled(false);
+    connect(cxBtnVerify, &QPushButton::clicked, this, &TfmDuplicate::cxBtnVerifyClick);
+    lbCount = new QLabel(keyPanel);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    keyButtons->addWidget(sbUp);
+    keyButtons->addWidget(sbDown);
+    keyButtons->addSpacing(12);
+    keyButtons->addWidget(cxBtnVerify);
+    keyButtons->addWidget(lbCount);
+    keyButtons->addStretch();
+    keyLayout->addLayout(keyButtons);
+
+    DBTV = new QTableView(splitter);
+    DBTV->setObjectName(QStringLiteral("DBTV"));
+    m_dataModel = new MemTableModel(&cdsData, DBTV);
+    DBTV->setModel(m_dataModel);
+    DBTV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBTV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    DBTV->verticalHeader()->setDefaultSectionSize(22);
+    DBTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    PopupMenu1 = new QMenu(DBTV);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu *exportMenu = PopupMenu1->addMenu(QStringLiteral("&A. Grid Export..."));
+    exportMenu->setObjectName(QStringLiteral("GridExport1"));
+    QAction *xls = exportMenu->addAction(QStringLiteral("Excel 97 - 2003 File (*.xls)"));
+    xls->setObjectName(QStringLiteral("actExcel1997"));
+    connect(xls, &QAction::triggered, this, [this] { exportGrid(QStringLiteral("xls")); });
+    QAction *xlsx = exportMenu->addAction(QStringLiteral("Excel 2007 File (*.xlsx)"));
+    xlsx->setObjectName(QStringLiteral("actExcel2007"));
+    connect(xlsx, &QAction::triggered, this, [this] { exportGrid(QStringLiteral("xlsx")); });
+    connect(DBTV, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) { PopupMenu1->popup(DBTV->viewport()->mapToGlobal(at)); });
+    splitter->setSizes({160, 320});
+}
+
+void TfmDuplicate::run(const std::function<void()> &work)
+{
+    MessageLayer::runAction(this, [this, &work] { host.ShowWait(work); });
+}
+
+void TfmDuplicate::btnGetFileClick()
+{
+    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Access or Excel File"),
+                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
+                                              QStringLiteral("xls"));
+    if (!fileName.isEmpty())
+        run([this, fileName] { openDirect(fileName); });
+}
+
+void TfmDuplicate::openDirect(const QString &fileName)
+{
+    // A file the direct load cannot read is refused before the loaded rows are cleared.
+    const QStringList tables = SourceLoad::directTables(fileName);
+    AType = 0;
+    xFileName = fileName;
+    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
+    ClearData(true);
+    cxCBTable->clear();
+    cxCBTable->addItems(tables);
+    cxCBTable->setEnabled(true);
+    cxBtnGetData->setEnabled(true);
+}
+
+void TfmDuplicate::actGetFile2Click()
+{
+    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
+                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
+                                              QStringLiteral("xls"));
+    if (!fileName.isEmpty())
+        run([this, fileName] { openThroughReaders(fileName); });
+}
+
+void TfmDuplicate::openThroughReaders(const QString &fileName)
+{
+    AType = 1;
+    xChar.clear();
+    xFileName = fileName;
+    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
+    ClearData(true);
+    if (ToolWindowSupport::isTextFile(fileName))
+        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    cxCBTable->clear();
+    cxCBTable->addItems(host.GetNewXlsSheet(fileName, xChar));
+    cxCBTable->setEnabled(true);
+    cxBtnGetData->setEnabled(true);
+}
+
+void TfmDuplicate::cxBtnGetDataClick()
+{
+    run([this] {
+        if (AType == 1)
+            GetData2();
+        else
+            GetData();
+        afterLoad();
+    });
+}
+
+void TfmDuplicate::GetData()
+{
+    ClearData(true);
+    const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
+    SourceLoad::loadDirect(xFileName, qMax(0, cxCBTable->currentIndex()), cdsData, split, frSEFT->fromValue(),
+                           frSEFT->toValue(), {FieldDef{kSeq, FieldType::Integer}});
+}
+
+void TfmDuplicate::GetData2()
+{
+    ClearData(true);
+    host.GetNewXlsFldDef(xFileName, cdsData, qMax(0, cxCBTable->currentIndex()));
+    cdsData.addField(kSeq, FieldType::Integer);
+    cdsData.createDataSet();
+    host.GetNewXlsData2(xFileName, cdsData, qMax(0, cxCBTable->currentIndex()), frSEFT->fromValue(), frSEFT->toValue(),
+                        frSEFT->limited());
+}
+
+void TfmDuplicate::afterLoad()
+{
+    // Every row carries the place it was loaded in, which the check's result keeps.
+    const int seq = cdsData.fieldIndex(kSeq);
+    cdsData.disableControls();
+    for (int row = 0; row < cdsData.recordCount(); ++row)
+        cdsData.setCell(row, seq, row + 1);
+    cdsData.enableControls();
+    cdsData.first();
+    DuplicateRows::fillFieldList(cdsSource, cdsData);
+    cxGridSource->resizeColumnToContents(1);
+    showRows();
+    frSEFT->setToValue(lMax);
+    cxBtnVerify->setEnabled(true);
+}
+
+void TfmDuplicate::showRows()
+{
+    // Seq first, so the user sees where each row stood in the file.
+    const int seq = cdsData.fieldIndex(kSeq);
+    QHeaderView *header = DBTV->horizontalHeader();
+    if (seq >= 0 && header->visualIndex(seq) != 0)
+        header->moveSection(header->visualIndex(seq), 0);
+    DBTV->resizeColumnsToContents();
+    lMax = cdsData.recordCount();
+    lbCount->setText(kCountText + QString::number(lMax));
+}
+
+void TfmDuplicate::setKey(const QString &column, bool ticked)
+{
+    const int source = cdsSource.fieldIndex(QStringLiteral("SourceField"));
+    for (int row = 0; row < cdsSource.recordCount(); ++row) {
+        if (cdsSource.cellText(row, source).compare(column, Qt::CaseInsensitive) == 0)
+            cdsSource.setCell(row, cdsSource.fieldIndex(QStringLiteral("GroupBy")), ticked ? QStringLiteral("T") : QStringLiteral("F"));
+    }
+}
+
+void TfmDuplicate::move(bool up)
+{
+    const QModelIndex current = cxGridSource->currentIndex();
+    if (current.isValid())
+        cdsSource.setRecNo(current.row() + 1);
+    DuplicateRows::moveCurrent(cdsSource, up);
+    if (cdsSource.recNo() > 0)
+        cxGridSource->setCurrentIndex(m_sourceModel->index(cdsSource.recNo() - 1, 2));
+}
+
+void TfmDuplicate::sbUpClick()
+{
+    move(true);
+}
+
+void TfmDuplicate::sbDownClick()
+{
+    move(false);
+}
+
+void TfmDuplicate::cxBtnVerifyClick()
+{
+    run([this] {
+        DuplicateRows::keepDuplicates(cdsData, DuplicateRows::keyColumns(cdsSource));
+        cdsSource.first();
+        showRows();
+        cxBtnVerify->setEnabled(false);
+    });
+}
+
+void TfmDuplicate::exportGrid(const QString &extension)
+{
+    const bool xls = extension == QLatin1String("xls");
+    const QString fileName = prompts.saveFile(QStringLiteral("Export Grid"),
+                                              xls ? QStringLiteral("Excel 97 - 2003 File (*.xls)|*.xls") : QStringLiteral("Excel 2007 File (*.xlsx)|*.xlsx"),
+                                              extension);
+    if (fileName.isEmpty())
+        return;
+    MessageLayer::runAction(this, [this, &fileName] {
+        QStringList columns;
+        QHeaderView *header = DBTV->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual)
+            columns << cdsData.fieldDef(header->logicalIndex(visual)).name;
+        GridTools::exportGrid(cdsData, columns, fileName);
+    });
+}
+
+void TfmDuplicate::ClearData(bool clrAll)
+{
+    if (clrAll) {
+        cdsSource.emptyDataSet();
+        cdsData.clear();
+        cdsData.setName(QStringLiteral("cdsData"));
+    } else if (cdsData.active()) {
+        cdsData.emptyDataSet();
+    }
+}

@@ -1,0 +1,246 @@
+#include "DuplicateRows.h"
+#include "ImportTestHost.h"
+#include "MessageLayer.h"
+#include "SampleFiles.h"
+#include "SourceLoad.h"
+#include "TestPaths.h"
+#include "TfmDuplicate.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DuplicateCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        });
+        host.caption = QStringLiteral("Check Duplicate Records...");
+        window = std::make_unique<TfmDuplicate>(host);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    void TearDown() override { MessageLayer::setPresenter({}); }
+
+    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
+
+    void loadThroughReaders(const QString &file)
+    {
+        window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+        window->actGetFile2Click();
+        window->cxBtnGetDataClick();
+    }
+
+    // The rows as "Seq:value of column" in grid order.
+    QStringList rows(const QString &column) const
+    {
+        QStringList out;
+        const MemTable &data = window->cdsData;
+        for (int row = 0; row < data.recordCount(); ++row)
+            out << data.cellText(row, data.fieldIndex(QStringLiteral("Seq"))) + QLatin1Char(':') + data.cellText(row, data.fieldIndex(column));
+        return out;
+    }
+
+    ImportTestHost host;
+    QStringList boxes;
+    std::unique_ptr<TfmDuplicate> window;
+};
+
+TEST_F(DuplicateCheckTest, StatementsQuoteTheKeyColumnsInTheirOrder)
+{
+    EXPECT_EQ(DuplicateRows::groupStatement({QStringLiteral("NAME"), QStringLiteral("PHONE")}),
+              QStringLiteral("SELECT \"NAME\",\"PHONE\" FROM Main GROUP BY \"NAME\",\"PHONE\" HAVING Count(*) > 1 "));
+    EXPECT_EQ(DuplicateRows::joinStatement({QStringLiteral("NAME"), QStringLiteral("PHONE")}),
+              QStringLiteral("SELECT A.* FROM Main A INNER JOIN DTL2 B  ON (A.\"NAME\"= B.\"NAME\" AND A.\"PHONE\"= B.\"PHONE\")"));
+}
+
+TEST(SourceLoadNames, BracketsLeaveTheNamesOfADirectLoad)
+{
+    const QList<QPair<QString, QString>> cases = {{QStringLiteral("Amount (RM)"), QStringLiteral("Amount RM")},
+                                                  {QStringLiteral("(Qty)"), QStringLiteral("Qty")},
+                                                  {QStringLiteral("Code"), QStringLiteral("Code")}};
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(SourceLoad::directColumnName(name), expected) << name.toStdString();
+}
+
+TEST_F(DuplicateCheckTest, ListsEveryRowOfARepeatedKeyWithItsLoadPlace)
+{
+    const QString file = path(QStringLiteral("people.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("NAME"), QStringLiteral("PHONE"), QStringLiteral("CITY")},
+                          {{QStringLiteral("Ann"), QStringLiteral("111"), QStringLiteral("Ipoh")},
+                           {QStringLiteral("Bob"), QStringLiteral("222"), QStringLiteral("Ipoh")},
+                           {QStringLiteral("Ann"), QStringLiteral("111"), QStringLiteral("Kuantan")},
+                           {QStringLiteral("Ann"), QStringLiteral("999"), QStringLiteral("Ipoh")},
+                           {QStringLiteral("Cat"), {}, QStringLiteral("Ipoh")},
+                           {QStringLiteral("Cat"), {}, QStringLiteral("Ipoh")},
+                           {QStringLiteral("Ann"), QStringLiteral("111"), QStringLiteral("Ipoh")}});
+    loadThroughReaders(file);
+    ASSERT_EQ(window->cdsData.recordCount(), 7);
+    EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : 7"));
+    EXPECT_TRUE(window->cxBtnVerify->isEnabled());
+    // The field list: every column, Seq last.
+    EXPECT_EQ(window->cdsSource.recordCount(), 4);
+    EXPECT_EQ(window->cdsSource.cellText(3, window->cdsSource.fieldIndex(QStringLiteral("SourceField"))), QStringLiteral("Seq"));
+
+    window->setKey(QStringLiteral("NAME"), true);
+    window->setKey(QStringLiteral("PHONE"), true);
+    window->cxBtnVerifyClick();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    // Three rows share Ann/111; Cat's rows have no phone, and Null equals nothing.
+    QStringList found = rows(QStringLiteral("CITY"));
+    found.sort();
+    EXPECT_EQ(found, QStringList({QStringLiteral("1:Ipoh"), QStringLiteral("3:Kuantan"), QStringLiteral("7:Ipoh")}));
+    EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : 3"));
+    EXPECT_FALSE(window->cxBtnVerify->isEnabled());
+
+    // A new load starts again from every row, with no key ticked.
+    window->cxBtnGetDataClick();
+    EXPECT_EQ(window->cdsData.recordCount(), 7);
+    EXPECT_TRUE(DuplicateRows::keyColumns(window->cdsSource).isEmpty());
+}
+
+TEST_F(DuplicateCheckTest, KeysWithoutRepeatsOrOnSeqFindNothing)
+{
+    const QString file = path(QStringLiteral("codes.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("CITY")},
+                      {{QStringLiteral("A1"), QStringLiteral("Ipoh")}, {QStringLiteral("A2"), QStringLiteral("Ipoh")}, {QStringLiteral("A3"), QStringLiteral("Muar")}});
+    struct Case
+    {
+        QStringList keys;
+        int rows;
+    };
+    const QList<Case> cases = {{{QStringLiteral("CODE")}, 0}, {{QStringLiteral("Seq")}, 0}, {{QStringLiteral("CITY"), QStringLiteral("Seq")}, 0}, {{QStringLiteral("CITY")}, 2}};
+    for (const Case &c : cases) {
+        loadThroughReaders(file);
+        ASSERT_EQ(window->cdsData.recordCount(), 3);
+        for (const QString &key : c.keys)
+            window->setKey(key, true);
+        window->cxBtnVerifyClick();
+        EXPECT_EQ(window->cdsData.recordCount(), c.rows) << c.keys.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : %1").arg(c.rows));
+    }
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DuplicateCheckTest, ACheckWithoutKeyKeepsTheRows)
+{
+    const QString file = path(QStringLiteral("codes.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("CODE")}, {{QStringLiteral("A1")}, {QStringLiteral("A1")}});
+    loadThroughReaders(file);
+    window->cxBtnVerifyClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(window->cdsData.recordCount(), 2);
+    // The same rows can then be checked with a key.
+    window->setKey(QStringLiteral("CODE"), true);
+    window->cxBtnVerifyClick();
+    EXPECT_EQ(window->cdsData.recordCount(), 2);
+}
+
+// Column names enter the statements quoted, so a name that is an SQL word is a key like any other.
+TEST_F(DuplicateCheckTest, AKeyNamedLikeAnSqlWordWorks)
+{
+    const QString file = path(QStringLiteral("amounts.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("Amount (RM)"), QStringLiteral("select")},
+                          {{QStringLiteral("10"), QStringLiteral("x")}, {QStringLiteral("10"), QStringLiteral("x")}, {QStringLiteral("20"), QStringLiteral("x")}});
+    window->openDirect(file);
+    window->cxBtnGetDataClick();
+    ASSERT_GE(window->cdsData.fieldIndex(QStringLiteral("AMOUNTRM")), 0) << window->cdsData.fieldNames().join(QLatin1Char('|')).toStdString();
+    window->setKey(QStringLiteral("AMOUNTRM"), true);
+    window->setKey(QStringLiteral("select"), true);
+    window->cxBtnVerifyClick();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->cdsData.recordCount(), 2);
+}
+
+TEST_F(DuplicateCheckTest, MovingAKeyColumnChangesItsPlaceInTheStatement)
+{
+    const QString file = path(QStringLiteral("move.csv"));
+    SampleFiles::text(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}});
+    loadThroughReaders(file);
+    window->setKey(QStringLiteral("A"), true);
+    window->setKey(QStringLiteral("C"), true);
+    window->cdsSource.setRecNo(3); // C
+    window->cxGridSource->setCurrentIndex(window->cxGridSource->model()->index(2, 2));
+    window->sbUpClick();
+    window->sbUpClick();
+    EXPECT_EQ(DuplicateRows::keyColumns(window->cdsSource), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
+    window->sbUpClick(); // on the first row nothing changes
+    EXPECT_EQ(DuplicateRows::keyColumns(window->cdsSource), QStringList({QStringLiteral("C"), QStringLiteral("A")}));
+    window->sbDownClick();
+    EXPECT_EQ(DuplicateRows::keyColumns(window->cdsSource), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+}
+
+// The Northwind sample's customers: their ids never repeat, their countries do.
+TEST_F(DuplicateCheckTest, AccessTableWithAndWithoutDuplicates)
+{
+    const QString file = TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb"));
+    window->openDirect(file);
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    const int customers = window->cxCBTable->findText(QStringLiteral("Customers"));
+    ASSERT_GE(customers, 0);
+    window->cxCBTable->setCurrentIndex(customers);
+    window->cxBtnGetDataClick();
+    const int loaded = window->cdsData.recordCount();
+    ASSERT_GT(loaded, 50);
+    QMap<QString, int> perCountry;
+    const int country = window->cdsData.fieldIndex(QStringLiteral("Country"));
+    for (int row = 0; row < loaded; ++row)
+        ++perCountry[window->cdsData.cellText(row, country)];
+    int repeated = 0;
+    for (int count : perCountry)
+        repeated += count > 1 ? count : 0;
+
+    window->setKey(QStringLiteral("CustomerID"), true);
+    window->cxBtnVerifyClick();
+    EXPECT_EQ(window->cdsData.recordCount(), 0);
+    EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : 0"));
+
+    window->cxBtnGetDataClick();
+    window->setKey(QStringLiteral("Country"), true);
+    window->cxBtnVerifyClick();
+    EXPECT_EQ(window->cdsData.recordCount(), repeated);
+    QSet<int> places;
+    for (int row = 0; row < window->cdsData.recordCount(); ++row) {
+        EXPECT_GT(perCountry.value(window->cdsData.cellText(row, country)), 1);
+        places << window->cdsData.cellText(row, window->cdsData.fieldIndex(QStringLiteral("Seq"))).toInt();
+    }
+    EXPECT_EQ(places.size(), repeated);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DuplicateCheckTest, ADirectLoadRefusesOtherFilesAndKeepsTheRows)
+{
+    const QString file = path(QStringLiteral("keep.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE")}, {{QStringLiteral("A1")}});
+    loadThroughReaders(file);
+    window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    window->btnGetFileClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QStringLiteral("keep.csv")));
+    EXPECT_EQ(window->cdsData.recordCount(), 1);
+}
+
+TEST_F(DuplicateCheckTest, WindowListAndSize)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Check Duplicate Records..."));
+    EXPECT_TRUE(host.windows.contains(window.get()));
+    EXPECT_EQ(window->minimumSize(), QSize(800, 480));
+    EXPECT_FALSE(window->cxBtnGetData->isEnabled());
+    window.reset();
+    EXPECT_TRUE(host.windows.isEmpty());
+}
+
+} // namespace
