@@ -66,7 +66,8 @@ int build(MemTable &cdsData, const Grouping &grouping, MemTable &cdsDocNo)
 
 void link(MemTable &cdsData, const QString &indexFields, MemTable &cdsDocNo, const QString &masterFields)
 {
-    cdsData.setIndexFieldNames(indexFields);
+    // The link alone picks a document's rows, in load order; ordering all rows first would only
+    // cost a sort.
     cdsData.setMasterLink(&cdsDocNo, masterFields, indexFields, true);
 }
 

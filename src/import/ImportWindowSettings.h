@@ -48,7 +48,9 @@ struct ImportWindowSettings
     // Auto replace read from "AutoReplace-" + BizType (the global "AutoReplace" when that is blank)
     // and written there; otherwise the global option alone.
     bool autoReplacePerKind = false;
-    QString accessAction = QStringLiteral("IM"); // Action of rows loaded from an Access table
+    // Action of rows loaded from an Access table, and from a workbook or text; empty: left Null.
+    QString accessAction = QStringLiteral("IM");
+    QString loadAction = QStringLiteral("IM");
     bool accessRange = true;      // the "Split Record" range limits Access tables
     bool toFollowsLoad = true;    // "&2. Get Data" sets To of the range to the row count
     bool hasVerifyStep = true;    // without it the post button is step 3 and nothing is verified

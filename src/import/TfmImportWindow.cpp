@@ -815,7 +815,7 @@ void TfmImportWindow::GetData()
                 values << QVariant();
             if (checked >= 0)
                 values[checked] = QStringLiteral("T");
-            if (action >= 0)
+            if (action >= 0 && !m_settings.accessAction.isEmpty())
                 values[action] = m_settings.accessAction;
             cdsData.appendRecord(values);
         }
@@ -837,12 +837,17 @@ void TfmImportWindow::GetData2()
         host.GetNewXlsData2(xFileName, cdsData, cxCBTable->currentIndex(), frSEFT->fromValue(), frSEFT->toValue(),
                             frSEFT->limited());
         const int checked = cdsData.fieldIndex(kChecked);
-        const int action = cdsData.fieldIndex(kAction);
-        for (int row = 0; row < cdsData.recordCount(); ++row) {
-            if (checked >= 0)
-                cdsData.setCell(row, checked, QStringLiteral("T"));
-            if (action >= 0)
-                cdsData.setCell(row, action, QStringLiteral("IM"));
+        const int action = m_settings.loadAction.isEmpty() ? -1 : cdsData.fieldIndex(kAction);
+        if (checked >= 0 || action >= 0) {
+            // One edit of each row for both control columns: a large file has many rows.
+            for (int row = 0; row < cdsData.recordCount(); ++row) {
+                cdsData.setRecNo(row + 1);
+                if (checked >= 0)
+                    cdsData.setValue(checked, QStringLiteral("T"));
+                if (action >= 0)
+                    cdsData.setValue(action, m_settings.loadAction);
+                cdsData.post();
+            }
         }
     } catch (...) {
         cdsData.enableControls();

@@ -114,6 +114,8 @@ ImportWindowSettings TfmTableMultiARAPSLPH::windowSettings()
                                  QStringLiteral("_FromDtlKey"), QStringLiteral("_OSQty")};
     // A document's action is kept in the document list; the rows' column keeps the common layout.
     settings.hiddenControlColumns = {QStringLiteral("Action")};
+    settings.accessAction.clear();
+    settings.loadAction.clear();
     settings.templateName = QStringLiteral("%1-cdsMaster.xml");
     settings.postAfterVerifyOnly = true;
     settings.hasAutoReplace = true;

@@ -285,6 +285,8 @@ TEST_F(DocumentWindowTest, LoadedRowsCarryTheControlColumnsInTheGridOrder)
     // the file's own Status column keeps its cells under its new name
     EXPECT_EQ(column(w->cdsData, QStringLiteral("STATUS_1")), QStringList({QStringLiteral("open")}));
     EXPECT_EQ(column(w->cdsData, QStringLiteral("Checked")), QStringList({QStringLiteral("T")}));
+    // a document's action is kept in the document list, never in its rows
+    EXPECT_TRUE(w->cdsData.isNull(w->cdsData.fieldIndex(QStringLiteral("Action"))));
     EXPECT_TRUE(std::any_of(host.log.begin(), host.log.end(), [](const QString &line) { return line.contains(QLatin1String("STATUS_1")); }));
     EXPECT_EQ(column(w->cdsSource, QStringLiteral("SourceField")), QStringList({QStringLiteral("DOCNO"), QStringLiteral("STATUS_1")}));
 }
@@ -568,6 +570,7 @@ TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
     w->cxBtnGetDataClick();
     EXPECT_EQ(w->AType, 0);
     EXPECT_GT(w->cdsData.recordCount(), 800);
+    EXPECT_TRUE(w->cdsData.isNull(w->cdsData.fieldIndex(QStringLiteral("Action"))));
     EXPECT_EQ(w->cdsData.fieldNames().mid(w->cdsData.fieldCount() - 9, 1), QStringList({QStringLiteral("Checked")}));
 
     const QString merged = path(QStringLiteral("merged.xlsx"));
