@@ -3,6 +3,7 @@
 #include "DatabaseCombo.h"
 #include "DatabaseList.h"
 #include "DbFieldValues.h"
+#include "DbGridTools.h"
 #include "DbPosting.h"
 #include "DbRowChecks.h"
 #include "DbTargetRules.h"
@@ -12,12 +13,14 @@
 #include "MessageLayer.h"
 #include "OptionStore.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -113,6 +116,7 @@ TfmDB::TfmDB(ImportHost &host, QWidget *parent)
     DatabaseList::defineTable(cdsDCF);
     buildWizard();
     adaptStepPanel();
+    addDbGridTools(PopupMenu1);
     FormCreate();
     // Decorate: the last list file and database that connected.
     edDCF->setText(ReadOption(host.sOptionPath(), QStringLiteral("LastDCF")));
@@ -262,6 +266,77 @@ void TfmDB::adaptStepPanel()
     cbDelDest->setObjectName(QStringLiteral("cbDelDest"));
     auto *panel = static_cast<QBoxLayout *>(Panel1->layout());
     panel->insertWidget(panel->indexOf(lbError) + 1, cbDelDest);
+}
+
+// --- data grid tools -----------------------------------------------------------------------
+
+// The skeleton has built its pop-up of the data grid by now.
+void TfmDB::addDbGridTools(QMenu *menu)
+{
+    // The removals follow the skeleton's tools, before the export.
+    QAction *exportGroup = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->menu() && action->menu()->objectName() == QLatin1String("GridExport1"))
+            exportGroup = action;
+    }
+    const QList<QAction *> actions = menu->actions();
+    const int exportAt = int(actions.indexOf(exportGroup));
+    QAction *before = exportAt > 0 && actions[exportAt - 1]->isSeparator() ? actions[exportAt - 1] : exportGroup;
+    const auto add = [this, menu, before](const char *name, const QString &text, void (TfmDB::*handler)()) {
+        auto *action = new QAction(text, menu);
+        action->setObjectName(QLatin1String(name));
+        menu->insertAction(before, action);
+        connect(action, &QAction::triggered, this, [this, handler] { MessageLayer::runAction(this, [this, handler] { (this->*handler)(); }); });
+    };
+    add("actRemComma", QStringLiteral("Remove Comma..."), &TfmDB::actRemCommaClick);
+    add("actRemPositive", QStringLiteral("Remove All Positive Value Data..."), &TfmDB::actRemPositiveClick);
+    add("actRemNegative", QStringLiteral("Remove All Negative Value Data..."), &TfmDB::actRemNegativeClick);
+
+    // "Find Text..." heads the pop-up.
+    FindText = new QAction(QStringLiteral("Find Text..."), menu);
+    FindText->setObjectName(QStringLiteral("FindText"));
+    FindText->setCheckable(true);
+    FindText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    FindText->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(FindText);
+    QAction *first = menu->actions().value(0);
+    menu->insertAction(first, FindText);
+    menu->insertSeparator(first);
+    connect(FindText, &QAction::triggered, this, [this] { MessageLayer::runAction(this, [this] { FindTextClick(); }); });
+}
+
+void TfmDB::actRemCommaClick()
+{
+    const QString column = focusedColumnName();
+    host.ShowWait([this, &column] { DbGridTools::removeComma(cdsData, column); });
+    MessageLayer::information(this, QStringLiteral("Done"));
+}
+
+void TfmDB::actRemPositiveClick()
+{
+    const QString column = focusedColumnName();
+    host.ShowWait([this, &column] { DbGridTools::removeSignedRows(cdsData, column, true); });
+}
+
+void TfmDB::actRemNegativeClick()
+{
+    const QString column = focusedColumnName();
+    host.ShowWait([this, &column] { DbGridTools::removeSignedRows(cdsData, column, false); });
+}
+
+void TfmDB::FindTextClick()
+{
+    if (!FindText->isChecked()) {
+        DbGridTools::endFind(cdsData);
+        return;
+    }
+    const QString column = focusedColumnName();
+    const std::optional<QString> value = inputPrompt(QStringLiteral("Enter Your Value...- ") + column, QStringLiteral("Find Value :"), QString());
+    if (!value) {
+        FindText->setChecked(false);
+        return;
+    }
+    host.ShowWait([this, &column, &value] { DbGridTools::findText(cdsData, column, *value); });
 }
 
 // --- wizard ----------------------------------------------------------------------------------

@@ -31,6 +31,11 @@ public:
     // --- page 2, step 1: a workbook or a text file (its delimiter is the option CSVChar) -----
     void chooseSourceFile();                       // "&1. Get File...": asks, then openSourceFile
     void openSourceFile(const QString &fileName);
+    // --- data grid tools beside the skeleton's (on the focused column) ---------------------
+    void actRemCommaClick();
+    void actRemPositiveClick();
+    void actRemNegativeClick();
+    void FindTextClick(); // toggles FindText
     // --- wizard --------------------------------------------------------------------------------
     void nextPage();
     void previousPage();
@@ -68,6 +73,7 @@ public:
     QPushButton *btnSQLTest = nullptr;
     QPushButton *btnDefaultPassword = nullptr;
     QCheckBox *cbDelDest = nullptr;
+    QAction *FindText = nullptr;
 
 protected:
     QString hostDataSetName() const override { return {}; }
@@ -82,6 +88,7 @@ private:
     void buildWizard();
     QWidget *buildPage1();
     void adaptStepPanel();
+    void addDbGridTools(QMenu *menu);
     void setPage(int page);
     void fillDatabaseList();
     QString passPhrase() const;

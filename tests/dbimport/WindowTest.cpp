@@ -1,14 +1,17 @@
 #include "DbWindowFixture.h"
 
 #include "DatabaseCombo.h"
+#include "ImportGridView.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TestCompany.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -293,6 +296,31 @@ TEST_F(DbWindow, BothPagesRenderOffscreen)
     EXPECT_TRUE(w->cbDelDest->isVisible());
     EXPECT_FALSE(w->cbDelDest->isChecked());
     EXPECT_EQ(w->btnGetFile->menu(), nullptr);
+}
+
+TEST_F(DbWindow, DataGridPopupHasTheRemovalsAndFindText)
+{
+    auto w = connected(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("Maintain Stock Item - UOM && Price..."));
+    QStringList names;
+    for (QAction *action : w->PopupMenu1->actions())
+        names << (action->isSeparator() ? QStringLiteral("-") : action->menu() ? action->menu()->objectName() : action->objectName());
+    const QStringList expected = {QStringLiteral("FindText"), QStringLiteral("-"), QStringLiteral("MarkHighlighted1"), QStringLiteral("ClearHighlighted1"),
+                                  QStringLiteral("MarkAll1"), QStringLiteral("ClearAll1"), QStringLiteral("-"), QStringLiteral("ShowCheckedOnly1"),
+                                  QStringLiteral("ShowUnCheckedOnly1"), QStringLiteral("ShowAll1"), QStringLiteral("-"), QStringLiteral("actRevAll"),
+                                  QStringLiteral("actConvertDate"), QStringLiteral("actTruncStr"), QStringLiteral("actCellCopy"), QStringLiteral("actRemComma"),
+                                  QStringLiteral("actRemPositive"), QStringLiteral("actRemNegative"), QStringLiteral("-"), QStringLiteral("GridExport1")};
+    EXPECT_EQ(names, expected);
+
+    load(*w, QStringLiteral("amounts.csv"), {QStringLiteral("Code"), QStringLiteral("Rate")},
+         {{QStringLiteral("I1"), QStringLiteral("1200")}, {QStringLiteral("I2"), QStringLiteral("-3")}, {QStringLiteral("BOXES"), QStringLiteral("4")}});
+    w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("Code"))));
+    w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral("i")); };
+    w->FindText->setChecked(true);
+    w->FindTextClick();
+    EXPECT_EQ(w->cdsData.recordCount(), 2);
+    w->FindText->setChecked(false);
+    w->FindTextClick();
+    EXPECT_EQ(w->cdsData.recordCount(), 3);
 }
 
 } // namespace
