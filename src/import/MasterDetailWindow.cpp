@@ -4,6 +4,7 @@
 #include "ControlColumnDelegates.h"
 #include "ImportGridView.h"
 #include "ImportServices.h"
+#include "LoadedRowsModel.h"
 #include "KxServer.h"
 #include "MappingDrop.h"
 #include "MasterDetailDocuments.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStyle>
 
 namespace {
 
@@ -51,6 +53,20 @@ protected:
 private:
     bool &m_dragging;
 };
+
+// A side grid is as wide as its shown columns up to a limit that leaves the loaded rows room at
+// the window's minimum size, so that its names are read whole.
+void fitWidth(QTableView *grid, int limit)
+{
+    grid->resizeColumnsToContents();
+    int width = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth()
+                + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (!grid->isColumnHidden(column))
+            width += grid->columnWidth(column);
+    }
+    grid->setMinimumWidth(qMin(width, limit));
+}
 
 // The view row of a physical row, for writes through the view while rows keep their places.
 QHash<int, int> viewRowsOf(const MemTable &table)
@@ -127,7 +143,7 @@ void MasterDetailWindow::buildBottomPanel()
 
     cxGridDocNo = new ImportGridView(MappingDrop::Grid::Data);
     cxGridDocNo->setObjectName(QStringLiteral("cxGridDocNo"));
-    m_docModel = new MemTableModel(&cdsDocNo, this);
+    m_docModel = new LoadedRowsModel(&cdsDocNo, this);
     m_docModel->setEditable(true);
     // Only the action of a document is the user's to change.
     m_docModel->setReadOnlyFields({QStringLiteral("CHECKED"), QStringLiteral("SEQ"), QStringLiteral("STATUS"), QStringLiteral("CODE")});
@@ -199,7 +215,8 @@ void MasterDetailWindow::configureDetailGrid()
     const int seq = cdsTarget2.fieldIndex(QStringLiteral("Seq"));
     for (int column = 0; column < cdsTarget2.fieldCount(); ++column)
         cxGridTarget2->setColumnHidden(column, column == seq);
-    cxGridTarget2->resizeColumnsToContents();
+    fitWidth(cxGridTarget2, 160);
+    cxSplitterBottom->refresh();
 }
 
 void MasterDetailWindow::configureDocGrid()
@@ -207,7 +224,8 @@ void MasterDetailWindow::configureDocGrid()
     if (!cxGridDocNo)
         return;
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Action")), !autoReplace());
-    cxGridDocNo->resizeColumnsToContents();
+    fitWidth(cxGridDocNo, 180);
+    cxSplitterBottom->refresh();
 }
 
 void MasterDetailWindow::SetDefaultValue()
@@ -298,7 +316,7 @@ void MasterDetailWindow::cxBtnVerifyClick()
             cxPB->setMaximum(qMax(1, lMax));
             frSEFT->setToValue(lMax);
             cdsDocNo.first();
-            cxGridDocNo->resizeColumnsToContents();
+            configureDocGrid();
         });
         TfmImportWindow::cxBtnVerifyClick();
     });
@@ -391,12 +409,12 @@ QList<MasterDetailWindow::DetailRow> MasterDetailWindow::detailRows()
     return rows;
 }
 
-QString MasterDetailWindow::cellAt(int physicalRow, const DetailRow &row) const
+QString MasterDetailWindow::cellAt(int physicalRow, const DetailRow &row)
 {
     if (row.mapped.isEmpty())
         return {};
     if (row.column < 0)
-        const_cast<MemTable &>(cdsData).fieldByName(row.mapped); // the missing column's own error
+        cdsData.fieldByName(row.mapped); // the missing column's own error
     return cdsData.physicalText(physicalRow, row.column).trimmed();
 }
 

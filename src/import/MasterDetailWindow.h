@@ -77,7 +77,7 @@ protected:
     };
     QList<DetailRow> detailRows(); // in Seq order
     // A cell of the loaded table by physical row, trimmed.
-    QString cellAt(int physicalRow, const DetailRow &row) const;
+    QString cellAt(int physicalRow, const DetailRow &row);
     void writeDetailValue(KxField &field, const DetailRow &row, int physicalRow);
 
 private:
