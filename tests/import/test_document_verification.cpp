@@ -1,5 +1,7 @@
 #include "DocumentCheckFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Ok = QStringLiteral("Ok");
@@ -272,6 +274,90 @@ TEST_F(DocumentVerificationTest, ARefusedStatementEndsTheRunWithTheDocumentsSoFa
     EXPECT_EQ(cdsDocNo.recordCount(), 2);
     EXPECT_FALSE(logSince(mark).contains(QStringLiteral("Verify Done...")));
     EXPECT_EQ(cdsDocNo.indexFieldNames(), QStringLiteral("Seq"));
+}
+
+} // namespace
+
+namespace {
+
+// The stand-in as it is, counting the statements sent to it.
+class CountingServer : public KxServer, public KxDBManager
+{
+public:
+    explicit CountingServer(KxServer &server) : m_server(server) {}
+    void Login(const QString &user, const QString &password, const QString &dcf, const QString &db) override
+    {
+        m_server.Login(user, password, dcf, db);
+    }
+    bool IsLogin() override { return m_server.IsLogin(); }
+    void expectLogin(const KxLogin &login) override { m_server.expectLogin(login); }
+    KxLogin currentLogin() const override { return m_server.currentLogin(); }
+    int BuildNo() override { return m_server.BuildNo(); }
+    KxDBManager &DBManager() override { return *this; }
+    KxBizObjects &BizObjects() override { return m_server.BizObjects(); }
+    QByteArray Execute(const QString &statement) override
+    {
+        statements << statement;
+        return m_server.DBManager().Execute(statement);
+    }
+    int count(const QString &part) const
+    {
+        return int(std::count_if(statements.begin(), statements.end(), [&](const QString &s) { return s.contains(part); }));
+    }
+
+    QStringList statements;
+
+private:
+    KxServer &m_server;
+};
+
+TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
+{
+    QStringList customers;
+    QStringList items;
+    for (int i = 0; i < 5; ++i)
+        customers << customer();
+    for (int i = 0; i < 7; ++i)
+        items << item(QStringLiteral("PCS"));
+    QList<QStringList> rows;
+    const QString prefix = code(QStringLiteral("N"));
+    for (int document = 0; document < 30; ++document) {
+        for (int line = 0; line < 10; ++line)
+            rows << QStringList {QStringLiteral("%1-%2").arg(prefix).arg(document), customers[document % 5],
+                                 QStringLiteral("500-000"), QStringLiteral("SR"), items[(document + line) % 7],
+                                 QStringLiteral("PCS"), QStringLiteral("----")};
+    }
+    setKind(QStringLiteral("SL_IV"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("Account"), QStringLiteral("ACC")}, {QStringLiteral("Tax"), QStringLiteral("TAX")},
+                     {QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("UOM"), QStringLiteral("UNIT")},
+                     {QStringLiteral("Location"), QStringLiteral("LOC")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("ACC"), QStringLiteral("TAX"),
+          QStringLiteral("ITEM"), QStringLiteral("UNIT"), QStringLiteral("LOC")},
+         rows);
+    DocumentList::define(cdsDocNo);
+
+    CountingServer counting(host.server());
+    MemTable cache;
+    DefineVerifyCache(cache);
+    ServiceContext context = host.services().context();
+    context.bizApp = [&]() -> KxServer & { return counting; };
+    context.verifyCache = [&]() -> MemTable & { return cache; };
+    ImportServices services(context);
+    DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
+    DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    verifier.VerifyV1();
+
+    EXPECT_FALSE(verifier.rowsRefused()) << status(0).toStdString();
+    EXPECT_EQ(counting.count(QStringLiteral("FROM AR_CUSTOMER WHERE Code=")), 5);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM_UOM WHERE CODE = ")), 7);
+    EXPECT_EQ(counting.count(QStringLiteral("SELECT Dockey FROM SL_IV WHERE DocNo=")), 30);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM GL_ACC A")), 1);
+    // Document numbers, taxes and locations are asked in sets, not a row at a time.
+    EXPECT_LE(counting.count(QStringLiteral("AR_IV")), 1);
+    EXPECT_LE(counting.count(QStringLiteral("FROM TAX")), 1);
+    EXPECT_LE(counting.count(QStringLiteral("ST_Location")) + counting.count(QStringLiteral("ST_LOCATION")), 1);
+    EXPECT_LE(counting.statements.size(), 5 + 7 + 30 + 1 + 3);
 }
 
 } // namespace
