@@ -49,6 +49,8 @@ public:
     void actAutoKOClick();
     void actGetFTPClick();
     bool autoKnockOff() const;
+    // While the FTP fetch is on, the dialogs open at the pending folder the files were fetched to.
+    QString startFolder() const override;
     // --- document list pop-up ------------------------------------------------------------------
     void OkOnlyClick();
     void FailOnlyClick();
@@ -96,7 +98,6 @@ protected:
     void afterCreate() override;
     void autoMap() override;
     void beforeFileDialog() override;
-    QString startFolder() const override;
     void openPendingFile() override;
 
 private:

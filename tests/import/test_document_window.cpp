@@ -1,9 +1,11 @@
 #include "ImportTestHost.h"
 
+#include "../services/FtpTestServer.h"
 #include "DocumentKinds.h"
 #include "ImportGridView.h"
 #include "LastPostedStatus.h"
 #include "MessageLayer.h"
+#include "OptionScrambler.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TestPaths.h"
@@ -644,4 +646,40 @@ TEST_F(DocumentWindowTest, BothMappingListsAreMappedByHandAndKeptInTheirTemplate
     EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCNO"), QStringLiteral("MappedField")), QStringLiteral("INVOICENUMBER"));
     EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("PRODUCT"));
     EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsDetail.xml"))));
+}
+
+TEST_F(DocumentWindowTest, WithTheFtpFetchOnTheFileDialogsOpenAtTheFetchedFiles)
+{
+    FtpServer server;
+    ASSERT_GT(server.port, 0);
+    server.put(QStringLiteral("outbox/sl_iv_march.xlsx"), QByteArray("not read here"));
+    const QString pending = path(QStringLiteral("pending"));
+    QDir().mkpath(pending);
+    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending, QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPHost"), QStringLiteral("127.0.0.1"), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPPortNo"), QString::number(server.port), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPUser"), kFtpUser, QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPPass"), ScrambleOptionText(kFtpPassword), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPPath"), QStringLiteral("outbox"), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("FTPAction"), QStringLiteral("0"), QStringLiteral("Memo"));
+    option(QStringLiteral("UsingFTP"), QStringLiteral("T"));
+    option(QStringLiteral("GetFromFTP"), QStringLiteral("T"));
+
+    auto w = window(QStringLiteral("SL_IV"));
+    EXPECT_TRUE(w->actGetFTP->isEnabled());
+    EXPECT_TRUE(w->actGetFTP->isChecked());
+    QStringList asked;
+    w->openFilePrompt = [&](const QString &title, const QString &, const QString &) {
+        asked << title + QStringLiteral(" @ ") + w->startFolder();
+        return QString();
+    };
+    w->actGetFile4Click();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Open Json File @ ") + pending}));
+    EXPECT_TRUE(QFile::exists(QDir(pending).filePath(QStringLiteral("sl_iv_march.xlsx"))));
+
+    // switched off, the dialogs open where they did before and nothing is fetched
+    w->actGetFTP->setChecked(false);
+    w->actGetFTPClick();
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("GetFromFTP")), QStringLiteral("F"));
+    EXPECT_NE(w->startFolder(), pending);
 }
