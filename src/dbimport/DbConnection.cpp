@@ -31,11 +31,11 @@ DbConnection::~DbConnection()
 
 QString DbConnection::databasePath(const QString &folder, const QString &database)
 {
-    if (folder.contains(QLatin1Char('/')))
-        return folder + QLatin1Char('/') + database;
-    if (!folder.trimmed().isEmpty())
-        return folder + QLatin1Char('\\') + database;
-    return database;
+    if (folder.trimmed().isEmpty())
+        return database;
+    const QChar separator = folder.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    // A folder written with its closing separator gets no second one.
+    return folder.endsWith(separator) ? folder + database : folder + separator + database;
 }
 
 QString DbConnection::password(const QString &entryPassword, const QString &optionPath)

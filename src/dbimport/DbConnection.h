@@ -19,8 +19,8 @@ public:
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
-    // The folder, a separator and the file name: "/" when the folder holds a "/", "\" when it
-    // holds none but is not blank, nothing when it is blank.
+    // The folder, a separator and the file name: "/" when the folder holds a "/", else "\"; a
+    // blank folder gives the file name alone, a folder ending in its separator gets no second one.
     static QString databasePath(const QString &folder, const QString &database);
     // The entry's password, trimmed, or the stored fallback when that is empty.
     static QString password(const QString &entryPassword, const QString &optionPath);
