@@ -228,6 +228,24 @@ TEST_F(DocumentVerificationTest, PaymentsTakeTheMethodTheirLastRowNames)
     EXPECT_EQ(documents(), QStringList {QStringLiteral("1|F|IM|%1|%2||320-000").arg(number, c)});
 }
 
+TEST_F(DocumentVerificationTest, CashBookVouchersAreFoundInTheCashBook)
+{
+    setKind(QStringLiteral("GL_PV"));
+    const QString held = code(QStringLiteral("PV"));
+    const int dockey = key();
+    exec(QStringLiteral("INSERT INTO GL_CB (DOCKEY, DOCNO, DOCTYPE) VALUES (%1, '%2', 'PV')").arg(dockey).arg(held));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("PaymentMethod"), QStringLiteral("METHOD")}});
+    const QString fresh = code(QStringLiteral("PV"));
+    load({QStringLiteral("DOCNO"), QStringLiteral("METHOD")},
+         {{held, QStringLiteral("310-000")}, {fresh, QStringLiteral("NOMETHOD")}, {fresh, QString()}});
+    verify();
+    EXPECT_EQ(status(0), lines({QStringLiteral("Duplicate Doc No")}));
+    EXPECT_EQ(status(1), lines({QStringLiteral("Invalid Payment Method")}));
+    EXPECT_EQ(status(2), Ok);
+    EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|F|IM|%1||%2|310-000").arg(held).arg(dockey),
+                                         QStringLiteral("2|F|IM|%1|||").arg(fresh)}));
+}
+
 TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
 {
     const QString c = customer();
