@@ -1,12 +1,18 @@
 #include "ImportTestHost.h"
 
 #include "AutoPostList.h"
+#include "AutoRun.h"
 #include "ImportGridView.h"
 #include "KxServer.h"
 #include "MemTable.h"
 #include "MessageLayer.h"
+#include "MappingTemplate.h"
+#include "OptionScrambler.h"
 #include "OptionStore.h"
+#include "ProgramTree.h"
 #include "SampleFiles.h"
+#include "TfmMain.h"
+#include "TfmTableMultiSTBatch.h"
 #include "TfmTableMultiSTItemTpl.h"
 #include "WindowFactory.h"
 #include "WindowMenuItems.h"
@@ -15,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -293,5 +300,68 @@ TEST_F(ItemTemplateWindowTest, UnattendedRunPostsThePendingFilesOfItsBizTypeOnly
     // DESCRIPTION names a field of both lists: its cells go into the master and every line.
     EXPECT_EQ(templateLines(tpl), (QStringList {itemA + QStringLiteral("|Scheduled|2|0"), itemB + QStringLiteral("|Scheduled|3|0")}));
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("currency-jan.xlsx"))));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// The program's own unattended run: the auto post list's entries of window types 1 and 3 open the
+// batch and the item template window, which take their pending files.
+TEST_F(ItemTemplateWindowTest, TheAutoPostListRunsBothWindowTypes)
+{
+    ProgramTree tree;
+    QTemporaryDir sessions;
+    qputenv("KX_KESTRIX_SESSIONS", sessions.path().toUtf8());
+    qputenv("KX_KESTRIX_PROCESS", "kx-stbatch-no-such-process");
+    const QString opt = tree.sharedOptionPath();
+    const auto pending = [&tree](const QString &name) { return QDir(tree.root() + QStringLiteral("/Pending")).filePath(name); };
+    const auto done = [&tree](const QString &name) { return QDir(tree.root() + QStringLiteral("/Done")).filePath(name); };
+    QDir(tree.root()).mkpath(QStringLiteral("Pending"));
+    QDir(tree.root()).mkpath(QStringLiteral("Done"));
+    WriteOption(opt, QStringLiteral("LastDCF"), QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("Test.DCF")));
+    WriteOption(opt, QStringLiteral("LastDB"), QStringLiteral("TEST.FDB"));
+    WriteOption(opt, QStringLiteral("UserName"), QStringLiteral("ADMIN"));
+    WriteOption(opt, QStringLiteral("Password"), ScrambleOptionText(QStringLiteral("secret")), QStringLiteral("Memo"));
+    WriteOption(opt, QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
+    WriteOption(opt, QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
+    WriteOption(opt, QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    AutoPostList::resetTicked(opt, {QStringLiteral("Maintain Batch"), QStringLiteral("Maintain Stock Item Template")});
+
+    // The templates a first interactive import of each kind saved.
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE")};
+    const QString source = file(QStringLiteral("run-template-source.xlsx"));
+    SampleFiles::workbook(source, header, {{QStringLiteral("T1"), QStringLiteral("template row"), itemA}});
+    for (const QString &bizType : {QStringLiteral("ST.BATCH.OPF"), kTemplate}) {
+        host.bizType = bizType;
+        std::unique_ptr<TfmImportWindow> w;
+        if (bizType == kTemplate)
+            w = std::make_unique<TfmTableMultiSTItemTpl>(host);
+        else
+            w = std::make_unique<TfmTableMultiSTBatch>(host);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->openFile(source);
+        w->SaveSettingClick();
+        for (const QString &list : {QStringLiteral("-cdsMaster.xml"), QStringLiteral("-cdsDetail.xml")})
+            ASSERT_TRUE(QFile::copy(MappingTemplate::resolve(host.sOthersPath(), bizType + list), tree.root() + QStringLiteral("/Others/") + bizType + list));
+    }
+    const QString batch = code(QStringLiteral("RB")), tpl = code(QStringLiteral("TPL"));
+    SampleFiles::workbook(pending(QStringLiteral("st.batch.opf-run.xlsx")), header,
+                          {{batch, QStringLiteral("Run batch"), itemA}, {batch, QStringLiteral("Run batch"), itemB}});
+    SampleFiles::workbook(pending(QStringLiteral("st_item_tpl-run.xlsx")), header, {{tpl, QStringLiteral("Run template"), itemB}});
+
+    StartupContext context;
+    context.programDir = tree.programDir();
+    context.documentsDir = tree.documentsDir();
+    context.arguments = {QStringLiteral("-Auto")};
+    {
+        TfmMain main(context);
+        main.show();
+        main.FormActivate();
+        EXPECT_FALSE(main.autoRun().running());
+        EXPECT_EQ(main.autoRun().exitCode(), AutoRun::Completed);
+    }
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("st.batch.opf-run.xlsx"))));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("st_item_tpl-run.xlsx"))));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_BATCHITEM i JOIN ST_BATCH b ON b.AUTOKEY = i.PARENTKEY WHERE b.CODE = '%1'").arg(batch)),
+              QStringLiteral("2"));
+    EXPECT_EQ(templateLines(tpl), QStringList {itemB + QStringLiteral("|Run template|1|0")});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }
