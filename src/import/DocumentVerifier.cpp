@@ -9,7 +9,6 @@
 #include "TextUtils.h"
 
 #include <QScopeGuard>
-#include <QSet>
 
 using SqlText::QuotedStr;
 
