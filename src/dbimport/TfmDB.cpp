@@ -7,6 +7,7 @@
 #include "DbPosting.h"
 #include "DbRowChecks.h"
 #include "DbTargetRules.h"
+#include "EnterMovesFocus.h"
 
 #include "AppError.h"
 #include "InstallConfig.h"
@@ -117,6 +118,7 @@ TfmDB::TfmDB(ImportHost &host, QWidget *parent)
     buildWizard();
     adaptStepPanel();
     addDbGridTools(PopupMenu1);
+    new EnterMovesFocus(this);
     FormCreate();
     // Decorate: the last list file and database that connected.
     edDCF->setText(ReadOption(host.sOptionPath(), QStringLiteral("LastDCF")));

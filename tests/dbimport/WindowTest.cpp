@@ -1,12 +1,15 @@
 #include "DbWindowFixture.h"
 
 #include "DatabaseCombo.h"
+#include "EnterMovesFocus.h"
 #include "ImportGridView.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TestCompany.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -82,6 +85,28 @@ TEST_F(DbWindow, OpensWithTheLastListAndDatabaseButWaitsForAChoice)
     // Next cannot be forced while nothing has connected.
     w->nextPage();
     EXPECT_EQ(w->activePage(), 0);
+}
+
+TEST_F(DbWindow, EnterMovesToTheNextControl)
+{
+    auto w = window(QStringLiteral("GL_BUDGET"), QStringLiteral("Maintain Budget..."));
+    EXPECT_EQ(EnterMovesFocus::focusTarget(w.get(), w->edDCF, false), w->btnDCF);
+    EXPECT_EQ(EnterMovesFocus::focusTarget(w.get(), w->btnDCF, true), w->edDCF);
+    // A disabled control is passed over.
+    EXPECT_EQ(EnterMovesFocus::focusTarget(w.get(), w->edDatabase, false), w->btnDefaultPassword);
+
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->edDCF->setFocus();
+    int returns = 0;
+    QObject::connect(w->edDCF, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w->edDCF, &enter);
+    EXPECT_EQ(returns, 0);
+    EXPECT_TRUE(w->btnDCF->hasFocus());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+    QApplication::sendEvent(w->btnDCF, &back);
+    EXPECT_TRUE(w->edDCF->hasFocus());
 }
 
 TEST_F(DbWindow, AListWithoutServerIsTheEmbeddedCompany)
