@@ -303,6 +303,7 @@ void MasterDetailWindow::cxBtnVerifyClick()
         if (!Preverify())
             return;
         m_codeColumn = host.services().GetMapField(cdsTarget, QStringLiteral("Code"));
+        m_itemColumn = host.services().GetMapField(cdsTarget2, QStringLiteral("ItemCode"));
         unlinkRows();
         cdsDocNo.emptyDataSet();
         m_existing.clear();
@@ -334,12 +335,11 @@ void MasterDetailWindow::verifyRow(RowCheck &check)
     if (!code.trimmed().isEmpty() && services.VerifyRecord(duplicateTable(), QStringLiteral("Code"), QString(), code)) {
         check.messages << duplicateMessage() + CutValue(code);
         check.isDup = true;
-        m_existing.insert(code, true);
+        m_existing.insert(code);
     }
-    const QString itemColumn = services.GetMapField(cdsTarget2, QStringLiteral("ItemCode"));
-    if (itemColumn.isEmpty())
+    if (m_itemColumn.isEmpty())
         return;
-    const QString item = cdsData.fieldByName(itemColumn).asString();
+    const QString item = cdsData.fieldByName(m_itemColumn).asString();
     if (!item.trimmed().isEmpty() && !services.VerifyRecord(QStringLiteral("ST_Item"), QStringLiteral("Code"), QString(), item)) {
         check.messages << QStringLiteral("Invalid Item Code - ") + CutValue(item);
         check.isInvalidCode = true;
@@ -360,7 +360,7 @@ void MasterDetailWindow::fillDocuments()
             return cdsData.physicalText(row, checked) == QLatin1String("T");
         });
         MasterDetailDocuments::appendDocument(cdsDocNo, ++seq, document.code, allTicked,
-                                              replace && m_existing.value(document.code));
+                                              replace && m_existing.contains(document.code));
     }
     cdsDocNo.enableControls();
 }

@@ -31,7 +31,6 @@ public:
     MemTable cdsTarget2; // detail mapping list
     MemTable cdsDocNo;   // one row per document
     KxDataSet *lDocDetail = nullptr;
-    QString codeColumn() const { return m_codeColumn; }
 
     ImportGridView *cxGridTarget2 = nullptr;
     ImportGridView *cxGridDocNo = nullptr;
@@ -94,6 +93,7 @@ private:
     MemTableModel *m_detailModel = nullptr;
     MemTableModel *m_docModel = nullptr;
     QString m_codeColumn;
-    QHash<QString, bool> m_existing; // code -> found in Kestrix by the last verification
+    QString m_itemColumn;             // the column mapped to the detail list's ItemCode
+    QSet<QString> m_existing;         // codes the last verification found in Kestrix
     bool m_detailDrag = false;       // a drag from the detail list is under way
 };
