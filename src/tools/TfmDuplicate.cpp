@@ -171,7 +171,7 @@ void TfmDuplicate::openDirect(const QString &fileName)
     AType = 0;
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData(true);
+    ClearData();
     cxCBTable->clear();
     cxCBTable->addItems(tables);
     cxCBTable->setEnabled(true);
@@ -193,7 +193,7 @@ void TfmDuplicate::openThroughReaders(const QString &fileName)
     xChar.clear();
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData(true);
+    ClearData();
     if (ToolWindowSupport::isTextFile(fileName))
         xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     cxCBTable->clear();
@@ -215,7 +215,7 @@ void TfmDuplicate::cxBtnGetDataClick()
 
 void TfmDuplicate::GetData()
 {
-    ClearData(true);
+    ClearData();
     const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
     SourceLoad::loadDirect(xFileName, qMax(0, cxCBTable->currentIndex()), cdsData, split, frSEFT->fromValue(),
                            frSEFT->toValue(), {FieldDef{kSeq, FieldType::Integer}});
@@ -223,7 +223,7 @@ void TfmDuplicate::GetData()
 
 void TfmDuplicate::GetData2()
 {
-    ClearData(true);
+    ClearData();
     host.GetNewXlsFldDef(xFileName, cdsData, qMax(0, cxCBTable->currentIndex()));
     cdsData.addField(kSeq, FieldType::Integer);
     cdsData.createDataSet();
@@ -315,13 +315,10 @@ void TfmDuplicate::exportGrid(const QString &extension)
     });
 }
 
-void TfmDuplicate::ClearData(bool clrAll)
+
+void TfmDuplicate::ClearData()
 {
-    if (clrAll) {
-        cdsSource.emptyDataSet();
-        cdsData.clear();
-        cdsData.setName(QStringLiteral("cdsData"));
-    } else if (cdsData.active()) {
-        cdsData.emptyDataSet();
-    }
+    cdsSource.emptyDataSet();
+    cdsData.clear();
+    cdsData.setName(QStringLiteral("cdsData"));
 }

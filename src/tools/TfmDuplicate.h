@@ -64,7 +64,7 @@ public:
 private:
     void buildControls();
     void run(const std::function<void()> &work);
-    void ClearData(bool clrAll);
+    void ClearData();
     void GetData();
     void GetData2();
     void afterLoad();

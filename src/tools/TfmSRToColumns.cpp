@@ -1,0 +1,336 @@
+#include "TfmSRToColumns.h"
+
+#include "GridTools.h"
+#include "ImportHost.h"
+#include "MemTableModel.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "SourceLoad.h"
+#include "TfrSpinEditFromTo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPalette>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The loaded rows, with the numbered columns of the last step drawn like a tooltip.
+class ResultColumnsModel : public MemTableModel
+{
+public:
+    using MemTableModel::MemTableModel;
+
+    QSet<QString> marked;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && index.isValid()
+            && marked.contains(headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString())) {
+            if (role == Qt::ForegroundRole)
+                return QColor(Qt::black);
+            return QApplication::palette().color(QPalette::ToolTipBase);
+        }
+        return MemTableModel::data(index, role);
+    }
+};
+
+namespace {
+
+const QString kCountText = QStringLiteral("Record Count : ");
+
+bool isAccessFile(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toUpper();
+    return suffix == QLatin1String("ACCDB") || suffix == QLatin1String("MDB");
+}
+
+struct ModeText
+{
+    QString caption;
+    QString step4;
+    QString execute;
+};
+
+ModeText modeText(ColumnSplit::Mode mode)
+{
+    const QString step4 = QStringLiteral("<==  &4. Select the Column                 to %1...");
+    switch (mode) {
+    case ColumnSplit::Mode::RowsToColumns:
+        return {QStringLiteral("Convert Rows to Columns..."), step4.arg(QStringLiteral("Convert")), QStringLiteral("&5. Convert...")};
+    case ColumnSplit::Mode::SplitString:
+        return {QStringLiteral("Split String to Columns..."), step4.arg(QStringLiteral("Split")), QStringLiteral("&5. Split...")};
+    case ColumnSplit::Mode::SplitMemo:
+        break;
+    }
+    return {QStringLiteral("Split Memo to Columns..."), step4.arg(QStringLiteral("Split")), QStringLiteral("&5. Split...")};
+}
+
+} // namespace
+
+TfmSRToColumns::TfmSRToColumns(ImportHost &aHost, QWidget *parent)
+    : QWidget(parent)
+    , host(aHost)
+    , prompts(ToolWindowSupport::dialogPrompts(this))
+{
+    cdsData.setName(QStringLiteral("cdsData"));
+    ACaption = host.lCaption();
+    buildControls();
+    ToolWindowSupport::registerWindow(host, this, ACaption);
+}
+
+TfmSRToColumns::~TfmSRToColumns()
+{
+    host.removeWindow(this);
+    delete DBTV;
+}
+
+int TfmSRToColumns::modeForCaption(const QString &caption)
+{
+    for (ColumnSplit::Mode mode : {ColumnSplit::Mode::SplitMemo, ColumnSplit::Mode::RowsToColumns, ColumnSplit::Mode::SplitString}) {
+        if (modeText(mode).caption.compare(caption, Qt::CaseInsensitive) == 0)
+            return int(mode);
+    }
+    return 0;
+}
+
+void TfmSRToColumns::GetParameters(const QString &ACap, int AType)
+{
+    ACaption = ACap;
+    setWindowTitle(ACap);
+    FType = AType == 1 ? ColumnSplit::Mode::RowsToColumns : AType == 2 ? ColumnSplit::Mode::SplitString : ColumnSplit::Mode::SplitMemo;
+    const ModeText text = modeText(FType);
+    lbStep4->setText(text.step4);
+    cxBtnExecute->setText(text.execute);
+}
+
+void TfmSRToColumns::buildControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *steps = new QGridLayout;
+    outer->addLayout(steps);
+
+    btnGetFile = new QToolButton(this);
+    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
+    btnGetFile->setText(QStringLiteral("&1. Get File"));
+    btnGetFile->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *fileMenu = new QMenu(btnGetFile);
+    actGetFile2 = fileMenu->addAction(QStringLiteral("Get File 2..."));
+    actGetFile2->setObjectName(QStringLiteral("actGetFile2"));
+    btnGetFile->setMenu(fileMenu);
+    connect(btnGetFile, &QToolButton::clicked, this, &TfmSRToColumns::btnGetFileClick);
+    connect(actGetFile2, &QAction::triggered, this, &TfmSRToColumns::actGetFile2Click);
+    steps->addWidget(btnGetFile, 0, 0);
+
+    cxCBTable = new QComboBox(this);
+    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
+    cxCBTable->setMinimumWidth(180);
+    cxCBTable->setEnabled(false);
+    steps->addWidget(cxCBTable, 0, 1);
+
+    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
+    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
+    cxBtnGetData->setEnabled(false);
+    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmSRToColumns::cxBtnGetDataClick);
+    steps->addWidget(cxBtnGetData, 0, 2);
+
+    frSEFT = new TfrSpinEditFromTo(this);
+    frSEFT->setObjectName(QStringLiteral("frSEFT"));
+    steps->addWidget(frSEFT, 0, 3, 1, 2);
+
+    lbColumns = new QLabel(QStringLiteral("&3. Nos. of         Columns"), this);
+    lbColumns->setObjectName(QStringLiteral("lbColumns"));
+    steps->addWidget(lbColumns, 1, 0);
+    seColumns = new QSpinBox(this);
+    seColumns->setObjectName(QStringLiteral("seColumns"));
+    seColumns->setRange(1, 999);
+    seColumns->setValue(4);
+    seColumns->setToolTip(QStringLiteral("Nos. of Columns To split"));
+    seColumns->setEnabled(false);
+    lbColumns->setBuddy(seColumns);
+    steps->addWidget(seColumns, 1, 1);
+
+    lbStep4 = new QLabel(this);
+    lbStep4->setObjectName(QStringLiteral("lbStep4"));
+    steps->addWidget(lbStep4, 1, 2, 1, 2);
+
+    cxBtnExecute = new QPushButton(this);
+    cxBtnExecute->setObjectName(QStringLiteral("cxBtnExecute"));
+    cxBtnExecute->setEnabled(false);
+    connect(cxBtnExecute, &QPushButton::clicked, this, &TfmSRToColumns::cxBtnExecuteClick);
+    steps->addWidget(cxBtnExecute, 1, 4);
+
+    btnExport = new QPushButton(QStringLiteral("&6. Export Excel (*.xlsx)"), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setEnabled(false);
+    connect(btnExport, &QPushButton::clicked, this, &TfmSRToColumns::btnExportClick);
+    steps->addWidget(btnExport, 1, 5);
+    steps->setColumnStretch(6, 1);
+
+    DBTV = new QTableView(this);
+    DBTV->setObjectName(QStringLiteral("DBTV"));
+    m_model = new ResultColumnsModel(&cdsData, DBTV);
+    DBTV->setModel(m_model);
+    DBTV->verticalHeader()->setDefaultSectionSize(22);
+    outer->addWidget(DBTV, 1);
+    connect(DBTV->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRow(); });
+
+    lbCount = new QLabel(this);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    outer->addWidget(lbCount);
+
+    GetParameters(ACaption, 0);
+}
+
+void TfmSRToColumns::run(const std::function<void()> &work)
+{
+    MessageLayer::runAction(this, [this, &work] { host.ShowWait(work); });
+}
+
+void TfmSRToColumns::btnGetFileClick()
+{
+    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Access or Excel File"),
+                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
+                                              QStringLiteral("xls"));
+    if (!fileName.isEmpty())
+        run([this, fileName] { openFile(fileName); });
+}
+
+void TfmSRToColumns::openFile(const QString &fileName)
+{
+    if (!isAccessFile(fileName)) {
+        OpenSpreadsheetFile(fileName);
+        return;
+    }
+    const QStringList tables = SourceLoad::directTables(fileName);
+    AType = 0;
+    xFileName = fileName;
+    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
+    ClearData();
+    listTables(tables);
+}
+
+void TfmSRToColumns::actGetFile2Click()
+{
+    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
+                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
+                                              QStringLiteral("xls"));
+    if (fileName.isEmpty())
+        return;
+    if (ToolWindowSupport::isTextFile(fileName)) {
+        const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
+                                                               ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
+        if (delimiter)
+            WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), *delimiter, QStringLiteral("Memo"));
+    }
+    run([this, fileName] { OpenSpreadsheetFile(fileName); });
+}
+
+void TfmSRToColumns::OpenSpreadsheetFile(const QString &fileName)
+{
+    AType = 1;
+    xChar.clear();
+    xFileName = fileName;
+    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
+    ClearData();
+    if (ToolWindowSupport::isTextFile(fileName))
+        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    listTables(host.GetNewXlsSheet(fileName, xChar));
+}
+
+void TfmSRToColumns::listTables(const QStringList &tables)
+{
+    cxCBTable->clear();
+    cxCBTable->addItems(tables);
+    cxCBTable->setEnabled(true);
+    cxBtnGetData->setEnabled(true);
+    if (tables.size() == 1)
+        loadRows();
+}
+
+void TfmSRToColumns::cxBtnGetDataClick()
+{
+    run([this] { loadRows(); });
+}
+
+void TfmSRToColumns::loadRows()
+{
+    ClearData();
+    const int index = qMax(0, cxCBTable->currentIndex());
+    if (AType == 1) {
+        host.GetNewXlsFldDef(xFileName, cdsData, index);
+        cdsData.createDataSet();
+        host.GetNewXlsData2(xFileName, cdsData, index, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
+    } else {
+        const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
+        SourceLoad::loadDirect(xFileName, index, cdsData, split, frSEFT->fromValue(), frSEFT->toValue());
+    }
+    cdsData.first();
+    m_model->marked.clear();
+    fitColumns();
+    lMax = cdsData.recordCount();
+    frSEFT->setToValue(lMax);
+    lbCount->setText(kCountText + QString::number(lMax));
+    cxBtnExecute->setEnabled(true);
+    seColumns->setEnabled(true);
+}
+
+void TfmSRToColumns::cxBtnExecuteClick()
+{
+    const QModelIndex current = DBTV->currentIndex();
+    const QString column = current.isValid() ? m_model->headerData(current.column(), Qt::Horizontal).toString() : QString();
+    if (column.trimmed().isEmpty()) {
+        MessageLayer::information(this, QStringLiteral("Please select your Column in the Grid."));
+        return;
+    }
+    run([this, column] { execute(column); });
+}
+
+void TfmSRToColumns::execute(const QString &column)
+{
+    const int n = seColumns->value();
+    const QString name = cdsData.fieldIndex(column) >= 0 ? cdsData.fieldDef(cdsData.fieldIndex(column)).name : column;
+    ColumnSplit::run(cdsData, FType, name, n);
+    const QStringList names = ColumnSplit::resultNames(name, n);
+    m_model->marked = QSet<QString>(names.begin(), names.end());
+    fitColumns();
+    btnExport->setEnabled(true);
+}
+
+void TfmSRToColumns::btnExportClick()
+{
+    const QString fileName = prompts.saveFile(QStringLiteral("Export Grid"), QStringLiteral("Excel 2007 File (*.xlsx)|*.xlsx"), QStringLiteral("xlsx"));
+    if (fileName.isEmpty())
+        return;
+    MessageLayer::runAction(this, [this, &fileName] { GridTools::exportGrid(cdsData, cdsData.fieldNames(), fileName); });
+}
+
+void TfmSRToColumns::showCurrentRow()
+{
+    const QModelIndex current = DBTV->currentIndex();
+    if (current.isValid())
+        lbCount->setText(QStringLiteral("Record %1 of %2 ").arg(current.row() + 1).arg(cdsData.recordCount()));
+}
+
+void TfmSRToColumns::fitColumns()
+{
+    // Long memo cells would make a column as wide as the screen.
+    DBTV->resizeColumnsToContents();
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        DBTV->setColumnWidth(column, qMin(DBTV->columnWidth(column), 320));
+}
+
+
+void TfmSRToColumns::ClearData()
+{
+    cdsData.clear();
+    cdsData.setName(QStringLiteral("cdsData"));
+}
