@@ -309,7 +309,19 @@ void MasterDetailWindow::cxBtnVerifyClick()
         m_existing.clear();
         if (cdsData.active() && cdsData.fieldIndex(m_codeColumn) >= 0)
             cdsData.setIndexFieldNames(m_codeColumn);
+        // The items are asked for in sets too, beside the codes the row walk announces itself.
+        const int itemField = cdsData.active() && !m_itemColumn.isEmpty() ? cdsData.fieldIndex(m_itemColumn) : -1;
+        if (itemField >= 0) {
+            QStringList items;
+            for (int row : ViewRows::all(cdsData)) {
+                const QString item = cdsData.physicalText(row, itemField);
+                if (!item.trimmed().isEmpty())
+                    items << item;
+            }
+            host.services().PrefetchRecords(QStringLiteral("ST_Item"), QStringLiteral("Code"), items);
+        }
         auto finish = qScopeGuard([this] {
+            host.services().EndPrefetch();
             fillDocuments();
             linkRows();
             lMax = cdsDocNo.recordCount();
