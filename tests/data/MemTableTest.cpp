@@ -399,6 +399,30 @@ TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)
     EXPECT_THROW(docs.setMasterLink(&lines, QStringLiteral("DocNo"), QStringLiteral("DocNo")), AppError); // no cycles
 }
 
+TEST(MemTableLink, ALinkMayIgnoreLetterCaseOnEveryKeyField)
+{
+    MemTable docs;
+    docs.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    docs.addField(QStringLiteral("Code"), FieldType::WideString, 10);
+    docs.createDataSet();
+    docs.appendRecord({QStringLiteral("IV-1"), QStringLiteral("C1")});
+    MemTable lines;
+    lines.addField(QStringLiteral("DOCNO"), FieldType::String, 10);
+    lines.addField(QStringLiteral("_CoCode"), FieldType::WideString, 10);
+    lines.addField(QStringLiteral("Item"), FieldType::String, 10);
+    lines.createDataSet();
+    lines.appendRecord({QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("a")});
+    lines.appendRecord({QStringLiteral("iv-1"), QStringLiteral("c1"), QStringLiteral("b")});
+    lines.appendRecord({QStringLiteral("iv-1"), QStringLiteral("C2"), QStringLiteral("c")});
+    lines.appendRecord({QStringLiteral("IV-1 "), QStringLiteral("C1"), QStringLiteral("d")});
+
+    lines.setMasterLink(&docs, QStringLiteral("DocNo;Code"), QStringLiteral("DOCNO;_CoCode"), true);
+    EXPECT_EQ(codes(lines, QStringLiteral("Item")), (QStringList{"a", "b"}));
+    // the exact link stays the default
+    lines.setMasterLink(&docs, QStringLiteral("DocNo;Code"), QStringLiteral("DOCNO;_CoCode"));
+    EXPECT_EQ(codes(lines, QStringLiteral("Item")), (QStringList{"a"}));
+}
+
 TEST(MemTableSignals, DisabledControlsSendOneResetAtTheEnd)
 {
     MemTable t;
