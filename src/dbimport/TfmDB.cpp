@@ -92,6 +92,8 @@ ImportWindowSettings TfmDB::windowSettings()
     settings.hasAutoReplace = false;
     settings.hasAutoPost = false;
     settings.postAfterVerifyOnly = true;
+    settings.saveSettingAtPost = false;
+    settings.unmapNeedsFocusedName = true;
     return settings;
 }
 
@@ -243,6 +245,7 @@ QWidget *TfmDB::buildPage1()
     btnDefaultPassword->setObjectName(QStringLiteral("btnDefaultPassword"));
     btnDefaultPassword->setToolTip(QStringLiteral("The database password used when the chosen database has none"));
     rows->addWidget(panelRow(QStringLiteral("pnlDefaultPassword"), QString(), nullptr, {btnDefaultPassword}));
+    rows->addWidget(buildPatchPanel());
     rows->addStretch(1);
 
     connect(btnDCF, &QToolButton::clicked, this, [this] { MessageLayer::runAction(this, [this] { btnDCFClick(); }); });
@@ -360,14 +363,14 @@ void TfmDB::setPage(int page)
         lbPageDescription->setText(QStringLiteral("Select & Maps all the fields to import..."));
     }
     btnBack->setEnabled(page > 0);
-    btnNext->setEnabled(page == 0 && m_tested);
+    btnNext->setEnabled(page == 0 && m_tested && !patchMode());
     if (changed)
         dxWC1PageChanged();
 }
 
 void TfmDB::nextPage()
 {
-    if (activePage() == 0 && m_tested)
+    if (activePage() == 0 && m_tested && !patchMode())
         setPage(1);
 }
 
@@ -465,7 +468,10 @@ void TfmDB::btnSQLTestClick()
         for (QLabel *label : {lbServer, lbDBFolder, lbDB, lbRemark})
             setBlue(label);
         m_tested = true;
-        btnNext->setEnabled(activePage() == 0);
+        if (patchMode())
+            pnlPatch->show();
+        else
+            btnNext->setEnabled(activePage() == 0);
         WriteOption(host.sOptionPath(), QStringLiteral("LastDCF"), edDCF->text(), kMemo);
         WriteOption(host.sOptionPath(), QStringLiteral("LastDB"), database, kMemo);
     });

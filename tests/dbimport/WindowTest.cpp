@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,6 +298,19 @@ TEST_F(DbWindow, TemplateSavedByVerificationLoadsAfterGetData)
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
     EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QStringLiteral("Item"));
     EXPECT_EQ(mappedTo(*w, QStringLiteral("CATEGORY")), QStringLiteral("Group"));
+
+    // Posting saves nothing: the template keeps what verification saved.
+    QFile saved(QDir(host.sOthersPath()).filePath(QStringLiteral("ST_ITEM_CATEGORY.xml")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    map(*w, QStringLiteral("CATEGORY"), QString());
+    map(*w, QStringLiteral("CATEGORY"), QStringLiteral("Group"));
+    w->cdsTarget.setCell(0, w->cdsTarget.fieldIndex(QStringLiteral("DefaultValue")), QStringLiteral("changed"));
+    w->cxBtnPostClick();
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_CATEGORY WHERE CODE = 'I1' AND CATEGORY = 'K1'")), QStringLiteral("1"));
 
     // Going back and forth rebuilds page 2: the rows and the mapping are gone.
     w->previousPage();
