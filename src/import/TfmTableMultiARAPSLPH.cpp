@@ -540,7 +540,7 @@ void TfmTableMultiARAPSLPH::actRemLinkClick()
         actRemLink->setText(QStringLiteral("Relink Data..."));
     } else {
         LinkDocNoVData();
-        actRemLink->setText(QStringLiteral("UnLink Data..."));
+        actRemLink->setText(QStringLiteral("Unlink Data..."));
     }
 }
 

@@ -323,6 +323,7 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
     }
 
     // "UnLink Data..." shows every row; clicking again links them again
+    EXPECT_EQ(w->actRemLink->text(), QStringLiteral("UnLink Data..."));
     w->actRemLink->setChecked(true);
     w->actRemLinkClick();
     EXPECT_EQ(w->cdsData.recordCount(), 5);
@@ -331,7 +332,7 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
     w->actRemLinkClick();
     w->cdsDocNo.setRecNo(1);
     EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
-    EXPECT_EQ(w->actRemLink->text(), QStringLiteral("UnLink Data..."));
+    EXPECT_EQ(w->actRemLink->text(), QStringLiteral("Unlink Data..."));
 
     // a new load forgets the documents
     w->openFile(path(QStringLiteral("invoices.xlsx")));
