@@ -1,5 +1,6 @@
 #include "DbWindowFixture.h"
 
+#include "DataPacket.h"
 #include "DatabaseCombo.h"
 #include "EnterMovesFocus.h"
 #include "ImportGridView.h"
@@ -278,6 +279,22 @@ TEST_F(DbWindow, VerificationFillsSupplierCodeAndDocumentKey)
     EXPECT_EQ(cell(*sst, QStringLiteral("DocKey"), 0), QStringLiteral("501"));
     EXPECT_EQ(cell(*sst, QStringLiteral("Status"), 1), QStringLiteral("Doc No Not Found"));
     EXPECT_EQ(cell(*sst, QStringLiteral("DocKey"), 1), QStringLiteral("0"));
+}
+
+TEST_F(DbWindow, TheStandInReadsWhatTheWindowWroteBesideIt)
+{
+    // Kestrix (the stand-in) holds the embedded company while the window writes into it.
+    std::unique_ptr<StandInServer> kestrix = company().server();
+    auto w = connected(QStringLiteral("ST_ITEM_CATEGORY"), QStringLiteral("Maintain Stock Item - Category..."));
+    load(*w, QStringLiteral("beside.csv"), {QStringLiteral("Code"), QStringLiteral("Category")}, {{QStringLiteral("I2"), QStringLiteral("K1")}});
+    w->cxBtnVerifyClick();
+    ASSERT_EQ(cell(*w, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+    w->cxBtnPostClick();
+    MemTable answer;
+    DataPacket::read(answer, kestrix->DBManager().Execute(QStringLiteral("SELECT CATEGORY FROM ST_ITEM_CATEGORY WHERE CODE = 'I2'")));
+    ASSERT_EQ(answer.recordCount(), 1);
+    answer.first();
+    EXPECT_EQ(answer.asString(0), QStringLiteral("K1"));
 }
 
 TEST_F(DbWindow, TemplateSavedByVerificationLoadsAfterGetData)
