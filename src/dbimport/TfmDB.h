@@ -28,6 +28,10 @@ public:
     void edDatabasePropertiesEditValueChanged();
     void btnSQLTestClick();
     void btnDefaultPasswordClick();          // asks for the fallback database password and stores it
+    // --- patch mode ("APatch"): pnlPatch after a good connection test, never page 2 ----------
+    void edLinkChange();
+    void btnExePatchClick();                 // downloads, checks and runs the patch of edLink
+    bool patchMode() const { return ATagType == QLatin1String("APatch"); }
     // --- page 2, step 1: a workbook or a text file (its delimiter is the option CSVChar) -----
     void chooseSourceFile();                       // "&1. Get File...": asks, then openSourceFile
     void openSourceFile(const QString &fileName);
@@ -73,6 +77,10 @@ public:
     QPushButton *btnSQLTest = nullptr;
     QPushButton *btnDefaultPassword = nullptr;
     QCheckBox *cbDelDest = nullptr;
+    QWidget *pnlPatch = nullptr;
+    QLineEdit *edLink = nullptr;
+    QPushButton *btnExePatch = nullptr;
+    QString patchFolder; // where patch archives are unpacked: the user's documents folder
     QAction *FindText = nullptr;
 
 protected:
@@ -87,6 +95,7 @@ protected:
 private:
     void buildWizard();
     QWidget *buildPage1();
+    QWidget *buildPatchPanel();
     void adaptStepPanel();
     void addDbGridTools(QMenu *menu);
     void setPage(int page);
