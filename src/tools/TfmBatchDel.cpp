@@ -1,0 +1,386 @@
+#include "TfmBatchDel.h"
+
+#include "BatchDeleteList.h"
+#include "ControlColumnDelegates.h"
+#include "ImportHost.h"
+#include "ImportServices.h"
+#include "LoadedRowsModel.h"
+#include "MessageLayer.h"
+#include "OptionStore.h"
+#include "TfrSpinEditFromTo.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCountText = QStringLiteral("Record Count : ");
+const QString kOpenSelected = QStringLiteral("OpenSelectedFile");
+
+} // namespace
+
+TfmBatchDel::TfmBatchDel(ImportHost &aHost, QWidget *parent)
+    : QWidget(parent)
+    , host(aHost)
+    , prompts(ToolWindowSupport::dialogPrompts(this))
+{
+    cdsData.setName(QStringLiteral("cdsData"));
+    ACaption = host.lCaption();
+    ComServer = host.BizApp();
+    buildControls();
+    ToolWindowSupport::registerWindow(host, this, ACaption);
+}
+
+TfmBatchDel::~TfmBatchDel()
+{
+    host.removeWindow(this);
+    delete gvMain;
+}
+
+void TfmBatchDel::buildControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *steps = new QGridLayout;
+    outer->addLayout(steps);
+
+    btnGetFile = new QPushButton(QStringLiteral("&1. Get File..."), this);
+    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
+    connect(btnGetFile, &QPushButton::clicked, this, &TfmBatchDel::btnGetFileClick);
+    steps->addWidget(btnGetFile, 0, 0);
+    cxCBTable = new QComboBox(this);
+    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
+    cxCBTable->setMinimumWidth(180);
+    cxCBTable->setEnabled(false);
+    steps->addWidget(cxCBTable, 0, 1);
+    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
+    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
+    cxBtnGetData->setEnabled(false);
+    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmBatchDel::cxBtnGetDataClick);
+    steps->addWidget(cxBtnGetData, 0, 2);
+    frSEFT = new TfrSpinEditFromTo(this);
+    frSEFT->setObjectName(QStringLiteral("frSEFT"));
+    steps->addWidget(frSEFT, 0, 3, 1, 2);
+
+    cxDocType = new QComboBox(this);
+    cxDocType->setObjectName(QStringLiteral("cxDocType"));
+    for (const BatchDeleteList::DocType &type : BatchDeleteList::docTypes())
+        cxDocType->addItem(type.text);
+    cxDocType->setMinimumWidth(220);
+    cxDocType->setEnabled(false);
+    connect(cxDocType, &QComboBox::currentIndexChanged, this, [this] { enableSteps(); });
+    steps->addWidget(cxDocType, 1, 0, 1, 2);
+    cxBtnVerify = new QPushButton(QStringLiteral("&4. Verify"), this);
+    cxBtnVerify->setObjectName(QStringLiteral("cxBtnVerify"));
+    cxBtnVerify->setEnabled(false);
+    connect(cxBtnVerify, &QPushButton::clicked, this, &TfmBatchDel::cxBtnVerifyClick);
+    steps->addWidget(cxBtnVerify, 1, 2);
+    cxBtnPost = new QPushButton(QStringLiteral("&5. Delete..."), this);
+    cxBtnPost->setObjectName(QStringLiteral("cxBtnPost"));
+    cxBtnPost->setEnabled(false);
+    connect(cxBtnPost, &QPushButton::clicked, this, &TfmBatchDel::cxBtnPostClick);
+    steps->addWidget(cxBtnPost, 1, 3);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setVisible(false);
+    connect(btnCancel, &QPushButton::clicked, this, &TfmBatchDel::cancel);
+    steps->addWidget(btnCancel, 1, 4);
+    steps->setColumnStretch(5, 1);
+
+    cxPB = new QProgressBar(this);
+    cxPB->setObjectName(QStringLiteral("cxPB"));
+    cxPB->setVisible(false);
+    outer->addWidget(cxPB);
+
+    gvMain = new QTableView(this);
+    gvMain->setObjectName(QStringLiteral("gvMain"));
+    m_model = new LoadedRowsModel(&cdsData, gvMain);
+    m_model->setEditable(true);
+    gvMain->setModel(m_model);
+    gvMain->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gvMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    gvMain->verticalHeader()->setDefaultSectionSize(22);
+    gvMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    outer->addWidget(gvMain, 1);
+
+    PopupMenu1 = new QMenu(gvMain);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const QList<QPair<QString, void (TfmBatchDel::*)()>> items = {
+        {QStringLiteral("Mark Highlighted"), &TfmBatchDel::MarkHighlighted1Click},
+        {QStringLiteral("Clear Highlighted"), &TfmBatchDel::ClearHighlighted1Click},
+        {QStringLiteral("Mark All"), &TfmBatchDel::MarkAll1Click},
+        {QStringLiteral("Clear All"), &TfmBatchDel::ClearAll1Click},
+    };
+    for (const auto &[text, handler] : items) {
+        QAction *action = PopupMenu1->addAction(text);
+        action->setObjectName(QString(text).remove(QLatin1Char(' ')) + QStringLiteral("1"));
+        connect(action, &QAction::triggered, this, handler);
+    }
+    connect(gvMain, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (!m_running)
+            PopupMenu1->popup(gvMain->viewport()->mapToGlobal(at));
+    });
+
+    lbCount = new QLabel(this);
+    lbCount->setObjectName(QStringLiteral("lbCount"));
+    outer->addWidget(lbCount);
+}
+
+void TfmBatchDel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->systemMenu() || frame->systemMenu()->findChild<QAction *>(kOpenSelected))
+        return;
+    frame->systemMenu()->addSeparator();
+    QAction *open = frame->systemMenu()->addAction(QStringLiteral("Open Selected File..."));
+    open->setObjectName(kOpenSelected);
+    connect(open, &QAction::triggered, this, [this] { host.services().OpnSelectedFile(xFileName); });
+}
+
+void TfmBatchDel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_running) {
+        cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        focusNextPrevChild(!event->modifiers().testFlag(Qt::ShiftModifier));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfmBatchDel::btnGetFileClick()
+{
+    if (m_running)
+        return;
+    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
+                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
+                                              QStringLiteral("xls"));
+    if (fileName.isEmpty())
+        return;
+    if (ToolWindowSupport::isTextFile(fileName)) {
+        const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
+                                                               ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
+        if (delimiter)
+            WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), *delimiter, QStringLiteral("Memo"));
+    }
+    openFile(fileName);
+}
+
+void TfmBatchDel::openFile(const QString &fileName)
+{
+    MessageLayer::runAction(this, [this, &fileName] { host.ShowWait([this, &fileName] { GetXLS2(fileName); }); });
+}
+
+void TfmBatchDel::GetXLS2(const QString &fileName)
+{
+    xChar.clear();
+    xFileName = fileName;
+    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
+    ClearData();
+    if (ToolWindowSupport::isTextFile(fileName))
+        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    const QStringList sheets = host.GetNewXlsSheet(fileName, xChar);
+    cxCBTable->clear();
+    cxCBTable->addItems(sheets);
+    if (sheets.size() == 1)
+        GetData2();
+    cxCBTable->setEnabled(true);
+    cxBtnGetData->setEnabled(true);
+}
+
+void TfmBatchDel::cxBtnGetDataClick()
+{
+    if (m_running)
+        return;
+    MessageLayer::runAction(this, [this] { host.ShowWait([this] { GetData2(); }); });
+}
+
+void TfmBatchDel::GetData2()
+{
+    ClearData();
+    const int index = qMax(0, cxCBTable->currentIndex());
+    host.GetNewXlsFldDef(xFileName, cdsData, index);
+    BatchDeleteList::addControlColumns(cdsData);
+    cdsData.createDataSet();
+    host.GetNewXlsData2(xFileName, cdsData, index, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
+    BatchDeleteList::tickAll(cdsData);
+
+    // Checked first, Status second, the key hidden.
+    QHeaderView *header = gvMain->horizontalHeader();
+    header->reset();
+    const int checked = cdsData.fieldIndex(QStringLiteral("Checked"));
+    const int status = cdsData.fieldIndex(QStringLiteral("Status"));
+    header->moveSection(header->visualIndex(checked), 0);
+    header->moveSection(header->visualIndex(status), 1);
+    gvMain->setItemDelegateForColumn(checked, new CheckBoxDelegate(gvMain));
+    gvMain->setItemDelegateForColumn(status, new MemoDelegate(gvMain));
+    gvMain->setColumnHidden(cdsData.fieldIndex(QStringLiteral("DocKey")), true);
+    gvMain->resizeColumnsToContents();
+    cdsData.first();
+
+    lMax = cdsData.recordCount();
+    cxPB->setMaximum(qMax(lMax, 1));
+    frSEFT->setToValue(lMax);
+    lbCount->setText(kCountText + QString::number(lMax));
+    cxDocType->setCurrentIndex(0);
+    cxDocType->setEnabled(true);
+    enableSteps();
+}
+
+void TfmBatchDel::setDocType(int index)
+{
+    cxDocType->setCurrentIndex(index);
+}
+
+void TfmBatchDel::enableSteps()
+{
+    const bool chosen = !cxDocType->currentText().trimmed().isEmpty();
+    cxBtnVerify->setEnabled(chosen && !m_running);
+    cxBtnPost->setEnabled(chosen && !m_running);
+}
+
+bool TfmBatchDel::step(int row, int total)
+{
+    cxPB->setMaximum(qMax(total, 1));
+    cxPB->setValue(row);
+    // The bar, the log and Cancel are served between rows.
+    QApplication::processEvents();
+    return !m_cancel;
+}
+
+void TfmBatchDel::runWalk(const std::function<void()> &walk)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_cancel = false;
+    const QList<QWidget *> locked = {btnGetFile, cxBtnGetData, cxCBTable, cxDocType};
+    QList<bool> wasEnabled;
+    for (QWidget *control : locked) {
+        wasEnabled << control->isEnabled();
+        control->setEnabled(false);
+    }
+    cxBtnVerify->setEnabled(false);
+    cxBtnPost->setEnabled(false);
+    m_model->setEditable(false);
+    cxPB->setValue(0);
+    cxPB->setVisible(true);
+    btnCancel->setVisible(true);
+    MessageLayer::runAction(this, [this, &walk] { host.ShowWait(walk); });
+    btnCancel->setVisible(false);
+    cxPB->setVisible(false);
+    m_model->setEditable(true);
+    for (qsizetype i = 0; i < locked.size(); ++i)
+        locked.at(i)->setEnabled(wasEnabled.at(i));
+    m_running = false;
+    enableSteps();
+    gvMain->resizeColumnsToContents();
+}
+
+void TfmBatchDel::cancel()
+{
+    if (m_running)
+        m_cancel = true;
+}
+
+void TfmBatchDel::cxBtnVerifyClick()
+{
+    if (m_running || !ComServer)
+        return;
+    const BatchDeleteList::DocType type = BatchDeleteList::docTypes().value(cxDocType->currentIndex());
+    if (type.code.isEmpty())
+        return;
+    // The keys found belong to the type shown: it stays until the next load.
+    cxDocType->setEnabled(false);
+    bool stopped = false;
+    runWalk([this, &type, &stopped] {
+        stopped = !BatchDeleteList::verify(*ComServer, cdsData, type.code, [this](const QString &line) { host.AddLog(line, 0); },
+                                           [this](int row, int total) { return step(row, total); });
+    });
+    if (stopped)
+        host.AddLog(QStringLiteral("Verification cancelled."), 0);
+}
+
+void TfmBatchDel::cxBtnPostClick()
+{
+    if (m_running || !ComServer)
+        return;
+    const BatchDeleteList::DocType type = BatchDeleteList::docTypes().value(cxDocType->currentIndex());
+    if (type.code.isEmpty())
+        return;
+    const QString first = QStringLiteral("You are trying to batch delete the SELECTED Record(s) of ") + type.text + QLatin1Char('\n')
+                          + QStringLiteral("The delete operation is permanent.") + QLatin1Char('\n')
+                          + QStringLiteral("There is no way to rollback the delete operation.") + QLatin1Char('\n')
+                          + QStringLiteral("Do you wanted to cancelled the delete operation?");
+    if (MessageLayer::question(this, first, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::No)
+        return;
+    if (MessageLayer::question(this, QStringLiteral("Are you sure to delete the SELECTED Record(s) of ") + type.text + QLatin1Char('?'))
+        != QMessageBox::Yes)
+        return;
+    bool stopped = false;
+    runWalk([this, &type, &stopped] {
+        stopped = !BatchDeleteList::deleteRows(*ComServer, cdsData, type, [this](const QString &line) { host.AddLog(line, 1); },
+                                               [this](int row, int total) { return step(row, total); });
+    });
+    if (stopped)
+        host.AddLog(QStringLiteral("Batch delete cancelled."), 0);
+}
+
+void TfmBatchDel::mark(bool all, bool tick)
+{
+    if (m_running || !cdsData.active())
+        return;
+    const int checked = cdsData.fieldIndex(QStringLiteral("Checked"));
+    const QString value = tick ? QStringLiteral("T") : QStringLiteral("F");
+    MessageLayer::runAction(this, [&] {
+        host.ShowWait([&] {
+            cdsData.disableControls();
+            if (all) {
+                for (int row = 0; row < cdsData.recordCount(); ++row)
+                    cdsData.setCell(row, checked, value);
+            } else {
+                for (const QModelIndex &index : gvMain->selectionModel()->selectedRows())
+                    cdsData.setCell(index.row(), checked, value);
+            }
+            cdsData.enableControls();
+        });
+    });
+}
+
+void TfmBatchDel::MarkHighlighted1Click()
+{
+    mark(false, true);
+}
+
+void TfmBatchDel::ClearHighlighted1Click()
+{
+    mark(false, false);
+}
+
+void TfmBatchDel::MarkAll1Click()
+{
+    mark(true, true);
+}
+
+void TfmBatchDel::ClearAll1Click()
+{
+    mark(true, false);
+}
+
+void TfmBatchDel::ClearData()
+{
+    cdsData.clear();
+    cdsData.setName(QStringLiteral("cdsData"));
+}

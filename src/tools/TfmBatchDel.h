@@ -1,0 +1,84 @@
+#pragma once
+
+#include "MemTable.h"
+#include "ToolWindowSupport.h"
+
+#include <QWidget>
+
+class ImportHost;
+class KxServer;
+class LoadedRowsModel;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class TfrSpinEditFromTo;
+
+// The batch delete: loads a file of document numbers, looks each document of the chosen type up
+// in Kestrix and, after two questions, deletes the ticked ones that were found. The look-up and
+// the deletion cannot be started twice, show their progress and stop at the next row on Cancel.
+class TfmBatchDel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmBatchDel(ImportHost &host, QWidget *parent = nullptr);
+    ~TfmBatchDel() override;
+
+    // "&1. Get File...": asks the file (and a text file's delimiter), then openFile.
+    void btnGetFileClick();
+    void openFile(const QString &fileName);
+    void cxBtnGetDataClick();
+    void setDocType(int index); // the type list's entry
+    void cxBtnVerifyClick();
+    void cxBtnPostClick();
+    void cancel();              // the running walk stops before its next row
+    bool running() const { return m_running; }
+
+    void MarkHighlighted1Click();
+    void ClearHighlighted1Click();
+    void MarkAll1Click();
+    void ClearAll1Click();
+
+    ImportHost &host;
+    ToolWindowSupport::Prompts prompts;
+    KxServer *ComServer = nullptr;
+    QString ACaption;
+    QString xFileName;
+    QString xChar;
+    int lMax = 0;
+    MemTable cdsData;
+
+    QPushButton *btnGetFile = nullptr;
+    QComboBox *cxCBTable = nullptr;
+    QPushButton *cxBtnGetData = nullptr;
+    TfrSpinEditFromTo *frSEFT = nullptr;
+    QComboBox *cxDocType = nullptr;
+    QPushButton *cxBtnVerify = nullptr;
+    QPushButton *cxBtnPost = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QProgressBar *cxPB = nullptr;
+    QLabel *lbCount = nullptr;
+    QTableView *gvMain = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void GetXLS2(const QString &fileName);
+    void GetData2();
+    void ClearData();
+    // Runs a walk with the buttons locked, the progress bar and Cancel shown; errors reach the box.
+    void runWalk(const std::function<void()> &walk);
+    bool step(int row, int total);
+    void mark(bool all, bool tick);
+    void enableSteps();
+
+    LoadedRowsModel *m_model = nullptr;
+    bool m_running = false;
+    bool m_cancel = false;
+};
