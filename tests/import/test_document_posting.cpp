@@ -129,4 +129,155 @@ TEST_F(DocumentPostingTest, EveryKindPostsTwoDocumentsWithTheirLines)
     }
 }
 
+// A second file of the same invoice, with auto replace: the invoice keeps its key and takes the
+// new file's lines in place of its old ones.
+TEST_F(DocumentPostingTest, AReplacedInvoiceKeepsItsKeyAndTakesTheNewLines)
+{
+    const Mapping header {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")},
+                          {QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("Description"), QStringLiteral("PM")}};
+    const Mapping lineMap {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")}};
+    const QString c = customer();
+    const QString first = item(), second = item();
+    const QString number = code(QStringLiteral("RR"));
+    const auto file = [&](const QList<QStringList> &lines) {
+        QList<QStringList> rows;
+        for (const QStringList &line : lines)
+            rows << QStringList {number, QStringLiteral("01/04/2026"), c, line.value(0), line.value(1), line.value(2)};
+        load(kColumns.mid(0, 6), rows);
+    };
+    mapKind(QStringLiteral("SL_IV"), header, lineMap);
+    file({{QStringLiteral("First"), first, QStringLiteral("2")}, {QStringLiteral("First"), second, QStringLiteral("3")}});
+    verify();
+    post();
+    const QString dockey = host.sqlValue(QStringLiteral("SELECT DOCKEY FROM SL_IV WHERE DOCNO = '%1'").arg(number));
+    ASSERT_FALSE(dockey.isEmpty());
+
+    switches.autoReplace = true;
+    cdsDocNo.clear();
+    file({{QStringLiteral("Second"), second, QStringLiteral("9")}});
+    verify();
+    ASSERT_EQ(documents().value(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("RR"));
+    const int mark = host.log.size();
+    const DocumentPostOutcome outcome = post();
+
+    EXPECT_EQ(outcome.posted, 1);
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT DOCKEY || ' ' || DESCRIPTION FROM SL_IV WHERE DOCNO = '%1'").arg(number)),
+              QStringList {dockey + QStringLiteral(" Second")});
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT ITEMCODE || ' ' || CAST(QTY AS INTEGER) FROM SL_IVDTL WHERE DOCKEY = %1").arg(dockey)),
+              QStringList {second + QStringLiteral(" 9")});
+    const QStringList log = logSince(mark);
+    EXPECT_TRUE(log.contains(QStringLiteral("Begin delete detail...") + number));
+    EXPECT_TRUE(log.contains(QStringLiteral("End delete detail...") + number));
+}
+
+// Tax-inclusive pricing is switched on after the amounts, and where an amount or tax amount is
+// given without Kestrix working the line out again: the given tax amount stands (Kestrix would
+// make 6 of 106 at 6%). A mapped empty tax cell writes an empty tax code.
+TEST_F(DocumentPostingTest, TaxInclusiveLinesKeepTheAmountsTheyGive)
+{
+    const Mapping lineMap {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Tax"), QStringLiteral("TAX")},
+                           {QStringLiteral("TaxInclusive"), QStringLiteral("INCL")}, {QStringLiteral("Amount"), QStringLiteral("AMOUNT")},
+                           {QStringLiteral("TaxAmt"), QStringLiteral("TAXAMT")}};
+    mapKind(QStringLiteral("SL_IV"),
+            {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}, {QStringLiteral("Code"), QStringLiteral("CODE")}},
+            lineMap);
+    const QString c = customer(), i = item(), number = code(QStringLiteral("TX"));
+    const QString date = QStringLiteral("01/05/2026");
+    // DOCNO DOCDATE CODE ITEM TAX INCL AMOUNT TAXAMT
+    load({QStringLiteral("DOCNO"), QStringLiteral("DOCDATE"), QStringLiteral("CODE"), QStringLiteral("ITEM"), QStringLiteral("TAX"),
+          QStringLiteral("INCL"), QStringLiteral("AMOUNT"), QStringLiteral("TAXAMT")},
+         {{number, date, c, i, QStringLiteral("SR"), QStringLiteral("1"), QStringLiteral("106"), QStringLiteral("5")},
+          {number, date, c, i, QStringLiteral("SR"), QStringLiteral("0"), QStringLiteral("100"), QString()},
+          {number, date, c, i, QString(), QStringLiteral("1"), QStringLiteral("50"), QString()}});
+    verify();
+    ASSERT_EQ(rowStatuses(), QStringLiteral("Ok|Ok|Ok"));
+    post();
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT COALESCE(D.TAX, '-') || ' ' || D.TAXINCLUSIVE || ' ' || CAST(D.AMOUNT AS INTEGER) || ' ' || "
+                                      "CAST(D.TAXAMT AS INTEGER) FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
+                                      "WHERE M.DOCNO = '%1' ORDER BY D.SEQ")
+                           .arg(number)),
+              QStringList({QStringLiteral("SR 1 106 5"), QStringLiteral("SR 0 100 0"), QStringLiteral(" 1 50 0")}));
+}
+
+// A delivery order transferred into invoices twice: the second invoice sees only what the first
+// left, and the lines name their source.
+TEST_F(DocumentPostingTest, ADeliveryOrderTransferredTwiceLeavesLessForTheSecondInvoice)
+{
+    const QString c = customer(), i = item();
+    const QString order = code(QStringLiteral("DO"));
+    const Mapping header {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")},
+                          {QStringLiteral("Code"), QStringLiteral("CODE")}};
+    mapKind(QStringLiteral("SL_DO"), header, {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")}});
+    load(kColumns.mid(0, 6), {{order, QStringLiteral("01/06/2026"), c, QString(), i, QStringLiteral("10")}});
+    verify();
+    ASSERT_EQ(post().posted, 1);
+
+    const QStringList columns {QStringLiteral("DOCNO"), QStringLiteral("DOCDATE"), QStringLiteral("CODE"), QStringLiteral("ITEM"),
+                               QStringLiteral("QTY"),   QStringLiteral("FROMTYPE"), QStringLiteral("FROMNO"), QStringLiteral("FROMSEQ")};
+    const Mapping transfer {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")},
+                            {QStringLiteral("FROMDOCTYPE"), QStringLiteral("FROMTYPE")}, {QStringLiteral("FromDocNo"), QStringLiteral("FROMNO")},
+                            {QStringLiteral("FromSeqNo"), QStringLiteral("FROMSEQ")}};
+    const auto invoice = [&](const QString &number, const QString &quantity) {
+        cdsDocNo.clear();
+        mapKind(QStringLiteral("SL_IV"), header, transfer);
+        load(columns, {{number, QStringLiteral("02/06/2026"), c, i, quantity, QStringLiteral("DO"), order, QStringLiteral("1")}});
+        verify();
+        return post();
+    };
+    const QString first = code(QStringLiteral("IV")), second = code(QStringLiteral("IV")), third = code(QStringLiteral("IV"));
+    EXPECT_EQ(invoice(first, QStringLiteral("6")).posted, 1);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT D.FROMDOCTYPE || ' ' || D.FROMDOCKEY || ' ' || D.FROMDTLKEY FROM SL_IVDTL D "
+                                           "JOIN SL_IV M ON M.DOCKEY = D.DOCKEY WHERE M.DOCNO = '%1'")
+                                .arg(first)),
+              host.sqlValue(QStringLiteral("SELECT 'DO ' || M.DOCKEY || ' ' || D.DTLKEY FROM SL_DODTL D JOIN SL_DO M ON M.DOCKEY = D.DOCKEY "
+                                           "WHERE M.DOCNO = '%1'")
+                                .arg(order)));
+
+    // Only 4 are left: 5 is refused by verification and not posted; 4 is taken.
+    const DocumentPostOutcome beyond = invoice(second, QStringLiteral("5"));
+    EXPECT_EQ(status(0), QStringLiteral("Outstanding Qty > Transfer Qty...FromDocNo %1 Seq : 1\r\n").arg(order));
+    EXPECT_EQ(beyond.posted, 0);
+    EXPECT_EQ(beyond.unticked, 1);
+    EXPECT_EQ(invoice(third, QStringLiteral("4")).posted, 1);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM SL_IV WHERE DOCNO IN ('%1', '%2', '%3')").arg(first, second, third)),
+              QStringLiteral("2"));
+}
+
+// A document Kestrix refuses in the middle of a file is logged and left out whole; the documents
+// after it are posted, and the closing box says how many failed and where to look.
+TEST_F(DocumentPostingTest, ARefusedDocumentInTheMiddleLeavesTheOthersPosted)
+{
+    mapKind(QStringLiteral("AR_IV"),
+            {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}, {QStringLiteral("Code"), QStringLiteral("CODE")}},
+            {{QStringLiteral("Description"), QStringLiteral("PM")}, {QStringLiteral("Amount"), QStringLiteral("AMOUNT")}});
+    switches.automatic = true;
+    const QString c = customer();
+    const QString date = QStringLiteral("01/07/2026");
+    const QString a = code(QStringLiteral("A")), b = code(QStringLiteral("B")), d = code(QStringLiteral("D"));
+    // The second document's second line has a description longer than Kestrix keeps.
+    load(kColumns.mid(0, 9), {{a, date, c, QStringLiteral("one"), {}, {}, {}, {}, QStringLiteral("10")},
+                              {b, date, c, QStringLiteral("two"), {}, {}, {}, {}, QStringLiteral("20")},
+                              {b, date, c, QString(250, QLatin1Char('x')), {}, {}, {}, {}, QStringLiteral("30")},
+                              {d, date, c, QStringLiteral("four"), {}, {}, {}, {}, QStringLiteral("40")}});
+    verify();
+    const int mark = host.log.size();
+    const DocumentPostOutcome outcome = post();
+
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Fail"), QStringLiteral("Ok")}));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_IV WHERE DOCNO = '%1'").arg(b)), QStringLiteral("0"));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_IVDTL D JOIN AR_IV M ON M.DOCKEY = D.DOCKEY WHERE M.DOCNO = '%1'").arg(d)),
+              QStringLiteral("1"));
+    const QStringList log = logSince(mark);
+    EXPECT_EQ(log.value(0), QStringLiteral("Function : PostToAcc..."));
+    EXPECT_TRUE(log.contains(QStringLiteral("Post AR_IV - DocNo : %1 - Ok").arg(d)));
+    const QString prefix = QStringLiteral("Error Post : Message AR_IV - DocNo : %1 - ").arg(b);
+    EXPECT_EQ(std::count_if(log.cbegin(), log.cend(), [&](const QString &line) { return line.startsWith(prefix); }), 1);
+    EXPECT_FALSE(outcome.canMove());
+    const MessageRequest box = outcome.closingMessage();
+    EXPECT_EQ(box.kind, MessageRequest::Kind::Warning);
+    EXPECT_EQ(box.text, QStringLiteral("2 of 3 document(s) posted, 1 failed.\n"
+                                       "Each failed document shows \"Fail\" in the Status column of the document list.\n"
+                                       "1 could not be saved: the log gives the reason."));
+}
+
 } // namespace
