@@ -210,9 +210,26 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
     actAutoKO->setVisible(m_kind.autoKnockOffItem);
     actGetFTP = add(PopupMenu4, QStringLiteral("actGetFTP"), QStringLiteral("Get file(s) from &FTP..."), [this] { actGetFTPClick(); });
     actGetFTP->setCheckable(true);
-    PopupMenu1->addSeparator();
+    // The pop-up reads: "Find Text...", the skeleton's marking, filters and tools, the removing
+    // tools and "UnLink Data...", then the grid export.
+    QAction *exportItem = findChild<QMenu *>(QStringLiteral("GridExport1"))->menuAction();
+    const QList<QAction *> items = PopupMenu1->actions();
+    QAction *beforeExport = items.value(items.indexOf(exportItem) - 1, exportItem);
+    QAction *first = items.value(0);
+    FindText = add(PopupMenu1, QStringLiteral("FindText"), QStringLiteral("Find Text..."), [this] { FindTextClick(); });
+    FindText->setCheckable(true);
+    FindText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    FindText->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    DBTV->addAction(FindText);
+    PopupMenu1->insertAction(first, FindText);
+    PopupMenu1->insertSeparator(first);
+    for (QAction *tool : {add(PopupMenu1, QStringLiteral("actRemComma"), QStringLiteral("Remove Comma..."), [this] { actRemCommaClick(); }),
+                          add(PopupMenu1, QStringLiteral("actRemOthers"), QStringLiteral("Remove Others Characters..."),
+                              [this] { actRemOthersClick(); })})
+        PopupMenu1->insertAction(beforeExport, tool);
     actRemLink = add(PopupMenu1, QStringLiteral("actRemLink"), QStringLiteral("UnLink Data..."), [this] { actRemLinkClick(); });
     actRemLink->setCheckable(true);
+    PopupMenu1->insertAction(beforeExport, actRemLink);
 
     cxCBIsOpening = new QCheckBox(Panel1);
     cxCBIsOpening->setObjectName(QStringLiteral("cxCBIsOpening"));
@@ -542,6 +559,65 @@ void TfmTableMultiARAPSLPH::actRemLinkClick()
         LinkDocNoVData();
         actRemLink->setText(QStringLiteral("Unlink Data..."));
     }
+}
+
+// --- the data grid's own tools ---------------------------------------------------------------
+
+void TfmTableMultiARAPSLPH::FindTextClick()
+{
+    if (!FindText->isChecked()) {
+        // The filter is the one "Show Checked Only" and "Show UnChecked Only" set: all rows again.
+        cdsData.setFilterText(QString());
+        cdsData.setFiltered(false);
+        ShowAll1->setChecked(true);
+        return;
+    }
+    const QString column = focusedColumnName();
+    const std::optional<QString> value = inputPrompt(QStringLiteral("Enter Your Value...- ") + column, QStringLiteral("Find Value :"), QString());
+    if (!value) {
+        FindText->setChecked(false);
+        return;
+    }
+    if (value->trimmed().isEmpty())
+        return;
+    runBusy([this, column, &value] { findText(column, *value); });
+}
+
+void TfmTableMultiARAPSLPH::findText(const QString &column, const QString &value)
+{
+    // The typed text is a quoted literal of the filter: its quotes cannot end it early.
+    const QString pattern = (QLatin1Char('%') + value + QLatin1Char('%')).toUpper().replace(QLatin1Char('\''), QStringLiteral("''"));
+    cdsData.setFilterText(QStringLiteral("UPPER([%1]) LIKE '%2'").arg(column, pattern));
+    cdsData.setFiltered(true);
+    cdsData.first();
+    DBTV->resizeColumnsToContents();
+}
+
+void TfmTableMultiARAPSLPH::removeText(const QString &column, const QString &text)
+{
+    runBusy([this, column, text] {
+        GridTools::rowWalk(cdsData, column, [&text](const QString &old) {
+            QString cell = old.trimmed();
+            return text.isEmpty() ? cell : cell.remove(text);
+        });
+    });
+    DBTV->resizeColumnsToContents();
+    MessageLayer::information(this, QStringLiteral("Done"));
+}
+
+void TfmTableMultiARAPSLPH::actRemCommaClick()
+{
+    removeText(focusedColumnName(), QStringLiteral(","));
+}
+
+void TfmTableMultiARAPSLPH::actRemOthersClick()
+{
+    const QString column = focusedColumnName();
+    cdsData.fieldByName(column);
+    const std::optional<QString> text = inputPrompt(QStringLiteral("Enter Your Character(s) to remove..."),
+                                                    QStringLiteral("Character(s) :"), QString());
+    if (text)
+        removeText(column, *text);
 }
 
 // --- steps 3 and 4 ---------------------------------------------------------------------------

@@ -41,6 +41,12 @@ public:
     void BuildDocumentList();
     void LinkDocNoVData();
     void actRemLinkClick(); // "UnLink Data..." / "Relink Data..."
+    // --- the data grid's own tools (on its focused column) --------------------------------------
+    void FindTextClick();     // check item: rows whose cell holds a text, or all rows again
+    void actRemCommaClick();  // "Remove Comma..."
+    void actRemOthersClick(); // "Remove Others Characters..."
+    void findText(const QString &column, const QString &value);
+    void removeText(const QString &column, const QString &text); // trims, removes every occurrence
     // --- last posted status --------------------------------------------------------------------
     void saveLastPostedStatus();
     void actLoadFromLastSTClick();
@@ -81,6 +87,7 @@ public:
     QAction *actAutoKO = nullptr;
     QAction *actGetFTP = nullptr;
     QAction *actRemLink = nullptr;
+    QAction *FindText = nullptr;
     ImportGridView *cxGridTarget2 = nullptr;
     QWidget *cxGrid4 = nullptr;
     QTableView *cxGridDocNo = nullptr;

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -683,4 +684,60 @@ TEST_F(DocumentWindowTest, WithTheFtpFetchOnTheFileDialogsOpenAtTheFetchedFiles)
     w->actGetFTPClick();
     EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("GetFromFTP")), QStringLiteral("F"));
     EXPECT_NE(w->startFolder(), pending);
+}
+
+TEST_F(DocumentWindowTest, FindTextAndTheRemovingToolsWorkOnTheFocusedColumn)
+{
+    const QString file = path(QStringLiteral("tools.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Amount"), QStringLiteral("Note")},
+                          {{QStringLiteral("IV-1"), QStringLiteral(" 1,000.50 "), QStringLiteral("a-/b-/c")},
+                           {QStringLiteral("IV-2"), QStringLiteral("2,5"), QStringLiteral("it's here")},
+                           {QStringLiteral("iv-3"), QStringLiteral("7"), QStringLiteral("-x/")}});
+    auto w = window(QStringLiteral("SL_IV"));
+    w->openFile(file);
+    const QStringList items = [&] {
+        QStringList names;
+        for (QAction *action : w->PopupMenu1->actions())
+            if (!action->isSeparator())
+                names << action->objectName();
+        return names;
+    }();
+    EXPECT_EQ(items.first(), QStringLiteral("FindText"));
+    EXPECT_EQ(items.indexOf(QStringLiteral("actRemLink")), items.indexOf(QStringLiteral("actRemOthers")) + 1);
+    EXPECT_EQ(items.indexOf(QStringLiteral("actRemLink")) + 1, items.size() - 1); // the export last
+
+    const auto focus = [&](const char *name) {
+        w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QString::fromLatin1(name))));
+    };
+    focus("AMOUNT");
+    w->actRemCommaClick();
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("AMOUNT")), QStringList({QStringLiteral("1000.50"), QStringLiteral("25"), QStringLiteral("7")}));
+    focus("NOTE");
+    w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral("-/")); };
+    w->actRemOthersClick();
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("NOTE")), QStringList({QStringLiteral("abc"), QStringLiteral("it's here"), QStringLiteral("-x/")}));
+
+    // found without regard to case, a quote in the typed text is only text
+    const struct
+    {
+        const char *column;
+        const char *typed;
+        QStringList docs;
+    } finds[] = {
+        {"DOCNO", "IV-", {QStringLiteral("IV-1"), QStringLiteral("IV-2"), QStringLiteral("iv-3")}},
+        {"DOCNO", "iv-2", {QStringLiteral("IV-2")}},
+        {"NOTE", "'S H", {QStringLiteral("IV-2")}},
+        {"NOTE", "' OR 'a'='a", {}},
+    };
+    for (const auto &c : finds) {
+        SCOPED_TRACE(c.typed);
+        focus(c.column);
+        w->inputPrompt = [&c](const QString &, const QString &, const QString &) { return std::optional<QString>(QString::fromLatin1(c.typed)); };
+        w->FindText->setChecked(true);
+        w->FindTextClick();
+        EXPECT_EQ(column(w->cdsData, QStringLiteral("DOCNO")), c.docs);
+        w->FindText->setChecked(false);
+        w->FindTextClick();
+        EXPECT_EQ(w->cdsData.recordCount(), 3);
+    }
 }
