@@ -79,6 +79,13 @@ protected:
 TEST_F(ServerWindow, EntryWithItsPasswordConnectsThroughTheServer)
 {
     auto w = window(QStringLiteral("GL_BUDGET"), QStringLiteral("Maintain Budget..."));
+    // The list chosen without a company: only the labels change.
+    w->chooseDcf(served()->dcf);
+    EXPECT_EQ(w->lbServer->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w->lbDBFolder->text(), served()->dir.path());
+    EXPECT_FALSE(w->connected());
+    EXPECT_FALSE(w->btnNext->isEnabled());
+
     connectTo(*w, served()->dcf, QStringLiteral("SERVED.FDB"));
     ASSERT_TRUE(w->connected());
     EXPECT_EQ(w->lbServer->text(), QStringLiteral("127.0.0.1"));
