@@ -1,7 +1,10 @@
 #include "WindowFactory.h"
 
 #include "AutoPostList.h"
+#include "TfmBatchDel.h"
 #include "TfmDB.h"
+#include "TfmDuplicate.h"
+#include "TfmSRToColumns.h"
 #include "TfmTableMultiARAP.h"
 #include "TfmTableMultiARAPSLPH.h"
 #include "TfmTableMultiST.h"
@@ -32,6 +35,15 @@ QWidget *create(WindowMenuItem::Window window, ImportHost &host)
         return new TfmTableMultiSTItemTpl(host);
     case W::DB:
         return new TfmDB(host);
+    case W::Duplicate:
+        return new TfmDuplicate(host);
+    case W::SRToColumns: {
+        auto *window = new TfmSRToColumns(host);
+        window->GetParameters(host.lCaption(), TfmSRToColumns::modeForCaption(host.lCaption()));
+        return window;
+    }
+    case W::BatchDel:
+        return new TfmBatchDel(host);
     }
     return nullptr;
 }

@@ -92,6 +92,11 @@ const QList<WindowMenuItem> &all()
         {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_Tariff"), QStringLiteral("&7. Maintain Tariff..."), QStringLiteral("Maintain Tariff..."), QStringLiteral("MISC.TARIFF.OPF"), W::TableSingle},
         {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_Shipper"), QStringLiteral("&8. Maintain Shipper..."), QStringLiteral("Maintain Shipper..."), QStringLiteral("MISC.SHIPPER.OPF"), W::TableSingle},
         {QStringLiteral("dxbsi_Tools"), {}, {}, {}, {}, W::TableSingle},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_Duplicate"), QStringLiteral("Check Duplicate Records..."), QStringLiteral("Check Duplicate Records..."), {}, W::Duplicate},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_Split"), QStringLiteral("Split Memo to Columns..."), QStringLiteral("Split Memo to Columns..."), {}, W::SRToColumns},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_SplitStr"), QStringLiteral("Split String to Columns..."), QStringLiteral("Split String to Columns..."), {}, W::SRToColumns},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_RowToCol"), QStringLiteral("Convert Rows To Columns..."), QStringLiteral("Convert Rows to Columns..."), {}, W::SRToColumns},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_BatchDel"), QStringLiteral("Batch Delete..."), QStringLiteral("Batch Delete..."), {}, W::BatchDel},
     };
     return items;
 }

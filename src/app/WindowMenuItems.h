@@ -7,7 +7,7 @@
 // and BizType through the main window's fields; an entry without a name is a separator.
 struct WindowMenuItem
 {
-    enum class Window { TableSingle, TableSingleGLAcc, TableMultiARAPSLPH, TableMultiST, TableMultiARAP, TableMultiSTBatch, TableMultiSTItemTpl, DB };
+    enum class Window { TableSingle, TableSingleGLAcc, TableMultiARAPSLPH, TableMultiST, TableMultiARAP, TableMultiSTBatch, TableMultiSTItemTpl, DB, Duplicate, SRToColumns, BatchDel };
 
     QString menu;          // object name of the sub-menu
     QString name;          // object name of the item
