@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -375,4 +376,23 @@ TEST_F(BatchWindowTest, UnattendedRunPostsGoodFilesAndKeepsFaultyOnesPending)
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("st.batch.opf-dup.xlsx"))));
     EXPECT_EQ(description(existing), QStringLiteral("old"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+TEST_F(BatchWindowTest, CancelStopsPostingBeforeTheNextBatch)
+{
+    const QString a = code(), b = code();
+    auto w = loaded({{a, QStringLiteral("a"), itemA}, {b, QStringLiteral("b"), itemB}});
+    w->cxBtnVerifyClick();
+    // Cancel is pressed as the progress reaches the second batch: the first is kept, the second
+    // is not begun.
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&w](int value) {
+        if (value == 2)
+            w->cancelStep();
+    });
+    w->cxBtnPostClick();
+
+    EXPECT_EQ(documents(*w), (QStringList {QStringLiteral("1 %1 T IM Ok").arg(a), QStringLiteral("2 %1 T IM").arg(b)}));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_BATCH WHERE CODE = '%1'").arg(b)), QStringLiteral("0"));
+    EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Posting was stopped after row 1 of 2."))) << boxes.last().toStdString();
+    EXPECT_FALSE(w->stepRunning());
 }
