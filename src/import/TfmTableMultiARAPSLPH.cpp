@@ -13,6 +13,7 @@
 #include "MemTableModel.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
+#include "SqlText.h"
 #include "TextUtils.h"
 #include "TfmDoubleFile.h"
 #include "TfrSpinEditFromTo.h"
@@ -224,6 +225,10 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
     PopupMenu1->insertAction(first, FindText);
     PopupMenu1->insertSeparator(first);
     for (QAction *tool : {add(PopupMenu1, QStringLiteral("actRemComma"), QStringLiteral("Remove Comma..."), [this] { actRemCommaClick(); }),
+                          add(PopupMenu1, QStringLiteral("actRemPositive"), QStringLiteral("Remove All Positive Value Data..."),
+                              [this] { actRemPositiveClick(); }),
+                          add(PopupMenu1, QStringLiteral("actRemNegative"), QStringLiteral("Remove All Negative Value Data..."),
+                              [this] { actRemNegativeClick(); }),
                           add(PopupMenu1, QStringLiteral("actRemOthers"), QStringLiteral("Remove Others Characters..."),
                               [this] { actRemOthersClick(); })})
         PopupMenu1->insertAction(beforeExport, tool);
@@ -608,6 +613,19 @@ void TfmTableMultiARAPSLPH::removeText(const QString &column, const QString &tex
 void TfmTableMultiARAPSLPH::actRemCommaClick()
 {
     removeText(focusedColumnName(), QStringLiteral(","));
+}
+
+void TfmTableMultiARAPSLPH::actRemPositiveClick()
+{
+    // The column is a quoted name in the statement, whatever the file called it.
+    const QString column = SqlText::QuoteSqliteIdentifier(focusedColumnName());
+    runBusy([this, column] { host.services().SQLLExecute(cdsData, QStringLiteral("DELETE FROM Main WHERE %1> 0").arg(column)); });
+}
+
+void TfmTableMultiARAPSLPH::actRemNegativeClick()
+{
+    const QString column = SqlText::QuoteSqliteIdentifier(focusedColumnName());
+    runBusy([this, column] { host.services().SQLLExecute(cdsData, QStringLiteral("DELETE FROM Main WHERE %1< 0").arg(column)); });
 }
 
 void TfmTableMultiARAPSLPH::actRemOthersClick()

@@ -705,6 +705,7 @@ TEST_F(DocumentWindowTest, FindTextAndTheRemovingToolsWorkOnTheFocusedColumn)
     EXPECT_EQ(items.first(), QStringLiteral("FindText"));
     EXPECT_EQ(items.indexOf(QStringLiteral("actRemLink")), items.indexOf(QStringLiteral("actRemOthers")) + 1);
     EXPECT_EQ(items.indexOf(QStringLiteral("actRemLink")) + 1, items.size() - 1); // the export last
+    EXPECT_EQ(items.indexOf(QStringLiteral("actRemOthers")), items.indexOf(QStringLiteral("actRemComma")) + 3);
 
     const auto focus = [&](const char *name) {
         w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QString::fromLatin1(name))));
@@ -739,5 +740,31 @@ TEST_F(DocumentWindowTest, FindTextAndTheRemovingToolsWorkOnTheFocusedColumn)
         w->FindText->setChecked(false);
         w->FindTextClick();
         EXPECT_EQ(w->cdsData.recordCount(), 3);
+    }
+}
+
+TEST_F(DocumentWindowTest, RowsAboveOrBelowZeroAreRemovedByTheFocusedColumn)
+{
+    struct Case
+    {
+        const char *name;
+        void (TfmTableMultiARAPSLPH::*tool)();
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"positive", &TfmTableMultiARAPSLPH::actRemPositiveClick, {QStringLiteral("-3"), QStringLiteral("0")}},
+        {"negative", &TfmTableMultiARAPSLPH::actRemNegativeClick, {QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("12")}},
+    };
+    const QString file = path(QStringLiteral("signs.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Qty")},
+                          {{QStringLiteral("A"), QStringLiteral("5")}, {QStringLiteral("B"), QStringLiteral("-3")},
+                           {QStringLiteral("C"), QStringLiteral("0")}, {QStringLiteral("D"), QStringLiteral("12")}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = window(QStringLiteral("GL_JE"));
+        w->openFile(file);
+        w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("QTY"))));
+        (w.get()->*c.tool)();
+        EXPECT_EQ(column(w->cdsData, QStringLiteral("QTY")), c.kept);
     }
 }
