@@ -38,7 +38,7 @@ void checkEntriesStayInside(const ZipArchive &zip, const QString &folder)
 }
 
 // The scripts the archive delivers: files at its root named *.sql2, by name.
-QStringList rootScripts(const ZipArchive &zip, const QString &folder)
+QStringList CollectPatchScripts(const ZipArchive &zip, const QString &folder)
 {
     QStringList names;
     for (const QString &name : zip.entryNames()) {
@@ -140,7 +140,7 @@ QStringList PatchRunner::DownloadPatch(const QString &link)
         const ZipArchive zip(archivePath);
         checkEntriesStayInside(zip, m_settings.folder);
         zip.extractAll(m_settings.folder);
-        scripts = rootScripts(zip, m_settings.folder);
+        scripts = CollectPatchScripts(zip, m_settings.folder);
     }
     QFile::remove(archivePath);
     scripts.erase(std::remove_if(scripts.begin(), scripts.end(), [](const QString &path) { return !QFileInfo(path).isFile(); }),
