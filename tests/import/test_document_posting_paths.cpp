@@ -1,0 +1,180 @@
+#include "CompanyPoster.h"
+#include "DocumentPostingFixture.h"
+#include "StockValuePoster.h"
+
+namespace {
+
+// --- customers and suppliers -------------------------------------------------------------------
+
+class CompanyPostingTest : public DocumentPostingFixture
+{
+protected:
+    void customers(const QList<QStringList> &rows) // CODE, NAME, BTYPE, BNAME
+    {
+        isMasterFile();
+        load({QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("BTYPE"), QStringLiteral("BNAME")}, rows);
+        verify();
+    }
+    void isMasterFile()
+    {
+        cdsDocNo.clear();
+        mapKind(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("CompanyName"), QStringLiteral("NAME")}},
+                {{QStringLiteral("BranchType"), QStringLiteral("BTYPE")}, {QStringLiteral("BranchName"), QStringLiteral("BNAME")}});
+    }
+    DocumentPostOutcome post()
+    {
+        CompanyPoster poster(host.services(), host.server(), *kind, tables(), switches);
+        return poster.PostToAccDRCR();
+    }
+    QStringList branches(const QString &customer)
+    {
+        return host.sql(QStringLiteral("SELECT BRANCHTYPE || ' ' || BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = '%1' ORDER BY DTLKEY").arg(customer));
+    }
+};
+
+TEST_F(CompanyPostingTest, ACustomerTakesItsHeaderFromTheFirstRowAndABranchPerRow)
+{
+    const QString known = code(QStringLiteral("C"));
+    const QString name = code(QStringLiteral("NEWNAME"));
+    switches.automatic = true;
+    customers({{known, QStringLiteral("First Name"), QStringLiteral("B"), QStringLiteral("Head office")},
+               {known, QStringLiteral("Other Name"), QStringLiteral("D"), QStringLiteral("Warehouse")},
+               {known, QString(), QStringLiteral("D"), QStringLiteral("Shop")},
+               {QStringLiteral(" <<new>> "), name, QStringLiteral("B"), QStringLiteral("Main")}});
+    const int mark = host.log.size();
+    const DocumentPostOutcome outcome = post();
+
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok")}));
+    EXPECT_EQ(outcome.posted, 2);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COMPANYNAME FROM AR_CUSTOMER WHERE CODE = '%1'").arg(known)), QStringLiteral("First Name"));
+    EXPECT_EQ(branches(known), QStringList({QStringLiteral("B Head office"), QStringLiteral("D Warehouse"), QStringLiteral("D Shop")}));
+    // Kestrix numbers the placeholder.
+    const QString numbered = host.sqlValue(QStringLiteral("SELECT CODE FROM AR_CUSTOMER WHERE COMPANYNAME = '%1'").arg(name));
+    EXPECT_FALSE(numbered.isEmpty());
+    EXPECT_FALSE(numbered.contains(QLatin1Char('<')));
+    EXPECT_EQ(branches(numbered), QStringList {QStringLiteral("B Main")});
+    const QStringList log = logSince(mark);
+    EXPECT_EQ(log.value(0), QStringLiteral("Function : PostToAccDRCR..."));
+    EXPECT_TRUE(log.contains(QStringLiteral("Post AR_CUSTOMER - Code : %1 - Ok").arg(known)));
+}
+
+// A customer Kestrix holds already, replaced under auto replace: its header is updated, and its
+// branches are replaced by the file's rows, or, with "No Branch Info..." ticked, kept.
+TEST_F(CompanyPostingTest, AReplacedCustomerKeepsOrReplacesItsBranches)
+{
+    const QString id = code(QStringLiteral("C"));
+    customers({{id, QStringLiteral("Old"), QStringLiteral("B"), QStringLiteral("Old branch")}});
+    ASSERT_EQ(post().posted, 1);
+    switches.autoReplace = true;
+
+    switches.isOpening = true;
+    customers({{id, QStringLiteral("Renamed"), QStringLiteral("B"), QStringLiteral("Ignored")}});
+    ASSERT_EQ(documents().value(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("RR"));
+    EXPECT_EQ(post().posted, 1);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COMPANYNAME FROM AR_CUSTOMER WHERE CODE = '%1'").arg(id)), QStringLiteral("Renamed"));
+    EXPECT_EQ(branches(id), QStringList {QStringLiteral("B Old branch")});
+
+    switches.isOpening = false;
+    customers({{id, QStringLiteral("Renamed"), QStringLiteral("B"), QStringLiteral("New billing")},
+               {id, QString(), QStringLiteral("D"), QStringLiteral("New delivery")}});
+    EXPECT_EQ(post().posted, 1);
+    EXPECT_EQ(branches(id), QStringList({QStringLiteral("B New billing"), QStringLiteral("D New delivery")}));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER WHERE CODE = '%1'").arg(id)), QStringLiteral("1"));
+}
+
+// --- stock values ------------------------------------------------------------------------------
+
+class StockValueTest : public DocumentPostingFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentPostingFixture::SetUp();
+        mapKind(QStringLiteral("GL_STOCK"),
+                {{QStringLiteral("OPENINGSTOCK"), QStringLiteral("OPEN")}, {QStringLiteral("CLOSINGSTOCK"), QStringLiteral("CLOSE")},
+                 {QStringLiteral("BALANCESTOCK"), QStringLiteral("BAL")}},
+                {{QStringLiteral("Project"), QStringLiteral("PROJECT")}, {QStringLiteral("SYear"), QStringLiteral("YEAR")},
+                 {QStringLiteral("SMonth"), QStringLiteral("MONTH")}, {QStringLiteral("Amount"), QStringLiteral("AMOUNT")}});
+        // A stock-value record of its own, so that tests do not meet each other's rows.
+        opening = code(QStringLiteral("OS"));
+        closing = code(QStringLiteral("CS"));
+        balance = code(QStringLiteral("BS"));
+        record = key();
+        exec(QStringLiteral("INSERT INTO GL_STOCK (DOCKEY, OPENINGSTOCK, CLOSINGSTOCK, BALANCESTOCK) VALUES (%1, '%2', '%3', '%4')")
+                 .arg(record)
+                 .arg(opening, closing, balance));
+        project = code(QStringLiteral("P"));
+        exec(QStringLiteral("INSERT INTO PROJECT (CODE, DESCRIPTION) VALUES ('%1', 'Project')").arg(project));
+        exec(QStringLiteral("INSERT INTO GL_STOCKDTL (DTLKEY, DOCKEY, PROJECT, SYEAR, SMONTH, AMOUNT) VALUES (%1, %2, '----', 2026, 1, 10)")
+                 .arg(key())
+                 .arg(record));
+    }
+    // Rows of OPEN, CLOSE, BAL, PROJECT, YEAR, MONTH, AMOUNT; verified.
+    void values(const QList<QStringList> &rows)
+    {
+        load({QStringLiteral("OPEN"), QStringLiteral("CLOSE"), QStringLiteral("BAL"), QStringLiteral("PROJECT"), QStringLiteral("YEAR"),
+              QStringLiteral("MONTH"), QStringLiteral("AMOUNT")},
+             rows);
+        StockValuePoster poster(host.services(), host.server(), *kind, tables(), switches);
+        poster.VerifyGLStk();
+        refused = poster.rowsRefused();
+    }
+    DocumentPostOutcome post()
+    {
+        StockValuePoster poster(host.services(), host.server(), *kind, tables(), switches);
+        return poster.PostToAccGLStk();
+    }
+    QStringList details()
+    {
+        return host.sql(QStringLiteral("SELECT PROJECT || ' ' || SYEAR || '/' || SMONTH || ' ' || CAST(AMOUNT AS INTEGER) FROM GL_STOCKDTL "
+                                       "WHERE DOCKEY = %1 ORDER BY SYEAR, SMONTH, PROJECT")
+                            .arg(record));
+    }
+
+    QString opening, closing, balance, project;
+    int record = 0;
+    bool refused = false;
+};
+
+TEST_F(StockValueTest, AmountsGoIntoTheRecordOfTheirOpeningStockByProjectAndPeriod)
+{
+    const QString year = QStringLiteral("2026");
+    values({{opening, closing, balance, QString(), year, QStringLiteral("1"), QStringLiteral("99")},        // duplicate of "----"
+            {opening, closing, balance, project, year, QStringLiteral("2"), QStringLiteral("50")},
+            {QStringLiteral("NOSUCH"), closing, balance, project, year, QStringLiteral("2"), QStringLiteral("1")},
+            {opening, QStringLiteral("BAD"), balance, QString(), year, QStringLiteral("3"), QStringLiteral("7")},
+            {QString(), closing, balance, project, year, QStringLiteral("4"), QStringLiteral("8")},
+            {opening, closing, QStringLiteral("BAD"), project, year, QStringLiteral("5"), QStringLiteral("9")}});
+
+    EXPECT_EQ(rowStatuses(), QStringList({QStringLiteral("Duplicate GL Stock Detail..."), QStringLiteral("Ok"),
+                                           QStringLiteral("Invalid Opening Stock Code"), QStringLiteral("Invalid Closing Stock Code"),
+                                           QStringLiteral("Empty Opening Stock Code"), QStringLiteral("Invalid B/S Stock Code")})
+                                  .join(QLatin1Char('|')));
+    EXPECT_EQ(documents(), QStringList({QStringLiteral("1|T|IM||%1|%2|").arg(opening).arg(record), QStringLiteral("2|T|IM||NOSUCH||")}));
+    EXPECT_TRUE(refused);
+
+    const DocumentPostOutcome outcome = post();
+
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Fail")}));
+    EXPECT_EQ(outcome.unticked, 1);
+    // The entry's rows are all taken, unticked ones too; the duplicate is passed over.
+    EXPECT_EQ(details(), QStringList({QStringLiteral("---- 2026/1 10"), QStringLiteral("%1 2026/2 50").arg(project),
+                                      QStringLiteral("---- 2026/3 7"), QStringLiteral("%1 2026/5 9").arg(project)}));
+}
+
+TEST_F(StockValueTest, UnderAutoReplaceADuplicateOverwritesTheRowItMatches)
+{
+    switches.autoReplace = true;
+    values({{opening, closing, balance, QString(), QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("99")},
+            {opening, QStringLiteral("BAD"), balance, QStringLiteral("----"), QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("5")}});
+    EXPECT_EQ(cell(0, QStringLiteral("Checked")), QStringLiteral("T"));
+    // A duplicate that has another fault is not turned into a replacement.
+    EXPECT_EQ(cell(1, QStringLiteral("Checked")), QStringLiteral("F"));
+    EXPECT_EQ(documents().value(0).section(QLatin1Char('|'), 0, 2), QStringLiteral("1|T|RR"));
+
+    EXPECT_EQ(post().posted, 1);
+    // Both rows match the same detail row: the later one is written last.
+    EXPECT_EQ(details(), QStringList {QStringLiteral("---- 2026/1 5")});
+}
+
+} // namespace
