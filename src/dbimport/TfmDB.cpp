@@ -308,6 +308,17 @@ void TfmDB::addDbGridTools(QMenu *menu)
     menu->insertAction(first, FindText);
     menu->insertSeparator(first);
     connect(FindText, &QAction::triggered, this, [this] { MessageLayer::runAction(this, [this] { FindTextClick(); }); });
+    // The marking filters and the search share one filter: choosing one of them ends the search.
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name != QLatin1String("ShowCheckedOnly1") && name != QLatin1String("ShowUnCheckedOnly1") && name != QLatin1String("ShowAll1"))
+            continue;
+        connect(action, &QAction::triggered, this, [this] {
+            FindText->setChecked(false);
+            if (cdsData.active())
+                cdsData.setFilterFunction({});
+        });
+    }
 }
 
 void TfmDB::actRemCommaClick()

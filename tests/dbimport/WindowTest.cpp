@@ -377,6 +377,17 @@ TEST_F(DbWindow, DataGridPopupHasTheRemovalsAndFindText)
     w->FindText->setChecked(false);
     w->FindTextClick();
     EXPECT_EQ(w->cdsData.recordCount(), 3);
+
+    // A marking filter takes the search's place.
+    w->cdsData.setCell(2, w->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("F"));
+    w->FindText->setChecked(true);
+    w->FindTextClick();
+    ASSERT_EQ(w->cdsData.recordCount(), 2);
+    w->findChild<QAction *>(QStringLiteral("ShowUnCheckedOnly1"))->trigger();
+    EXPECT_FALSE(w->FindText->isChecked());
+    EXPECT_EQ(w->cdsData.recordCount(), 1);
+    w->findChild<QAction *>(QStringLiteral("ShowAll1"))->trigger();
+    EXPECT_EQ(w->cdsData.recordCount(), 3);
 }
 
 } // namespace
