@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -133,15 +134,26 @@ QStringList PatchRunner::DownloadPatch(const QString &link)
         QFile::remove(archivePath);
         return {};
     }
-    checkSignature(url, archivePath);
+    // What is unpacked is the very bytes the signature was checked over.
+    const QByteArray archive = checkSignature(url, archivePath);
 
-    QStringList scripts;
-    {
-        const ZipArchive zip(archivePath);
-        checkEntriesStayInside(zip, m_settings.folder);
-        zip.extractAll(m_settings.folder);
-        scripts = CollectPatchScripts(zip, m_settings.folder);
+    const auto unpacking = [](const AppError &error) {
+        return AppError(QStringLiteral("The patch archive cannot be unpacked: %1").arg(error.message()));
+    };
+    std::unique_ptr<ZipArchive> zip;
+    try {
+        zip = std::make_unique<ZipArchive>(archive);
+    } catch (const AppError &error) {
+        throw unpacking(error);
     }
+    checkEntriesStayInside(*zip, m_settings.folder);
+    try {
+        zip->extractAll(m_settings.folder);
+    } catch (const AppError &error) {
+        throw unpacking(error);
+    }
+    QStringList scripts = CollectPatchScripts(*zip, m_settings.folder);
+    zip.reset();
     QFile::remove(archivePath);
     scripts.erase(std::remove_if(scripts.begin(), scripts.end(), [](const QString &path) { return !QFileInfo(path).isFile(); }),
                   scripts.end());
@@ -149,10 +161,12 @@ QStringList PatchRunner::DownloadPatch(const QString &link)
 }
 
 // The archive is refused, and deleted, unless the publisher's key verifies the signature beside it.
-void PatchRunner::checkSignature(const QUrl &url, const QString &archivePath)
+QByteArray PatchRunner::checkSignature(const QUrl &url, const QString &archivePath)
 {
-    const auto refuse = [&](const QString &why) {
+    const auto refuse = [&](QString why) {
         QFile::remove(archivePath);
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
         throw AppError(QStringLiteral("The patch archive failed its integrity check: %1. Nothing was unpacked or run.").arg(why));
     };
     QUrl signatureUrl = url;
@@ -175,10 +189,11 @@ void PatchRunner::checkSignature(const QUrl &url, const QString &archivePath)
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read %1: %2").arg(archivePath, archive.errorString()));
-    if (!PatchSignature::verify(archive.readAll(), signature.data(), m_settings.publicKey)) {
-        archive.close();
+    const QByteArray bytes = archive.readAll();
+    archive.close();
+    if (!PatchSignature::verify(bytes, signature.data(), m_settings.publicKey))
         refuse(QStringLiteral("its signature does not match the publisher's key"));
-    }
+    return bytes;
 }
 
 void PatchRunner::runScriptFile(const QString &path)

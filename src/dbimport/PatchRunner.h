@@ -54,7 +54,7 @@ public:
     static QUrl resolveLink(const QString &link, const QString &downloadUrl);
 
 private:
-    void checkSignature(const QUrl &url, const QString &archivePath);
+    QByteArray checkSignature(const QUrl &url, const QString &archivePath); // the archive's bytes
     void runScriptFile(const QString &path);
 
     QSqlDatabase m_db;

@@ -277,7 +277,7 @@ TEST_F(PatchRunnerTest, ScriptFilesThatCannotRun)
     // A signed file that is not an archive: the unpacking error, the download stays.
     const QByteArray junk("this is not a zip archive");
     link = publishBytes(QStringLiteral("junk.zip"), junk, PatchTestKit::sign(key.get(), junk));
-    EXPECT_FALSE(errorOf([&] { runner().run(link.toString()); }).isEmpty());
+    EXPECT_TRUE(errorOf([&] { runner().run(link.toString()); }).startsWith(QStringLiteral("The patch archive cannot be unpacked: ")));
     EXPECT_EQ(documentsFiles(), QStringList{QStringLiteral("_Patch.zip")});
 }
 
