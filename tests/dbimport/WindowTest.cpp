@@ -297,6 +297,43 @@ TEST_F(DbWindow, TheStandInReadsWhatTheWindowWroteBesideIt)
     EXPECT_EQ(answer.asString(0), QStringLiteral("K1"));
 }
 
+TEST_F(DbWindow, DeleteExistingDataAsksOnceAndGoesByTheAnswer)
+{
+    const struct {
+        const char *code;
+        QMessageBox::StandardButton answer;
+        QStringList branches;
+    } cases[] = {
+        {"DC1", QMessageBox::NoToAll, {QStringLiteral("New A"), QStringLiteral("New B")}},
+        {"DC2", QMessageBox::YesToAll, {QStringLiteral("New A"), QStringLiteral("New B"), QStringLiteral("Old")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromLatin1(c.code);
+        {
+            DbConnection seeding;
+            seeding.open(QString(), company().location().path, QString());
+            DbTest::exec(seeding, QStringLiteral("INSERT INTO AR_CUSTOMER (CODE) VALUES (?)"), {code});
+            DbTest::exec(seeding, QStringLiteral("INSERT INTO AR_CUSTOMERBRANCH (DTLKEY, CODE, BRANCHTYPE, BRANCHNAME) VALUES (GEN_ID(AR_CUSTOMERBRANCH, 1), ?, 'B', 'Old')"),
+                         {code});
+        }
+        auto w = connected(QStringLiteral("AR_CUSTOMERBRANCH"), QStringLiteral("Maintain Customer - Branch..."));
+        load(*w, QStringLiteral("branches.csv"), {QStringLiteral("Code"), QStringLiteral("BranchType"), QStringLiteral("BranchName")},
+             {{code, QStringLiteral("B"), QStringLiteral("New A")}, {code, QStringLiteral("B"), QStringLiteral("New B")}});
+        w->cxBtnVerifyClick();
+        ASSERT_EQ(cell(*w, QStringLiteral("Status"), 1), QStringLiteral("Ok"));
+        w->cbDelDest->setChecked(true);
+        deleteAnswer = c.answer;
+        boxes.clear();
+        w->cxBtnPostClick();
+        EXPECT_EQ(boxes, QStringList({QStringLiteral("You are about to Delete the Existing Data. \\rDo you want to cancel the operation now?"),
+                                      QStringLiteral("Record(s) successfully posted to database")}));
+        DbConnection reading;
+        reading.open(QString(), company().location().path, QString());
+        EXPECT_EQ(DbTest::column(reading, QStringLiteral("SELECT BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = ? ORDER BY BRANCHNAME"), {code}), c.branches);
+    }
+}
+
 TEST_F(DbWindow, TemplateSavedByVerificationLoadsAfterGetData)
 {
     auto w = connected(QStringLiteral("ST_ITEM_CATEGORY"), QStringLiteral("Maintain Stock Item - Category..."));
