@@ -98,7 +98,6 @@ void TfmDuplicate::buildControls()
     m_sourceModel->setReadOnlyFields({QStringLiteral("SEQ"), QStringLiteral("SOURCEFIELD")});
     cxGridSource->setModel(m_sourceModel);
     cxGridSource->setItemDelegateForColumn(1, new CheckBoxDelegate(cxGridSource));
-    cxGridSource->setColumnHidden(0, true);
     cxGridSource->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGridSource->setSelectionMode(QAbstractItemView::SingleSelection);
     cxGridSource->horizontalHeader()->setStretchLastSection(true);
@@ -241,6 +240,8 @@ void TfmDuplicate::afterLoad()
     cdsData.enableControls();
     cdsData.first();
     DuplicateRows::fillFieldList(cdsSource, cdsData);
+    // The list's place numbers order the key; the user moves rows with the arrows instead.
+    cxGridSource->setColumnHidden(cdsSource.fieldIndex(QStringLiteral("Seq")), true);
     cxGridSource->resizeColumnToContents(1);
     showRows();
     frSEFT->setToValue(lMax);

@@ -155,6 +155,7 @@ void TfmSRToColumns::buildControls()
     seColumns->setValue(4);
     seColumns->setToolTip(QStringLiteral("Nos. of Columns To split"));
     seColumns->setEnabled(false);
+    seColumns->setMaximumWidth(90);
     lbColumns->setBuddy(seColumns);
     steps->addWidget(seColumns, 1, 1);
 
@@ -181,6 +182,7 @@ void TfmSRToColumns::buildControls()
     DBTV->setModel(m_model);
     DBTV->verticalHeader()->setDefaultSectionSize(22);
     outer->addWidget(DBTV, 1);
+    lbStep4->setBuddy(DBTV);
     connect(DBTV->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRow(); });
 
     lbCount = new QLabel(this);
