@@ -280,4 +280,95 @@ TEST_F(DocumentPostingTest, ARefusedDocumentInTheMiddleLeavesTheOthersPosted)
                                        "1 could not be saved: the log gives the reason."));
 }
 
+// What verification resolved is what the lines and the cash book's header get: without a unit
+// the item's unit, the one its barcode names or its base unit; the payment method a bank's name
+// names.
+TEST_F(DocumentPostingTest, ResolvedItemsUnitsAndPaymentMethodsAreWritten)
+{
+    const QString barcoded = item();
+    exec(QStringLiteral("INSERT INTO ST_ITEM_UOM (CODE, UOM, RATE, ISBASE) VALUES ('%1', 'BOX', 12, 0)").arg(barcoded));
+    const QString barcode = code(QStringLiteral("BC"));
+    exec(QStringLiteral("INSERT INTO ST_ITEM_BARCODE (AUTOKEY, CODE, UOM, BARCODE) VALUES (%1, '%2', 'BOX', '%3')").arg(key()).arg(barcoded, barcode));
+    const QString plain = item(QStringLiteral("PCS"));
+    mapKind(QStringLiteral("SL_IV"),
+            {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}, {QStringLiteral("Code"), QStringLiteral("CODE")}},
+            {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")}});
+    const QString c = customer(), number = code(QStringLiteral("IV"));
+    const QString date = QStringLiteral("01/08/2026");
+    load(kColumns.mid(0, 6), {{number, date, c, QString(), barcode, QStringLiteral("1")},
+                              {number, date, c, QString(), barcoded, QStringLiteral("1")},
+                              {number, date, c, QString(), plain, QStringLiteral("1")}});
+    verify();
+    ASSERT_EQ(rowStatuses(), QStringLiteral("Ok|Ok|Ok"));
+    post();
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT D.ITEMCODE || ' ' || D.UOM FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
+                                      "WHERE M.DOCNO = '%1' ORDER BY D.SEQ")
+                           .arg(number)),
+              QStringList({barcoded + QStringLiteral(" BOX"), barcoded + QStringLiteral(" UNIT"), plain + QStringLiteral(" PCS")}));
+
+    exec(QStringLiteral("UPDATE GL_ACC SET DESCRIPTION2 = 'Bank of the test' WHERE CODE = '310-000'"));
+    cdsDocNo.clear();
+    mapKind(QStringLiteral("GL_PV"),
+            {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")},
+             {QStringLiteral("PaymentMethod"), QStringLiteral("PM")}},
+            {{QStringLiteral("Code"), QStringLiteral("ACCOUNT")}, {QStringLiteral("Amount"), QStringLiteral("AMOUNT")}});
+    const QString voucher = code(QStringLiteral("PV"));
+    load(kColumns.mid(0, 9), {{voucher, date, {}, QStringLiteral("Bank of the test"), {}, {}, {}, QStringLiteral("900-000"), QStringLiteral("25")}});
+    verify();
+    ASSERT_EQ(rowStatuses(), QStringLiteral("Ok"));
+    post();
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT PAYMENTMETHOD FROM GL_CB WHERE DOCNO = '%1'").arg(voucher)), QStringLiteral("310-000"));
+}
+
+// Opening transactions are headers alone: no line is written, the tax and amounts neither.
+TEST_F(DocumentPostingTest, AnOpeningTransactionIsSavedAsItsHeaderAlone)
+{
+    mapKind(QStringLiteral("AR_IV"),
+            {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}, {QStringLiteral("Code"), QStringLiteral("CODE")}},
+            {{QStringLiteral("Amount"), QStringLiteral("AMOUNT")}});
+    switches.isOpening = true;
+    const QString c = customer(), number = code(QStringLiteral("OB"));
+    load(kColumns.mid(0, 9), {{number, QStringLiteral("01/01/2026"), c, {}, {}, {}, {}, {}, QStringLiteral("500")}});
+    verify();
+    EXPECT_EQ(post().posted, 1);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT CODE FROM AR_IV WHERE DOCNO = '%1'").arg(number)), c);
+    EXPECT_EQ(lines(QStringLiteral("AR_IV"), number, QStringLiteral("AMOUNT")), QStringLiteral("0/0"));
+}
+
+// The record range counts documents by Seq; a number given as the placeholder is numbered by
+// Kestrix, one that only contains it is written as read.
+TEST_F(DocumentPostingTest, TheRangeCountsDocumentsAndThePlaceholderIsNumbered)
+{
+    mapKind(QStringLiteral("GL_JE"), {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}},
+            {{QStringLiteral("Code"), QStringLiteral("ACCOUNT")}, {QStringLiteral("LocalDR"), QStringLiteral("DR")},
+             {QStringLiteral("LocalCR"), QStringLiteral("CR")}, {QStringLiteral("DR"), QStringLiteral("DR")}, {QStringLiteral("CR"), QStringLiteral("CR")},
+             {QStringLiteral("Description"), QStringLiteral("PM")}});
+    const QString skipped = code(QStringLiteral("JE")), quoted = QStringLiteral("x<<NEW>>") + code(QString());
+    const QString mark = code(QStringLiteral("MARK"));
+    const QString date = QStringLiteral("01/09/2026");
+    const auto journal = [&](const QString &number) {
+        return QList<QStringList> {{number, date, {}, mark, {}, {}, {}, QStringLiteral("900-000"), {}, QStringLiteral("5"), QStringLiteral("0")},
+                                   {number, date, {}, mark, {}, {}, {}, QStringLiteral("500-000"), {}, QStringLiteral("0"), QStringLiteral("5")}};
+    };
+    load(kColumns, journal(skipped) + journal(QStringLiteral(" <<new>> ")) + journal(quoted));
+    verify();
+    DocumentPosting poster(host.services(), host.server(), *kind, tables(), switches);
+    poster.setRange(2, 3);
+    int total = 0;
+    poster.progress() = [&](int, int all) { total = all; };
+    const DocumentPostOutcome outcome = poster.PostToAcc();
+
+    EXPECT_EQ(outcome.documents, 2);
+    EXPECT_EQ(total, 3);
+    EXPECT_EQ(statuses(), QStringList({QString(), QStringLiteral("Ok"), QStringLiteral("Ok")}));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM GL_JE WHERE DOCNO = '%1'").arg(skipped)), QStringLiteral("0"));
+    const QStringList numbers = host.sql(QStringLiteral("SELECT DISTINCT M.DOCNO FROM GL_JE M JOIN GL_JEDTL D ON D.DOCKEY = M.DOCKEY "
+                                                        "WHERE D.DESCRIPTION = '%1'")
+                                             .arg(mark));
+    ASSERT_EQ(numbers.size(), 2);
+    EXPECT_TRUE(numbers.contains(quoted));
+    for (const QString &number : numbers)
+        EXPECT_FALSE(number.contains(QLatin1String("<<"), Qt::CaseInsensitive) && number != quoted) << number.toStdString();
+}
+
 } // namespace
