@@ -9,6 +9,7 @@
 #include "ImportServices.h"
 #include "InstallConfig.h"
 #include "ReaderLimits.h"
+#include "ServiceFunctions.h"
 #include "LockKeys.h"
 #include "MainAutoImpHost.h"
 #include "MainAutoRunHost.h"
@@ -88,6 +89,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     m_autoImpHost = std::make_unique<MainAutoImpHost>(*this);
     m_autoRunHost = std::make_unique<MainAutoRunHost>(*this);
     m_autoRun = std::make_unique<AutoRun>(*m_autoRunHost);
+    m_serviceFunctions = std::make_unique<ServiceFunctions>(*this);
 
     buildClientArea();
     buildStatusBar();
@@ -321,6 +323,8 @@ void TfmMain::buildClientArea()
     lbWarning = new QLabel(QStringLiteral("!!! WARNING !!!"), mdiArea->viewport());
     lbWarning->setObjectName(QStringLiteral("lbWarning"));
     lbWarning->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold; color: #c00000;"));
+    lbPlsBackup->installEventFilter(this);
+    lbWarning->installEventFilter(this);
     for (QLabel *label : {lbWarning, lbPlsBackup, Label2}) {
         label->setAlignment(Qt::AlignCenter);
         background->addWidget(label, 0, Qt::AlignHCenter);
@@ -389,10 +393,15 @@ void TfmMain::buildStatusBar()
 
 bool TfmMain::eventFilter(QObject *watched, QEvent *e)
 {
-    // A record-kind menu shows as soon as a window puts its first item into it.
-    if (e->type() == QEvent::ActionAdded) {
-        if (auto *menu = qobject_cast<QMenu *>(watched))
-            menu->menuAction()->setVisible(true);
+    // A label in the hidden phase of its blink takes no double-click.
+    if (e->type() == QEvent::MouseButtonDblClick && (watched == lbPlsBackup || watched == lbWarning)) {
+        if (!static_cast<QWidget *>(watched)->isHidden()) {
+            if (watched == lbPlsBackup)
+                MessageLayer::runAction(this, [this] { m_serviceFunctions->lbPlsBackupDblClick(); });
+            else
+                MessageLayer::runAction(this, [this] { m_serviceFunctions->lbWarningDblClick(); });
+        }
+        return true;
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -451,7 +460,6 @@ void TfmMain::buildMenus()
     large->setObjectName(QStringLiteral("dxbb1024"));
     connect(large, &QAction::triggered, this, [this] { ResizeMainWindow(1024, 768); });
 
-    // Menus of the import windows; each shows once a window adds its items to it.
     const QList<QPair<QString, QString>> kindMenus = {
         {QStringLiteral("dxbsi_GL"), QStringLiteral("&GL")},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("&Customer")},
@@ -461,11 +469,8 @@ void TfmMain::buildMenus()
         {QStringLiteral("dxbsi_Stock"), QStringLiteral("Stoc&k")},
         {QStringLiteral("dxbsi_Production"), QStringLiteral("Production")},
     };
-    for (const auto &[name, caption] : kindMenus) {
-        QMenu *menu = addMenu(name, caption);
-        menu->menuAction()->setVisible(false);
-        menu->installEventFilter(this);
-    }
+    for (const auto &[name, caption] : kindMenus)
+        addMenu(name, caption);
 
     QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));
     addWindowItems();
@@ -529,9 +534,12 @@ ImportHost &TfmMain::importHost()
 void TfmMain::openWindow(const WindowMenuItem &item)
 {
     IsMaster = item.isMaster;
-    ATagType = item.tagType;
     lCaption = item.windowCaption;
-    lBizType = item.bizType;
+    // A data tool has no BizType: the one before it stays, as does the tag of a direct database item.
+    if (!item.bizType.isEmpty())
+        lBizType = item.bizType;
+    if (item.window == WindowMenuItem::Window::DB)
+        ATagType = item.tagType;
     if (item.setsIsClrData)
         IsClrData = 1;
     AddChildWindow(WindowFactory::create(item.window, *m_importHost));

@@ -26,6 +26,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class QToolButton;
+class ServiceFunctions;
 
 // What start-up takes from outside; tests give a temporary program tree and documents folder.
 struct StartupContext
@@ -88,6 +89,8 @@ public:
     void actAutoKOClick();
     void PopupMenu4Popup();
     void ClearBizTypeOptions(const QString &prefix);
+    // The hidden functions behind double-clicks on lbPlsBackup and lbWarning.
+    ServiceFunctions &serviceFunctions() { return *m_serviceFunctions; }
     // The Help menu's box when the installation names no address for the page.
     static QString missingWebAddressText(const QString &key, const QString &installFile);
 
@@ -115,7 +118,8 @@ public:
     // --- what the import windows are given ---
     ImportServices &services() { return *m_services; }
     ImportHost &importHost();
-    // Hands the item's caption and BizType to a new import window and shows it.
+    // Hands the item's caption, BizType (record kinds only) and flags (ATagType: direct database
+    // items only) to a new window and shows it; the fields an item does not set keep their values.
     void openWindow(const struct WindowMenuItem &item);
 
     // --- components ---
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<MainAutoImpHost> m_autoImpHost;
     std::unique_ptr<MainAutoRunHost> m_autoRunHost;
     std::unique_ptr<AutoRun> m_autoRun;
+    std::unique_ptr<ServiceFunctions> m_serviceFunctions;
     bool m_auto = false;
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;
