@@ -82,6 +82,24 @@ TEST_F(CompanyPostingTest, AReplacedCustomerKeepsOrReplacesItsBranches)
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER WHERE CODE = '%1'").arg(id)), QStringLiteral("1"));
 }
 
+// The must-map marker is no value: a customer whose mapped name cell is empty (the name's default
+// being the marker) is not saved, and the next customer is.
+TEST_F(CompanyPostingTest, TheMustMapMarkerNeverReachesKestrix)
+{
+    const QString empty = code(QStringLiteral("C")), named = code(QStringLiteral("C"));
+    customers({{empty, QString(), QStringLiteral("B"), QStringLiteral("Branch")},
+               {named, QStringLiteral("Named"), QStringLiteral("B"), QStringLiteral("Branch")}});
+    const int mark = host.log.size();
+    const DocumentPostOutcome outcome = post();
+
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Fail"), QStringLiteral("Ok")}));
+    EXPECT_EQ(outcome.refused, 1);
+    EXPECT_TRUE(logSince(mark).contains(QStringLiteral("Error Post : Message AR_CUSTOMER - Code : %1 - COMPANYNAME - Mapping Field can't be empty").arg(empty)));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER WHERE COMPANYNAME = '%1' OR CODE = '%2'")
+                                .arg(QString(DocumentFieldRules::MustMapMarker).replace(QStringLiteral("'"), QStringLiteral("''")), empty)),
+              QStringLiteral("0"));
+}
+
 // --- stock values ------------------------------------------------------------------------------
 
 class StockValueTest : public DocumentPostingFixture
