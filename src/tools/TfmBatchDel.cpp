@@ -15,7 +15,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,7 +24,6 @@
 namespace {
 
 const QString kCountText = QStringLiteral("Record Count : ");
-const QString kOpenSelected = QStringLiteral("OpenSelectedFile");
 
 } // namespace
 
@@ -138,13 +136,8 @@ void TfmBatchDel::buildControls()
 void TfmBatchDel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame || !frame->systemMenu() || frame->systemMenu()->findChild<QAction *>(kOpenSelected))
-        return;
-    frame->systemMenu()->addSeparator();
-    QAction *open = frame->systemMenu()->addAction(QStringLiteral("Open Selected File..."));
-    open->setObjectName(kOpenSelected);
-    connect(open, &QAction::triggered, this, [this] { host.services().OpnSelectedFile(xFileName); });
+    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+    ToolWindowSupport::addOpenSelectedFile(this, [this] { host.services().OpnSelectedFile(xFileName); });
 }
 
 void TfmBatchDel::keyPressEvent(QKeyEvent *event)

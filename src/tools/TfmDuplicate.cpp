@@ -50,6 +50,12 @@ TfmDuplicate::~TfmDuplicate()
     delete DBTV;
 }
 
+void TfmDuplicate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+}
+
 void TfmDuplicate::buildControls()
 {
     auto *outer = new QVBoxLayout(this);

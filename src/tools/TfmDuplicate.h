@@ -61,6 +61,9 @@ public:
     QTableView *DBTV = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void run(const std::function<void()> &work);

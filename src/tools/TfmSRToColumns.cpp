@@ -112,6 +112,12 @@ void TfmSRToColumns::GetParameters(const QString &ACap, int AType)
     cxBtnExecute->setText(text.execute);
 }
 
+void TfmSRToColumns::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+}
+
 void TfmSRToColumns::buildControls()
 {
     auto *outer = new QVBoxLayout(this);

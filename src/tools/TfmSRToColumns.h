@@ -66,6 +66,9 @@ public:
     QLabel *lbCount = nullptr;
     QTableView *DBTV = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildControls();
     void run(const std::function<void()> &work);

@@ -5,10 +5,56 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QEvent>
 #include <QInputDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace ToolWindowSupport {
+
+namespace {
+
+// The system-menu command of "Open Selected File...", as the import windows number it.
+constexpr int kOpenSelectedFileCommand = 544594;
+constexpr const char *kWatched = "kxKeepsClientArea";
+
+class MaximiseWatch : public QObject
+{
+public:
+    MaximiseWatch(ImportHost &host, QMdiSubWindow *frame)
+        : QObject(frame)
+        , m_host(host)
+        , m_frame(frame)
+    {
+        frame->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_frame && event->type() == QEvent::WindowStateChange && m_frame->isMaximized())
+            QTimer::singleShot(0, this, [this] { fit(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const QRect area = m_host.mdiClientRect();
+        if (area.isEmpty())
+            return;
+        if (m_frame->isMaximized())
+            m_frame->showNormal();
+        if (m_frame->geometry() != area)
+            m_frame->setGeometry(area);
+    }
+
+    ImportHost &m_host;
+    QMdiSubWindow *m_frame;
+};
+
+} // namespace
 
 QString dialogFilter(const QString &filter)
 {
@@ -62,6 +108,31 @@ void registerWindow(ImportHost &host, QWidget *window, const QString &caption)
     window->setWindowTitle(caption);
     window->setMinimumSize(800, 480);
     host.addWindow(caption, window);
+}
+
+void keepMaximisedInClientArea(ImportHost &host, QWidget *window)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!frame || frame->property(kWatched).toBool())
+        return;
+    frame->setProperty(kWatched, true);
+    new MaximiseWatch(host, frame);
+}
+
+void addOpenSelectedFile(QWidget *window, const std::function<void()> &open)
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    if (!frame || !frame->systemMenu())
+        return;
+    QMenu *menu = frame->systemMenu();
+    for (const QAction *action : menu->actions()) {
+        if (action->data().toInt() == kOpenSelectedFileCommand)
+            return;
+    }
+    menu->addSeparator();
+    QAction *item = menu->addAction(QStringLiteral("Open Selected File..."));
+    item->setData(kOpenSelectedFileCommand);
+    QObject::connect(item, &QAction::triggered, window, open);
 }
 
 } // namespace ToolWindowSupport

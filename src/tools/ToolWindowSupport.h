@@ -37,4 +37,12 @@ bool isTextFile(const QString &fileName);
 // window freed when it is closed.
 void registerWindow(ImportHost &host, QWidget *window, const QString &caption);
 
+// Called when the window is shown: once it stands in an MDI frame, maximising the frame makes it
+// fill the main window's client area as a normal child instead (a maximised child would take
+// over the main window's caption and menu bar).
+void keepMaximisedInClientArea(ImportHost &host, QWidget *window);
+
+// The frame's system menu gets "Open Selected File..." once, running open.
+void addOpenSelectedFile(QWidget *window, const std::function<void()> &open);
+
 } // namespace ToolWindowSupport

@@ -11,8 +11,13 @@
 #include "TfmBatchDel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -289,6 +294,33 @@ TEST_F(BatchDeleteTest, SupplierDocumentsAreFoundByNumberAndCode)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("Code")));
     EXPECT_TRUE(cell(*bare, 0, QStringLiteral("Status")).isEmpty());
+}
+
+TEST_F(BatchDeleteTest, AsAnMdiChildItFillsTheClientAreaAndOffersTheOpenCommandOnce)
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *w = new TfmBatchDel(host);
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    host.clientRect = area.viewport()->rect();
+    frame->show();
+    frame->hide();
+    frame->show();
+    int openItems = 0;
+    for (const QAction *action : frame->systemMenu()->actions())
+        openItems += action->text() == QLatin1String("Open Selected File...") ? 1 : 0;
+    EXPECT_EQ(openItems, 1);
+
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), host.clientRect);
+
+    frame->close(); // frees the window, which leaves the window list
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.windows.isEmpty());
 }
 
 } // namespace

@@ -5,10 +5,16 @@
 #include "SourceLoad.h"
 #include "TestPaths.h"
 #include "TfmDuplicate.h"
+#include "TfrSpinEditFromTo.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMap>
 #include <QPushButton>
 #include <QSet>
@@ -241,6 +247,51 @@ TEST_F(DuplicateCheckTest, WindowListAndSize)
     EXPECT_FALSE(window->cxBtnGetData->isEnabled());
     window.reset();
     EXPECT_TRUE(host.windows.isEmpty());
+}
+
+TEST_F(DuplicateCheckTest, AsAnMdiChildItFillsTheClientAreaWithoutTheOpenCommand)
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    QMdiSubWindow *frame = area.addSubWindow(window.release());
+    host.clientRect = area.viewport()->rect();
+    frame->show();
+    for (const QAction *action : frame->systemMenu()->actions())
+        EXPECT_NE(action->text(), QStringLiteral("Open Selected File..."));
+    frame->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), host.clientRect);
+    frame->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.windows.isEmpty());
+}
+
+// The direct load's record range counts from 1 in the table and numbers the rows it takes from 1.
+TEST_F(DuplicateCheckTest, TheSplitRecordRangeOfADirectLoad)
+{
+    const struct {
+        int from;
+        int to;
+        int rows;
+    } cases[] = {{5, 7, 3}, {9, 4, 1}};
+    for (const auto &c : cases) {
+        window->openDirect(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
+        window->cxCBTable->setCurrentIndex(window->cxCBTable->findText(QStringLiteral("Customers")));
+        window->frSEFT->SplitRecord->setChecked(true);
+        window->frSEFT->setFromValue(c.from);
+        window->frSEFT->setToValue(c.to);
+        window->cxBtnGetDataClick();
+        ASSERT_EQ(window->cdsData.recordCount(), c.rows) << c.from << "-" << c.to;
+        EXPECT_EQ(window->cdsData.cellText(c.rows - 1, window->cdsData.fieldIndex(QStringLiteral("Seq"))), QString::number(c.rows));
+    }
+    // The fifth customer of the table comes first.
+    window->frSEFT->setFromValue(5);
+    window->frSEFT->setToValue(5);
+    window->cxBtnGetDataClick();
+    EXPECT_EQ(window->cdsData.cellText(0, window->cdsData.fieldIndex(QStringLiteral("CustomerID"))), QStringLiteral("BERGS"));
 }
 
 } // namespace
