@@ -11,14 +11,14 @@ class CompanyPostingTest : public DocumentPostingFixture
 protected:
     void customers(const QList<QStringList> &rows) // CODE, NAME, BTYPE, BNAME
     {
-        isMasterFile();
+        isMasterFile(QStringLiteral("AR_CUSTOMER"));
         load({QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("BTYPE"), QStringLiteral("BNAME")}, rows);
         verify();
     }
-    void isMasterFile()
+    void isMasterFile(const QString &bizType)
     {
         cdsDocNo.clear();
-        mapKind(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("CompanyName"), QStringLiteral("NAME")}},
+        mapKind(bizType, {{QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("CompanyName"), QStringLiteral("NAME")}},
                 {{QStringLiteral("BranchType"), QStringLiteral("BTYPE")}, {QStringLiteral("BranchName"), QStringLiteral("BNAME")}});
     }
     DocumentPostOutcome post()
@@ -26,36 +26,44 @@ protected:
         CompanyPoster poster(host.services(), host.server(), *kind, tables(), switches);
         return poster.PostToAccDRCR();
     }
-    QStringList branches(const QString &customer)
+    QStringList branches(const QString &customer, const QString &table = QStringLiteral("AR_CUSTOMER"))
     {
-        return host.sql(QStringLiteral("SELECT BRANCHTYPE || ' ' || BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = '%1' ORDER BY DTLKEY").arg(customer));
+        return host.sql(QStringLiteral("SELECT BRANCHTYPE || ' ' || BRANCHNAME FROM %1BRANCH WHERE CODE = '%2' ORDER BY DTLKEY").arg(table, customer));
     }
 };
 
-TEST_F(CompanyPostingTest, ACustomerTakesItsHeaderFromTheFirstRowAndABranchPerRow)
+// Customers and suppliers alike: one record per code with the first row's header and a branch per
+// row in the rows' order; a placeholder code is numbered by Kestrix.
+TEST_F(CompanyPostingTest, ARecordTakesItsHeaderFromTheFirstRowAndABranchPerRow)
 {
-    const QString known = code(QStringLiteral("C"));
-    const QString name = code(QStringLiteral("NEWNAME"));
     switches.automatic = true;
-    customers({{known, QStringLiteral("First Name"), QStringLiteral("B"), QStringLiteral("Head office")},
-               {known, QStringLiteral("Other Name"), QStringLiteral("D"), QStringLiteral("Warehouse")},
-               {known, QString(), QStringLiteral("D"), QStringLiteral("Shop")},
-               {QStringLiteral(" <<new>> "), name, QStringLiteral("B"), QStringLiteral("Main")}});
-    const int mark = host.log.size();
-    const DocumentPostOutcome outcome = post();
+    for (const char *kindName : {"AR_CUSTOMER", "AP_SUPPLIER"}) {
+        const QString bizType = QLatin1String(kindName);
+        SCOPED_TRACE(kindName);
+        const QString known = code(QStringLiteral("K"));
+        const QString name = code(QStringLiteral("NEWNAME"));
+        isMasterFile(bizType);
+        load({QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("BTYPE"), QStringLiteral("BNAME")},
+             {{known, QStringLiteral("First Name"), QStringLiteral("B"), QStringLiteral("Head office")},
+              {known, QStringLiteral("Other Name"), QStringLiteral("D"), QStringLiteral("Warehouse")},
+              {known, QString(), QStringLiteral("D"), QStringLiteral("Shop")},
+              {QStringLiteral(" <<new>> "), name, QStringLiteral("B"), QStringLiteral("Main")}});
+        verify();
+        const int mark = host.log.size();
+        const DocumentPostOutcome outcome = post();
 
-    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok")}));
-    EXPECT_EQ(outcome.posted, 2);
-    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COMPANYNAME FROM AR_CUSTOMER WHERE CODE = '%1'").arg(known)), QStringLiteral("First Name"));
-    EXPECT_EQ(branches(known), QStringList({QStringLiteral("B Head office"), QStringLiteral("D Warehouse"), QStringLiteral("D Shop")}));
-    // Kestrix numbers the placeholder.
-    const QString numbered = host.sqlValue(QStringLiteral("SELECT CODE FROM AR_CUSTOMER WHERE COMPANYNAME = '%1'").arg(name));
-    EXPECT_FALSE(numbered.isEmpty());
-    EXPECT_FALSE(numbered.contains(QLatin1Char('<')));
-    EXPECT_EQ(branches(numbered), QStringList {QStringLiteral("B Main")});
-    const QStringList log = logSince(mark);
-    EXPECT_EQ(log.value(0), QStringLiteral("Function : PostToAccDRCR..."));
-    EXPECT_TRUE(log.contains(QStringLiteral("Post AR_CUSTOMER - Code : %1 - Ok").arg(known)));
+        EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok")}));
+        EXPECT_EQ(outcome.posted, 2);
+        EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COMPANYNAME FROM %1 WHERE CODE = '%2'").arg(bizType, known)), QStringLiteral("First Name"));
+        EXPECT_EQ(branches(known, bizType), QStringList({QStringLiteral("B Head office"), QStringLiteral("D Warehouse"), QStringLiteral("D Shop")}));
+        const QString numbered = host.sqlValue(QStringLiteral("SELECT CODE FROM %1 WHERE COMPANYNAME = '%2'").arg(bizType, name));
+        EXPECT_FALSE(numbered.isEmpty());
+        EXPECT_FALSE(numbered.contains(QLatin1Char('<')));
+        EXPECT_EQ(branches(numbered, bizType), QStringList {QStringLiteral("B Main")});
+        const QStringList log = logSince(mark);
+        EXPECT_EQ(log.value(0), QStringLiteral("Function : PostToAccDRCR..."));
+        EXPECT_TRUE(log.contains(QStringLiteral("Post %1 - Code : %2 - Ok").arg(bizType, known)));
+    }
 }
 
 // A customer Kestrix holds already, replaced under auto replace: its header is updated, and its
