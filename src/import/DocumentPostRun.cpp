@@ -173,9 +173,9 @@ QHash<QString, QList<int>> DocumentPostRun::groupRows() const
     return groups;
 }
 
-DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill &fill)
+DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill &fill, const QString &mode)
 {
-    m_services.context().log(QStringLiteral("Function : ") + functionName + QStringLiteral("..."));
+    m_services.context().log(QStringLiteral("Function : ") + functionName + QStringLiteral("...") + mode);
     MemTable &docs = m_tables.cdsDocNo;
     MemTable &data = m_tables.cdsData;
     const QString bizType = m_kind.bizType;
@@ -262,6 +262,8 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
             docs.setCell(row, statusField, QStringLiteral("Fail"));
             m_services.context().log(QStringLiteral("Error Post : Message %1 - %2 : %3 - %4")
                                          .arg(bizType, keyName, CutValue(document.key), error.message()));
+            if (refused)
+                refused(document, error.message());
         }
     }
     return outcome;

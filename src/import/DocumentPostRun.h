@@ -119,9 +119,12 @@ public:
     // Called before each document with the number taken so far, this one included, and the
     // number of documents in the list.
     std::function<void(int done, int total)> progress;
+    // Called with a document Kestrix refused and the refusal, after it was closed unsaved.
+    std::function<void(const Document &document, const QString &message)> refused;
 
-    // Logs "Function : <name>...", then fills and saves each qualifying document.
-    DocumentPostOutcome run(const QString &functionName, const Fill &fill);
+    // Logs "Function : <name>..." (and the mode, when given, right after), then fills and saves
+    // each qualifying document.
+    DocumentPostOutcome run(const QString &functionName, const Fill &fill, const QString &mode = QString());
 
 private:
     QHash<QString, QList<int>> groupRows() const;

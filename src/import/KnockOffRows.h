@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DocumentPostRun.h"
+
+// The knock-off rows of a payment or credit note, set from the loaded rows: each row names one
+// open document Kestrix lists for it (DocType, DocNo) and the amount to set against it.
+namespace KnockOffRows {
+
+// Moves the knock-off data set to the open document the row names, through the line mapping
+// list: DocType from its cell, or from its default when unmapped or blank. False when the row
+// names none (DocNo unmapped, no type) or Kestrix lists no such document.
+bool locate(KxServer &server, KxDataSet &knockOffs, const PostMapping &lines, int physicalRow);
+
+// The row's KOAmt as an amount: the cell, or the default when unmapped or blank; no default is 0.
+// Raises AppError for a value that is no amount (the must-map marker included).
+double amount(const PostMapping &lines, int physicalRow);
+
+// Writes the amount on the current knock-off row and posts it; KnockOff "T" only for an amount
+// above 0, so that 0 knocks nothing off.
+void set(KxDataSet &knockOffs, double amount);
+
+// Reads a currency amount as the user's locale writes it, or with a plain decimal point.
+bool parseAmount(const QString &text, double *value);
+// An amount in its shortest decimal form ("500", "100.5").
+QString shortest(double amount);
+
+// Puts a refusal into the Status of every row of the document.
+void reportOnRows(MemTable &cdsData, const DocumentPostRun::Document &document, const QString &message);
+
+} // namespace KnockOffRows
