@@ -13,12 +13,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,6 +140,17 @@ void TfmBatchDel::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     ToolWindowSupport::keepMaximisedInClientArea(host, this);
     ToolWindowSupport::addOpenSelectedFile(this, [this] { host.services().OpnSelectedFile(xFileName); });
+}
+
+void TfmBatchDel::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        m_cancel = true;
+        m_closeAsked = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfmBatchDel::keyPressEvent(QKeyEvent *event)
@@ -280,6 +293,8 @@ void TfmBatchDel::runWalk(const std::function<void()> &walk)
     m_running = false;
     enableSteps();
     gvMain->resizeColumnsToContents();
+    if (m_closeAsked)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TfmBatchDel::cancel()

@@ -65,6 +65,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // A close asked for while a walk runs stops it and happens once it has stopped.
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -81,4 +83,5 @@ private:
     LoadedRowsModel *m_model = nullptr;
     bool m_running = false;
     bool m_cancel = false;
+    bool m_closeAsked = false;
 };

@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -276,6 +277,28 @@ TEST_F(BatchDeleteTest, TheRunStopsAtARowBoundaryAndCannotStartTwice)
     EXPECT_TRUE(host.log.contains(QStringLiteral("Batch delete cancelled.")));
     EXPECT_FALSE(w->running());
     EXPECT_TRUE(w->cxBtnPost->isEnabled());
+}
+
+TEST_F(BatchDeleteTest, ClosingDuringARunStopsItAndClosesAfterwards)
+{
+    const QStringList invoices = {invoice(), invoice()};
+    auto owned = window({QStringLiteral("DocNo")}, {{invoices[0]}, {invoices[1]}}, QStringLiteral("Sales Invoice"));
+    owned->cxBtnVerifyClick();
+    owned->setAttribute(Qt::WA_DeleteOnClose, true);
+    QPointer<TfmBatchDel> w = owned.release();
+    host.onLog = [&](const QString &, int kind) {
+        if (kind == 1)
+            EXPECT_FALSE(w->close());
+    };
+    answers = {QMessageBox::No, QMessageBox::Yes};
+    w->cxBtnPostClick();
+    host.onLog = {};
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(exists(QStringLiteral("SL_IV"), invoices[1]));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(host.windows.isEmpty());
 }
 
 TEST_F(BatchDeleteTest, SupplierDocumentsAreFoundByNumberAndCode)
