@@ -41,12 +41,12 @@ PostMapping::PostMapping(MemTable &list, const MemTable &cdsData)
                                    .arg(row.target, CutValue(column)));
         }
         row.defaultValue = list.physicalText(physical, preset).trimmed();
-        m_index.insert(row.target.toCaseFolded(), static_cast<int>(m_rows.size()));
+        // The first row of a target is the one the lookups find.
+        const QString key = row.target.toCaseFolded();
+        if (!m_index.contains(key))
+            m_index.insert(key, static_cast<int>(m_rows.size()));
         m_rows.append(row);
     }
-    // The first row of a target is the one the lookups find.
-    for (int index = static_cast<int>(m_rows.size()) - 1; index >= 0; --index)
-        m_index.insert(m_rows.at(index).target.toCaseFolded(), index);
 }
 
 const PostMapping::Row *PostMapping::find(const QString &target) const
