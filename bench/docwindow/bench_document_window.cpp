@@ -4,6 +4,7 @@
 // should stay within 2.
 //   bench_document_window [ROWS] [LINES_PER_DOCUMENT]   (100000 and 10 by default)
 
+#include "DocumentList.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "SampleFiles.h"
@@ -66,7 +67,15 @@ int main(int argc, char **argv)
         timer.restart();
         window.openFile(file);
         const qint64 loadMs = timer.elapsed();
-        window.BuildDocumentList();
+        // The rows grouped by the file's own numbers and codes, as a verification groups them
+        // without its lookups, then linked as the window links them.
+        DocumentList::Grouping grouping;
+        grouping.docNoColumn = window.cdsData.fieldIndex(QStringLiteral("DOCNO"));
+        grouping.codeColumn = window.cdsData.fieldIndex(QStringLiteral("CODE"));
+        window.cdsData.disableControls();
+        DocumentList::build(window.cdsData, grouping, window.cdsDocNo);
+        window.LinkDocNoVData();
+        window.cdsData.enableControls();
         const qint64 windowMs = timer.elapsed();
 
         std::printf("rows %d (reader %d), documents %d\n", window.cdsData.physicalCount(), bare.physicalCount(),

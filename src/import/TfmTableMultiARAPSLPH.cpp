@@ -3,7 +3,9 @@
 #include "ControlColumnDelegates.h"
 #include "DocumentFieldRules.h"
 #include "DocumentList.h"
+#include "DocumentLookups.h"
 #include "DocumentMapping.h"
+#include "DocumentVerifier.h"
 #include "GridTools.h"
 #include "ImportGridView.h"
 #include "ImportServices.h"
@@ -14,6 +16,7 @@
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "SqlText.h"
+#include "StockValuePoster.h"
 #include "TextUtils.h"
 #include "TfmDoubleFile.h"
 #include "TfrSpinEditFromTo.h"
@@ -127,6 +130,7 @@ ImportWindowSettings TfmTableMultiARAPSLPH::windowSettings()
 TfmTableMultiARAPSLPH::TfmTableMultiARAPSLPH(ImportHost &host, QWidget *parent)
     : TfmImportWindow(host, windowSettings(), parent)
     , m_kind(kindOf(host.lBizType()))
+    , m_lookups(std::make_unique<DocumentLookups>(host.services(), host.lBizType(), host.lBuildNo()))
 {
     setObjectName(QStringLiteral("TfmTableMultiARAPSLPH"));
     cdsTarget2.setName(QStringLiteral("cdsTarget2"));
@@ -516,27 +520,6 @@ void TfmTableMultiARAPSLPH::TuneGridData()
     cxBtnVerify->setEnabled(true);
 }
 
-void TfmTableMultiARAPSLPH::BuildDocumentList()
-{
-    const DocumentLink &link = m_kind.link;
-    const QString docNoColumn = mappedColumn(link.target).trimmed();
-    if (docNoColumn.isEmpty())
-        throw AppError(QStringLiteral("MASTER - %1 - Must Map").arg(link.target));
-    DocumentList::Grouping grouping;
-    grouping.docNoColumn = cdsData.fieldByName(docNoColumn).index();
-    if (link.withCompany) {
-        const QString codeColumn = mappedColumn(QStringLiteral("Code")).trimmed();
-        grouping.codeColumn = codeColumn.isEmpty() ? DocumentList::Grouping::NoColumn : cdsData.fieldByName(codeColumn).index();
-    } else if (link.masterFields == QLatin1String("Code")) {
-        grouping.codeColumn = DocumentList::Grouping::TheNumber;
-    }
-    // One reset of the grid for the grouping and the link together: the loaded rows are many.
-    cdsData.disableControls();
-    auto enable = qScopeGuard([this] { cdsData.enableControls(); });
-    DocumentList::build(cdsData, grouping, cdsDocNo);
-    LinkDocNoVData();
-}
-
 void TfmTableMultiARAPSLPH::LinkDocNoVData()
 {
     const DocumentLink &link = m_kind.link;
@@ -685,10 +668,35 @@ void TfmTableMultiARAPSLPH::cxBtnVerifyClick()
         if (!Preverify())
             return;
         SaveSettingClick();
-        BuildDocumentList();
-        MessageLayer::information(this, QStringLiteral("The rows were grouped into %1 document(s) as the file gives them. "
-                                                       "Checking them against Kestrix is not available yet.")
-                                            .arg(cdsDocNo.recordCount()));
+        const DocumentSwitches switches {cxCBIsOpening->isChecked(), autoKnockOff(), autoReplace(), host.AAuto()};
+        const auto progress = [this](int row, int rows) {
+            cxPB->setMaximum(qMax(1, rows));
+            cxPB->setValue(row);
+        };
+        cxPB->setValue(0);
+        cxPB->show();
+        // Both verifications leave the rows unlinked; they are linked again however the run ended,
+        // so the grid never shows every row as if it were one document.
+        auto relink = qScopeGuard([this] {
+            cxPB->hide();
+            LinkDocNoVData();
+        });
+        bool refused = false;
+        if (lBizType == QLatin1String("GL_STOCK")) {
+            StockValuePoster verifier(host.services(), host.services().context().bizApp(), m_kind,
+                                      {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+            verifier.verifyProgress = progress;
+            verifier.VerifyGLStk();
+            refused = verifier.rowsRefused();
+        } else {
+            DocumentVerifier verifier(host.services(), *m_lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+            verifier.progress = progress;
+            verifier.VerifyV1();
+            refused = verifier.rowsRefused();
+        }
+        // A refused row keeps an unattended file pending, whichever row it was.
+        if (refused)
+            CanMove = false;
     });
 }
 

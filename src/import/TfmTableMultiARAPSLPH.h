@@ -3,6 +3,9 @@
 #include "DocumentKinds.h"
 #include "TfmImportWindow.h"
 
+#include <memory>
+
+class DocumentLookups;
 class QCheckBox;
 class QTableView;
 
@@ -31,14 +34,14 @@ public:
     // --- steps 3 and 4 -------------------------------------------------------------------------
     // The must-map checks of the header list and, while its grid shows, of the line list.
     bool Preverify() override;
-    // Groups the rows into documents; checking them against Kestrix is not built yet.
+    // Checks every loaded row against Kestrix and rebuilds the document list from the rows (the
+    // stock-value journal by its own rules), then links the rows to it again. A refused row that
+    // auto replace did not take keeps an unattended file pending.
     void cxBtnVerifyClick() override;
     QList<TemplateList> templateLists() override; // "<BizType>-cdsMaster.xml", "-cdsDetail.xml"
     // --- the loaded rows and their documents ---------------------------------------------------
     void TuneGridData();
-    // Groups the loaded rows into the document list (the code of a row's document as its file
-    // gives it) and links them to it.
-    void BuildDocumentList();
+    // Links the loaded rows to the document list, so the data grid shows the current document's.
     void LinkDocNoVData();
     void actRemLinkClick(); // "UnLink Data..." / "Relink Data..."
     // --- the data grid's own tools (on its focused column) --------------------------------------
@@ -120,6 +123,8 @@ private:
     QList<int> selectedDocuments() const; // 1-based record numbers of the document grid
 
     const DocumentKind &m_kind;
+    // Lives as long as the window, so its item cache serves every verification of the window.
+    std::unique_ptr<DocumentLookups> m_lookups;
     MemTableModel *m_target2Model = nullptr;
     MemTableModel *m_docNoModel = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ImportTestHost.h"
 
 #include "../services/FtpTestServer.h"
+#include "CompanyDatabase.h"
 #include "DocumentKinds.h"
 #include "ImportGridView.h"
 #include "LastPostedStatus.h"
@@ -78,16 +79,45 @@ protected:
         return values;
     }
 
-    // An invoice file whose documents are split across rows that are not next to each other.
+    // Writes into the stand-in's company database straight away.
+    void exec(const QString &statement)
+    {
+        CompanyDatabase &db = host.server().database();
+        CompanyDatabase::Scope scope(db);
+        db.run(statement);
+        scope.commit();
+    }
+    QString customer()
+    {
+        const QString id = ImportTestCompany::uniqueCode(QStringLiteral("C"));
+        exec(QStringLiteral("INSERT INTO AR_CUSTOMER (CODE, COMPANYNAME) VALUES ('%1', 'Customer')").arg(id));
+        return id;
+    }
+    QString item()
+    {
+        static int key = 7500000;
+        const QString id = ImportTestCompany::uniqueCode(QStringLiteral("I"));
+        exec(QStringLiteral("INSERT INTO ST_ITEM (DOCKEY, CODE, DESCRIPTION) VALUES (%1, '%2', 'Item')").arg(++key).arg(id));
+        exec(QStringLiteral("INSERT INTO ST_ITEM_UOM (CODE, UOM, RATE, ISBASE) VALUES ('%1', 'UNIT', 1, 1)").arg(id));
+        return id;
+    }
+
+    // An invoice file whose documents are split across rows that are not next to each other, of
+    // two customers and five items the stand-in holds.
     std::unique_ptr<TfmTableMultiARAPSLPH> loadedInvoices()
     {
+        c1 = customer();
+        c2 = customer();
+        items.clear();
+        for (int i = 0; i < 5; ++i)
+            items << item();
         const QString file = path(QStringLiteral("invoices.xlsx"));
         SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty")},
-                              {{QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("A"), QStringLiteral("1")},
-                               {QStringLiteral("IV-2"), QStringLiteral("C1"), QStringLiteral("B"), QStringLiteral("2")},
-                               {QStringLiteral("iv-1"), QStringLiteral("c1"), QStringLiteral("C"), QStringLiteral("3")},
-                               {QStringLiteral("IV-1"), QStringLiteral("C2"), QStringLiteral("D"), QStringLiteral("4")},
-                               {QStringLiteral("IV-2"), QStringLiteral("C1 "), QStringLiteral("E"), QStringLiteral("5")}});
+                              {{QStringLiteral("IV-1"), c1, items[0], QStringLiteral("1")},
+                               {QStringLiteral("IV-2"), c1, items[1], QStringLiteral("2")},
+                               {QStringLiteral("iv-1"), c1, items[2], QStringLiteral("3")},
+                               {QStringLiteral("IV-1"), c2, items[3], QStringLiteral("4")},
+                               {QStringLiteral("IV-2"), c1 + QLatin1Char(' '), items[4], QStringLiteral("5")}});
         auto w = window(QStringLiteral("SL_IV"));
         w->openFile(file);
         // Every other header target that must be mapped: this test is about the grouping.
@@ -102,6 +132,8 @@ protected:
 
     ImportTestHost host;
     QStringList boxes;
+    QString c1, c2;    // the customers of loadedInvoices
+    QStringList items; // its items, one a row
 };
 
 TEST_F(DocumentWindowTest, EveryKindOpensWithItsCaptionKeysAndOptionBoxes)
@@ -298,11 +330,12 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
 {
     auto w = loadedInvoices();
     w->cxBtnVerifyClick();
-    ASSERT_TRUE(boxes.last().contains(QLatin1String("not available yet"))) << boxes.last().toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
 
     w->cdsDocNo.first();
     EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("IV-1"), QStringLiteral("IV-2"), QStringLiteral("IV-1")}));
-    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Code")), QStringList({QStringLiteral("C1"), QStringLiteral("C1"), QStringLiteral("C2")}));
+    // the company codes as Kestrix spells them, in the document list and in every row
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Code")), QStringList({c1, c1, c2}));
     EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Seq")), QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Checked")), QStringList({QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")}));
     EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Action")), QStringList({QStringLiteral("IM"), QStringLiteral("IM"), QStringLiteral("IM")}));
@@ -314,13 +347,14 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
         int document;
         QStringList items;
     } linked[] = {
-        {1, {QStringLiteral("A"), QStringLiteral("C")}},
-        {2, {QStringLiteral("B"), QStringLiteral("E")}},
-        {3, {QStringLiteral("D")}},
+        {1, {items[0], items[2]}},
+        {2, {items[1], items[4]}},
+        {3, {items[3]}},
     };
     for (const auto &c : linked) {
         w->cdsDocNo.setRecNo(c.document);
         EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), c.items) << c.document;
+        EXPECT_EQ(column(w->cdsData, QStringLiteral("Status")), QStringList(c.items.size(), QStringLiteral("Ok"))) << c.document;
     }
 
     // "UnLink Data..." shows every row; clicking again links them again
@@ -332,7 +366,7 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
     w->actRemLink->setChecked(false);
     w->actRemLinkClick();
     w->cdsDocNo.setRecNo(1);
-    EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), QStringList({QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("ITEMCODE")), QStringList({items[0], items[2]}));
     EXPECT_EQ(w->actRemLink->text(), QStringLiteral("Unlink Data..."));
 
     // a new load forgets the documents
@@ -340,6 +374,37 @@ TEST_F(DocumentWindowTest, DocumentsSplitAcrossRowsAreGroupedWithoutRegardToCase
     EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
     EXPECT_EQ(w->cdsData.recordCount(), 5);
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
+}
+
+TEST_F(DocumentWindowTest, AnyRefusedRowKeepsTheFilePendingNotOnlyTheLast)
+{
+    const struct
+    {
+        const char *name;
+        int refusedRow; // -1: none
+        bool canMove;
+    } cases[] = {
+        {"every row verifies", -1, true},
+        {"the first row is refused, the last verifies", 0, false},
+        {"the last row is refused", 4, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = loadedInvoices();
+        if (c.refusedRow >= 0)
+            w->cdsData.setCell(c.refusedRow, w->cdsData.fieldIndex(QStringLiteral("CODE")), QStringLiteral("NO-SUCH-CUSTOMER"));
+        w->CanMove = true;
+        w->cxBtnVerifyClick();
+        EXPECT_EQ(w->CanMove, c.canMove);
+        w->cdsDocNo.first();
+        const QStringList statuses = [&] {
+            w->actRemLink->setChecked(true);
+            w->actRemLinkClick();
+            return column(w->cdsData, QStringLiteral("Status"));
+        }();
+        for (int row = 0; row < statuses.size(); ++row)
+            EXPECT_EQ(statuses[row].trimmed(), row == c.refusedRow ? QStringLiteral("Invalid Company Code") : QStringLiteral("Ok")) << row;
+    }
 }
 
 TEST_F(DocumentWindowTest, JournalsAreGroupedByTheirNumberAlone)
@@ -443,8 +508,8 @@ TEST_F(DocumentWindowTest, LastPostedStatusIsShownAgainInANewWindow)
     EXPECT_EQ(column(again->cdsDocNo, QStringLiteral("Status")), QStringList({QString(), QStringLiteral("Fail"), QString()}));
     EXPECT_TRUE(again->cxBtnPost->isEnabled());
     again->cdsDocNo.setRecNo(2);
-    EXPECT_EQ(column(again->cdsData, QStringLiteral("ITEMCODE")), QStringList({QStringLiteral("B"), QStringLiteral("E")}));
-    EXPECT_EQ(column(again->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Invalid Item Code"), QString()}));
+    EXPECT_EQ(column(again->cdsData, QStringLiteral("ITEMCODE")), QStringList({items[1], items[4]}));
+    EXPECT_EQ(column(again->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Invalid Item Code"), QStringLiteral("Ok")}));
     again->FailOnlyClick();
     EXPECT_EQ(column(again->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("IV-2")}));
     again->ShowAllClick();
@@ -515,18 +580,22 @@ TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPend
         std::function<void(const QString &)> write;
     };
     const QStringList header {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("ItemCode")};
-    const Rows rowsOfFile {{QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("A")},
-                           {QStringLiteral("IV-2"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("B")},
-                           {QStringLiteral("IV-1"), QStringLiteral("C1"), QStringLiteral("20260101"), QStringLiteral("C")}};
+    const QString known = customer();
+    const QStringList goods {item(), item(), item()};
+    const Rows rowsOfFile {{QStringLiteral("IV-1"), known, QStringLiteral("20260101"), goods[0]},
+                           {QStringLiteral("IV-2"), known, QStringLiteral("20260101"), goods[1]},
+                           {QStringLiteral("IV-1"), known, QStringLiteral("20260101"), goods[2]}};
     const Case cases[] = {
         {"orders.JSON",
          [&](const QString &file) {
              QFile json(file);
              ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-             json.write(R"({"SalesInvoice":[)"
-                        R"({"DocNo":"IV-1","Code":"C1","DocDate":"20260101","ItemCode":"A"},)"
-                        R"({"DocNo":"IV-2","Code":"C1","DocDate":"20260101","ItemCode":"B"},)"
-                        R"({"DocNo":"iv-1","Code":"C1","DocDate":"20260101","ItemCode":"C"}]})");
+             json.write(QStringLiteral(R"({"SalesInvoice":[)"
+                                       R"({"DocNo":"IV-1","Code":"%1","DocDate":"20260101","ItemCode":"%2"},)"
+                                       R"({"DocNo":"IV-2","Code":"%1","DocDate":"20260101","ItemCode":"%3"},)"
+                                       R"({"DocNo":"iv-1","Code":"%1","DocDate":"20260101","ItemCode":"%4"}]})")
+                            .arg(known, goods[0], goods[1], goods[2])
+                            .toUtf8());
          }},
         {"march.csv", [&](const QString &file) { SampleFiles::text(file, header, rowsOfFile); }},
         {"merged.xlsx", [&](const QString &file) { SampleFiles::workbook(file, header, rowsOfFile); }},
@@ -557,11 +626,40 @@ TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPend
         EXPECT_TRUE(log.contains(QStringLiteral("Loading Setting...")));
         EXPECT_EQ(rows, 3);
         EXPECT_EQ(documents, 2);
+        // every row verified against the stand-in, and the file went on to posting
+        EXPECT_TRUE(log.contains(QStringLiteral("Verify Done...")));
+        EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QLatin1String("Verify - DocNo")); }))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("BizType : SL_IV")));
         EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message SL_IV - Posting of Sales Invoice is not available yet.")))
             << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(QFile::exists(file));
         QFile::remove(file);
     }
+}
+
+TEST_F(DocumentAutoPostTest, AFileWithARefusedRowIsLoggedAndStaysPending)
+{
+    const QString folder = pending(QStringLiteral("SL_IV"));
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("refused.csv"));
+    SampleFiles::text(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("DocType")},
+                      {{QStringLiteral("IV-9"), QStringLiteral("NO-SUCH-CUSTOMER"), QStringLiteral("20260101"), QStringLiteral("IV")}});
+    {
+        auto setup = window(QStringLiteral("SL_IV"));
+        const QPair<const char *, const char *> mapping[] = {
+            {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
+        for (const auto &[target, column] : mapping) {
+            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+            setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
+            setup->cdsTarget.post();
+        }
+        setup->SaveSettingClick();
+    }
+    const QStringList log = runUnattended(QStringLiteral("SL_IV"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Verify - DocNo : IV-9 - Error - Invalid Company Code"))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QLatin1String("Moving file")); }));
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
