@@ -21,23 +21,27 @@ protected:
         main.FindField(QStringLiteral("Description")).SetAsString(QStringLiteral("Test"));
         KxDataSet &lines = biz->DataSets().Find(QStringLiteral("cdsDocDetail"));
         lines.Append();
-        lines.FindField(QStringLiteral("Account")).SetAsString(bizType == QLatin1String("AR_CN") ? QStringLiteral("510-000") : QStringLiteral("500-000"));
+        const QString account = bizType == QLatin1String("AR_CN")   ? QStringLiteral("510-000")
+                                : bizType == QLatin1String("AP_PI") ? QStringLiteral("610-000")
+                                : bizType == QLatin1String("AP_SC") ? QStringLiteral("612-000")
+                                                                    : QStringLiteral("500-000");
+        lines.FindField(QStringLiteral("Account")).SetAsString(account);
         lines.FindField(QStringLiteral("Amount")).SetAsString(amount);
         lines.Post();
         biz->Save();
         biz->Close();
     }
-    // What the invoice has outstanding, as a whole number.
-    QString outstanding(const QString &docNo)
+    // What the invoice (of that table) has outstanding, as a whole number.
+    QString outstanding(const QString &docNo, const QString &table = QStringLiteral("AR_IV"))
     {
-        return host.sqlValue(QStringLiteral("SELECT CAST(OUTSTANDING AS INTEGER) FROM AR_IV WHERE DOCNO = '%1'").arg(docNo));
+        return host.sqlValue(QStringLiteral("SELECT CAST(OUTSTANDING AS INTEGER) FROM %1 WHERE DOCNO = '%2'").arg(table, docNo));
     }
     // What the document of that table and number knocked off, as "<DocNo> <amount>" in Kestrix's
     // order of the open documents.
     QStringList knockedOff(const QString &table, const QString &docNo)
     {
-        return host.sql(QStringLiteral("SELECT K.DOCNO || ' ' || CAST(K.KOAMT AS INTEGER) FROM AR_KNOCKOFF K JOIN %1 P ON P.DOCKEY = K.FROMDOCKEY "
-                                       "WHERE P.DOCNO = '%2' ORDER BY K.DOCNO")
-                            .arg(table, docNo));
+        return host.sql(QStringLiteral("SELECT K.DOCNO || ' ' || CAST(K.KOAMT AS INTEGER) FROM %1_KNOCKOFF K JOIN %2 P ON P.DOCKEY = K.FROMDOCKEY "
+                                       "WHERE P.DOCNO = '%3' ORDER BY K.DOCNO")
+                            .arg(table.left(2), table, docNo));
     }
 };
