@@ -1,6 +1,7 @@
 #include "ColumnSplit.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
+#include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TableReader.h"
 #include "TfmSRToColumns.h"
@@ -220,6 +221,26 @@ TEST_F(ColumnToolsTest, RefusalsKeepTheLoadedRows)
         EXPECT_EQ(table(w->cdsData), before) << c.caption.toStdString();
         EXPECT_EQ(w->cdsData.fieldNames(), fields);
     }
+}
+
+TEST_F(ColumnToolsTest, ATextFileAsksItsDelimiterAndKeepsIt)
+{
+    auto w = window(QStringLiteral("Split String to Columns..."));
+    const QString file = QDir(host.folder()).filePath(QStringLiteral("tags.txt"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("TAGS")}, {{QStringLiteral("A"), QStringLiteral("x,y")}}, QLatin1Char(';'));
+    w->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    QString asked;
+    w->prompts.input = [&asked](const QString &title, const QString &label, const QString &) -> std::optional<QString> {
+        asked = title + QLatin1Char('|') + label;
+        return QStringLiteral(";");
+    };
+    w->actGetFile2Click();
+    EXPECT_EQ(asked, QStringLiteral("Enter Your Delimiter Value...|Delimiter Value :"));
+    EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")), QStringLiteral(";"));
+    ASSERT_EQ(w->cdsData.recordCount(), 1);
+    EXPECT_EQ(w->cdsData.cellText(0, w->cdsData.fieldIndex(QStringLiteral("TAGS"))), QStringLiteral("x,y"));
+    w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, 0));
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 1 of 1 "));
 }
 
 TEST_F(ColumnToolsTest, NoColumnSelectedAsksForOne)

@@ -3,6 +3,7 @@
 #include "MessageLayer.h"
 #include "SampleFiles.h"
 #include "SourceLoad.h"
+#include "TableReader.h"
 #include "TestPaths.h"
 #include "TfmDuplicate.h"
 #include "TfrSpinEditFromTo.h"
@@ -116,6 +117,35 @@ TEST_F(DuplicateCheckTest, ListsEveryRowOfARepeatedKeyWithItsLoadPlace)
     window->cxBtnGetDataClick();
     EXPECT_EQ(window->cdsData.recordCount(), 7);
     EXPECT_TRUE(DuplicateRows::keyColumns(window->cdsSource).isEmpty());
+}
+
+TEST_F(DuplicateCheckTest, TheResultExportsWithSeqFirst)
+{
+    const QString file = path(QStringLiteral("export.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("CITY")},
+                      {{QStringLiteral("A1"), QStringLiteral("Ipoh")}, {QStringLiteral("A2"), QStringLiteral("Muar")}, {QStringLiteral("A3"), QStringLiteral("Ipoh")}});
+    loadThroughReaders(file);
+    window->setKey(QStringLiteral("CITY"), true);
+    window->cxBtnVerifyClick();
+    const QString out = path(QStringLiteral("dups.xls"));
+    window->prompts.saveFile = [out](const QString &, const QString &filter, const QString &extension) {
+        EXPECT_EQ(extension, QStringLiteral("xls"));
+        EXPECT_EQ(filter, QStringLiteral("Excel 97 - 2003 File (*.xls)|*.xls"));
+        return out;
+    };
+    window->exportGrid(QStringLiteral("xls"));
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    MemTable written;
+    auto reader = TableReader::open(out);
+    reader->defineFields(written, 0);
+    written.createDataSet();
+    reader->readRows(written, 0, RowRange{});
+    EXPECT_EQ(written.fieldNames(), QStringList({QStringLiteral("SEQ"), QStringLiteral("CODE"), QStringLiteral("CITY")}));
+    QStringList codes;
+    for (int row = 0; row < written.recordCount(); ++row)
+        codes << written.cellText(row, 1);
+    codes.sort();
+    EXPECT_EQ(codes, QStringList({QStringLiteral("A1"), QStringLiteral("A3")}));
 }
 
 TEST_F(DuplicateCheckTest, KeysWithoutRepeatsOrOnSeqFindNothing)
