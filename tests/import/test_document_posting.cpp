@@ -371,4 +371,34 @@ TEST_F(DocumentPostingTest, TheRangeCountsDocumentsAndThePlaceholderIsNumbered)
         EXPECT_FALSE(number.contains(QLatin1String("<<"), Qt::CaseInsensitive) && number != quoted) << number.toStdString();
 }
 
+// An assembly gets the lines of its item's bill of materials from Kestrix: the file's rows take
+// their place, unless "System Auto Detail" is ticked, which keeps Kestrix's lines.
+TEST_F(DocumentPostingTest, AnAssemblyTakesTheFileRowsOrKeepsKestrixLines)
+{
+    const QString assembled = item(), part = item(), other = item();
+    exec(QStringLiteral("INSERT INTO ST_ITEM_BOM (AUTOKEY, SEQ, CODE, SUBCODE, QTY, UOM) VALUES (%1, 1, '%2', '%3', 2, 'UNIT')")
+             .arg(key())
+             .arg(assembled, part));
+    exec(QStringLiteral("INSERT INTO ST_ITEM_BOM (AUTOKEY, SEQ, CODE, SUBCODE, QTY, UOM) VALUES (%1, 2, '%2', '%3', 3, 'UNIT')")
+             .arg(key())
+             .arg(assembled, other));
+    for (const bool systemDetail : {false, true}) {
+        SCOPED_TRACE(systemDetail);
+        cdsDocNo.clear();
+        mapKind(QStringLiteral("ST_AS"),
+                {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")},
+                 {QStringLiteral("ItemCode"), QStringLiteral("PM")}},
+                {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")}});
+        switches.isOpening = systemDetail;
+        const QString number = code(QStringLiteral("AS"));
+        load(kColumns.mid(0, 6), {{number, QStringLiteral("01/10/2026"), {}, assembled, part, QStringLiteral("5")}});
+        verify();
+        ASSERT_EQ(post().posted, 1);
+        EXPECT_EQ(host.sql(QStringLiteral("SELECT D.ITEMCODE || ' ' || CAST(D.QTY AS INTEGER) FROM ST_ASDTL D JOIN ST_AS M ON M.DOCKEY = D.DOCKEY "
+                                          "WHERE M.DOCNO = '%1' ORDER BY D.SEQ, D.DTLKEY")
+                               .arg(number)),
+                  systemDetail ? QStringList({part + QStringLiteral(" 2"), other + QStringLiteral(" 3")}) : QStringList {part + QStringLiteral(" 5")});
+    }
+}
+
 } // namespace
