@@ -4,7 +4,10 @@
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TableReader.h"
+#include "TestPaths.h"
 #include "TfmSRToColumns.h"
+
+#include <QComboBox>
 
 #include <QDir>
 #include <QLabel>
@@ -241,6 +244,22 @@ TEST_F(ColumnToolsTest, ATextFileAsksItsDelimiterAndKeepsIt)
     EXPECT_EQ(w->cdsData.cellText(0, w->cdsData.fieldIndex(QStringLiteral("TAGS"))), QStringLiteral("x,y"));
     w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, 0));
     EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 1 of 1 "));
+}
+
+// An Access database is read straight from the file and waits for the table to be chosen.
+TEST_F(ColumnToolsTest, AnAccessTableLoadsWhenChosen)
+{
+    auto w = window(QStringLiteral("Split Memo to Columns..."));
+    w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->AType, 0);
+    EXPECT_FALSE(w->cdsData.active());
+    w->cxCBTable->setCurrentIndex(w->cxCBTable->findText(QStringLiteral("Customers")));
+    w->cxBtnGetDataClick();
+    ASSERT_EQ(w->cdsData.recordCount(), 91);
+    w->seColumns->setValue(2);
+    w->execute(QStringLiteral("Address"));
+    EXPECT_EQ(w->cdsData.cellText(0, w->cdsData.fieldIndex(QStringLiteral("Address1"))), QStringLiteral("Obere Str. 57"));
 }
 
 TEST_F(ColumnToolsTest, NoColumnSelectedAsksForOne)
