@@ -144,7 +144,7 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
         if (a->isVisible())
             shown << a->menu()->objectName();
     }
-    // A record-kind menu shows once it holds an item of a window the program has; every one does.
+    // Every menu shows, whether or not it holds items.
     EXPECT_EQ(shown, QStringList({QStringLiteral("File1"), QStringLiteral("dxbsi_GL"), QStringLiteral("dxbsi_Customer"), QStringLiteral("dxbsi_Supplier"),
                                   QStringLiteral("dxbsi_Sales"), QStringLiteral("dxbsi_Purchase"), QStringLiteral("dxbsi_Stock"),
                                   QStringLiteral("dxbsi_Production"), QStringLiteral("dxbsi_Tools"), QStringLiteral("Window1"), QStringLiteral("Help1")}));
@@ -153,7 +153,7 @@ TEST_F(WindowListTest, MenuBarOrderAndVisibility)
         EXPECT_NE(main->subMenu(QString::fromLatin1(name)), nullptr) << name;
     QMenu *sales = main->subMenu(QStringLiteral("dxbsi_Sales"));
     sales->addAction(QStringLiteral("&4. Invoice..."));
-    EXPECT_TRUE(sales->menuAction()->isVisible()); // a kind menu shows with its first item
+    EXPECT_TRUE(sales->menuAction()->isVisible());
     QAction *options = main->findChild<QAction *>(QStringLiteral("dxbb_Options"));
     ASSERT_NE(options, nullptr);
     EXPECT_FALSE(options->isVisible());
