@@ -166,8 +166,13 @@ void run(MemTable &table, Mode mode, const QString &column, int n)
     }
     std::vector<FieldDef> defs = table.fieldDefs();
     std::vector<FieldDef> added;
-    for (const QString &name : names)
-        added.push_back(FieldDef{name, FieldType::WideString, width});
+    for (const QString &name : names) {
+        FieldDef def;
+        def.name = name;
+        def.type = FieldType::WideString;
+        def.size = width;
+        added.push_back(def);
+    }
     defs.insert(defs.begin() + source + 1, added.begin(), added.end());
 
     MemTable rebuilt;

@@ -222,8 +222,11 @@ void TfmDuplicate::GetData()
 {
     ClearData();
     const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
+    FieldDef seq;
+    seq.name = kSeq;
+    seq.type = FieldType::Integer;
     SourceLoad::loadDirect(xFileName, qMax(0, cxCBTable->currentIndex()), cdsData, split, frSEFT->fromValue(),
-                           frSEFT->toValue(), {FieldDef{kSeq, FieldType::Integer}});
+                           frSEFT->toValue(), {seq});
 }
 
 void TfmDuplicate::GetData2()
