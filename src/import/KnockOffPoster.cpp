@@ -14,7 +14,7 @@ KnockOffPoster::KnockOffPoster(ImportServices &services, KxServer &server, const
     , m_run(services, server, kind, tables, switches)
 {
     m_run.refused = [this](const DocumentPostRun::Document &document, const QString &message) {
-        KnockOffRows::reportOnRows(m_tables.cdsData, document, message);
+        KnockOffRows::reportOnRows(m_tables, document, message);
     };
 }
 

@@ -77,8 +77,11 @@ QString shortest(double amount)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-void reportOnRows(MemTable &cdsData, const DocumentPostRun::Document &document, const QString &message)
+void reportOnRows(const DocumentTables &tables, const DocumentPostRun::Document &document, const QString &message)
 {
+    // Standing on the document shows its rows where the loaded rows follow the document list.
+    tables.cdsDocNo.locate(QStringLiteral("Seq"), document.seq);
+    MemTable &cdsData = tables.cdsData;
     const int status = cdsData.fieldByName(QStringLiteral("Status")).index();
     ViewRows::forEach(cdsData, document.rows, [&](int) {
         cdsData.edit();

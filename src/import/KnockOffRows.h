@@ -25,6 +25,6 @@ bool parseAmount(const QString &text, double *value);
 QString shortest(double amount);
 
 // Puts a refusal into the Status of every row of the document.
-void reportOnRows(MemTable &cdsData, const DocumentPostRun::Document &document, const QString &message);
+void reportOnRows(const DocumentTables &tables, const DocumentPostRun::Document &document, const QString &message);
 
 } // namespace KnockOffRows

@@ -21,7 +21,7 @@ PaymentPoster::PaymentPoster(ImportServices &services, KxServer &server, const D
     , m_run(services, server, kind, tables, switches)
 {
     m_run.refused = [this](const DocumentPostRun::Document &document, const QString &message) {
-        KnockOffRows::reportOnRows(m_tables.cdsData, document, message);
+        KnockOffRows::reportOnRows(m_tables, document, message);
     };
 }
 

@@ -197,10 +197,14 @@ TEST_F(PaymentPostingTest, APaymentKnockingOffTooMuchIsRefusedOnItsRowsAndTheNex
         rows << row(next, QStringLiteral("10"), invoices[2], QStringLiteral("10"));
         payments(rows, {{QStringLiteral("DocNo"), QStringLiteral("KONO")}, {QStringLiteral("KOAmt"), QStringLiteral("KOAMT")}},
                  {{QStringLiteral("DocType"), QStringLiteral("IV")}});
+        // As in the window: the loaded rows follow the document list, which stands on another payment.
+        DocumentList::link(cdsData, QStringLiteral("DOCNO;_CoCode"), cdsDocNo, QStringLiteral("DocNo;Code"));
+        cdsDocNo.last();
         switches.automatic = true;
         const int mark = host.log.size();
         const DocumentPostOutcome outcome = post();
         switches.automatic = false;
+        DocumentList::unlink(cdsData);
 
         EXPECT_EQ(statuses(), QStringList({QStringLiteral("Fail"), QStringLiteral("Ok")}));
         EXPECT_FALSE(outcome.canMove());
