@@ -640,38 +640,57 @@ void MemTable::post()
     d->rows.replace(phys, d->buffer);
     d->buffer.clear();
     d->state = State::Browse;
-    if (d->identity) {
-        if (d->notify())
-            Q_EMIT rowChanged(d->cur);
-        d->bump();
+    d->written(phys);
+}
+
+// The current row's values changed in the store: it leaves the view when it no longer passes the
+// filter or the link, moves when the order puts it elsewhere, and is announced.
+void MemTable::Impl::written(int phys)
+{
+    if (identity) {
+        if (notify())
+            Q_EMIT q->rowChanged(cur);
+        bump();
         return;
     }
-    const int row = d->cur;
-    if (!d->passes(phys)) {
-        if (d->notify())
-            Q_EMIT rowsAboutToBeRemoved(row, 1);
-        d->view.erase(d->view.begin() + row);
-        d->cur = std::clamp(row, 0, std::max(0, int(d->view.size()) - 1));
-        if (d->notify())
-            Q_EMIT rowsRemoved(row, 1);
-        d->moved();
+    const int row = cur;
+    if (!passes(phys)) {
+        if (notify())
+            Q_EMIT q->rowsAboutToBeRemoved(row, 1);
+        view.erase(view.begin() + row);
+        cur = std::clamp(row, 0, std::max(0, int(view.size()) - 1));
+        if (notify())
+            Q_EMIT q->rowsRemoved(row, 1);
+        moved();
         return;
     }
-    if (d->activeIndex()) {
-        d->view.erase(d->view.begin() + row);
-        const int pos = d->viewPositionFor(phys);
-        d->view.insert(d->view.begin() + pos, phys);
+    if (activeIndex()) {
+        view.erase(view.begin() + row);
+        const int pos = viewPositionFor(phys);
+        view.insert(view.begin() + pos, phys);
         if (pos != row) {
-            d->cur = pos;
-            if (d->notify())
-                Q_EMIT structureChanged();
-            d->moved();
+            cur = pos;
+            if (notify())
+                Q_EMIT q->structureChanged();
+            moved();
             return;
         }
     }
-    if (d->notify())
-        Q_EMIT rowChanged(row);
-    d->bump();
+    if (notify())
+        Q_EMIT q->rowChanged(row);
+    bump();
+}
+
+bool MemTable::Impl::writesInPlace(int field) const
+{
+    if (state != State::Browse || defs[size_t(field)].type == FieldType::DataSet)
+        return false;
+    // A unique index compares the whole row with every other: that check stays with post().
+    for (const Index &index : indexes) {
+        if ((index.options & Unique) && std::find(index.fields.begin(), index.fields.end(), field) != index.fields.end())
+            return false;
+    }
+    return true;
 }
 
 void MemTable::cancel()
@@ -878,6 +897,17 @@ void MemTable::setCell(int row, int field, const QVariant &value)
     if (row < 0 || row >= recordCount())
         throw AppError(QStringLiteral("Row %1 out of range").arg(row));
     setRecNo(row + 1);
+    if (d->writesInPlace(field)) {
+        // Only this field of the row is written: the others are neither decoded nor packed again.
+        const FieldDef &def = d->defs[size_t(field)];
+        const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+        if (def.required && !v.isValid())
+            throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+        const int phys = d->physOf(d->cur);
+        d->rows.setValue(phys, field, v);
+        d->written(phys);
+        return;
+    }
     try {
         setValue(field, value);
         post();

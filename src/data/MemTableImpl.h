@@ -105,6 +105,8 @@ struct MemTable::Impl
     void postPending();
     void moved(); // the current row changed
     void bump();  // the current row's values changed
+    void written(int phys); // the current row was written in the store: view and signals follow
+    bool writesInPlace(int field) const; // setCell may write the field alone
     void fillLinkedFields();
     void assignAutoInc();
     void checkRequired() const;

@@ -265,6 +265,90 @@ void RowStore::replace(int row, const std::vector<QVariant> &values)
     delete[] old; // its nested tables now belong to the new block
 }
 
+void RowStore::setValue(int row, int field, const QVariant &value)
+{
+    const size_t f = size_t(field);
+    const char nullBit = char(1 << (field % 8));
+    char *r = m_rows[size_t(row)];
+    const bool null = !value.isValid() || value.isNull();
+    if (m_varIndex[f] < 0) {
+        char *p = r + m_offset[f];
+        if (null) {
+            // A Null slot holds zeros, as a built row's does.
+            std::memset(p, 0, size_t(slotSize(m_kinds[f])));
+            r[field / 8] |= nullBit;
+            return;
+        }
+        switch (m_kinds[f]) {
+        case ValueKind::Integer:
+            store<qint64>(p, value.toLongLong());
+            break;
+        case ValueKind::Float:
+            store<double>(p, value.toDouble());
+            break;
+        case ValueKind::Boolean:
+            *p = char(value.toBool() ? 1 : 0);
+            break;
+        case ValueKind::Date:
+            store<qint64>(p, dateKey(value.toDate()));
+            break;
+        case ValueKind::Time:
+            store<qint64>(p, timeKey(value.toTime()));
+            break;
+        case ValueKind::DateTime:
+            store<qint64>(p, dateTimeKey(value.toDateTime()));
+            break;
+        case ValueKind::Text:
+        case ValueKind::Bytes:
+        case ValueKind::Nested:
+            return;
+        }
+        r[field / 8] &= char(~nullBit);
+        return;
+    }
+    QByteArray bytes;
+    if (!null)
+        bytes = m_kinds[f] == ValueKind::Text ? value.toString().toUtf8() : value.toByteArray();
+    const QByteArrayView old = varBytes(r, field);
+    const quint32 start = quint32(old.data() - (r + m_fixedSize));
+    const qsizetype delta = bytes.size() - old.size();
+    if (delta == 0) {
+        if (!bytes.isEmpty())
+            std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+    } else {
+        // The new block: the fixed part, the variable part up to the field, the new value, the
+        // rest; the end offsets from this field on move by the difference.
+        const quint32 total = varSize(r);
+        const quint32 oldEnd = start + quint32(old.size());
+        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+        std::memcpy(block, r, size_t(m_fixedSize) + start);
+        if (!bytes.isEmpty())
+            std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+        std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        for (size_t g = f; g < m_kinds.size(); ++g) {
+            if (m_varIndex[g] >= 0) {
+                char *slotOfG = block + m_offset[g];
+                store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + delta));
+            }
+        }
+        delete[] r; // its nested tables now belong to the new block
+        m_rows[size_t(row)] = block;
+        r = block;
+    }
+    if (null)
+        r[field / 8] |= nullBit;
+    else
+        r[field / 8] &= char(~nullBit);
+}
+
+quint32 RowStore::varSize(const char *row) const
+{
+    if (m_kinds.empty())
+        return 0;
+    const int last = m_varIndex.back() >= 0 ? m_offset.back() : m_prevVarOffset.back();
+    return last < 0 ? 0 : load<quint32>(row + last);
+}
+
 bool RowStore::isNull(int row, int field) const
 {
     return m_rows[size_t(row)][field / 8] & (1 << (field % 8));

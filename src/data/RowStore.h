@@ -40,6 +40,11 @@ public:
     void insert(int row, const std::vector<QVariant> &values);
     void remove(int row);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
+    // One field of a row, the others left as they are: a number, date or Boolean is written in its
+    // slot, a text or bytes of the same length over the old one, and only a text or bytes of
+    // another length rebuilds the block (by copying, without decoding any other field). The value
+    // is already of the field's kind; never a nested field.
+    void setValue(int row, int field, const QVariant &value);
 
     bool isNull(int row, int field) const;
     QVariant value(int row, int field) const;
@@ -97,6 +102,7 @@ private:
     void destroy(char *row) const;
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
     QByteArrayView varBytes(const char *row, int field) const;
+    quint32 varSize(const char *row) const; // the length of a block's variable part
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block

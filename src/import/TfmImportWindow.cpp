@@ -839,14 +839,13 @@ void TfmImportWindow::GetData2()
         const int checked = cdsData.fieldIndex(kChecked);
         const int action = m_settings.loadAction.isEmpty() ? -1 : cdsData.fieldIndex(kAction);
         if (checked >= 0 || action >= 0) {
-            // One edit of each row for both control columns: a large file has many rows.
+            // Cell by cell: a cell is written alone, never the whole row again, and a large file
+            // has many rows.
             for (int row = 0; row < cdsData.recordCount(); ++row) {
-                cdsData.setRecNo(row + 1);
                 if (checked >= 0)
-                    cdsData.setValue(checked, QStringLiteral("T"));
+                    cdsData.setCell(row, checked, QStringLiteral("T"));
                 if (action >= 0)
-                    cdsData.setValue(action, m_settings.loadAction);
-                cdsData.post();
+                    cdsData.setCell(row, action, m_settings.loadAction);
             }
         }
     } catch (...) {

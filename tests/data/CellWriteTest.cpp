@@ -1,0 +1,208 @@
+#include "DataPacket.h"
+#include "FdStorage.h"
+#include "MemTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+// setCell writes one field of a row without rebuilding it; these tests hold it to what writing
+// the same field through edit() and post() gives.
+
+namespace {
+
+// Every kind of slot, texts before, between and after the fixed ones, some cells Null.
+void makeMixed(MemTable &t)
+{
+    t.addField(QStringLiteral("Name"), FieldType::WideString, 40);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.addField(QStringLiteral("Note"), FieldType::Memo);
+    t.addField(QStringLiteral("Ok"), FieldType::Boolean);
+    t.addField(QStringLiteral("Price"), FieldType::Float);
+    t.addField(QStringLiteral("Day"), FieldType::Date);
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("At"), FieldType::DateTime);
+    t.addField(QStringLiteral("Raw"), FieldType::Blob);
+    t.addField(QStringLiteral("Tail"), FieldType::WideString, 40);
+    t.createDataSet();
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 30));
+    t.appendRecord({QStringLiteral("first"), 1, QStringLiteral("a note"), true, 1.5, QDate(2026, 1, 1), QStringLiteral("C1"), at,
+                    QByteArray("\x01\x02", 2), QStringLiteral("end")});
+    t.appendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    t.appendRecord({QStringLiteral("ünïcode"), -7, QString(), false, 0.0, QDate(2025, 12, 31), QStringLiteral("C3"), at,
+                    QByteArray(), QStringLiteral("last")});
+}
+
+void expectSameRows(const MemTable &a, const MemTable &b)
+{
+    ASSERT_EQ(a.physicalCount(), b.physicalCount());
+    for (int row = 0; row < a.physicalCount(); ++row) {
+        for (int f = 0; f < a.fieldCount(); ++f) {
+            EXPECT_EQ(a.physicalIsNull(row, f), b.physicalIsNull(row, f)) << "row " << row << " field " << f;
+            EXPECT_EQ(a.physicalValue(row, f), b.physicalValue(row, f)) << "row " << row << " field " << f;
+        }
+    }
+}
+
+} // namespace
+
+TEST(MemTableCellWrite, OneFieldChangesAndEveryOtherStaysAsEditAndPostLeaveThem)
+{
+    const struct
+    {
+        const char *name;
+        int row;
+        const char *field;
+        QVariant value;
+    } cases[] = {
+        {"a longer text in the first field", 0, "Name", QStringLiteral("a much longer first name")},
+        {"a shorter text", 0, "Name", QStringLiteral("f")},
+        {"a text of the same length", 0, "Note", QStringLiteral("b note")},
+        {"a text written over Null", 1, "Note", QStringLiteral("now there")},
+        {"a text made Null", 0, "Code", QVariant()},
+        {"an empty text, which is not Null", 1, "Tail", QString(QLatin1String(""))},
+        {"the last field, beyond ASCII", 2, "Tail", QStringLiteral("ĺåšť")},
+        {"a text in the middle of a Null row", 1, "Code", QStringLiteral("C2")},
+        {"an integer", 2, "Qty", 42},
+        {"an integer made Null", 0, "Qty", QVariant()},
+        {"a Boolean", 1, "Ok", true},
+        {"a float", 0, "Price", 2.25},
+        {"a date", 1, "Day", QDate(2026, 2, 28)},
+        {"a date and time", 2, "At", QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5))},
+        {"bytes", 2, "Raw", QByteArray("\x00\xff\x10", 3)},
+        {"bytes made Null", 0, "Raw", QVariant()},
+        {"a text given as a number", 2, "Code", 12345},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable written;
+        makeMixed(written);
+        MemTable reference;
+        makeMixed(reference);
+        const int field = written.fieldIndex(QLatin1String(c.field));
+
+        written.setCell(c.row, field, c.value);
+        reference.setRecNo(c.row + 1);
+        reference.setValue(field, c.value);
+        reference.post();
+
+        expectSameRows(written, reference);
+        EXPECT_EQ(written.recNo(), c.row + 1);
+        EXPECT_EQ(written.state(), MemTable::State::Browse);
+        EXPECT_EQ(DataPacket::write(written), DataPacket::write(reference));
+        EXPECT_EQ(FdStorage::write(written), FdStorage::write(reference));
+        // a second write over the first still leaves the other fields alone
+        written.setCell(c.row, field, reference.physicalValue((c.row + 1) % 3, field));
+        reference.setCell(c.row, field, reference.physicalValue((c.row + 1) % 3, field));
+        expectSameRows(written, reference);
+    }
+}
+
+TEST(MemTableCellWrite, ManyWritesOfGrowingAndShrinkingTextsKeepTheNeighbours)
+{
+    MemTable t;
+    makeMixed(t);
+    for (int i = 0; i < 200; ++i) {
+        t.setCell(i % 3, t.fieldIndex(QStringLiteral("Note")), QString(i % 17, QLatin1Char('x')));
+        t.setCell(i % 3, t.fieldIndex(QStringLiteral("Qty")), i);
+    }
+    EXPECT_EQ(t.physicalText(0, t.fieldIndex(QStringLiteral("Name"))), QStringLiteral("first"));
+    EXPECT_EQ(t.physicalText(0, t.fieldIndex(QStringLiteral("Code"))), QStringLiteral("C1"));
+    EXPECT_EQ(t.physicalText(2, t.fieldIndex(QStringLiteral("Tail"))), QStringLiteral("last"));
+    EXPECT_EQ(t.physicalValue(0, t.fieldIndex(QStringLiteral("Raw"))), QVariant(QByteArray("\x01\x02", 2)));
+    EXPECT_EQ(t.physicalText(1, t.fieldIndex(QStringLiteral("Note"))), QString(199 % 17, QLatin1Char('x')));
+    EXPECT_EQ(t.physicalValue(1, t.fieldIndex(QStringLiteral("Qty"))), QVariant(qlonglong(199)));
+}
+
+TEST(MemTableCellWrite, FilterOrderAndSignalsFollowTheWrite)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    for (const char *code : {"B", "A", "C"})
+        t.appendRecord({QString::fromLatin1(code), 1});
+
+    // without filter or order: one rowChanged for the row
+    QSignalSpy changed(&t, &MemTable::rowChanged);
+    t.setCell(1, 1, 5);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 1);
+
+    // a row that no longer passes the filter leaves the view
+    t.setFilterText(QStringLiteral("Qty = 1"));
+    t.setFiltered(true);
+    ASSERT_EQ(t.recordCount(), 2);
+    QSignalSpy removed(&t, &MemTable::rowsRemoved);
+    t.setCell(0, 1, 9);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.cellText(0, 0), QStringLiteral("C"));
+    t.setFiltered(false);
+
+    // the order places the written row anew
+    t.setIndexFieldNames(QStringLiteral("Code"));
+    QSignalSpy reset(&t, &MemTable::structureChanged);
+    t.setCell(0, 0, QStringLiteral("Z")); // "A" was first
+    EXPECT_EQ(reset.count(), 1);
+    QStringList order;
+    for (int row = 0; row < t.recordCount(); ++row)
+        order << t.cellText(row, 0);
+    EXPECT_EQ(order, QStringList({QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Z")}));
+    EXPECT_EQ(t.asString(0), QStringLiteral("Z")); // the cursor stays on the written row
+}
+
+TEST(MemTableCellWrite, LinkedTablesFollowAWrittenKey)
+{
+    MemTable docs;
+    docs.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    docs.createDataSet();
+    docs.appendRecord({QStringLiteral("D1")});
+    docs.appendRecord({QStringLiteral("D2")});
+    MemTable lines;
+    lines.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    lines.addField(QStringLiteral("Item"), FieldType::String, 10);
+    lines.createDataSet();
+    lines.appendRecord({QStringLiteral("D1"), QStringLiteral("a")});
+    lines.appendRecord({QStringLiteral("D2"), QStringLiteral("b")});
+    lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("DocNo"));
+    docs.first();
+    ASSERT_EQ(lines.recordCount(), 1);
+
+    // the master's key written in place: its detail rows follow it
+    docs.setCell(0, 0, QStringLiteral("D2"));
+    EXPECT_EQ(lines.recordCount(), 1);
+    EXPECT_EQ(lines.cellText(0, 1), QStringLiteral("b"));
+    // a detail row given the current master's key joins its rows
+    lines.clearMasterLink();
+    lines.setCell(0, 0, QStringLiteral("D2"));
+    lines.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("DocNo"));
+    docs.first();
+    EXPECT_EQ(lines.recordCount(), 2);
+    // and one given another key leaves them
+    lines.setCell(0, 0, QStringLiteral("D9"));
+    EXPECT_EQ(lines.recordCount(), 1);
+}
+
+TEST(MemTableCellWrite, RequiredAndUniqueFieldsStillRefuseAndKeepTheOldValue)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
+    t.addField(QStringLiteral("Key"), FieldType::Integer);
+    t.createDataSet();
+    t.addIndex(QStringLiteral("ByKey"), QStringLiteral("Key"), MemTable::Unique);
+    t.appendRecord({QStringLiteral("A"), 1});
+    t.appendRecord({QStringLiteral("B"), 2});
+
+    EXPECT_THROW(t.setCell(0, 0, QVariant()), AppError);
+    EXPECT_EQ(t.physicalText(0, 0), QStringLiteral("A"));
+    EXPECT_THROW(t.setCell(1, 1, 1), AppError);
+    EXPECT_EQ(t.physicalText(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(t.state(), MemTable::State::Browse);
+    // a value the field cannot take is refused before anything is written
+    EXPECT_THROW(t.setCell(0, 1, QStringLiteral("not a number")), AppError);
+    EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("1"));
+}
