@@ -92,8 +92,8 @@ TEST_F(KnockOffPostingTest, ACreditNoteIsKnockedOffAgainstTheDocumentsItsRowsNam
     }
 }
 
-// Posting the file again sets the amounts it gives now: an amount of 0, or an amount unmapped and
-// so its default "0", knocks nothing off, and what the credit note knocked off before is given back.
+// Posting a credit note again sets the amounts the file gives now: an amount of 0, or an amount
+// unmapped and so its default "0", knocks nothing off, and what it knocked off before is given back.
 TEST_F(KnockOffPostingTest, AZeroAmountKnocksNothingOff)
 {
     openDocuments(customers());
@@ -105,10 +105,16 @@ TEST_F(KnockOffPostingTest, AZeroAmountKnocksNothingOff)
     EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList {invoices[1] + QStringLiteral(" 40")});
     EXPECT_EQ(outstanding(invoices[0]), QStringLiteral("200"));
 
+    // Two rows naming the same document: the second amount stands; a document the file does not
+    // name keeps what was knocked off it.
+    knockOffs({row(invoices[0], QStringLiteral("30"), QStringLiteral("IV")), row(invoices[0], QStringLiteral("50"), QStringLiteral("IV"))});
+    EXPECT_EQ(post().posted, 1);
+    EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList({invoices[0] + QStringLiteral(" 50"), invoices[1] + QStringLiteral(" 40")}));
+
     knockOffs({row(invoices[1], QStringLiteral("40"), QStringLiteral("IV"))}, {}, {}, false);
     EXPECT_EQ(post().posted, 1);
-    EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList());
-    EXPECT_EQ(outstanding(invoices[1]), QStringLiteral("200"));
+    EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList {invoices[0] + QStringLiteral(" 50")});
+    EXPECT_EQ(QStringList({outstanding(invoices[0]), outstanding(invoices[1])}), QStringList({QStringLiteral("150"), QStringLiteral("200")}));
 }
 
 // UNAPPLIEDAMT is written only when mapped or given a default: the cell, else the default.

@@ -173,6 +173,31 @@ TEST_F(PaymentPostingTest, AReplacedPaymentIsDeletedAndBuiltAnew)
     EXPECT_NE(host.sqlValue(QStringLiteral("SELECT DOCKEY FROM AR_PM WHERE DOCNO = '%1'").arg(payment)), oldKey);
     EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[0] + QStringLiteral(" 50")});
     EXPECT_EQ(QStringList({outstanding(invoices[0]), outstanding(invoices[1])}), QStringList({QStringLiteral("150"), QStringLiteral("200")}));
+
+    // Without the key of the payment to replace, nothing is deleted and the document fails.
+    payments({row(payment, QStringLiteral("70"))});
+    cdsDocNo.first();
+    cdsDocNo.edit();
+    cdsDocNo.setValue(QStringLiteral("DocKey"), QVariant());
+    cdsDocNo.post();
+    EXPECT_EQ(post().posted, 0);
+    EXPECT_EQ(status(0), QStringLiteral("The payment to replace is not in Kestrix"));
+    EXPECT_EQ(amountOf(payment), QStringLiteral("50"));
+    EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[0] + QStringLiteral(" 50")});
+}
+
+// An amount equal to the first document's outstanding amount settles it alone: the documents after
+// it are passed over.
+TEST_F(PaymentPostingTest, AutomaticKnockOffStopsWhenTheAmountIsUsedUp)
+{
+    switches.autoKnockOff = true;
+    const QString payment = code(QStringLiteral("PM"));
+    payments({row(payment, QStringLiteral("200"))});
+    const int mark = host.log.size();
+    EXPECT_EQ(post().posted, 1);
+    EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[0] + QStringLiteral(" 200")});
+    EXPECT_EQ(logSince(mark), QStringList({QStringLiteral("Function : PostToAccPM...- Auto KnockOff"), QStringLiteral("Orig 200"), QStringLiteral("0")}));
+    EXPECT_EQ(QStringList({outstanding(invoices[1]), outstanding(invoices[2])}), QStringList({QStringLiteral("200"), QStringLiteral("200")}));
 }
 
 // Kestrix refuses a payment that knocks off more than it pays or than an invoice has outstanding:
