@@ -407,6 +407,36 @@ TEST_F(DocumentWindowTest, AnyRefusedRowKeepsTheFilePendingNotOnlyTheLast)
     }
 }
 
+TEST_F(DocumentWindowTest, TheStockValueJournalIsVerifiedByItsOwnRules)
+{
+    const QString opening = ImportTestCompany::uniqueCode(QStringLiteral("OS"));
+    const QString closing = ImportTestCompany::uniqueCode(QStringLiteral("CS"));
+    const QString balance = ImportTestCompany::uniqueCode(QStringLiteral("BS"));
+    exec(QStringLiteral("INSERT INTO GL_STOCK (DOCKEY, OPENINGSTOCK, CLOSINGSTOCK, BALANCESTOCK) VALUES (7600001, '%1', '%2', '%3')")
+             .arg(opening, closing, balance));
+    const QString file = path(QStringLiteral("stock-values.xlsx"));
+    SampleFiles::workbook(file,
+                          {QStringLiteral("OpeningStock"), QStringLiteral("ClosingStock"), QStringLiteral("BalanceStock"),
+                           QStringLiteral("Project_DTL"), QStringLiteral("SYear_DTL"), QStringLiteral("SMonth_DTL"), QStringLiteral("Amount_DTL")},
+                          {{opening, closing, balance, QString(), QStringLiteral("2026"), QStringLiteral("1"), QStringLiteral("10")},
+                           {QStringLiteral("NO-SUCH-STOCK"), closing, balance, QString(), QStringLiteral("2026"), QStringLiteral("2"), QStringLiteral("20")}});
+    auto w = window(QStringLiteral("GL_STOCK"));
+    w->openFile(file);
+    w->CanMove = true;
+    boxes.clear();
+    w->cxBtnVerifyClick();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Code")), QStringList({opening, QStringLiteral("NO-SUCH-STOCK")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("DocKey")), QStringList({QStringLiteral("7600001"), QString()}));
+    EXPECT_FALSE(w->CanMove);
+    // the rows are linked to the entries again
+    w->cdsDocNo.setRecNo(1);
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Ok")}));
+    w->cdsDocNo.setRecNo(2);
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Invalid Opening Stock Code\r\n")}));
+}
+
 TEST_F(DocumentWindowTest, JournalsAreGroupedByTheirNumberAlone)
 {
     const QString file = path(QStringLiteral("journal.csv"));
