@@ -106,6 +106,8 @@ void TfmBatchDel::buildControls()
     m_model = new LoadedRowsModel(&cdsData, gvMain);
     m_model->setEditable(true);
     gvMain->setModel(m_model);
+    m_checkEditor = new CheckBoxDelegate(gvMain);
+    m_statusEditor = new MemoDelegate(gvMain);
     gvMain->setSelectionBehavior(QAbstractItemView::SelectRows);
     gvMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gvMain->verticalHeader()->setDefaultSectionSize(22);
@@ -230,8 +232,12 @@ void TfmBatchDel::GetData2()
     const int status = cdsData.fieldIndex(QStringLiteral("Status"));
     header->moveSection(header->visualIndex(checked), 0);
     header->moveSection(header->visualIndex(status), 1);
-    gvMain->setItemDelegateForColumn(checked, new CheckBoxDelegate(gvMain));
-    gvMain->setItemDelegateForColumn(status, new MemoDelegate(gvMain));
+    // The editors stand on column numbers, which another file gives to other columns.
+    for (int column : std::as_const(m_editorColumns))
+        gvMain->setItemDelegateForColumn(column, nullptr);
+    gvMain->setItemDelegateForColumn(checked, m_checkEditor);
+    gvMain->setItemDelegateForColumn(status, m_statusEditor);
+    m_editorColumns = {checked, status};
     gvMain->setColumnHidden(cdsData.fieldIndex(QStringLiteral("DocKey")), true);
     gvMain->resizeColumnsToContents();
     cdsData.first();

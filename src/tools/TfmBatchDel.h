@@ -5,9 +5,11 @@
 
 #include <QWidget>
 
+class CheckBoxDelegate;
 class ImportHost;
 class KxServer;
 class LoadedRowsModel;
+class MemoDelegate;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -81,6 +83,9 @@ private:
     void enableSteps();
 
     LoadedRowsModel *m_model = nullptr;
+    CheckBoxDelegate *m_checkEditor = nullptr;
+    MemoDelegate *m_statusEditor = nullptr;
+    QList<int> m_editorColumns;
     bool m_running = false;
     bool m_cancel = false;
     bool m_closeAsked = false;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,43 @@ TEST_F(BatchDeleteTest, LoadsTicksAndWaitsForAType)
     EXPECT_TRUE(w->cxBtnPost->isEnabled());
     EXPECT_EQ(w->minimumSize(), QSize(800, 480));
     EXPECT_TRUE(host.windows.contains(w.get()));
+}
+
+// Checked first, Status second, the key hidden, and no editor on any other column: after
+// marking (which redraws the grid) and after loading a file with other columns.
+TEST_F(BatchDeleteTest, TheGridKeepsItsControlColumnsInPlace)
+{
+    auto w = window({QStringLiteral("DocNo")}, {{QStringLiteral("IV-1")}, {QStringLiteral("IV-2")}}, QString());
+    const auto expectLayout = [&w](const char *when) {
+        SCOPED_TRACE(when);
+        const MemTable &data = w->cdsData;
+        QHeaderView *header = w->gvMain->horizontalHeader();
+        const int checked = data.fieldIndex(QStringLiteral("Checked"));
+        const int status = data.fieldIndex(QStringLiteral("Status"));
+        EXPECT_EQ(header->visualIndex(checked), 0);
+        EXPECT_EQ(header->visualIndex(status), 1);
+        EXPECT_TRUE(w->gvMain->isColumnHidden(data.fieldIndex(QStringLiteral("DocKey"))));
+        for (int column = 0; column < data.fieldCount(); ++column) {
+            if (column != checked && column != status) {
+                EXPECT_EQ(w->gvMain->itemDelegateForColumn(column), nullptr) << data.fieldDef(column).name.toStdString();
+            }
+        }
+    };
+    expectLayout("loaded");
+    w->ClearAll1Click();
+    EXPECT_EQ(cell(*w, 0, QStringLiteral("Checked")), QStringLiteral("F"));
+    expectLayout("cleared all");
+    w->gvMain->selectRow(1);
+    w->MarkHighlighted1Click();
+    EXPECT_EQ(cell(*w, 1, QStringLiteral("Checked")), QStringLiteral("T"));
+    expectLayout("marked one");
+
+    const QString wider = QDir(host.folder()).filePath(QStringLiteral("wider.xlsx"));
+    SampleFiles::workbook(wider, {QStringLiteral("Ref"), QStringLiteral("Amount"), QStringLiteral("Note"), QStringLiteral("DocNo")},
+                          {{QStringLiteral("r"), QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("IV-3")}});
+    w->openFile(wider);
+    ASSERT_EQ(w->cdsData.recordCount(), 1);
+    expectLayout("another file");
 }
 
 TEST_F(BatchDeleteTest, AKnockedOffInvoiceStopsTheRunUntilItsPaymentIsGone)
