@@ -433,34 +433,8 @@ void TfmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("dxBarManager1"));
-    auto addMenu = [bar](const QString &name, const QString &caption) {
-        QMenu *menu = bar->addMenu(caption);
-        menu->setObjectName(name);
-        return menu;
-    };
-    auto addItem = [this](QMenu *menu, const QString &name, const QString &caption, auto handler) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [this, handler] { MessageLayer::runAction(this, [this, handler] { (this->*handler)(); }); });
-        return action;
-    };
-
-    QMenu *file = addMenu(QStringLiteral("File1"), QStringLiteral("&File"));
-    addItem(file, QStringLiteral("dxbb_Auto"), kAutoImportCaption, &TfmMain::dxbb_AutoClick);
-    file->addSeparator();
-    addItem(file, QStringLiteral("dxbb_CloseAll"), QStringLiteral("&Close All..."), &TfmMain::actCloseAllExecute);
-    QAction *exit = file->addAction(QStringLiteral("E&xit..."));
-    exit->setObjectName(QStringLiteral("dxbb_Exit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    file->addSeparator();
-    QAction *small = file->addAction(QStringLiteral("850 x 700"));
-    small->setObjectName(QStringLiteral("dxbb800"));
-    connect(small, &QAction::triggered, this, [this] { ResizeMainWindow(850, 700); });
-    QAction *large = file->addAction(QStringLiteral("1024 x 768"));
-    large->setObjectName(QStringLiteral("dxbb1024"));
-    connect(large, &QAction::triggered, this, [this] { ResizeMainWindow(1024, 768); });
-
-    const QList<QPair<QString, QString>> kindMenus = {
+    const QList<QPair<QString, QString>> menus = {
+        {QStringLiteral("File1"), QStringLiteral("&File")},
         {QStringLiteral("dxbsi_GL"), QStringLiteral("&GL")},
         {QStringLiteral("dxbsi_Customer"), QStringLiteral("&Customer")},
         {QStringLiteral("dxbsi_Supplier"), QStringLiteral("S&upplier")},
@@ -468,61 +442,100 @@ void TfmMain::buildMenus()
         {QStringLiteral("dxbsi_Purchase"), QStringLiteral("&Purchase")},
         {QStringLiteral("dxbsi_Stock"), QStringLiteral("Stoc&k")},
         {QStringLiteral("dxbsi_Production"), QStringLiteral("Production")},
+        {QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools")},
+        {QStringLiteral("Window1"), QStringLiteral("&Window")},
+        {QStringLiteral("Help1"), QStringLiteral("&Help")},
     };
-    for (const auto &[name, caption] : kindMenus)
-        addMenu(name, caption);
-
-    QMenu *tools = addMenu(QStringLiteral("dxbsi_Tools"), QStringLiteral("&Tools"));
-    addWindowItems();
-    addItem(tools, QStringLiteral("dxbb_ClrCache"), QStringLiteral("Clear Cache Data..."), &TfmMain::dxbb_ClrCacheClick);
-    // The options editor is there for support staff; no menu shows it.
-    QAction *options = tools->addAction(QStringLiteral("Options..."));
-    options->setObjectName(QStringLiteral("dxbb_Options"));
-    options->setVisible(false);
-    connect(options, &QAction::triggered, this, [this] { ShowOptionsEditor(sOptionPath, this); });
-
-    Window1 = addMenu(QStringLiteral("Window1"), QStringLiteral("&Window"));
-    auto addWindowCommand = [this](const QString &name, const QString &caption, std::function<void()> handler) {
-        QAction *action = Window1->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, std::move(handler));
-        m_windowCommands.append(action);
-    };
-    addWindowCommand(QStringLiteral("Arrange1"), QStringLiteral("&Arrange"), [this] { arrangeIcons(); });
-    addWindowCommand(QStringLiteral("Cascade1"), QStringLiteral("&Cascade"), [this] { mdiArea->cascadeSubWindows(); });
-    addWindowCommand(QStringLiteral("MinimizeAll1"), QStringLiteral("&Minimize All"), [this] { minimizeAll(); });
-    addWindowCommand(QStringLiteral("ileHorizontally1"), QStringLiteral("Tile &Horizontally"), [this] { tile(Qt::Horizontal); });
-    addWindowCommand(QStringLiteral("ileVertically1"), QStringLiteral("&Tile Vertically"), [this] { tile(Qt::Vertical); });
-    dxBarListWindows = Window1->addSeparator();
-    dxBarListWindows->setObjectName(QStringLiteral("dxBarListWindows"));
+    for (const auto &[name, caption] : menus) {
+        QMenu *menu = bar->addMenu(caption);
+        menu->setObjectName(name);
+    }
+    Window1 = subMenu(QStringLiteral("Window1"));
+    for (const WindowMenuItem &item : WindowMenuItems::all())
+        addMenuItem(item);
     connect(Window1, &QMenu::aboutToShow, this, &TfmMain::dxBarListWindowsGetData);
-
-    QMenu *help = addMenu(QStringLiteral("Help1"), QStringLiteral("&Help"));
-    QAction *guide = help->addAction(QStringLiteral("Get User Guide..."));
-    guide->setObjectName(QStringLiteral("dxbb_UserGuide"));
-    guide->setShortcut(Qt::Key_F1);
-    connect(guide, &QAction::triggered, this, [this] { openWebPage(InstallConfig::UserGuideUrlKey); });
-    QAction *templates = help->addAction(QStringLiteral("Get Exel Exmple Template..."));
-    templates->setObjectName(QStringLiteral("dxbb_XLSTpl"));
-    connect(templates, &QAction::triggered, this, [this] { openWebPage(InstallConfig::ExampleTemplatesUrlKey); });
-    dxbb_About = help->addAction(QStringLiteral("&About..."));
-    dxbb_About->setObjectName(QStringLiteral("dxbb_About"));
-    connect(dxbb_About, &QAction::triggered, this, [this] { ShowAboutBox(QStringLiteral("../Common/History.rtf"), m_context.programDir, this); });
-
     updateWindowCommands();
 }
 
-void TfmMain::addWindowItems()
+void TfmMain::addMenuItem(const WindowMenuItem &item)
 {
-    for (const WindowMenuItem &item : WindowMenuItems::all()) {
-        QMenu *menu = subMenu(item.menu);
-        if (item.isSeparator()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *action = menu->addAction(item.menuCaption);
-        action->setObjectName(item.name);
-        connect(action, &QAction::triggered, this, [this, item] { MessageLayer::runAction(this, [this, item] { openWindow(item); }); });
+    using C = WindowMenuItem::Command;
+    QMenu *menu = subMenu(item.menu);
+    if (item.isSeparator()) {
+        menu->addSeparator();
+        return;
+    }
+    if (item.command == C::WindowList) {
+        dxBarListWindows = menu->addSeparator();
+        dxBarListWindows->setObjectName(item.name);
+        return;
+    }
+    QAction *action = menu->addAction(item.menuCaption);
+    action->setObjectName(item.name);
+    action->setShortcut(item.shortcut);
+    action->setVisible(item.visible);
+    if (item.command == C::About)
+        dxbb_About = action;
+    // The window commands have nothing to do without a child window.
+    if (QList{C::Arrange, C::Cascade, C::MinimizeAll, C::TileHorizontally, C::TileVertically}.contains(item.command))
+        m_windowCommands.append(action);
+    connect(action, &QAction::triggered, this, [this, item] { MessageLayer::runAction(this, [this, item] { runMenuItem(item); }); });
+}
+
+void TfmMain::runMenuItem(const WindowMenuItem &item)
+{
+    using C = WindowMenuItem::Command;
+    switch (item.command) {
+    case C::None:
+        openWindow(item);
+        break;
+    case C::AutoImport:
+        dxbb_AutoClick();
+        break;
+    case C::CloseAll:
+        actCloseAllExecute();
+        break;
+    case C::Exit:
+        close();
+        break;
+    case C::Size850x700:
+        ResizeMainWindow(850, 700);
+        break;
+    case C::Size1024x768:
+        ResizeMainWindow(1024, 768);
+        break;
+    case C::ClearCache:
+        dxbb_ClrCacheClick();
+        break;
+    case C::Options:
+        ShowOptionsEditor(sOptionPath, this);
+        break;
+    case C::Arrange:
+        arrangeIcons();
+        break;
+    case C::Cascade:
+        mdiArea->cascadeSubWindows();
+        break;
+    case C::MinimizeAll:
+        minimizeAll();
+        break;
+    case C::TileHorizontally:
+        tile(Qt::Horizontal);
+        break;
+    case C::TileVertically:
+        tile(Qt::Vertical);
+        break;
+    case C::WindowList: // a place in the menu, not an item
+        break;
+    case C::UserGuide:
+        openWebPage(InstallConfig::UserGuideUrlKey);
+        break;
+    case C::ExampleTemplates:
+        openWebPage(InstallConfig::ExampleTemplatesUrlKey);
+        break;
+    case C::About:
+        ShowAboutBox(QStringLiteral("../Common/History.rtf"), m_context.programDir, this);
+        break;
     }
 }
 

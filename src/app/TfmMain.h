@@ -151,7 +151,8 @@ private:
     void buildClientArea();
     void buildStatusBar();
     void buildMenus();
-    void addWindowItems();
+    void addMenuItem(const struct WindowMenuItem &item);
+    void runMenuItem(const struct WindowMenuItem &item);
     void bindLog();
     void updateWindowCommands();
     QMdiSubWindow *subWindowOf(QWidget *window) const;

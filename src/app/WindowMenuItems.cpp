@@ -5,7 +5,15 @@ namespace WindowMenuItems {
 const QList<WindowMenuItem> &all()
 {
     using W = WindowMenuItem::Window;
+    using C = WindowMenuItem::Command;
     static const QList<WindowMenuItem> items {
+        {.menu = QStringLiteral("File1"), .name = QStringLiteral("dxbb_Auto"), .menuCaption = QStringLiteral("Auto Import Settings..."), .command = C::AutoImport},
+        {.menu = QStringLiteral("File1")},
+        {.menu = QStringLiteral("File1"), .name = QStringLiteral("dxbb_CloseAll"), .menuCaption = QStringLiteral("&Close All..."), .command = C::CloseAll},
+        {.menu = QStringLiteral("File1"), .name = QStringLiteral("dxbb_Exit"), .menuCaption = QStringLiteral("E&xit..."), .command = C::Exit},
+        {.menu = QStringLiteral("File1")},
+        {.menu = QStringLiteral("File1"), .name = QStringLiteral("dxbb800"), .menuCaption = QStringLiteral("850 x 700"), .command = C::Size850x700},
+        {.menu = QStringLiteral("File1"), .name = QStringLiteral("dxbb1024"), .menuCaption = QStringLiteral("1024 x 768"), .command = C::Size1024x768},
         {QStringLiteral("dxbsi_GL"), QStringLiteral("dxbb_GLAcc"), QStringLiteral("&1. Maintain Account..."), QStringLiteral("Maintain Account..."), QStringLiteral("GL_ACC"), W::TableSingleGLAcc},
         {QStringLiteral("dxbsi_GL"), {}, {}, {}, {}, W::TableSingle},
         {QStringLiteral("dxbsi_GL"), QStringLiteral("dxbbGL_PV"), QStringLiteral("&2. GL Cash Book - PV..."), QStringLiteral("GL Cash Book - PV..."), QStringLiteral("GL_PV"), W::TableMultiARAPSLPH},
@@ -97,6 +105,19 @@ const QList<WindowMenuItem> &all()
         {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_SplitStr"), QStringLiteral("Split String to Columns..."), QStringLiteral("Split String to Columns..."), {}, W::SRToColumns},
         {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_RowToCol"), QStringLiteral("Convert Rows To Columns..."), QStringLiteral("Convert Rows to Columns..."), {}, W::SRToColumns},
         {QStringLiteral("dxbsi_Tools"), QStringLiteral("dxbb_BatchDel"), QStringLiteral("Batch Delete..."), QStringLiteral("Batch Delete..."), {}, W::BatchDel},
+        {.menu = QStringLiteral("dxbsi_Tools"), .name = QStringLiteral("dxbb_ClrCache"), .menuCaption = QStringLiteral("Clear Cache Data..."), .command = C::ClearCache},
+        // The options editor is there for support staff; no menu shows it.
+        {.menu = QStringLiteral("dxbsi_Tools"), .name = QStringLiteral("dxbb_Options"), .menuCaption = QStringLiteral("Options..."), .command = C::Options, .visible = false},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("Arrange1"), .menuCaption = QStringLiteral("&Arrange"), .command = C::Arrange},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("Cascade1"), .menuCaption = QStringLiteral("&Cascade"), .command = C::Cascade},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("MinimizeAll1"), .menuCaption = QStringLiteral("&Minimize All"), .command = C::MinimizeAll},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("ileHorizontally1"), .menuCaption = QStringLiteral("Tile &Horizontally"), .command = C::TileHorizontally},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("ileVertically1"), .menuCaption = QStringLiteral("&Tile Vertically"), .command = C::TileVertically},
+        {.menu = QStringLiteral("Window1"), .name = QStringLiteral("dxBarListWindows"), .command = C::WindowList},
+        {.menu = QStringLiteral("Help1"), .name = QStringLiteral("dxbb_UserGuide"), .menuCaption = QStringLiteral("Get User Guide..."), .command = C::UserGuide, .shortcut = QKeySequence(Qt::Key_F1)},
+        {.menu = QStringLiteral("Help1"), .name = QStringLiteral("dxbb_XLSTpl"), .menuCaption = QStringLiteral("Get Exel Exmple Template..."), .command = C::ExampleTemplates},
+        // Start-up puts the program's title into the caption.
+        {.menu = QStringLiteral("Help1"), .name = QStringLiteral("dxbb_About"), .menuCaption = QStringLiteral("&About..."), .command = C::About},
     };
     return items;
 }
