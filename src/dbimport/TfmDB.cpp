@@ -119,7 +119,6 @@ TfmDB::TfmDB(ImportHost &host, QWidget *parent)
     DatabaseList::defineTable(cdsDCF);
     buildWizard();
     adaptStepPanel();
-    addDbGridTools(PopupMenu1);
     new EnterMovesFocus(this);
     FormCreate();
     // Decorate: the last list file and database that connected.
@@ -275,9 +274,9 @@ void TfmDB::adaptStepPanel()
 
 // --- data grid tools -----------------------------------------------------------------------
 
-// The skeleton has built its pop-up of the data grid by now.
-void TfmDB::addDbGridTools(QMenu *menu)
+void TfmDB::addGridTools(QMenu *menu)
 {
+    TfmImportWindow::addGridTools(menu);
     // The removals follow the skeleton's tools, before the export.
     QAction *exportGroup = nullptr;
     for (QAction *action : menu->actions()) {

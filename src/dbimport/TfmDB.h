@@ -91,13 +91,13 @@ protected:
     bool Preverify() override;
     void verifyRow(RowCheck &check) override;
     void postRows() override;
+    void addGridTools(QMenu *menu) override;
 
 private:
     void buildWizard();
     QWidget *buildPage1();
     QWidget *buildPatchPanel();
     void adaptStepPanel();
-    void addDbGridTools(QMenu *menu);
     void setPage(int page);
     void fillDatabaseList();
     QString passPhrase() const;

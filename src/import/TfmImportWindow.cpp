@@ -141,6 +141,7 @@ void TfmImportWindow::FormCreate()
     setWindowTitle(ACaption);
     lBizType = host.lBizType();
     ComServer = host.BizApp();
+    addGridTools(PopupMenu1);
     host.addWindow(ACaption, this);
     // Below its minimum the window scrolls its controls rather than squeezing them.
     m_content->setMinimumSize(m_settings.minimumSize);
@@ -402,17 +403,21 @@ void TfmImportWindow::buildDataGridMenu()
         group->addAction(action);
     }
     ShowAll1->setChecked(true);
-    PopupMenu1->addSeparator();
-    addGridTools(PopupMenu1);
+    m_gridToolsStart = PopupMenu1->addSeparator();
+    addGridExport(PopupMenu1);
     connect(DBTV, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu1->popup(DBTV->viewport()->mapToGlobal(at)); });
 }
 
 void TfmImportWindow::addGridTools(QMenu *menu)
 {
-    auto add = [this, menu](const QString &name, const QString &text, const std::function<void()> &handler) {
-        QAction *action = menu->addAction(text);
+    // The tools follow the filters, ahead of whatever the window put there while it was built.
+    const QList<QAction *> actions = menu->actions();
+    QAction *before = actions.value(actions.indexOf(m_gridToolsStart) + 1);
+    auto add = [this, menu, before](const QString &name, const QString &text, const std::function<void()> &handler) {
+        auto *action = new QAction(text, menu);
         action->setObjectName(name);
+        menu->insertAction(before, action);
         connect(action, &QAction::triggered, this, [this, handler] { runAction(handler); });
         return action;
     };
@@ -427,6 +432,12 @@ void TfmImportWindow::addGridTools(QMenu *menu)
         add(QStringLiteral("actTruncStr"), QStringLiteral("Truncate String..."), [this] { actTruncStrClick(); });
     if ((tools & S::CopyCell) && !m_settings.copyCellFirst)
         add(QStringLiteral("actCellCopy"), QStringLiteral("Copy Cell Value..."), [this] { actCellCopyClick(); });
+}
+
+void TfmImportWindow::addGridExport(QMenu *menu)
+{
+    const int tools = m_settings.gridTools;
+    using S = ImportWindowSettings;
     if (!(tools & (S::ExportXls | S::ExportXlsx)))
         return;
     menu->addSeparator();

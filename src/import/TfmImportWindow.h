@@ -214,6 +214,7 @@ protected:
     virtual void beforeFileDialog() {}
     // The unattended run's load of one pending file (xFileName).
     virtual void openPendingFile();
+    // The data grid pop-up's tools, added by FormCreate once the window can answer.
     virtual void addGridTools(QMenu *menu);
     // The window's detail grids, between the mapping lists and the loaded rows.
     void addDetailPanel(QWidget *panel);
@@ -259,6 +260,7 @@ protected:
 private:
     void buildControls();
     void buildDataGridMenu();
+    void addGridExport(QMenu *menu);
     void rebuildDataGrid();
     void configureTargetGrid();
     void setCaptionForFile();
@@ -289,6 +291,7 @@ private:
     LoadedRowsModel *m_dataModel = nullptr;
     MemTableModel *m_sourceModel = nullptr;
     MemTableModel *m_targetModel = nullptr;
+    QAction *m_gridToolsStart = nullptr; // the data grid pop-up's separator after the filters
     QHash<QString, QString> m_mapCache; // upper-cased target -> mapped column, during one loop
     bool m_caching = false;
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows

@@ -85,6 +85,32 @@ protected:
     }
 };
 
+// A window with a data grid tool of its own.
+class OwnToolWindow : public TfmImportWindow
+{
+public:
+    explicit OwnToolWindow(ImportHost &host) : TfmImportWindow(host, OtherShapeWindow::shape(true), nullptr)
+    {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        FormCreate();
+    }
+
+    int ownToolRuns = 0;
+
+protected:
+    QString hostDataSetName() const override { return QStringLiteral("MainDataSet"); }
+    bool IsExclude(const QString &) const override { return false; }
+    QVariant GetDefaultValue(const QString &) const override { return QString(); }
+    void postRows() override {}
+    void addGridTools(QMenu *menu) override
+    {
+        TfmImportWindow::addGridTools(menu);
+        QAction *own = menu->addAction(QStringLiteral("Own Tool..."));
+        own->setObjectName(QStringLiteral("actOwnTool"));
+        connect(own, &QAction::triggered, this, [this] { ++ownToolRuns; });
+    }
+};
+
 } // namespace
 
 class SkeletonSettingsTest : public WindowTest
@@ -147,6 +173,22 @@ TEST_F(SkeletonSettingsTest, AnotherShapeFollowsItsSettings)
 
     w.cdsData.setRecNo(2);
     EXPECT_EQ(w.lbCount->text(), QStringLiteral("Record 2 of 3 "));
+}
+
+TEST_F(SkeletonSettingsTest, AWindowsOwnGridToolsJoinThePopup)
+{
+    host.bizType = QStringLiteral("AGENT");
+    OwnToolWindow w(host);
+    QStringList names;
+    for (QAction *action : w.PopupMenu1->actions())
+        if (!action->isSeparator())
+            names << (action->menu() ? action->menu()->objectName() : action->objectName());
+    EXPECT_EQ(names.mid(names.indexOf(QStringLiteral("ShowAll1"))),
+              (QStringList {QStringLiteral("ShowAll1"), QStringLiteral("actCellCopy"), QStringLiteral("GridExport1"), QStringLiteral("actOwnTool")}));
+    QAction *own = w.PopupMenu1->findChild<QAction *>(QStringLiteral("actOwnTool"));
+    ASSERT_NE(own, nullptr);
+    own->trigger();
+    EXPECT_EQ(w.ownToolRuns, 1);
 }
 
 TEST_F(SkeletonSettingsTest, VerifyLogsWithTheWindowsOwnFormat)
