@@ -92,6 +92,10 @@ void DocumentVerifier::VerifyV1()
     for (int row = 0; row < rows; ++row) {
         if (progress)
             progress(row + 1, rows);
+        if (stop && stop(row, rows)) {
+            m_refused = true;
+            break;
+        }
         verifyRow(row);
     }
     if (m_group != Group::Masters)

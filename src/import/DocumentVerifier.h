@@ -41,6 +41,9 @@ public:
 
     // Called before each row with its number from 1 and the number of rows.
     std::function<void(int row, int rows)> progress;
+    // Asked before each row, after progress, with the number of rows done and the number of rows:
+    // true ends the run there. The rows not reached join no document and count as refused.
+    std::function<bool(int done, int rows)> stop;
 
     // The run. A statement Kestrix refuses ends it with that AppError: the document list keeps the
     // documents built so far, without keys.

@@ -1183,6 +1183,12 @@ private:
     QList<bool> m_enabled;
 };
 
+void TfmImportWindow::runStep(Step step, const std::function<void()> &loop)
+{
+    StepScope running(*this, step);
+    loop();
+}
+
 void TfmImportWindow::cancelStep()
 {
     if (m_step != Step::None)

@@ -257,7 +257,15 @@ protected:
 
     ImportHost &host;
 
+    // A running Verify or Post: the other steps wait, Cancel and Escape stop it at a row boundary
+    // and a close asked for meanwhile happens once it has stopped. A window with a loop of its own
+    // runs it through runStep and asks stopRequested before each row.
+    enum class Step { None, Verify, Post };
+    void runStep(Step step, const std::function<void()> &loop);
+    bool stopRequested(const QString &stepName, int done, int total);
+
 private:
+    class StepScope;
     void buildControls();
     void buildDataGridMenu();
     void addGridExport(QMenu *menu);
@@ -280,12 +288,6 @@ private:
     void updateStatusDetail();
     QStringList shownColumns() const; // the data grid's visible columns in their order
     void rememberColumnLayout();
-
-    // A running Verify or Post: the other steps wait, Cancel and Escape stop it at a row boundary
-    // and a close asked for meanwhile happens once it has stopped.
-    enum class Step { None, Verify, Post };
-    class StepScope;
-    bool stopRequested(const QString &stepName, int done, int total);
 
     ImportWindowSettings m_settings;
     LoadedRowsModel *m_dataModel = nullptr;

@@ -682,18 +682,22 @@ void TfmTableMultiARAPSLPH::cxBtnVerifyClick()
             LinkDocNoVData();
         });
         bool refused = false;
-        if (lBizType == QLatin1String("GL_STOCK")) {
-            StockValuePoster verifier(host.services(), host.services().context().bizApp(), m_kind,
-                                      {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-            verifier.verifyProgress = progress;
-            verifier.VerifyGLStk();
-            refused = verifier.rowsRefused();
-        } else {
-            DocumentVerifier verifier(host.services(), *m_lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-            verifier.progress = progress;
-            verifier.VerifyV1();
-            refused = verifier.rowsRefused();
-        }
+        runStep(Step::Verify, [&] {
+            if (lBizType == QLatin1String("GL_STOCK")) {
+                StockValuePoster verifier(host.services(), host.services().context().bizApp(), m_kind,
+                                          {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+                verifier.verifyProgress = progress;
+                verifier.VerifyGLStk();
+                refused = verifier.rowsRefused();
+            } else {
+                DocumentVerifier verifier(host.services(), *m_lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+                verifier.progress = progress;
+                // Cancel and Escape stop it between rows.
+                verifier.stop = [this](int done, int rows) { return stopRequested(QStringLiteral("Verify"), done, rows); };
+                verifier.VerifyV1();
+                refused = verifier.rowsRefused();
+            }
+        });
         // A refused row keeps an unattended file pending, whichever row it was.
         if (refused)
             CanMove = false;

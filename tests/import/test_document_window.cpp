@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -405,6 +406,28 @@ TEST_F(DocumentWindowTest, AnyRefusedRowKeepsTheFilePendingNotOnlyTheLast)
         for (int row = 0; row < statuses.size(); ++row)
             EXPECT_EQ(statuses[row].trimmed(), row == c.refusedRow ? QStringLiteral("Invalid Company Code") : QStringLiteral("Ok")) << row;
     }
+}
+
+TEST_F(DocumentWindowTest, ACancelledVerificationStopsBetweenRowsAndKeepsTheFilePending)
+{
+    auto w = loadedInvoices();
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&w](int value) {
+        if (value == 3)
+            w->cancelStep();
+    });
+    w->CanMove = true;
+    host.log.clear();
+    w->cxBtnVerifyClick();
+
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Verify - SL_IV : Stopped by the user after row 2 of 5"))) << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(w->CanMove);
+    // only the rows verified before the stop make documents; the others are not marked verified
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("DocNo")), QStringList({QStringLiteral("IV-1"), QStringLiteral("IV-2")}));
+    w->actRemLink->setChecked(true);
+    w->actRemLinkClick();
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("Status")), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok"), QString(), QString(), QString()}));
+    // the other steps are free again
+    EXPECT_TRUE(w->cxBtnVerify->isEnabled());
 }
 
 TEST_F(DocumentWindowTest, TheStockValueJournalIsVerifiedByItsOwnRules)
