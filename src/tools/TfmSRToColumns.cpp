@@ -1,5 +1,6 @@
 #include "TfmSRToColumns.h"
 
+#include "FileDialogs.h"
 #include "GridTools.h"
 #include "ImportHost.h"
 #include "MemTableModel.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,12 +46,6 @@ public:
 namespace {
 
 const QString kCountText = QStringLiteral("Record Count : ");
-
-bool isAccessFile(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toUpper();
-    return suffix == QLatin1String("ACCDB") || suffix == QLatin1String("MDB");
-}
 
 struct ModeText
 {
@@ -214,7 +208,7 @@ void TfmSRToColumns::btnGetFileClick()
 
 void TfmSRToColumns::openFile(const QString &fileName)
 {
-    if (!isAccessFile(fileName)) {
+    if (!FileDialogs::isAccessFile(fileName)) {
         OpenSpreadsheetFile(fileName);
         return;
     }
@@ -233,7 +227,7 @@ void TfmSRToColumns::actGetFile2Click()
                                               QStringLiteral("xls"));
     if (fileName.isEmpty())
         return;
-    if (ToolWindowSupport::isTextFile(fileName)) {
+    if (FileDialogs::isTextFile(fileName)) {
         const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
                                                                ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
         if (delimiter)
@@ -249,7 +243,7 @@ void TfmSRToColumns::OpenSpreadsheetFile(const QString &fileName)
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (ToolWindowSupport::isTextFile(fileName))
+    if (FileDialogs::isTextFile(fileName))
         xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     listTables(host.GetNewXlsSheet(fileName, xChar));
 }
@@ -310,6 +304,10 @@ void TfmSRToColumns::execute(const QString &column)
     const QStringList names = ColumnSplit::resultNames(name, n);
     m_model->marked = QSet<QString>(names.begin(), names.end());
     fitColumns();
+    // The rebuilt table stands on its first row, in the column the step ran on.
+    if (cdsData.recordCount() > 0)
+        DBTV->setCurrentIndex(m_model->index(0, qMax(0, cdsData.fieldIndex(name))));
+    showCurrentRow();
     btnExport->setEnabled(true);
 }
 

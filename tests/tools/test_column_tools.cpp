@@ -191,6 +191,24 @@ TEST_F(ColumnToolsTest, ConvertRowsGroupsByTheSecondColumn)
                                               QStringLiteral("f|K1|x6|x1|x2|x6|")}));
 }
 
+// The grid's count line follows the step's rows, not the rows the step started from.
+TEST_F(ColumnToolsTest, AStepMakesTheFirstResultRowCurrent)
+{
+    auto w = window(QStringLiteral("Convert Rows to Columns..."));
+    load(*w, {QStringLiteral("NO"), QStringLiteral("KEY"), QStringLiteral("VAL")},
+         {{QStringLiteral("a"), QStringLiteral("K1"), QStringLiteral("x1")},
+          {QStringLiteral("b"), {}, QStringLiteral("x2")},
+          {QStringLiteral("c"), QStringLiteral("K2"), QStringLiteral("x3")},
+          {QStringLiteral("d"), {}, QStringLiteral("x4")}});
+    w->DBTV->setCurrentIndex(w->DBTV->model()->index(3, 2));
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 4 of 4 "));
+    w->cxBtnExecuteClick();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(w->cdsData.recordCount(), 2);
+    EXPECT_EQ(w->DBTV->currentIndex().row(), 0);
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 1 of 2 "));
+}
+
 // Each refusal comes before the table changes: the loaded rows stay as they were.
 TEST_F(ColumnToolsTest, RefusalsKeepTheLoadedRows)
 {
