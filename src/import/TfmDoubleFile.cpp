@@ -1,5 +1,6 @@
 #include "TfmDoubleFile.h"
 
+#include "FileDialogs.h"
 #include "HeaderDetailMerge.h"
 #include "HeaderRules.h"
 #include "MessageLayer.h"
@@ -10,10 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -24,22 +22,6 @@ namespace {
 const QString kOpenFilter = QStringLiteral(
     "Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*");
 const QString kSaveFilter = QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|All File (*.*)|*.*");
-
-// "Desc|*.a;*.b|..." as a file dialog filter.
-QString dialogFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    return entries.join(QStringLiteral(";;"));
-}
-
-bool isTextFile(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toUpper();
-    return suffix == QLatin1String("TXT") || suffix == QLatin1String("CSV");
-}
 
 // The texts of a sheet's first row, without reading further where the reader allows it.
 QStringList headerTexts(const QString &fileName, const QString &delimiter, int sheetIndex)
@@ -70,21 +52,13 @@ TfmDoubleFile::TfmDoubleFile(ImportHost &aHost, QWidget *parent)
     setObjectName(QStringLiteral("fmDoubleFile"));
     setWindowTitle(QStringLiteral("Double File Import..."));
     openFilePrompt = [this](const QString &title, const QString &filter, const QString &extension, const QString &startPath) {
-        QFileDialog dialog(this, title, startPath, dialogFilter(filter));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(extension);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return FileDialogs::openFileName(this, title, filter, startPath, extension);
     };
     saveFilePrompt = [this](const QString &title, const QString &filter, const QString &extension) {
-        QFileDialog dialog(this, title, QDir::currentPath(), dialogFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(extension);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return FileDialogs::saveFileName(this, title, filter, extension, QDir::currentPath());
     };
-    inputPrompt = [this](const QString &title, const QString &label, const QString &initial) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+    inputPrompt = [this](const QString &title, const QString &label, const QString &initial) {
+        return FileDialogs::askText(this, title, label, initial);
     };
     buildControls();
 }
@@ -197,7 +171,7 @@ void TfmDoubleFile::btnGetFileClick()
 
 QString TfmDoubleFile::askDelimiter(const QString &fileName)
 {
-    if (!isTextFile(fileName))
+    if (!FileDialogs::isTextFile(fileName))
         return QString();
     QString delimiter = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     const std::optional<QString> answer =

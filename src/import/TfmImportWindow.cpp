@@ -2,6 +2,7 @@
 
 #include "AccessTableReader.h"
 #include "ControlColumnDelegates.h"
+#include "FileDialogs.h"
 #include "GridTools.h"
 #include "ImportServices.h"
 #include "ImportGridView.h"
@@ -26,11 +27,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -55,22 +54,6 @@ const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
 const QString kAction = QStringLiteral("Action");
 
-// "Desc|*.a;*.b|..." as a file dialog filter.
-QString dialogFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    return entries.join(QStringLiteral(";;"));
-}
-
-bool isAccessFile(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toUpper();
-    return suffix == QLatin1String("ACCDB") || suffix == QLatin1String("MDB");
-}
-
 // A log format filled in one pass, so that a value holding "%2" stays as it is and a format may
 // leave any of its values out.
 QString formatLog(const QString &format, const QStringList &values)
@@ -91,12 +74,6 @@ QString formatLog(const QString &format, const QStringList &values)
     return out;
 }
 
-bool isTextFile(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toUpper();
-    return suffix == QLatin1String("TXT") || suffix == QLatin1String("CSV");
-}
-
 } // namespace
 
 TfmImportWindow::TfmImportWindow(ImportHost &aHost, ImportWindowSettings settings, QWidget *parent)
@@ -109,18 +86,13 @@ TfmImportWindow::TfmImportWindow(ImportHost &aHost, ImportWindowSettings setting
     cdsTarget.setName(QStringLiteral("cdsTarget"));
     cdsData.setName(QStringLiteral("cdsData"));
     openFilePrompt = [this](const QString &title, const QString &filter, const QString &) {
-        return QFileDialog::getOpenFileName(this, title, startFolder(), dialogFilter(filter));
+        return FileDialogs::openFileName(this, title, filter, startFolder());
     };
     saveFilePrompt = [this](const QString &title, const QString &filter, const QString &extension) {
-        QFileDialog dialog(this, title, startFolder(), dialogFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(extension);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return FileDialogs::saveFileName(this, title, filter, extension, startFolder());
     };
-    inputPrompt = [this](const QString &title, const QString &label, const QString &initial) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+    inputPrompt = [this](const QString &title, const QString &label, const QString &initial) {
+        return FileDialogs::askText(this, title, label, initial);
     };
     buildControls();
 }
@@ -694,7 +666,7 @@ void TfmImportWindow::openFile2(const QString &fileName)
 {
     xFileName = fileName;
     runBusy([this] {
-        if (isTextFile(xFileName)) {
+        if (FileDialogs::isTextFile(xFileName)) {
             xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
             const std::optional<QString> answer = inputPrompt(QStringLiteral("Enter Your Delimiter Value..."),
                                                               QStringLiteral("Delimiter Value :"), xChar);
@@ -707,7 +679,7 @@ void TfmImportWindow::openFile2(const QString &fileName)
 
 void TfmImportWindow::PrepareData()
 {
-    if (!isAccessFile(xFileName)) {
+    if (!FileDialogs::isAccessFile(xFileName)) {
         OpenSpreadsheetFile();
         return;
     }
@@ -729,7 +701,7 @@ void TfmImportWindow::OpenSpreadsheetFile()
     xChar.clear();
     setCaptionForFile();
     ClearData();
-    if (isTextFile(xFileName))
+    if (FileDialogs::isTextFile(xFileName))
         xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     const QStringList sheets = host.GetNewXlsSheet(xFileName, xChar);
     cxCBTable->clear();

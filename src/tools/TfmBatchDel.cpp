@@ -2,6 +2,7 @@
 
 #include "BatchDeleteList.h"
 #include "ControlColumnDelegates.h"
+#include "FileDialogs.h"
 #include "ImportHost.h"
 #include "ImportServices.h"
 #include "LoadedRowsModel.h"
@@ -177,7 +178,7 @@ void TfmBatchDel::btnGetFileClick()
                                               QStringLiteral("xls"));
     if (fileName.isEmpty())
         return;
-    if (ToolWindowSupport::isTextFile(fileName)) {
+    if (FileDialogs::isTextFile(fileName)) {
         const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
                                                                ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
         if (delimiter)
@@ -197,7 +198,7 @@ void TfmBatchDel::GetXLS2(const QString &fileName)
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (ToolWindowSupport::isTextFile(fileName))
+    if (FileDialogs::isTextFile(fileName))
         xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     const QStringList sheets = host.GetNewXlsSheet(fileName, xChar);
     cxCBTable->clear();

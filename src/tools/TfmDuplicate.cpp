@@ -2,6 +2,7 @@
 
 #include "ControlColumnDelegates.h"
 #include "DuplicateRows.h"
+#include "FileDialogs.h"
 #include "GridTools.h"
 #include "ImportHost.h"
 #include "MemTableModel.h"
@@ -199,7 +200,7 @@ void TfmDuplicate::openThroughReaders(const QString &fileName)
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (ToolWindowSupport::isTextFile(fileName))
+    if (FileDialogs::isTextFile(fileName))
         xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
     cxCBTable->clear();
     cxCBTable->addItems(host.GetNewXlsSheet(fileName, xChar));

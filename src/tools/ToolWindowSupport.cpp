@@ -1,12 +1,10 @@
 #include "ToolWindowSupport.h"
 
+#include "FileDialogs.h"
 #include "ImportHost.h"
 #include "TextUtils.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QEvent>
-#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -56,37 +54,17 @@ private:
 
 } // namespace
 
-QString dialogFilter(const QString &filter)
-{
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts.at(i);
-        // The name carries its patterns already ("(*.xls,*.xlsx)"); Qt reads the last brackets.
-        const int open = name.lastIndexOf(QLatin1Char('('));
-        if (open > 0)
-            name = name.left(open).trimmed();
-        entries << name + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return entries.join(QStringLiteral(";;"));
-}
-
 Prompts dialogPrompts(QWidget *owner)
 {
     Prompts prompts;
     prompts.openFile = [owner](const QString &title, const QString &filter, const QString &) {
-        return QFileDialog::getOpenFileName(owner, title, QStringLiteral("."), dialogFilter(filter));
+        return FileDialogs::openFileName(owner, title, filter, QStringLiteral("."));
     };
     prompts.saveFile = [owner](const QString &title, const QString &filter, const QString &extension) {
-        QFileDialog dialog(owner, title, QStringLiteral("."), dialogFilter(filter));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(extension);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        return FileDialogs::saveFileName(owner, title, filter, extension, QStringLiteral("."));
     };
-    prompts.input = [owner](const QString &title, const QString &label, const QString &initial) -> std::optional<QString> {
-        bool ok = false;
-        const QString text = QInputDialog::getText(owner, title, label, QLineEdit::Normal, initial, &ok);
-        return ok ? std::optional<QString>(text) : std::nullopt;
+    prompts.input = [owner](const QString &title, const QString &label, const QString &initial) {
+        return FileDialogs::askText(owner, title, label, initial);
     };
     return prompts;
 }
@@ -94,12 +72,6 @@ Prompts dialogPrompts(QWidget *owner)
 QString fileCaption(const QString &caption, const QString &fileName)
 {
     return ShortenText(caption + QStringLiteral(" - ") + fileName, 200);
-}
-
-bool isTextFile(const QString &fileName)
-{
-    const QString suffix = QFileInfo(fileName).suffix().toUpper();
-    return suffix == QLatin1String("TXT") || suffix == QLatin1String("CSV");
 }
 
 void registerWindow(ImportHost &host, QWidget *window, const QString &caption)

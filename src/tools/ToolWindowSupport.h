@@ -9,8 +9,7 @@ class ImportHost;
 class QWidget;
 
 // What the three data tools share with the import windows without being one: the file and input
-// prompts (tests put answers in their place), the filter form of the dialogs, the window-list
-// entry and the caption rule.
+// prompts (tests put answers in their place), the window-list entry and the caption rule.
 namespace ToolWindowSupport {
 
 struct Prompts
@@ -23,15 +22,9 @@ struct Prompts
 // Dialogs of the window's own, starting in the program's folder ".".
 Prompts dialogPrompts(QWidget *owner);
 
-// "Name (*.a;*.b)|*.a;*.b|..." as the filter text of a Qt file dialog.
-QString dialogFilter(const QString &filter);
-
 // The caption of a window showing a file: the window caption, " - " and the file name, shortened
 // in the middle to 200 characters.
 QString fileCaption(const QString &caption, const QString &fileName);
-
-// Whether the file is read as delimited text (".TXT" or ".CSV").
-bool isTextFile(const QString &fileName);
 
 // Takes the caption from the host, enters the window list, sets the 800 x 480 minimum and has the
 // window freed when it is closed.
