@@ -1,20 +1,24 @@
 #include "TfmTableMultiARAPSLPH.h"
 
+#include "CompanyPoster.h"
 #include "ControlColumnDelegates.h"
 #include "DocumentFieldRules.h"
 #include "DocumentList.h"
 #include "DocumentLookups.h"
 #include "DocumentMapping.h"
+#include "DocumentPosting.h"
 #include "DocumentVerifier.h"
 #include "GridTools.h"
 #include "ImportGridView.h"
 #include "ImportServices.h"
+#include "KnockOffPoster.h"
 #include "KxServer.h"
 #include "LastPostedStatus.h"
 #include "LoadedRowsModel.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
+#include "PaymentPoster.h"
 #include "SqlText.h"
 #include "StockValuePoster.h"
 #include "TextUtils.h"
@@ -34,6 +38,8 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace {
 
@@ -707,8 +713,47 @@ void TfmTableMultiARAPSLPH::cxBtnVerifyClick()
 void TfmTableMultiARAPSLPH::postRows()
 {
     host.AddLog(QStringLiteral("BizType : ") + lBizType);
-    // The posting paths follow; until one is there, its kind says so instead of posting nothing.
-    throw AppError(QStringLiteral("Posting of %1 is not available yet.").arg(QString(m_kind.caption).replace(QStringLiteral("..."), QStringLiteral(" ")).simplified()));
+    const DocumentTables tables {cdsData, cdsTarget, cdsTarget2, cdsDocNo};
+    const DocumentSwitches switches {cxCBIsOpening->isChecked(), autoKnockOff(), autoReplace(), host.AAuto()};
+    KxServer &server = host.services().context().bizApp();
+    const int from = frSEFT->fromValue();
+    const int to = frSEFT->limited() ? frSEFT->toValue() : INT_MAX;
+    const auto progress = [this](int done, int total) {
+        cxPB->setMaximum(qMax(1, total));
+        cxPB->setValue(done);
+    };
+    cxPB->setValue(0);
+    cxPB->show();
+    auto hide = qScopeGuard([this] { cxPB->hide(); });
+    const auto post = [&](auto &&poster, auto path) {
+        poster.setRange(from, to);
+        poster.progress() = progress;
+        return (poster.*path)();
+    };
+    DocumentPostOutcome outcome;
+    switch (m_kind.poster) {
+    case DocumentPoster::PostToAcc:
+        outcome = post(DocumentPosting(host.services(), server, m_kind, tables, switches), &DocumentPosting::PostToAcc);
+        break;
+    case DocumentPoster::PostToAccPM:
+        outcome = post(PaymentPoster(host.services(), server, m_kind, tables, switches), &PaymentPoster::PostToAccPM);
+        break;
+    case DocumentPoster::PostToAccCNKO:
+        outcome = post(KnockOffPoster(host.services(), server, m_kind, tables, switches), &KnockOffPoster::PostToAccCNKO);
+        break;
+    case DocumentPoster::PostToAccDRCR:
+        outcome = post(CompanyPoster(host.services(), server, m_kind, tables, switches), &CompanyPoster::PostToAccDRCR);
+        break;
+    case DocumentPoster::PostToAccGLStk:
+        outcome = post(StockValuePoster(host.services(), server, m_kind, tables, switches), &StockValuePoster::PostToAccGLStk);
+        break;
+    }
+    // A refused document keeps an unattended file pending.
+    if (!outcome.canMove())
+        CanMove = false;
+    saveLastPostedStatus();
+    if (!host.AAuto())
+        MessageLayer::show(this, outcome.closingMessage());
 }
 
 // --- last posted status ----------------------------------------------------------------------

@@ -528,19 +528,52 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
     EXPECT_EQ(boxes.value(0), QStringLiteral("DETAIL - CODE - Must Map"));
 }
 
-TEST_F(DocumentWindowTest, PostingSaysItIsNotAvailableAndWritesNoStatus)
+TEST_F(DocumentWindowTest, PostedInvoicesReachKestrixAndTheirStatusIsKept)
 {
-    auto w = loadedInvoices();
-    w->cxBtnVerifyClick();
-    try {
-        w->cxBtnPostClick();
-        FAIL() << "posted";
-    } catch (const AppError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Posting of Sales Invoice is not available yet."));
+    const QString c = customer();
+    const QStringList goods {item(), item()};
+    const QString first = ImportTestCompany::uniqueCode(QStringLiteral("IV")), second = ImportTestCompany::uniqueCode(QStringLiteral("IV"));
+    const QString file = path(QStringLiteral("posted.csv"));
+    SampleFiles::text(file, {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("Code"), QStringLiteral("DocType"), QStringLiteral("ItemCode"), QStringLiteral("Qty")},
+                      {{first, QStringLiteral("01/06/2026"), c, QStringLiteral("IV"), goods[0], QStringLiteral("2")},
+                       {second, QStringLiteral("01/06/2026"), c, QStringLiteral("IV"), goods[1], QStringLiteral("3")},
+                       {first, QStringLiteral("01/06/2026"), c, QStringLiteral("IV"), goods[1], QStringLiteral("4")}});
+    auto w = window(QStringLiteral("SL_IV"));
+    w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral(",")); };
+    w->openFile2(file);
+    for (const char *target : {"DOCTYPE", "PAYMENTMETHOD"}) {
+        w->cdsTarget.setRecNo(1);
+        if (w->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive)) {
+            w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("DOCTYPE"));
+            w->cdsTarget.post();
+        }
     }
-    EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsMaster.xml"))));
-    EXPECT_TRUE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsDetail.xml"))));
-    EXPECT_FALSE(QFile::exists(QDir(host.sOthersPath()).filePath(LastPostedStatus::dataFileName(QStringLiteral("SL_IV")))));
+    w->cxBtnVerifyClick();
+    ASSERT_EQ(w->cdsDocNo.recordCount(), 2);
+    boxes.clear();
+    w->CanMove = true;
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Record(s) successfully posted to database")}));
+    EXPECT_TRUE(w->CanMove);
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT M.DOCNO || ' ' || D.ITEMCODE || ' ' || CAST(D.QTY AS INTEGER) FROM SL_IVDTL D "
+                                      "JOIN SL_IV M ON M.DOCKEY = D.DOCKEY WHERE M.CODE = '%1' ORDER BY M.DOCNO, D.QTY")
+                           .arg(c)),
+              QStringList({first + QLatin1Char(' ') + goods[0] + QStringLiteral(" 2"), first + QLatin1Char(' ') + goods[1] + QStringLiteral(" 4"),
+                           second + QLatin1Char(' ') + goods[1] + QStringLiteral(" 3")}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Status")), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok")}));
+    // the rows are linked to their documents again, and a new window shows the posted status
+    w->cdsDocNo.setRecNo(1);
+    EXPECT_EQ(w->cdsData.recordCount(), 2);
+    auto again = window(QStringLiteral("SL_IV"));
+    again->actLoadFromLastSTClick();
+    EXPECT_EQ(column(again->cdsDocNo, QStringLiteral("Status")), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok")}));
+
+    // posted again without auto replace, Kestrix refuses the same numbers: the file must stay
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_FALSE(w->CanMove);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_NE(boxes[0], QStringLiteral("Record(s) successfully posted to database"));
 }
 
 TEST_F(DocumentWindowTest, LastPostedStatusIsShownAgainInANewWindow)
@@ -625,7 +658,7 @@ protected:
     int documents = 0;
 };
 
-TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPendingUntilPostingExists)
+TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndPosted)
 {
     struct Case
     {
@@ -635,26 +668,31 @@ TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPend
     const QStringList header {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("ItemCode")};
     const QString known = customer();
     const QStringList goods {item(), item(), item()};
-    const Rows rowsOfFile {{QStringLiteral("IV-1"), known, QStringLiteral("20260101"), goods[0]},
-                           {QStringLiteral("IV-2"), known, QStringLiteral("20260101"), goods[1]},
-                           {QStringLiteral("IV-1"), known, QStringLiteral("20260101"), goods[2]}};
+    // each file posts its own documents
+    QString a, b;
+    const auto rowsOfFile = [&] {
+        return Rows {{a, known, QStringLiteral("20260101"), goods[0]}, {b, known, QStringLiteral("20260101"), goods[1]},
+                     {a.toLower(), known, QStringLiteral("20260101"), goods[2]}};
+    };
     const Case cases[] = {
         {"orders.JSON",
          [&](const QString &file) {
              QFile json(file);
              ASSERT_TRUE(json.open(QIODevice::WriteOnly));
              json.write(QStringLiteral(R"({"SalesInvoice":[)"
-                                       R"({"DocNo":"IV-1","Code":"%1","DocDate":"20260101","ItemCode":"%2"},)"
-                                       R"({"DocNo":"IV-2","Code":"%1","DocDate":"20260101","ItemCode":"%3"},)"
-                                       R"({"DocNo":"iv-1","Code":"%1","DocDate":"20260101","ItemCode":"%4"}]})")
-                            .arg(known, goods[0], goods[1], goods[2])
+                                       R"({"DocNo":"%5","Code":"%1","DocDate":"20260101","ItemCode":"%2"},)"
+                                       R"({"DocNo":"%6","Code":"%1","DocDate":"20260101","ItemCode":"%3"},)"
+                                       R"({"DocNo":"%7","Code":"%1","DocDate":"20260101","ItemCode":"%4"}]})")
+                            .arg(known, goods[0], goods[1], goods[2], a, b, a.toLower())
                             .toUtf8());
          }},
-        {"march.csv", [&](const QString &file) { SampleFiles::text(file, header, rowsOfFile); }},
-        {"merged.xlsx", [&](const QString &file) { SampleFiles::workbook(file, header, rowsOfFile); }},
+        {"march.csv", [&](const QString &file) { SampleFiles::text(file, header, rowsOfFile()); }},
+        {"merged.xlsx", [&](const QString &file) { SampleFiles::workbook(file, header, rowsOfFile()); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        a = ImportTestCompany::uniqueCode(QStringLiteral("IV"));
+        b = ImportTestCompany::uniqueCode(QStringLiteral("IV"));
         const QString folder = pending(QStringLiteral("SL_IV"));
         QDir().mkpath(folder);
         const QString file = QDir(folder).filePath(QString::fromLatin1(c.file));
@@ -684,10 +722,11 @@ TEST_F(DocumentAutoPostTest, JsonTextAndWorkbookFilesAreLoadedGroupedAndLeftPend
         EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QLatin1String("Verify - DocNo")); }))
             << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("BizType : SL_IV")));
-        EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message SL_IV - Posting of Sales Invoice is not available yet.")))
-            << log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(QFile::exists(file));
-        QFile::remove(file);
+        EXPECT_TRUE(log.contains(QStringLiteral("Function : PostToAcc..."))) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY WHERE M.DOCNO IN ('%1', '%2')").arg(a, b)),
+                  QStringLiteral("3"));
+        // every document posted: the file went on to the done folder
+        EXPECT_FALSE(QFile::exists(file));
     }
 }
 
