@@ -2,22 +2,23 @@
 
 #include "ImportHost.h"
 #include "SqlText.h"
+#include "SqliteMemory.h"
 #include "WorkbookRowWriter.h"
 
 #include "AppError.h"
 #include "CellValue.h"
 #include "MemTable.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSet>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <utility>
 #include <vector>
 
 using SqlText::QuoteSqliteIdentifier;
+using SqliteMemory::check;
 
 namespace {
 
@@ -43,44 +44,12 @@ QStringList namesOf(const MemTable &table, const std::vector<int> &fields)
     return names;
 }
 
-QString columnType(ValueKind kind)
-{
-    switch (kind) {
-    case ValueKind::Integer:
-    case ValueKind::Boolean:
-        return QStringLiteral("INTEGER");
-    case ValueKind::Float:
-        return QStringLiteral("REAL");
-    default:
-        return QStringLiteral("TEXT");
-    }
-}
-
 // A key as local SQL compares it: numbers as numbers, dates and times as ISO text, Null as Null.
 QVariant keyValue(const MemTable &table, int row, int field)
 {
-    const ValueKind kind = valueKindOf(table.fieldDef(field).type);
     if (table.physicalIsNull(row, field))
         return QVariant(QMetaType(QMetaType::QString));
-    const QVariant value = table.physicalValue(row, field);
-    switch (kind) {
-    case ValueKind::Date:
-    case ValueKind::Time:
-    case ValueKind::DateTime:
-        return CellValue::toText(kind, value);
-    case ValueKind::Boolean:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
-
-void check(const QSqlQuery &query, bool ok)
-{
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        throw AppError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-    }
+    return SqliteMemory::cellValue(valueKindOf(table.fieldDef(field).type), table.physicalValue(row, field));
 }
 
 int keyField(const MemTable &table, const QString &name, const QString &file)
@@ -93,43 +62,13 @@ int keyField(const MemTable &table, const QString &name, const QString &file)
     return field;
 }
 
-// The in-memory database of one merge, removed with it.
-class Connection
-{
-public:
-    Connection()
-        : m_name(QStringLiteral("kx_merge_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        if (!db.open()) {
-            const QString error = db.lastError().text();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throw AppError(error);
-        }
-    }
-    ~Connection()
-    {
-        database().close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
-
 // Registers a table's keys under the table's name: row i of the table is rowid i + 1. The key
 // goes in as a bound value, never as text of the statement.
 bool registerKeys(QSqlDatabase db, const QString &name, const MemTable &table, int field, HeaderDetailMerge::Stage stage,
                   const HeaderDetailMerge::Progress &progress)
 {
     const QString column = QuoteSqliteIdentifier(table.fieldDef(field).name);
-    const QString type = columnType(valueKindOf(table.fieldDef(field).type));
+    const QString type = SqliteMemory::columnType(valueKindOf(table.fieldDef(field).type));
     QSqlQuery query(db);
     check(query, query.exec(QStringLiteral("CREATE TABLE %1 (%2 %3)").arg(QuoteSqliteIdentifier(name), column, type)));
     check(query, query.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?, ?)").arg(QuoteSqliteIdentifier(name), column)));
@@ -224,7 +163,7 @@ ReadStatus HeaderDetailMerge::run(const Side &header, const Side &detail, const 
 
     if (!stage(Stage::Merging))
         return ReadStatus::Cancelled;
-    Connection connection;
+    const SqliteMemory::Database connection(QStringLiteral("kx_merge_"));
     QSqlDatabase db = connection.database();
     if (!registerKeys(db, QStringLiteral("Main"), cdsMaster, masterKey, Stage::Merging, progress)
         || !registerKeys(db, QStringLiteral("Dtl"), cdsDetail, detailKey, Stage::Merging, progress))

@@ -1,22 +1,24 @@
 #include "LocalSql.h"
 
 #include "SqlText.h"
+#include "SqliteMemory.h"
 
 #include "AppError.h"
 #include "CellValue.h"
 #include "RowStore.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
 using SqlText::QuoteSqliteIdentifier;
+using SqliteMemory::check;
+using SqliteMemory::columnType;
+using SqliteMemory::errorText;
 
 namespace {
 
@@ -27,50 +29,6 @@ struct Registration
     MemTable *table = nullptr;
     std::vector<int> fields; // the table's fields that are columns, in column order
 };
-
-QString columnType(ValueKind kind)
-{
-    switch (kind) {
-    case ValueKind::Integer:
-    case ValueKind::Boolean:
-        return QStringLiteral("INTEGER");
-    case ValueKind::Float:
-        return QStringLiteral("REAL");
-    case ValueKind::Bytes:
-        return QStringLiteral("BLOB");
-    default:
-        return QStringLiteral("TEXT");
-    }
-}
-
-// What SQLite is given for a cell: dates and times as ISO text, which sorts and compares as dates.
-QVariant toSqlite(ValueKind kind, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QVariant(QMetaType(QMetaType::QString));
-    switch (kind) {
-    case ValueKind::Date:
-    case ValueKind::Time:
-    case ValueKind::DateTime:
-        return CellValue::toText(kind, value);
-    case ValueKind::Boolean:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
-
-QString errorText(const QSqlQuery &query)
-{
-    const QSqlError error = query.lastError();
-    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
-}
-
-void check(QSqlQuery &query, bool ok)
-{
-    if (!ok)
-        throw AppError(errorText(query));
-}
 
 void exec(QSqlDatabase &db, const QString &sql)
 {
@@ -106,7 +64,7 @@ Registration registerTable(QSqlDatabase &db, const QString &name, MemTable &tabl
     for (int row = 0; row < table.physicalCount(); ++row) {
         insert.addBindValue(row + 1);
         for (int f : reg.fields)
-            insert.addBindValue(toSqlite(valueKindOf(table.fieldDef(f).type), table.physicalValue(row, f)));
+            insert.addBindValue(SqliteMemory::cellValue(valueKindOf(table.fieldDef(f).type), table.physicalValue(row, f)));
         check(insert, insert.exec());
     }
 
@@ -324,8 +282,7 @@ void readResult(QSqlQuery &query, MemTable &result)
 } // namespace
 
 LocalSql::LocalSql()
-    : m_connectionName(QStringLiteral("kx_localsql_") + QUuid::createUuid().toString(QUuid::WithoutBraces))
-    , m_result(QStringLiteral("FDQryLite"))
+    : m_result(QStringLiteral("FDQryLite"))
 {
 }
 
@@ -354,49 +311,40 @@ MemTable &LocalSql::SQLLOpen(MemTable &table, const QString &sql)
 
 void LocalSql::run(const Tables &tables, const QString &sql, bool keepResult)
 {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        try {
-            if (!db.open())
-                throw AppError(db.lastError().text());
-            exec(db, QStringLiteral("CREATE TEMP TABLE kx_changes (name TEXT PRIMARY KEY, n INTEGER)"));
-            std::vector<Registration> registered;
-            const std::pair<QString, MemTable *> named[] = {
-                {QStringLiteral("Main"), tables.Main}, {QStringLiteral("Dtl"), tables.Dtl}, {QStringLiteral("Dtl2"), tables.Dtl2}};
-            db.transaction();
-            for (const auto &[name, table] : named) {
-                if (table)
-                    registered.push_back(registerTable(db, name, *table));
-            }
-            db.commit();
-
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            const bool ok = query.exec(sql);
-            const QString error = ok ? QString() : errorText(query);
-            // The last result may itself be one of the tables (the duplicate check's groups): it
-            // took part as it was and is replaced, or dropped, now.
-            if (ok && keepResult && query.isSelect())
-                readResult(query, m_result);
-            else
-                m_result.clear();
-            query.finish();
-            // A table changed before SQLite refused the statement keeps its changes.
-            for (const Registration &reg : registered) {
-                if (reg.table != &m_result && changed(db, reg.name))
-                    writeBack(db, reg);
-            }
-            if (!ok)
-                throw AppError(error);
-        } catch (...) {
-            m_result.clear();
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            throw;
+    const SqliteMemory::Database connection(QStringLiteral("kx_localsql_"));
+    QSqlDatabase db = connection.database();
+    try {
+        exec(db, QStringLiteral("CREATE TEMP TABLE kx_changes (name TEXT PRIMARY KEY, n INTEGER)"));
+        std::vector<Registration> registered;
+        const std::pair<QString, MemTable *> named[] = {
+            {QStringLiteral("Main"), tables.Main}, {QStringLiteral("Dtl"), tables.Dtl}, {QStringLiteral("Dtl2"), tables.Dtl2}};
+        db.transaction();
+        for (const auto &[name, table] : named) {
+            if (table)
+                registered.push_back(registerTable(db, name, *table));
         }
-        db.close();
+        db.commit();
+
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const bool ok = query.exec(sql);
+        const QString error = ok ? QString() : errorText(query);
+        // The last result may itself be one of the tables (the duplicate check's groups): it
+        // took part as it was and is replaced, or dropped, now.
+        if (ok && keepResult && query.isSelect())
+            readResult(query, m_result);
+        else
+            m_result.clear();
+        query.finish();
+        // A table changed before SQLite refused the statement keeps its changes.
+        for (const Registration &reg : registered) {
+            if (reg.table != &m_result && changed(db, reg.name))
+                writeBack(db, reg);
+        }
+        if (!ok)
+            throw AppError(error);
+    } catch (...) {
+        m_result.clear();
+        throw;
     }
-    QSqlDatabase::removeDatabase(m_connectionName);
 }

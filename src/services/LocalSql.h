@@ -39,6 +39,5 @@ public:
 private:
     void run(const Tables &tables, const QString &sql, bool keepResult);
 
-    QString m_connectionName;
     MemTable m_result;
 };
