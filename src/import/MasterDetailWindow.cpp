@@ -42,6 +42,20 @@ class DetailMapGrid : public ImportGridView
 public:
     explicit DetailMapGrid(bool &dragging) : ImportGridView(MappingDrop::Grid::Target), m_dragging(dragging) {}
 
+    // The splitter gives the list the width of all its columns where the window has room for it.
+    void setWholeWidth(int width)
+    {
+        m_wholeWidth = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        QSize hint = ImportGridView::sizeHint();
+        if (m_wholeWidth > 0)
+            hint.setWidth(m_wholeWidth);
+        return hint;
+    }
+
 protected:
     void startDrag(Qt::DropActions actions) override
     {
@@ -52,11 +66,13 @@ protected:
 
 private:
     bool &m_dragging;
+    int m_wholeWidth = 0;
 };
 
-// A side grid is as wide as its shown columns up to a limit that leaves the loaded rows room at
-// the window's minimum size, so that its names are read whole.
-void fitWidth(QTableView *grid, int limit)
+// A side grid is at least as wide as its shown columns up to a limit that leaves the loaded rows
+// room at the window's minimum size, so that its names are read whole. Gives the width of all its
+// columns.
+int fitWidth(QTableView *grid, int limit)
 {
     grid->resizeColumnsToContents();
     int width = grid->verticalHeader()->sizeHint().width() + 2 * grid->frameWidth()
@@ -66,6 +82,7 @@ void fitWidth(QTableView *grid, int limit)
             width += grid->columnWidth(column);
     }
     grid->setMinimumWidth(qMin(width, limit));
+    return width;
 }
 
 // The view row of a physical row, for writes through the view while rows keep their places.
@@ -203,7 +220,7 @@ void MasterDetailWindow::buildBottomPanel()
     cxSplitterBottom->addWidget(withNavigator(cxGridTarget2, cdsTarget2, QStringLiteral("cxGridTarget2Navigator")));
     cxSplitterBottom->setStretchFactor(0, 1);
     cxSplitterBottom->setStretchFactor(1, 3);
-    cxSplitterBottom->setStretchFactor(2, 1);
+    cxSplitterBottom->setStretchFactor(2, 0);
     cxSplitterGrids->insertWidget(1, cxSplitterBottom);
     cxSplitterGrids->setStretchFactor(1, 1);
     configureDetailGrid();
@@ -215,7 +232,7 @@ void MasterDetailWindow::configureDetailGrid()
     const int seq = cdsTarget2.fieldIndex(QStringLiteral("Seq"));
     for (int column = 0; column < cdsTarget2.fieldCount(); ++column)
         cxGridTarget2->setColumnHidden(column, column == seq);
-    fitWidth(cxGridTarget2, 160);
+    static_cast<DetailMapGrid *>(cxGridTarget2)->setWholeWidth(fitWidth(cxGridTarget2, 160));
     cxSplitterBottom->refresh();
 }
 

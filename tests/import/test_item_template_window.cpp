@@ -18,6 +18,7 @@
 #include "WindowMenuItems.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -364,4 +365,22 @@ TEST_F(ItemTemplateWindowTest, TheAutoPostListRunsBothWindowTypes)
               QStringLiteral("2"));
     EXPECT_EQ(templateLines(tpl), QStringList {itemB + QStringLiteral("|Run template|1|0")});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+// Where the window has room, the detail list shows all its columns whole: its defaults ("1" for a
+// quantity, "0" for an amount) are what a line without cells gets.
+TEST_F(ItemTemplateWindowTest, TheDetailListShowsItsColumnsWholeWhereTheWindowHasRoom)
+{
+    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE"), QStringLiteral("QTY")},
+                    {{code(QStringLiteral("TP")), QStringLiteral("t"), itemA, QStringLiteral("2")}});
+    w->cxBtnGetDataClick();
+    w->resize(1200, 800);
+    w->show();
+    QCoreApplication::processEvents();
+    int columns = 0;
+    for (int column = 0; column < w->cdsTarget2.fieldCount(); ++column) {
+        if (!w->cxGridTarget2->isColumnHidden(column))
+            columns += w->cxGridTarget2->columnWidth(column);
+    }
+    EXPECT_GE(w->cxGridTarget2->viewport()->width(), columns);
 }
