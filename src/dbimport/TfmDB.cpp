@@ -38,15 +38,6 @@ namespace {
 const QString kMemo = QStringLiteral("Memo");
 constexpr int kLabelWidth = 170;
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // One row of page 1: a caption of fixed width and its controls.
 QWidget *panelRow(const QString &name, const QString &caption, QWidget *buddy, const QList<QWidget *> &controls)
 {
@@ -80,11 +71,11 @@ ImportWindowSettings TfmDB::windowSettings()
 {
     ImportWindowSettings settings;
     settings.controlColumns = {
-        control(QStringLiteral("Checked"), FieldType::String, 1),
-        control(QStringLiteral("Status"), FieldType::Memo),
-        control(QStringLiteral("Action"), FieldType::String, 2),
-        control(QStringLiteral("ARAPCoCode"), FieldType::String, 10),
-        control(QStringLiteral("DocKey"), FieldType::Integer),
+        controlColumn(QStringLiteral("Checked"), FieldType::String, 1),
+        controlColumn(QStringLiteral("Status"), FieldType::Memo),
+        controlColumn(QStringLiteral("Action"), FieldType::String, 2),
+        controlColumn(QStringLiteral("ARAPCoCode"), FieldType::String, 10),
+        controlColumn(QStringLiteral("DocKey"), FieldType::Integer),
     };
     settings.hiddenControlColumns = {QStringLiteral("Action"), QStringLiteral("ARAPCoCode"), QStringLiteral("DocKey")};
     settings.lookupColumns = {QStringLiteral("ARAPCoCode"), QStringLiteral("DocKey")};

@@ -8,6 +8,16 @@
 
 #include <vector>
 
+// A control column of the loaded rows: a field the window appends behind the source columns.
+inline FieldDef controlColumn(const QString &name, FieldType type, int size = 0)
+{
+    FieldDef def;
+    def.name = name;
+    def.type = type;
+    def.size = size;
+    return def;
+}
+
 // How one kind of import window differs from the others where the difference is only data.
 // Behaviour that differs in kind (row checks, the poster, the mapping list's exclusions and
 // defaults) is a virtual of TfmImportWindow instead.

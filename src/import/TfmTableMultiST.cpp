@@ -18,15 +18,6 @@ const QString kCode = QStringLiteral("CODE");
 const QString kStockGroup = QStringLiteral("STOCKGROUP");
 const QString kAction = QStringLiteral("Action");
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // The cells of the current loaded row by source column, the column found once per posting.
 class RowCells
 {
@@ -52,9 +43,9 @@ ImportWindowSettings TfmTableMultiST::windowSettings()
     ImportWindowSettings settings;
     settings.minimumSize = QSize(800, 700);
     settings.controlColumns = {
-        control(QStringLiteral("Checked"), FieldType::String, 1),
-        control(QStringLiteral("Status"), FieldType::Memo),
-        control(QStringLiteral("Action"), FieldType::String, 2),
+        controlColumn(QStringLiteral("Checked"), FieldType::String, 1),
+        controlColumn(QStringLiteral("Status"), FieldType::Memo),
+        controlColumn(QStringLiteral("Action"), FieldType::String, 2),
     };
     settings.templateName = QStringLiteral("cdsTarget.xml");
     settings.mustMap = {kCode};

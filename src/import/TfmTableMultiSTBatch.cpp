@@ -12,15 +12,6 @@ bool listed(const QStringList &names, const QString &name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 } // namespace
 
 ImportWindowSettings TfmTableMultiSTBatch::windowSettings()
@@ -28,7 +19,7 @@ ImportWindowSettings TfmTableMultiSTBatch::windowSettings()
     ImportWindowSettings settings;
     settings.minimumSize = QSize(815, 530);
     // The action belongs to the batch, in the document list: the rows carry none.
-    settings.controlColumns = {control(QStringLiteral("Checked"), FieldType::String, 1), control(QStringLiteral("Status"), FieldType::Memo)};
+    settings.controlColumns = {controlColumn(QStringLiteral("Checked"), FieldType::String, 1), controlColumn(QStringLiteral("Status"), FieldType::Memo)};
     settings.templateName = QStringLiteral("%1-cdsMaster.xml");
     settings.mustMap = {QStringLiteral("CODE")};
     settings.verifyScope = ImportWindowSettings::VerifyScope::EveryRow;

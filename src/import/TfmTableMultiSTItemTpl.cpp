@@ -21,15 +21,6 @@ bool listed(const QStringList &names, const QString &name)
     return names.contains(name, Qt::CaseInsensitive);
 }
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 } // namespace
 
 ImportWindowSettings TfmTableMultiSTItemTpl::windowSettings(const QString &bizType)
@@ -37,8 +28,8 @@ ImportWindowSettings TfmTableMultiSTItemTpl::windowSettings(const QString &bizTy
     ImportWindowSettings settings;
     settings.minimumSize = QSize(815, 530);
     // Action stays "IM" on every row: the action posting reads is the document's.
-    settings.controlColumns = {control(QStringLiteral("Checked"), FieldType::String, 1), control(QStringLiteral("Status"), FieldType::Memo),
-                               control(QStringLiteral("Action"), FieldType::String, 2)};
+    settings.controlColumns = {controlColumn(QStringLiteral("Checked"), FieldType::String, 1), controlColumn(QStringLiteral("Status"), FieldType::Memo),
+                               controlColumn(QStringLiteral("Action"), FieldType::String, 2)};
     settings.hiddenControlColumns = {QStringLiteral("Action")};
     settings.templateName = QStringLiteral("%1-cdsMaster.xml");
     settings.mustMap = {QStringLiteral("CODE")};

@@ -15,15 +15,6 @@ namespace {
 const QString kCode = QStringLiteral("Code");
 const QString kDocNo = QStringLiteral("DocNo");
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // The reference columns of deposits and refunds: each names a code of a Kestrix table.
 struct Reference
 {
@@ -47,11 +38,11 @@ ImportWindowSettings TfmTableSingle::windowSettings()
     ImportWindowSettings settings;
     settings.minimumSize = QSize(800, 480);
     settings.controlColumns = {
-        control(QStringLiteral("Checked"), FieldType::String, 1),
-        control(QStringLiteral("Status"), FieldType::Memo),
-        control(QStringLiteral("Action"), FieldType::String, 2),
-        control(QStringLiteral("_CoCode"), FieldType::WideString, 10),
-        control(QStringLiteral("DocKey"), FieldType::Integer),
+        controlColumn(QStringLiteral("Checked"), FieldType::String, 1),
+        controlColumn(QStringLiteral("Status"), FieldType::Memo),
+        controlColumn(QStringLiteral("Action"), FieldType::String, 2),
+        controlColumn(QStringLiteral("_CoCode"), FieldType::WideString, 10),
+        controlColumn(QStringLiteral("DocKey"), FieldType::Integer),
     };
     settings.hiddenControlColumns = {QStringLiteral("DocKey")};
     settings.lookupColumns = {QStringLiteral("_CoCode"), QStringLiteral("DocKey")};

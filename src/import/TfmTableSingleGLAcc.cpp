@@ -23,15 +23,6 @@ const QString kParent = QStringLiteral("PARENT");
 const QString kAccType = QStringLiteral("ACCTYPE");
 const QString kSpecialAccType = QStringLiteral("SPECIALACCTYPE");
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // A label that reads as a link: hand cursor, underlined while the mouse is over it.
 class LinkLabel : public QLabel
 {
@@ -79,8 +70,8 @@ ImportWindowSettings TfmTableSingleGLAcc::windowSettings()
     ImportWindowSettings settings;
     settings.minimumSize = QSize(800, 480);
     settings.controlColumns = {
-        control(QStringLiteral("Checked"), FieldType::String, 1),
-        control(QStringLiteral("Status"), FieldType::Memo),
+        controlColumn(QStringLiteral("Checked"), FieldType::String, 1),
+        controlColumn(QStringLiteral("Status"), FieldType::Memo),
     };
     settings.templateName = QStringLiteral("%1.xml");
     settings.mustMap = GLAccountRules::mustMap();

@@ -17,15 +17,6 @@
 
 namespace {
 
-FieldDef control(const QString &name, FieldType type, int size = 0)
-{
-    FieldDef def;
-    def.name = name;
-    def.type = type;
-    def.size = size;
-    return def;
-}
-
 // A window of another shape than the single-table one, made of the same skeleton with other
 // settings: it verifies ticked rows only, counts failed saves instead of stopping, keeps its
 // template under another name and posts agents as new records only.
@@ -36,9 +27,9 @@ public:
     {
         ImportWindowSettings settings;
         settings.minimumSize = QSize(815, 530);
-        settings.controlColumns = {control(QStringLiteral("Checked"), FieldType::String, 1),
-                                   control(QStringLiteral("Action"), FieldType::String, 2),
-                                   control(QStringLiteral("Status"), FieldType::Memo)};
+        settings.controlColumns = {controlColumn(QStringLiteral("Checked"), FieldType::String, 1),
+                                   controlColumn(QStringLiteral("Action"), FieldType::String, 2),
+                                   controlColumn(QStringLiteral("Status"), FieldType::Memo)};
         settings.templateName = QStringLiteral("%1-cdsMaster.xml");
         settings.mustMap = {QStringLiteral("CODE")};
         settings.verifyScope = ImportWindowSettings::VerifyScope::CheckedRows;
