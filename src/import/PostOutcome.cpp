@@ -12,7 +12,10 @@ MessageRequest PostOutcome::closingMessage() const
     QString text;
     if (stoppedAfter >= 0)
         text = QStringLiteral("Posting was stopped after row %1 of %2.\n").arg(stoppedAfter).arg(rows);
-    if (posted == 0 && failed == 0) {
+    if (posted == 0 && failed == 0 && !ticks) {
+        // Every row of the range is posted: nothing posted means the range held no row.
+        text += QStringLiteral("No record was posted: the range holds no row.");
+    } else if (posted == 0 && failed == 0) {
         text += QStringLiteral("No record was posted: no row is ticked. Rows that failed verification are "
                                "unticked; their Status column says why.");
     } else {

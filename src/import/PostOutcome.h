@@ -10,6 +10,7 @@ struct PostOutcome
     int failed = 0;
     int stoppedAfter = -1; // rows walked when the user stopped the run; -1 when it ran to its end
     int rows = 0;          // rows in the range
+    bool ticks = true;     // the rows carry a Checked mark that keeps them out of posting
 
     MessageRequest closingMessage() const;
 };

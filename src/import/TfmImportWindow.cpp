@@ -1399,6 +1399,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     PostOutcome outcome;
     outcome.rows = rows.size();
     const int checked = cdsData.fieldIndex(kChecked);
+    outcome.ticks = checked >= 0;
     ViewRows::forEach(cdsData, rows, [&](int place) {
         cxPB->setValue(rowNo + place - 1);
         if (stopRequested(QStringLiteral("Post"), place - 1, outcome.rows)) {

@@ -415,6 +415,34 @@ TEST_F(ArapWindowTest, ARefusedRecordEndsAnInteractivePostingAfterTheRecordsBefo
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
 }
 
+// The rows carry no tick and there is no verification: when nothing is posted, the closing box
+// says the range held no row rather than pointing at ticks and a Status column the window lacks.
+TEST_F(ArapWindowTest, NothingToPostIsToldWithoutTicksOrVerification)
+{
+    struct Case
+    {
+        const char *name;
+        Rows rows;
+        int from, to; // the record range at posting; 0 leaves Records unticked
+    };
+    const Case cases[] = {
+        {"a header-only sheet", {}, 0, 0},
+        {"a range past the last row", {{code()}, {code()}}, 3, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = loaded({QStringLiteral("CODE")}, c.rows);
+        if (c.from > 0) {
+            w->frSEFT->setLimited(true);
+            w->frSEFT->setToValue(c.to);
+            w->frSEFT->setFromValue(c.from);
+        }
+        boxes.clear();
+        w->cxBtnPostClick();
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("No record was posted: the range holds no row.")});
+    }
+}
+
 // Settings made for another file layout: a master or branch mapping onto a column the rows lack
 // fails the posting before any record is written.
 TEST_F(ArapWindowTest, MappingsOfAnotherLayoutFailBeforeAnyRecord)
