@@ -681,33 +681,54 @@ void TfmTableMultiARAPSLPH::cxBtnVerifyClick()
         };
         cxPB->setValue(0);
         cxPB->show();
+        bool refused = false;
         // Both verifications leave the rows unlinked; they are linked again however the run ended,
         // so the grid never shows every row as if it were one document.
-        auto relink = qScopeGuard([this] {
+        try {
+            refused = verifyDocuments(switches, progress);
+        } catch (...) {
             cxPB->hide();
-            LinkDocNoVData();
-        });
-        bool refused = false;
-        runStep(Step::Verify, [&] {
-            if (lBizType == QLatin1String("GL_STOCK")) {
-                StockValuePoster verifier(host.services(), host.services().context().bizApp(), m_kind,
-                                          {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-                verifier.verifyProgress = progress;
-                verifier.VerifyGLStk();
-                refused = verifier.rowsRefused();
-            } else {
-                DocumentVerifier verifier(host.services(), *m_lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-                verifier.progress = progress;
-                // Cancel and Escape stop it between rows.
-                verifier.stop = [this](int done, int rows) { return stopRequested(QStringLiteral("Verify"), done, rows); };
-                verifier.VerifyV1();
-                refused = verifier.rowsRefused();
-            }
-        });
+            relinkAfterFailure();
+            throw;
+        }
+        cxPB->hide();
+        LinkDocNoVData();
         // A refused row keeps an unattended file pending, whichever row it was.
         if (refused)
             CanMove = false;
     });
+}
+
+bool TfmTableMultiARAPSLPH::verifyDocuments(const DocumentSwitches &switches, const std::function<void(int, int)> &progress)
+{
+    bool refused = false;
+    runStep(Step::Verify, [&] {
+        if (lBizType == QLatin1String("GL_STOCK")) {
+            StockValuePoster verifier(host.services(), host.services().context().bizApp(), m_kind,
+                                      {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+            verifier.verifyProgress = progress;
+            verifier.VerifyGLStk();
+            refused = verifier.rowsRefused();
+        } else {
+            DocumentVerifier verifier(host.services(), *m_lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+            verifier.progress = progress;
+            // Cancel and Escape stop it between rows.
+            verifier.stop = [this](int done, int rows) { return stopRequested(QStringLiteral("Verify"), done, rows); };
+            verifier.VerifyV1();
+            refused = verifier.rowsRefused();
+        }
+    });
+    return refused;
+}
+
+void TfmTableMultiARAPSLPH::relinkAfterFailure()
+{
+    try {
+        LinkDocNoVData();
+    } catch (const AppError &) {
+        // A mapping the rows cannot be linked by failed the run too: the run's own error is the
+        // one the user sees, and the rows stay unlinked, all of them shown.
+    }
 }
 
 void TfmTableMultiARAPSLPH::postRows()

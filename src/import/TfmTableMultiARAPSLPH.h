@@ -6,6 +6,7 @@
 #include <memory>
 
 class DocumentLookups;
+struct DocumentSwitches;
 class QCheckBox;
 class QTableView;
 
@@ -113,6 +114,10 @@ protected:
     void openPendingFile() override;
 
 private:
+    // The verification of the kind, in the skeleton's step guard; whether it refused a row that
+    // auto replace did not take (or stopped before the last).
+    bool verifyDocuments(const DocumentSwitches &switches, const std::function<void(int, int)> &progress);
+    void relinkAfterFailure();
     void buildDocumentControls();
     void buildLineMappingList();
     void applyOpeningBox();

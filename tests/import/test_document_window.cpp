@@ -408,6 +408,22 @@ TEST_F(DocumentWindowTest, AnyRefusedRowKeepsTheFilePendingNotOnlyTheLast)
     }
 }
 
+TEST_F(DocumentWindowTest, ATemplateNamingAColumnTheFileLacksFailsTheVerificationWithItsOwnError)
+{
+    auto w = loadedInvoices();
+    ASSERT_TRUE(w->cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("DOCNO"), MemTable::CaseInsensitive));
+    w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("NO_SUCH_COLUMN"));
+    w->cdsTarget.post();
+    try {
+        w->cxBtnVerifyClick();
+        FAIL() << "verified";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("NO_SUCH_COLUMN"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(w->cdsData.recordCount(), 5);
+    EXPECT_TRUE(w->cxBtnVerify->isEnabled());
+}
+
 TEST_F(DocumentWindowTest, ACancelledVerificationStopsBetweenRowsAndKeepsTheFilePending)
 {
     auto w = loadedInvoices();
