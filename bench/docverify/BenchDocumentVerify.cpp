@@ -13,19 +13,16 @@
 #include "ImportServices.h"
 #include "RecordVerifier.h"
 
-#include "CompanyCreator.h"
+#include "BenchCompany.h"
 #include "CompanyDatabase.h"
-#include "StandInServer.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "SqlText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -155,14 +152,8 @@ int main(int argc, char **argv)
     const int documents = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int lines = argc > 2 ? std::atoi(argv[2]) : 10;
     try {
-        QTemporaryDir dir;
-        DatabaseLocation location;
-        location.path = QDir(dir.path()).filePath(QStringLiteral("BENCH.FDB"));
-        NewCompany newCompany;
-        newCompany.companyName = QStringLiteral("Bench");
-        CompanyCreator::create(location, newCompany);
-        StandInServer kestrix;
-        kestrix.attach(location);
+        BenchCompany company;
+        StandInServer &kestrix = company.kestrix;
         {
             CompanyDatabase &db = kestrix.database();
             CompanyDatabase::Scope scope(db);

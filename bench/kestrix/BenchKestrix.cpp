@@ -3,19 +3,16 @@
 // company database: 10,000 agents and 1,000 three-line sales invoices.
 // Usage: bench_kestrix [agents] [invoices]
 
-#include "CompanyCreator.h"
+#include "BenchCompany.h"
 #include "FbDirect.h"
-#include "StandInServer.h"
 
 #include "AppError.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -63,15 +60,9 @@ int main(int argc, char **argv)
     const int agents = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int invoices = argc > 2 ? std::atoi(argv[2]) : 1000;
     try {
-        QTemporaryDir dir;
-        DatabaseLocation location;
-        location.path = QDir(dir.path()).filePath(QStringLiteral("BENCH.FDB"));
-        NewCompany newCompany;
-        newCompany.companyName = QStringLiteral("Bench");
-        CompanyCreator::create(location, newCompany);
-
-        StandInServer server;
-        server.attach(location);
+        BenchCompany company;
+        const DatabaseLocation &location = company.location;
+        StandInServer &server = company.kestrix;
 
         // The rows the invoices refer to.
         auto customer = server.BizObjects().Find(QStringLiteral("AR_CUSTOMER"));

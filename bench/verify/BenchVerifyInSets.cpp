@@ -7,18 +7,15 @@
 
 #include "RecordVerifier.h"
 
-#include "CompanyCreator.h"
+#include "BenchCompany.h"
 #include "CompanyDatabase.h"
-#include "StandInServer.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "SqlText.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -91,14 +88,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
     try {
-        QTemporaryDir dir;
-        DatabaseLocation location;
-        location.path = QDir(dir.path()).filePath(QStringLiteral("BENCH.FDB"));
-        NewCompany newCompany;
-        newCompany.companyName = QStringLiteral("Bench");
-        CompanyCreator::create(location, newCompany);
-        StandInServer kestrix;
-        kestrix.attach(location);
+        BenchCompany company;
+        StandInServer &kestrix = company.kestrix;
 
         QStringList held;
         QStringList fresh;
