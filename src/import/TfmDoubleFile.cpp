@@ -150,6 +150,8 @@ void TfmDoubleFile::btnGetFileClick()
     if (masterFile.isEmpty())
         return;
     edMasterPath->setText(masterFile);
+    // The lists shown belong to the earlier pair until the new pair is listed.
+    enableChoices(false);
     const QString detailFile = openFilePrompt(QStringLiteral("Open Microsoft Excel File - Detail"), kOpenFilter,
                                               QStringLiteral("xls"), masterFile);
     if (detailFile.isEmpty())
@@ -162,11 +164,16 @@ void TfmDoubleFile::btnGetFileClick()
         xCharDetail = askDelimiter(detailFile);
         listSheets(masterFile, xCharMaster, cxCBMasterTbl);
         listSheets(detailFile, xCharDetail, cxCBDetailTbl);
-        for (QWidget *control : {static_cast<QWidget *>(cxBtnGetData), static_cast<QWidget *>(cxCBMasterTbl),
-                                 static_cast<QWidget *>(cxCBDetailTbl), static_cast<QWidget *>(cxCBMasterFld),
-                                 static_cast<QWidget *>(cxCBDetailFld)})
-            control->setEnabled(true);
+        enableChoices(true);
     });
+}
+
+void TfmDoubleFile::enableChoices(bool enabled)
+{
+    for (QWidget *control : {static_cast<QWidget *>(cxBtnGetData), static_cast<QWidget *>(cxCBMasterTbl),
+                             static_cast<QWidget *>(cxCBDetailTbl), static_cast<QWidget *>(cxCBMasterFld),
+                             static_cast<QWidget *>(cxCBDetailFld)})
+        control->setEnabled(enabled);
 }
 
 QString TfmDoubleFile::askDelimiter(const QString &fileName)

@@ -70,6 +70,7 @@ private:
     void buildControls();
     QString askDelimiter(const QString &fileName);
     void listSheets(const QString &fileName, const QString &delimiter, QComboBox *sheets);
+    void enableChoices(bool enabled);
     void merge(const QString &resultFile);
 
     ImportHost &host;

@@ -400,6 +400,32 @@ TEST_F(DoubleFileTest, CancelledOpenPromptsLeaveGetDataDisabled)
     }
 }
 
+// Choosing files again: the lists of the earlier pair no longer belong to the shown header file,
+// so the merge waits until the new pair is listed (and stays off when it cannot be read).
+TEST_F(DoubleFileTest, ANewHeaderFileWithdrawsTheEarlierChoices)
+{
+    SampleFiles::text(path("h.csv"), {"Doc", "Who"}, {{"1", "Ann"}});
+    SampleFiles::text(path("d.csv"), {"Doc", "What"}, {{"1", "pen"}});
+    QFile broken(path("broken.xlsx"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a workbook");
+    broken.close();
+    const QList<QStringList> secondPicks = {{path("d.csv")}, {path("broken.xlsx"), path("d.csv")}};
+    for (const QStringList &second : secondPicks) {
+        SCOPED_TRACE(second.join(QLatin1Char('+')).toStdString());
+        openAnswers = {path("h.csv"), path("d.csv")};
+        delimiterAnswers = {QStringLiteral(","), QStringLiteral(","), QStringLiteral(","), QStringLiteral(",")};
+        dialog->btnGetFileClick();
+        ASSERT_TRUE(choicesEnabled());
+        openAnswers = second;
+        MessageLayer::runAction(dialog.get(), [this] { dialog->btnGetFileClick(); });
+        EXPECT_EQ(dialog->edMasterPath->text(), second.first());
+        EXPECT_FALSE(dialog->cxBtnGetData->isEnabled());
+        EXPECT_FALSE(dialog->cxCBMasterTbl->isEnabled());
+        EXPECT_FALSE(dialog->cxCBMasterFld->isEnabled());
+    }
+}
+
 TEST_F(DoubleFileTest, ACancelledSavePromptReturnsAsCancelled)
 {
     SampleFiles::text(path("h.csv"), {"Code"}, {{"A"}});
