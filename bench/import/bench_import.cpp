@@ -4,8 +4,7 @@
 // asked Kestrix.
 //   bench_import [ROWS] [xlsx|xls|csv]   (xlsx by default)
 
-#include "CountingServer.h"
-#include "ImportTestHost.h"
+#include "BenchImportHost.h"
 #include "MessageLayer.h"
 #include "SampleFiles.h"
 #include "TfmTableSingle.h"
@@ -17,19 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-class BenchHost : public ImportTestHost
-{
-public:
-    BenchHost() : counting(server()) {}
-    KxServer *BizApp() override { return &counting; }
-    CountingServer counting;
-};
-
-double rate(int rows, qint64 ms)
-{
-    return ms > 0 ? rows * 1000.0 / ms : rows * 1000.0;
-}
 
 // New, fields, Save, Close for every row: the bare posting rate of the stand-in.
 qint64 postBare(KxServer &server, const QString &prefix, int rows)
@@ -58,7 +44,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     MessageLayer::setPresenter([](QWidget *, const MessageRequest &) { return QMessageBox::Ok; });
     try {
-        BenchHost host;
+        BenchImportHost host;
         SampleFiles::Rows data;
         for (int i = 0; i < rows; ++i)
             data << QStringList {QStringLiteral("W%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("Agent number %1").arg(i)};
@@ -99,12 +85,12 @@ int main(int argc, char **argv)
         const qint64 bareMs = (bareBefore + bareAfter) / 2;
         const int posted = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH 'W'")).toInt();
         std::printf("rows                 %d from .%s (posted %d)\n", rows, qPrintable(suffix), posted);
-        std::printf("load                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(loadMs), rate(rows, loadMs));
+        std::printf("load                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(loadMs), rowsPerSecond(rows, loadMs));
         std::printf("verify               %8lld ms  %10.0f rows/s  (%d statements)\n", static_cast<long long>(verifyMs),
-                    rate(rows, verifyMs), firstAsks);
-        std::printf("post                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(postMs), rate(rows, postMs));
+                    rowsPerSecond(rows, verifyMs), firstAsks);
+        std::printf("post                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(postMs), rowsPerSecond(rows, postMs));
         std::printf("bare posting         %8lld ms  %10.0f rows/s  (before %lld ms, after %lld ms)\n", static_cast<long long>(bareMs),
-                    rate(rows, bareMs), static_cast<long long>(bareBefore), static_cast<long long>(bareAfter));
+                    rowsPerSecond(rows, bareMs), static_cast<long long>(bareBefore), static_cast<long long>(bareAfter));
         std::printf("verify+post / bare   %8.2f (target <= 2.00)\n", double(verifyMs + postMs) / qMax<qint64>(1, bareMs));
         std::printf("re-verify statements %d confirming, %d once confirmed (target 0)\n", confirmAsks, cachedAsks);
         return (posted == rows && cachedAsks == 0) ? 0 : 1;

@@ -4,8 +4,7 @@
 // both, their ratio and how often verification asked Kestrix.
 //   bench_stock_item [ITEMS]   (10000 by default)
 
-#include "CountingServer.h"
-#include "ImportTestHost.h"
+#include "BenchImportHost.h"
 #include "MessageLayer.h"
 #include "SampleFiles.h"
 #include "TemplateSetList.h"
@@ -19,19 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-class BenchHost : public ImportTestHost
-{
-public:
-    BenchHost() : counting(server()) {}
-    KxServer *BizApp() override { return &counting; }
-    CountingServer counting;
-};
-
-double rate(int rows, qint64 ms)
-{
-    return ms > 0 ? rows * 1000.0 / ms : rows * 1000.0;
-}
 
 QString itemCode(const QString &prefix, int i)
 {
@@ -96,7 +82,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     MessageLayer::setPresenter([](QWidget *, const MessageRequest &) { return QMessageBox::Ok; });
     try {
-        BenchHost host;
+        BenchImportHost host;
         SampleFiles::Rows data;
         for (int i = 0; i < rows; ++i) {
             const QString code = itemCode(QStringLiteral("W"), i);
@@ -138,12 +124,12 @@ int main(int argc, char **argv)
         const int units = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_UOM WHERE CODE STARTING WITH 'W'")).toInt();
         const int barcodes = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_BARCODE WHERE CODE STARTING WITH 'W'")).toInt();
         std::printf("items                %d (posted %d, units %d, barcodes %d)\n", rows, posted, units, barcodes);
-        std::printf("load                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(loadMs), rate(rows, loadMs));
+        std::printf("load                 %8lld ms  %10.0f rows/s\n", static_cast<long long>(loadMs), rowsPerSecond(rows, loadMs));
         std::printf("verify               %8lld ms  %10.0f rows/s  (%d statements)\n", static_cast<long long>(verifyMs),
-                    rate(rows, verifyMs), verifyAsks);
-        std::printf("post                 %8lld ms  %10.0f items/s\n", static_cast<long long>(postMs), rate(rows, postMs));
+                    rowsPerSecond(rows, verifyMs), verifyAsks);
+        std::printf("post                 %8lld ms  %10.0f items/s\n", static_cast<long long>(postMs), rowsPerSecond(rows, postMs));
         std::printf("bare saving          %8lld ms  %10.0f items/s  (before %lld ms, after %lld ms)\n", static_cast<long long>(bareMs),
-                    rate(rows, bareMs), static_cast<long long>(bareBefore), static_cast<long long>(bareAfter));
+                    rowsPerSecond(rows, bareMs), static_cast<long long>(bareBefore), static_cast<long long>(bareAfter));
         std::printf("post / bare          %8.2f (target <= 2.00)\n", double(postMs) / qMax<qint64>(1, bareMs));
         return (posted == rows && units == 2 * rows && barcodes == rows) ? 0 : 1;
     } catch (const AppError &error) {
