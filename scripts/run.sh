@@ -38,7 +38,7 @@ if [ ! -f "$demo/DEMO.FDB" ]; then
   # The samples come with a new company only: once imported they stay in Done.
   cp "$root/demo/samples/"* "$demo/Pending/"
 fi
-# The mappings of the four demo kinds, as "3. Verify" saves them; a mapping changed since stays.
+# The mappings of the demo kinds, as "3. Verify" saves them; a mapping changed since stays.
 mkdir -p "$build/src/Others"
 cp -n "$root/demo/templates/"*.xml "$build/src/Others/"
 "$build/src/main/kestrix-import-demo-settings" --options "$build/src/Common/ProjOptions" \

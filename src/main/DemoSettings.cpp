@@ -10,9 +10,10 @@
 #include <cstdio>
 
 // Prepares the demo installation's option file for an unattended run, as the settings window
-// would: the stored login, the pending and done folders, and the auto post list with the kinds
-// of the demo's sample files ticked. An option file whose list was set up already is left alone,
-// so choices made in the settings window survive the next start of the demo.
+// would: the stored login, the pending and done folders, the automatic knock-off of customer
+// payments, and the auto post list with the kinds of the demo's sample files ticked. An option
+// file whose list was set up already is left alone, so choices made in the settings window
+// survive the next start of the demo.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -56,8 +57,17 @@ int main(int argc, char **argv)
     write(QStringLiteral("DoneFolder"), QDir(parser.value(QStringLiteral("done"))).absolutePath());
     write(QStringLiteral("InclSubFolder"), QStringLiteral("F"));
 
-    const QStringList ticked = {QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area"),
-                                QStringLiteral("Maintain Term"), QStringLiteral("Maintain Project")};
+    // The customer payment spreads its amount over the open invoices by itself.
+    WriteOption(optionPath, QStringLiteral("AutoKO-AR_PM"), QStringLiteral("T"), QStringLiteral("String"));
+
+    // The list's own order posts the items and the customer before the documents that name them,
+    // and a credit note before its knock-off.
+    const QStringList ticked = {QStringLiteral("Maintain Agent"),         QStringLiteral("Maintain Area"),
+                                QStringLiteral("Maintain Term"),          QStringLiteral("Maintain Project"),
+                                QStringLiteral("Maintain Stock Item"),    QStringLiteral("Maintain Customer - New"),
+                                QStringLiteral("Sales Invoice"),          QStringLiteral("Customer Invoice"),
+                                QStringLiteral("Customer Credit Note"),   QStringLiteral("Customer Credit Note - Knock Off"),
+                                QStringLiteral("Customer Payment")};
     AutoPostList::resetTicked(optionPath, ticked);
     return 0;
 }
