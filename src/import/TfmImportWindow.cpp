@@ -761,6 +761,9 @@ void TfmImportWindow::loadControlColumns()
                         .arg(CutValue(names.first), xFileName, CutValue(names.second)));
     for (const FieldDef &def : m_settings.controlColumns)
         fields.push_back(def);
+    // An empty sheet names no column: a window whose rows carry no control columns has none at all.
+    if (fields.empty())
+        throw AppError(QStringLiteral("%1 has no columns to read: the first row of the chosen sheet names none.").arg(xFileName));
     cdsData.setFieldDefs(fields);
     cdsData.createDataSet();
 }

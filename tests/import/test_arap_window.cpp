@@ -443,6 +443,19 @@ TEST_F(ArapWindowTest, NothingToPostIsToldWithoutTicksOrVerification)
     }
 }
 
+// An empty sheet names no column: the user is told so, in the box or in the unattended log.
+TEST_F(ArapWindowTest, AnEmptySheetIsRefusedAsHavingNoColumns)
+{
+    auto w = window();
+    const QString empty = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
+    try {
+        w->openFile(empty);
+        ADD_FAILURE() << "an empty sheet was read";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), empty + QStringLiteral(" has no columns to read: the first row of the chosen sheet names none."));
+    }
+}
+
 // Settings made for another file layout: a master or branch mapping onto a column the rows lack
 // fails the posting before any record is written.
 TEST_F(ArapWindowTest, MappingsOfAnotherLayoutFailBeforeAnyRecord)
