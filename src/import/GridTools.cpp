@@ -1,5 +1,6 @@
 #include "GridTools.h"
 
+#include "CellValue.h"
 #include "MemTable.h"
 #include "TextUtils.h"
 #include "TableWriter.h"
@@ -33,14 +34,22 @@ SignChange reverseSign(QString &text)
     return SignChange::Reversed;
 }
 
+namespace {
+
+// The current row's cell as setAsString would write it, the rest of the row left untouched.
+void writeText(MemTable &table, const Field &field, const QString &text)
+{
+    const FieldDef &def = field.def();
+    table.setCell(table.recNo() - 1, field.index(), CellValue::fromText(valueKindOf(def.type), text, def.name));
+}
+
+} // namespace
+
 void rowWalk(MemTable &table, const QString &column, const std::function<QString(const QString &)> &newText)
 {
     const Field field = table.fieldByName(column);
     ViewRows::forEach(table, ViewRows::presented(table), [&](int) {
-        const QString text = field.asString();
-        table.edit();
-        table.setAsString(field.index(), newText(text));
-        table.post();
+        writeText(table, field, newText(field.asString()));
         return true;
     });
     table.first();
@@ -59,9 +68,7 @@ int reverseSignColumn(MemTable &table, const QString &column)
             ++left;
         if (change != SignChange::Reversed)
             return true;
-        table.edit();
-        table.setAsString(field.index(), text);
-        table.post();
+        writeText(table, field, text);
         return true;
     });
     return left;
