@@ -544,6 +544,28 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
     EXPECT_EQ(boxes.value(0), QStringLiteral("DETAIL - CODE - Must Map"));
 }
 
+// Customers go through their own path: one record per code with a branch per row.
+TEST_F(DocumentWindowTest, ACustomerFileIsPostedWithItsBranches)
+{
+    const QString id = ImportTestCompany::uniqueCode(QStringLiteral("C"));
+    const QString file = path(QStringLiteral("customers.csv"));
+    SampleFiles::text(file, {QStringLiteral("Code"), QStringLiteral("CompanyName"), QStringLiteral("BranchType"), QStringLiteral("BranchName")},
+                      {{id, QStringLiteral("New Customer"), QStringLiteral("B"), QStringLiteral("Head office")},
+                       {id, QString(), QStringLiteral("D"), QStringLiteral("Warehouse")}});
+    auto w = window(QStringLiteral("AR_CUSTOMER"), true);
+    w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral(",")); };
+    w->openFile2(file);
+    w->cxBtnVerifyClick();
+    ASSERT_EQ(w->cdsDocNo.recordCount(), 1);
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Record(s) successfully posted to database")}));
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Function : PostToAccDRCR...")));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COMPANYNAME FROM AR_CUSTOMER WHERE CODE = '%1'").arg(id)), QStringLiteral("New Customer"));
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT BRANCHTYPE || ' ' || BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = '%1' ORDER BY DTLKEY").arg(id)),
+              QStringList({QStringLiteral("B Head office"), QStringLiteral("D Warehouse")}));
+}
+
 TEST_F(DocumentWindowTest, PostedInvoicesReachKestrixAndTheirStatusIsKept)
 {
     const QString c = customer();
