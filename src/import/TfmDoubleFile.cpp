@@ -4,8 +4,8 @@
 #include "HeaderDetailMerge.h"
 #include "HeaderRules.h"
 #include "MessageLayer.h"
-#include "OptionStore.h"
 #include "SheetTableReader.h"
+#include "TextDelimiter.h"
 
 #include "MemTable.h"
 
@@ -178,16 +178,8 @@ void TfmDoubleFile::enableChoices(bool enabled)
 
 QString TfmDoubleFile::askDelimiter(const QString &fileName)
 {
-    if (!FileDialogs::isTextFile(fileName))
-        return QString();
-    QString delimiter = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
-    const std::optional<QString> answer =
-        inputPrompt(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"), delimiter);
-    if (answer) {
-        delimiter = *answer;
-        WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), delimiter, QStringLiteral("Memo"));
-    }
-    return delimiter;
+    TextDelimiter::askFor(host.sOptionPath(), fileName, inputPrompt);
+    return TextDelimiter::of(host.sOptionPath(), fileName);
 }
 
 void TfmDoubleFile::listSheets(const QString &fileName, const QString &delimiter, QComboBox *sheets)

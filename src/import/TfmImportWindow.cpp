@@ -16,6 +16,7 @@
 #include "PendingFileMatch.h"
 #include "PostOutcome.h"
 #include "SourceColumnNames.h"
+#include "TextDelimiter.h"
 #include "TextUtils.h"
 #include "TfrSpinEditFromTo.h"
 #include "ViewRows.h"
@@ -666,13 +667,7 @@ void TfmImportWindow::openFile2(const QString &fileName)
 {
     xFileName = fileName;
     runBusy([this] {
-        if (FileDialogs::isTextFile(xFileName)) {
-            xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
-            const std::optional<QString> answer = inputPrompt(QStringLiteral("Enter Your Delimiter Value..."),
-                                                              QStringLiteral("Delimiter Value :"), xChar);
-            if (answer)
-                WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), *answer, QStringLiteral("Memo"));
-        }
+        TextDelimiter::askFor(host.sOptionPath(), xFileName, inputPrompt);
         OpenSpreadsheetFile();
     });
 }
@@ -698,11 +693,9 @@ void TfmImportWindow::PrepareData()
 void TfmImportWindow::OpenSpreadsheetFile()
 {
     AType = 1;
-    xChar.clear();
     setCaptionForFile();
     ClearData();
-    if (FileDialogs::isTextFile(xFileName))
-        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    xChar = TextDelimiter::of(host.sOptionPath(), xFileName);
     const QStringList sheets = host.GetNewXlsSheet(xFileName, xChar);
     cxCBTable->clear();
     cxCBTable->addItems(sheets);

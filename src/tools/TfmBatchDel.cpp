@@ -2,12 +2,11 @@
 
 #include "BatchDeleteList.h"
 #include "ControlColumnDelegates.h"
-#include "FileDialogs.h"
 #include "ImportHost.h"
 #include "ImportServices.h"
 #include "LoadedRowsModel.h"
 #include "MessageLayer.h"
-#include "OptionStore.h"
+#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
 #include <QApplication>
@@ -178,12 +177,7 @@ void TfmBatchDel::btnGetFileClick()
                                               QStringLiteral("xls"));
     if (fileName.isEmpty())
         return;
-    if (FileDialogs::isTextFile(fileName)) {
-        const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
-                                                               ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
-        if (delimiter)
-            WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), *delimiter, QStringLiteral("Memo"));
-    }
+    TextDelimiter::askFor(host.sOptionPath(), fileName, prompts.input);
     openFile(fileName);
 }
 
@@ -194,12 +188,10 @@ void TfmBatchDel::openFile(const QString &fileName)
 
 void TfmBatchDel::GetXLS2(const QString &fileName)
 {
-    xChar.clear();
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (FileDialogs::isTextFile(fileName))
-        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
     const QStringList sheets = host.GetNewXlsSheet(fileName, xChar);
     cxCBTable->clear();
     cxCBTable->addItems(sheets);

@@ -2,13 +2,12 @@
 
 #include "ControlColumnDelegates.h"
 #include "DuplicateRows.h"
-#include "FileDialogs.h"
 #include "GridTools.h"
 #include "ImportHost.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
-#include "OptionStore.h"
 #include "SourceLoad.h"
+#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
 #include <QComboBox>
@@ -196,13 +195,16 @@ void TfmDuplicate::actGetFile2Click()
 void TfmDuplicate::openThroughReaders(const QString &fileName)
 {
     AType = 1;
-    xChar.clear();
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (FileDialogs::isTextFile(fileName))
-        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
     cxCBTable->clear();
+    cxCBTable->setEnabled(false);
+    cxBtnGetData->setEnabled(false);
+    cxBtnVerify->setEnabled(false);
+    lbCount->clear();
+    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
     cxCBTable->addItems(host.GetNewXlsSheet(fileName, xChar));
     cxCBTable->setEnabled(true);
     cxBtnGetData->setEnabled(true);

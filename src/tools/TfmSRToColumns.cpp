@@ -5,8 +5,8 @@
 #include "ImportHost.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
-#include "OptionStore.h"
 #include "SourceLoad.h"
+#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
 #include <QApplication>
@@ -227,24 +227,17 @@ void TfmSRToColumns::actGetFile2Click()
                                               QStringLiteral("xls"));
     if (fileName.isEmpty())
         return;
-    if (FileDialogs::isTextFile(fileName)) {
-        const std::optional<QString> delimiter = prompts.input(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"),
-                                                               ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")));
-        if (delimiter)
-            WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), *delimiter, QStringLiteral("Memo"));
-    }
+    TextDelimiter::askFor(host.sOptionPath(), fileName, prompts.input);
     run([this, fileName] { OpenSpreadsheetFile(fileName); });
 }
 
 void TfmSRToColumns::OpenSpreadsheetFile(const QString &fileName)
 {
     AType = 1;
-    xChar.clear();
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
-    if (FileDialogs::isTextFile(fileName))
-        xChar = ReadOption(host.sOptionPath(), QStringLiteral("CSVChar"));
+    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
     listTables(host.GetNewXlsSheet(fileName, xChar));
 }
 

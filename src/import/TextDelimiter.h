@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The delimiter of text files, kept in the option file as "CSVChar" for every window that reads
+// them.
+namespace TextDelimiter {
+
+using Ask = std::function<std::optional<QString>(const QString &title, const QString &label, const QString &initial)>;
+
+// For a text file: asks the delimiter, offering the kept one, and keeps the answer (a cancelled
+// question keeps the old one). A workbook asks nothing.
+void askFor(const QString &optionPath, const QString &fileName, const Ask &ask);
+
+// The delimiter the file is read with: the kept one for a text file, none for a workbook.
+QString of(const QString &optionPath, const QString &fileName);
+
+} // namespace TextDelimiter
