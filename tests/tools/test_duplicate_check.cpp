@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -267,6 +268,29 @@ TEST_F(DuplicateCheckTest, ADirectLoadRefusesOtherFilesAndKeepsTheRows)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("keep.csv")));
     EXPECT_EQ(window->cdsData.recordCount(), 1);
+}
+
+// A file the readers cannot open has already cleared the rows: nothing of the earlier file stays
+// offered, neither its sheets nor its count nor a check of rows no longer there.
+TEST_F(DuplicateCheckTest, AnUnreadableFileThroughTheReadersWithdrawsTheSteps)
+{
+    const QString good = path(QStringLiteral("good.csv"));
+    SampleFiles::text(good, {QStringLiteral("CODE")}, {{QStringLiteral("A1")}, {QStringLiteral("A1")}});
+    loadThroughReaders(good);
+    ASSERT_TRUE(window->cxBtnVerify->isEnabled());
+    const QString bad = path(QStringLiteral("bad.xlsx"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a workbook");
+    file.close();
+    window->prompts.openFile = [bad](const QString &, const QString &, const QString &) { return bad; };
+    window->actGetFile2Click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(window->cxCBTable->count(), 0);
+    EXPECT_FALSE(window->cxCBTable->isEnabled());
+    EXPECT_FALSE(window->cxBtnGetData->isEnabled());
+    EXPECT_FALSE(window->cxBtnVerify->isEnabled());
+    EXPECT_EQ(window->lbCount->text(), QString());
 }
 
 TEST_F(DuplicateCheckTest, WindowListAndSize)
