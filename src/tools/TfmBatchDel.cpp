@@ -191,6 +191,14 @@ void TfmBatchDel::GetXLS2(const QString &fileName)
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
+    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
+    cxCBTable->clear();
+    cxCBTable->setEnabled(false);
+    cxBtnGetData->setEnabled(false);
+    cxDocType->setCurrentIndex(0);
+    cxDocType->setEnabled(false);
+    enableSteps();
+    lbCount->clear();
     xChar = TextDelimiter::of(host.sOptionPath(), fileName);
     const QStringList sheets = host.GetNewXlsSheet(fileName, xChar);
     cxCBTable->clear();

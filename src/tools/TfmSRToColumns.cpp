@@ -237,6 +237,12 @@ void TfmSRToColumns::OpenSpreadsheetFile(const QString &fileName)
     xFileName = fileName;
     setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
     ClearData();
+    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
+    cxCBTable->clear();
+    for (QWidget *step : {static_cast<QWidget *>(cxCBTable), static_cast<QWidget *>(cxBtnGetData), static_cast<QWidget *>(seColumns),
+                          static_cast<QWidget *>(cxBtnExecute), static_cast<QWidget *>(btnExport)})
+        step->setEnabled(false);
+    lbCount->clear();
     xChar = TextDelimiter::of(host.sOptionPath(), fileName);
     listTables(host.GetNewXlsSheet(fileName, xChar));
 }

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -187,6 +188,27 @@ TEST_F(BatchDeleteTest, TheGridKeepsItsControlColumnsInPlace)
     w->openFile(wider);
     ASSERT_EQ(w->cdsData.recordCount(), 1);
     expectLayout("another file");
+}
+
+// A file the readers cannot open has already cleared the rows: no type, check or count of the
+// earlier file stays offered.
+TEST_F(BatchDeleteTest, AnUnreadableFileWithdrawsTheSteps)
+{
+    auto w = window({QStringLiteral("DocNo")}, {{QStringLiteral("IV-1")}}, QStringLiteral("Sales Invoice"));
+    ASSERT_TRUE(w->cxBtnVerify->isEnabled());
+    const QString bad = QDir(host.folder()).filePath(QStringLiteral("bad.xlsx"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a workbook");
+    file.close();
+    w->openFile(bad);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(w->cxCBTable->count(), 0);
+    for (QWidget *step : {static_cast<QWidget *>(w->cxCBTable), static_cast<QWidget *>(w->cxBtnGetData),
+                          static_cast<QWidget *>(w->cxDocType), static_cast<QWidget *>(w->cxBtnVerify),
+                          static_cast<QWidget *>(w->cxBtnPost)})
+        EXPECT_FALSE(step->isEnabled()) << step->objectName().toStdString();
+    EXPECT_EQ(w->lbCount->text(), QString());
 }
 
 TEST_F(BatchDeleteTest, AKnockedOffInvoiceStopsTheRunUntilItsPaymentIsGone)

@@ -10,6 +10,7 @@
 #include <QComboBox>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -207,6 +208,30 @@ TEST_F(ColumnToolsTest, AStepMakesTheFirstResultRowCurrent)
     ASSERT_EQ(w->cdsData.recordCount(), 2);
     EXPECT_EQ(w->DBTV->currentIndex().row(), 0);
     EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record 1 of 2 "));
+}
+
+// A file the readers cannot open has already cleared the rows: no step, export or count of the
+// earlier file stays offered.
+TEST_F(ColumnToolsTest, AnUnreadableFileWithdrawsTheSteps)
+{
+    auto w = window(QStringLiteral("Split Memo to Columns..."));
+    load(*w, {QStringLiteral("CODE"), QStringLiteral("NOTE")}, {{QStringLiteral("A"), QStringLiteral("x\ny")}});
+    w->execute(QStringLiteral("NOTE"));
+    ASSERT_TRUE(w->btnExport->isEnabled());
+    const QString bad = QDir(host.folder()).filePath(QStringLiteral("bad.xlsx"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a workbook");
+    file.close();
+    w->prompts.openFile = [bad](const QString &, const QString &, const QString &) { return bad; };
+    w->btnGetFileClick();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(w->cxCBTable->count(), 0);
+    for (QWidget *step : {static_cast<QWidget *>(w->cxCBTable), static_cast<QWidget *>(w->cxBtnGetData),
+                          static_cast<QWidget *>(w->seColumns), static_cast<QWidget *>(w->cxBtnExecute),
+                          static_cast<QWidget *>(w->btnExport)})
+        EXPECT_FALSE(step->isEnabled()) << step->objectName().toStdString();
+    EXPECT_EQ(w->lbCount->text(), QString());
 }
 
 // Each refusal comes before the table changes: the loaded rows stay as they were.
