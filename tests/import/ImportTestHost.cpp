@@ -94,6 +94,26 @@ void ImportTestHost::GetNewXlsData2(const QString &fileName, MemTable &table, in
     m_services->GetNewXlsData2(fileName, table, sheetIndex, from, to, limit);
 }
 
+void ImportTestHost::saveRecord(const QString &bizType, const Values &values, const QString &mainSet, const QString &detailSet,
+                                const QList<Values> &lines)
+{
+    auto biz = m_server->BizObjects().Find(bizType);
+    biz->New();
+    KxDataSet &main = biz->DataSets().Find(mainSet);
+    for (const auto &value : values)
+        main.FindField(value.first).SetAsString(value.second);
+    main.Post();
+    for (const Values &line : lines) {
+        KxDataSet &detail = biz->DataSets().Find(detailSet);
+        detail.Append();
+        for (const auto &value : line)
+            detail.FindField(value.first).SetAsString(value.second);
+        detail.Post();
+    }
+    biz->Save();
+    biz->Close();
+}
+
 QStringList ImportTestHost::sql(const QString &statement)
 {
     MemTable answer;

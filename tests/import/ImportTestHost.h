@@ -60,6 +60,11 @@ public:
     // Runs a statement on the company database and gives the first column of every row as text.
     QStringList sql(const QString &statement);
     QString sqlValue(const QString &statement) { return sql(statement).value(0); }
+    using Values = QList<QPair<QString, QString>>;
+    // A record saved through the automation interface, as Kestrix's own screens would: the values
+    // of its main data set, then each of lines appended to detailSet.
+    void saveRecord(const QString &bizType, const Values &values, const QString &mainSet = QStringLiteral("MainDataSet"),
+                    const QString &detailSet = QString(), const QList<Values> &lines = {});
 
     QString caption = QStringLiteral("Maintain Agent...");
     QString bizType = QStringLiteral("AGENT");

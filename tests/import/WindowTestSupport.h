@@ -50,17 +50,7 @@ protected:
         return QStringLiteral("<no row>");
     }
 
-    // A record made through the automation interface, as Kestrix's own screens would.
-    void saveRecord(const QString &bizType, const QList<QPair<QString, QString>> &values, const QString &dataSet = QStringLiteral("MainDataSet"))
-    {
-        auto biz = host.server().BizObjects().Find(bizType);
-        biz->New();
-        KxDataSet &main = biz->DataSets().Find(dataSet);
-        for (const auto &value : values)
-            main.FindField(value.first).SetAsString(value.second);
-        biz->Save();
-        biz->Close();
-    }
+    void saveRecord(const QString &bizType, const ImportTestHost::Values &values) { host.saveRecord(bizType, values); }
 
     ImportTestHost host;
     QStringList boxes;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -51,8 +52,8 @@ protected:
             itemA = code(QStringLiteral("BI"));
             itemB = code(QStringLiteral("BI"));
             for (const QString &item : {itemA, itemB})
-                saveRecord(QStringLiteral("ST_ITEM"), {{QStringLiteral("CODE"), item}, {QStringLiteral("DESCRIPTION"), item},
-                                                        {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
+                host.saveRecord(QStringLiteral("ST_ITEM"), {{QStringLiteral("CODE"), item}, {QStringLiteral("DESCRIPTION"), item},
+                                                             {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
         }
     }
     void TearDown() override { MessageLayer::setPresenter({}); }
@@ -79,31 +80,11 @@ protected:
         return w;
     }
 
-    void saveRecord(const QString &bizType, const QList<QPair<QString, QString>> &values, const QString &dataSet = QStringLiteral("MainDataSet"),
-                    const QString &detailSet = {}, const QList<QPair<QString, QString>> &line = {})
-    {
-        auto biz = host.server().BizObjects().Find(bizType);
-        biz->New();
-        KxDataSet &main = biz->DataSets().Find(dataSet);
-        for (const auto &value : values)
-            main.FindField(value.first).SetAsString(value.second);
-        main.Post();
-        if (!detailSet.isEmpty()) {
-            KxDataSet &lines = biz->DataSets().Find(detailSet);
-            lines.Append();
-            for (const auto &value : line)
-                lines.FindField(value.first).SetAsString(value.second);
-            lines.Post();
-        }
-        biz->Save();
-        biz->Close();
-    }
-
     // A batch as Kestrix's own screens would save it, with one line.
     void saveBatch(const QString &batch, const QString &description, const QString &item)
     {
-        saveRecord(kBatch, {{QStringLiteral("CODE"), batch}, {QStringLiteral("DESCRIPTION"), description}}, QStringLiteral("Main"),
-                   QStringLiteral("BatchItem"), {{QStringLiteral("ITEMCODE"), item}});
+        host.saveRecord(kBatch, {{QStringLiteral("CODE"), batch}, {QStringLiteral("DESCRIPTION"), description}}, QStringLiteral("Main"),
+                        QStringLiteral("BatchItem"), {{{QStringLiteral("ITEMCODE"), item}}});
     }
 
     QStringList lines(const QString &batch)
@@ -193,6 +174,20 @@ TEST_F(BatchWindowTest, ListsTemplatesAndMenuEntry)
     std::unique_ptr<QWidget> made(WindowFactory::create(entry->window, host));
     EXPECT_NE(qobject_cast<TfmTableMultiSTBatch *>(made.get()), nullptr);
     made->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TEST_F(BatchWindowTest, TheRowGridShowsStatusAfterTheFilesFirstColumn)
+{
+    auto w = loaded({{code(), QStringLiteral("one"), itemA}});
+    const QHeaderView *header = w->DBTV->horizontalHeader();
+    QStringList order;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!w->DBTV->isColumnHidden(column))
+            order << w->cdsData.fieldDef(column).name;
+    }
+    EXPECT_EQ(order, (QStringList {QStringLiteral("Checked"), QStringLiteral("LINE"), QStringLiteral("Status"), QStringLiteral("CODE"),
+                                   QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE")}));
 }
 
 TEST_F(BatchWindowTest, RowsOfOneCodeMakeOneBatchWhereverTheyStand)

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -57,8 +58,8 @@ protected:
             itemA = code(QStringLiteral("TI"));
             itemB = code(QStringLiteral("TI"));
             for (const QString &item : {itemA, itemB})
-                saveRecord(QStringLiteral("ST_ITEM"), {{QStringLiteral("CODE"), item}, {QStringLiteral("DESCRIPTION"), item},
-                                                        {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
+                host.saveRecord(QStringLiteral("ST_ITEM"), {{QStringLiteral("CODE"), item}, {QStringLiteral("DESCRIPTION"), item},
+                                                             {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
         }
         use(kTemplate);
     }
@@ -86,25 +87,6 @@ protected:
         auto w = window();
         w->openFile(path);
         return w;
-    }
-
-    void saveRecord(const QString &bizType, const Values &values, const QString &detailSet = {}, const QList<Values> &lines = {})
-    {
-        auto biz = host.server().BizObjects().Find(bizType);
-        biz->New();
-        KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
-        for (const auto &value : values)
-            main.FindField(value.first).SetAsString(value.second);
-        main.Post();
-        for (const Values &line : lines) {
-            KxDataSet &detail = biz->DataSets().Find(detailSet);
-            detail.Append();
-            for (const auto &value : line)
-                detail.FindField(value.first).SetAsString(value.second);
-            detail.Post();
-        }
-        biz->Save();
-        biz->Close();
     }
 
     // TargetField=DefaultValue of a mapping list, in its order.
@@ -209,12 +191,31 @@ TEST_F(ItemTemplateWindowTest, ItemTemplatesArePostedWithALinePerRowFromHeaderAn
     EXPECT_EQ(templateLines(second), QStringList {itemB + QStringLiteral("|other|5|7")});
 }
 
+TEST_F(ItemTemplateWindowTest, LoadingLogsTheGridTuningAroundTheRowGridItRebuilds)
+{
+    host.log.clear();
+    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{code(QStringLiteral("TPL")), QStringLiteral("one")}});
+    const QStringList expected {QStringLiteral("Grid Tuning - Dataview - Begin..."), QStringLiteral("Grid Tuning - Dataview - End...")};
+    QStringList tuning;
+    for (const QString &line : std::as_const(host.log))
+        if (line.startsWith(QLatin1String("Grid Tuning")))
+            tuning << line;
+    EXPECT_EQ(tuning, expected) << host.log.join('\n').toStdString();
+
+    // Checked first, Action second and hidden, Status third, the file's columns after them.
+    const QHeaderView *header = w->DBTV->horizontalHeader();
+    for (const auto &[name, position] : {std::pair {"Checked", 0}, std::pair {"Action", 1}, std::pair {"Status", 2}, std::pair {"CODE", 3}})
+        EXPECT_EQ(header->visualIndex(w->cdsData.fieldIndex(QLatin1String(name))), position) << name;
+    EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("Action"))));
+}
+
 TEST_F(ItemTemplateWindowTest, AnExistingTemplateIsReplacedWithItsLinesRewritten)
 {
     const QString tpl = code(QStringLiteral("TPL"));
-    saveRecord(kTemplate, {{QStringLiteral("CODE"), tpl}, {QStringLiteral("DESCRIPTION"), QStringLiteral("old")}}, QStringLiteral("cdsItemTplDtl"),
-               {{{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("9")}},
-                {{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("8")}}});
+    host.saveRecord(kTemplate, {{QStringLiteral("CODE"), tpl}, {QStringLiteral("DESCRIPTION"), QStringLiteral("old")}}, QStringLiteral("MainDataSet"),
+                    QStringLiteral("cdsItemTplDtl"),
+                    {{{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("9")}},
+                     {{QStringLiteral("ITEMCODE"), itemA}, {QStringLiteral("QTY"), QStringLiteral("8")}}});
     WriteOption(host.sOptionPath(), QStringLiteral("AutoReplace"), QStringLiteral("T"), QStringLiteral("String"));
     auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE")},
                     {{tpl, QStringLiteral("new"), itemB}});
