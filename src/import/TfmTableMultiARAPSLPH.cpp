@@ -2,6 +2,7 @@
 
 #include "CompanyPoster.h"
 #include "ControlColumnDelegates.h"
+#include "DataPacket.h"
 #include "DocumentFieldRules.h"
 #include "DocumentList.h"
 #include "DocumentLookups.h"
@@ -199,7 +200,19 @@ bool TfmTableMultiARAPSLPH::controlColumnShown(const QString &name) const
 
 QList<TfmImportWindow::TemplateList> TfmTableMultiARAPSLPH::templateLists()
 {
-    return {{&cdsTarget, lBizType + QStringLiteral("-cdsMaster.xml")}, {&cdsTarget2, lBizType + QStringLiteral("-cdsDetail.xml")}};
+    // A missing template leaves its list as it is, so a folder holding only the header template
+    // still loads it.
+    const auto loadIfPresent = [](MemTable &list) {
+        return [&list](const QString &path) {
+            if (!QFileInfo::exists(path))
+                return;
+            DataPacket::loadFromFile(list, path);
+            if (list.fieldIndex(QStringLiteral("Seq")) >= 0)
+                list.setIndexFieldNames(QStringLiteral("Seq"));
+        };
+    };
+    return {{&cdsTarget, lBizType + QStringLiteral("-cdsMaster.xml"), loadIfPresent(cdsTarget)},
+            {&cdsTarget2, lBizType + QStringLiteral("-cdsDetail.xml"), loadIfPresent(cdsTarget2)}};
 }
 
 // --- controls --------------------------------------------------------------------------------

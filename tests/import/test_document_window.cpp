@@ -996,3 +996,23 @@ TEST_F(DocumentWindowTest, RowsAboveOrBelowZeroAreRemovedByTheFocusedColumn)
         EXPECT_EQ(column(w->cdsData, QStringLiteral("QTY")), c.kept);
     }
 }
+
+TEST_F(DocumentWindowTest, AMissingTemplateLeavesItsListAndTheOtherIsStillLoaded)
+{
+    auto w = loadedInvoices();
+    w->SaveSettingClick();
+    ASSERT_TRUE(QFile::remove(QDir(host.sOthersPath()).filePath(QStringLiteral("SL_IV-cdsDetail.xml"))));
+    const auto remap = [](MemTable &list, const QString &target, const QString &mapped) {
+        list.setRecNo(1);
+        ASSERT_TRUE(list.locate(QStringLiteral("TargetField"), target, MemTable::CaseInsensitive));
+        list.setAsString(QStringLiteral("MappedField"), mapped);
+        list.post();
+    };
+    remap(w->cdsTarget, QStringLiteral("DOCDATE"), QString());
+    remap(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("CODE"));
+    boxes.clear();
+    w->LoadSettingClick();
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("QTY"));
+    EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("CODE"));
+}
