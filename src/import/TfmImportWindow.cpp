@@ -433,6 +433,16 @@ bool TfmImportWindow::controlColumnShown(const QString &) const
     return true;
 }
 
+QStringList TfmImportWindow::gridFrontColumns() const
+{
+    return m_settings.gridFrontColumns;
+}
+
+void TfmImportWindow::tuneDataGrid()
+{
+    rebuildDataGrid();
+}
+
 void TfmImportWindow::configureTargetGrid()
 {
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
@@ -498,7 +508,7 @@ void TfmImportWindow::rebuildDataGrid()
         DBTV->setColumnHidden(column, m_userHidden.contains(cdsData.fieldDef(column).name));
         header->moveSection(header->visualIndex(column), column);
     }
-    QStringList front = m_settings.gridFrontColumns;
+    QStringList front = gridFrontColumns();
     for (const QString &name : {kChecked, kAction, kStatus}) {
         if (!front.contains(name)
             && std::any_of(m_settings.controlColumns.begin(), m_settings.controlColumns.end(),
@@ -722,7 +732,7 @@ void TfmImportWindow::cxBtnGetDataClick()
             GetData3();
         else
             GetData();
-        rebuildDataGrid();
+        tuneDataGrid();
         SetToFirst();
         autoMap();
         afterLoad();

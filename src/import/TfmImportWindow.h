@@ -195,6 +195,11 @@ protected:
     virtual QList<RowLookup> rowLookups() const { return {}; }
     virtual void postRows() = 0;
     virtual bool controlColumnShown(const QString &name) const;
+    // The data grid's front columns (the settings' gridFrontColumns unless the order depends on
+    // the file); names of source columns may stand among them.
+    virtual QStringList gridFrontColumns() const;
+    // "&2. Get Data"'s rebuild of the data grid for the rows just read.
+    virtual void tuneDataGrid();
     // The mapping lists saved and loaded as templates; the mapping list under the settings'
     // template name unless a window keeps more lists.
     struct TemplateList

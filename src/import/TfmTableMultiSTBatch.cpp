@@ -82,6 +82,15 @@ QString TfmTableMultiSTBatch::duplicateMessage() const
     return QStringLiteral("Duplicate Batch No - ");
 }
 
+QStringList TfmTableMultiSTBatch::gridFrontColumns() const
+{
+    // Status follows the file's first column, which usually names the batch.
+    const int sourceColumns = cdsData.fieldCount() - int(windowSettings().controlColumns.size());
+    if (sourceColumns <= 0)
+        return {QStringLiteral("Checked"), QStringLiteral("Status")};
+    return {QStringLiteral("Checked"), cdsData.fieldDef(0).name, QStringLiteral("Status")};
+}
+
 void TfmTableMultiSTBatch::writeDetailLines(const QList<int> &rows)
 {
     const QList<DetailRow> list = detailRows();

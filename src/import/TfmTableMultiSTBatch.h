@@ -21,5 +21,6 @@ protected:
     QVariant GetDefaultValue(const QString &fieldName) const override;
     QString duplicateTable() const override;
     QString duplicateMessage() const override;
+    QStringList gridFrontColumns() const override;
     void writeDetailLines(const QList<int> &rows) override;
 };

@@ -95,6 +95,13 @@ void TfmTableMultiSTItemTpl::showDetailList()
     cxGridTarget2->parentWidget()->setVisible(withDetail());
 }
 
+void TfmTableMultiSTItemTpl::tuneDataGrid()
+{
+    host.AddLog(QStringLiteral("Grid Tuning - Dataview - Begin..."));
+    MasterDetailWindow::tuneDataGrid();
+    host.AddLog(QStringLiteral("Grid Tuning - Dataview - End..."));
+}
+
 QString TfmTableMultiSTItemTpl::hostDataSetName() const
 {
     return QStringLiteral("MainDataSet");

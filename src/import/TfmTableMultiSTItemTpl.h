@@ -35,6 +35,7 @@ protected:
     void writeDetailLines(const QList<int> &rows) override;
     bool replacesDetailLines() const override;
     void afterCreate() override;
+    void tuneDataGrid() override;
 
 private:
     void showDetailList();

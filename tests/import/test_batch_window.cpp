@@ -1,6 +1,7 @@
 #include "ImportTestHost.h"
 
 #include "AutoPostList.h"
+#include "ImportGridView.h"
 #include "KxServer.h"
 #include "MappingTemplate.h"
 #include "MemTable.h"
