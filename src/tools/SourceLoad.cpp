@@ -36,6 +36,8 @@ void loadDirect(const QString &fileName, int tableIndex, MemTable &out, bool spl
     std::unique_ptr<TableReader> reader = TableReader::open(fileName);
     MemTable source;
     reader->defineFields(source, tableIndex);
+    if (source.fieldCount() == 0)
+        throw AppError(QStringLiteral("%1 has no columns to read: the first row of the chosen sheet names none.").arg(fileName));
     source.createDataSet();
     RowRange range;
     range.limit = split;

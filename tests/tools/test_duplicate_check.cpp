@@ -293,6 +293,18 @@ TEST_F(DuplicateCheckTest, AnUnreadableFileThroughTheReadersWithdrawsTheSteps)
     EXPECT_EQ(window->lbCount->text(), QString());
 }
 
+// A sheet whose first row names no column is refused in the user's words, not the table's.
+TEST_F(DuplicateCheckTest, ADirectLoadOfASheetWithoutColumnsSaysSo)
+{
+    const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
+    window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    window->btnGetFileClick();
+    ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    window->cxBtnGetDataClick();
+    EXPECT_EQ(boxes, QStringList({file + QStringLiteral(" has no columns to read: the first row of the chosen sheet names none.")}));
+    EXPECT_FALSE(window->cxBtnVerify->isEnabled());
+}
+
 TEST_F(DuplicateCheckTest, WindowListAndSize)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Check Duplicate Records..."));
