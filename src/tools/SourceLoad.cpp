@@ -16,6 +16,12 @@ void requireDirectFile(const QString &fileName)
                            .arg(QFileInfo(fileName).fileName()));
 }
 
+void requireColumns(const MemTable &fields, const QString &fileName)
+{
+    if (fields.fieldCount() == 0)
+        throw AppError(QStringLiteral("%1 has no columns to read: the first row of the chosen sheet names none.").arg(fileName));
+}
+
 QStringList directTables(const QString &fileName)
 {
     requireDirectFile(fileName);
@@ -36,8 +42,7 @@ void loadDirect(const QString &fileName, int tableIndex, MemTable &out, bool spl
     std::unique_ptr<TableReader> reader = TableReader::open(fileName);
     MemTable source;
     reader->defineFields(source, tableIndex);
-    if (source.fieldCount() == 0)
-        throw AppError(QStringLiteral("%1 has no columns to read: the first row of the chosen sheet names none.").arg(fileName));
+    requireColumns(source, fileName);
     source.createDataSet();
     RowRange range;
     range.limit = split;

@@ -18,6 +18,9 @@ namespace SourceLoad {
 // raises AppError naming the file, before the window is cleared.
 void requireDirectFile(const QString &fileName);
 
+// A sheet whose first row names no column raises AppError naming the file.
+void requireColumns(const MemTable &fields, const QString &fileName);
+
 // The tables of a database or the sheets of a workbook.
 QStringList directTables(const QString &fileName);
 

@@ -268,6 +268,7 @@ void TfmSRToColumns::loadRows()
     const int index = qMax(0, cxCBTable->currentIndex());
     if (AType == 1) {
         host.GetNewXlsFldDef(xFileName, cdsData, index);
+        SourceLoad::requireColumns(cdsData, xFileName);
         cdsData.createDataSet();
         host.GetNewXlsData2(xFileName, cdsData, index, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
     } else {

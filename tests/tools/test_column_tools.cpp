@@ -234,6 +234,17 @@ TEST_F(ColumnToolsTest, AnUnreadableFileWithdrawsTheSteps)
     EXPECT_EQ(w->lbCount->text(), QString());
 }
 
+// A sheet whose first row names no column is refused in the user's words, not the table's.
+TEST_F(ColumnToolsTest, ASheetWithoutColumnsSaysSo)
+{
+    auto w = window(QStringLiteral("Split Memo to Columns..."));
+    const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
+    w->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    w->btnGetFileClick();
+    EXPECT_EQ(boxes, QStringList({file + QStringLiteral(" has no columns to read: the first row of the chosen sheet names none.")}));
+    EXPECT_FALSE(w->cxBtnExecute->isEnabled());
+}
+
 // Each refusal comes before the table changes: the loaded rows stay as they were.
 TEST_F(ColumnToolsTest, RefusalsKeepTheLoadedRows)
 {
