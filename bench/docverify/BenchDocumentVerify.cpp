@@ -13,6 +13,7 @@
 #include "ImportServices.h"
 #include "RecordVerifier.h"
 
+#include "BenchClock.h"
 #include "BenchCompany.h"
 #include "CompanyDatabase.h"
 
@@ -21,7 +22,6 @@
 #include "SqlText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
 
 #include <cstdio>
@@ -31,14 +31,6 @@ namespace {
 
 const int kCustomers = 200;
 const int kItems = 500;
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 struct Invoices
 {
@@ -107,7 +99,7 @@ double verification(KxServer &kestrix, const Invoices &file, int &refused)
     DocumentList::define(cdsDocNo);
     DocumentLookups lookups(services, QStringLiteral("SL_IV"), 823);
     DocumentVerifier verifier(services, lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, DocumentSwitches {});
-    const double elapsed = seconds([&] { verifier.VerifyV1(); });
+    const double elapsed = secondsTaken([&] { verifier.VerifyV1(); });
     refused = 0;
     for (int row = 0; row < cdsData.recordCount(); ++row)
         refused += cdsData.cellText(row, cdsData.fieldIndex(QStringLiteral("Status"))) == QLatin1String("Ok") ? 0 : 1;
@@ -138,7 +130,7 @@ double floorOf(KxServer &kestrix, const Invoices &file, int &statements)
         ask(QStringLiteral("SELECT Code FROM ST_LOCATION WHERE Code=") + QuotedStr(row[7]));
     }
     statements = queries.size();
-    return seconds([&] {
+    return secondsTaken([&] {
         for (const QString &statement : std::as_const(queries))
             kestrix.DBManager().Execute(statement);
     });

@@ -7,6 +7,7 @@
 
 #include "RecordVerifier.h"
 
+#include "BenchClock.h"
 #include "BenchCompany.h"
 #include "CompanyDatabase.h"
 
@@ -15,20 +16,11 @@
 #include "SqlText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-double seconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
 
 struct Verification
 {
@@ -47,7 +39,7 @@ Verification verify(KxServer &kestrix, const QStringList &codes, bool inSets)
     context.isClrData = [] { return 0; };
     RecordVerifier verifier(context);
     Verification result;
-    result.seconds = seconds([&] {
+    result.seconds = secondsTaken([&] {
         if (inSets)
             verifier.PrefetchRecords(QStringLiteral("AGENT"), QStringLiteral("Code"), codes);
         for (const QString &code : codes)
@@ -59,7 +51,7 @@ Verification verify(KxServer &kestrix, const QStringList &codes, bool inSets)
 
 double floorOf(KxServer &kestrix, const QStringList &codes)
 {
-    return seconds([&] {
+    return secondsTaken([&] {
         for (qsizetype first = 0; first < codes.size(); first += 200) {
             QStringList quoted;
             for (const QString &code : codes.mid(first, 200))
