@@ -17,6 +17,7 @@ public:
 
     void setRange(int from, int to) { m_run.setRange(from, to); }
     std::function<void(int done, int total)> &progress() { return m_run.progress; }
+    std::function<bool(int done, int total)> &stop() { return m_run.stop; }
 
     DocumentPostOutcome PostToAccDRCR();
 

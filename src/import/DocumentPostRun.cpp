@@ -122,8 +122,10 @@ MessageRequest DocumentPostOutcome::closingMessage() const
         return request;
     }
     QStringList lines;
-    lines << QStringLiteral("%1 of %2 document(s) posted, %3 failed.").arg(posted).arg(documents).arg(documents - posted)
+    lines << QStringLiteral("%1 of %2 document(s) posted, %3 failed.").arg(posted).arg(documents).arg(documents - posted - notReached)
           << QStringLiteral("Each failed document shows \"Fail\" in the Status column of the document list.");
+    if (notReached > 0)
+        lines << QStringLiteral("%1 not posted: the posting was stopped before them.").arg(notReached);
     if (refused > 0)
         lines << QStringLiteral("%1 could not be saved: the log gives the reason.").arg(refused);
     if (unticked > 0)
@@ -212,11 +214,17 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
     DocumentPostOutcome outcome;
     const int total = docs.recordCount();
     int done = 0;
+    bool stopped = false;
     for (int row = 0; row < total; ++row) {
         const int seq = docs.cell(row, seqField).toInt();
         if (seq < m_from || seq > m_to)
             continue;
         ++outcome.documents;
+        stopped = stopped || (stop && stop(done, total));
+        if (stopped) {
+            ++outcome.notReached;
+            continue;
+        }
         if (progress)
             progress(++done, total);
         Document document;

@@ -81,9 +81,10 @@ struct DocumentPostOutcome
     int posted = 0;
     int refused = 0;   // opened but not saved: Kestrix refused the document
     int unticked = 0;  // no ticked row, or the document itself unticked
+    int notReached = 0; // left untouched because the run was stopped before them
 
-    // Whether an unattended run may move its file: no document was refused.
-    bool canMove() const { return refused == 0; }
+    // Whether an unattended run may move its file: no document was refused or left unposted by a stop.
+    bool canMove() const { return refused == 0 && notReached == 0; }
     // "Record(s) successfully posted to database" only when every document of the range was
     // posted; otherwise a warning that counts and says where to look.
     MessageRequest closingMessage() const;
@@ -119,6 +120,9 @@ public:
     // Called before each document with the number taken so far, this one included, and the
     // number of documents in the list.
     std::function<void(int done, int total)> progress;
+    // Asked before each document with the number taken so far and the number of documents in the
+    // list; true stops the run there, the documents left keep their status.
+    std::function<bool(int done, int total)> stop;
     // Called with a document Kestrix refused and the refusal, after it was closed unsaved.
     std::function<void(const Document &document, const QString &message)> refused;
 

@@ -32,6 +32,7 @@ public:
     DocumentPostOutcome PostToAccGLStk();
     void setRange(int from, int to) { m_run.setRange(from, to); }
     std::function<void(int done, int total)> &progress() { return m_run.progress; }
+    std::function<bool(int done, int total)> &stop() { return m_run.stop; }
 
     // Fills the detail data set's current row from the line mapping list and posts it.
     void MapStockValueDetail(KxDataSet &detail, int row);

@@ -759,30 +759,33 @@ void TfmTableMultiARAPSLPH::postRows()
     cxPB->setValue(0);
     cxPB->show();
     auto hide = qScopeGuard([this] { cxPB->hide(); });
-    const auto post = [&](auto &&poster, auto path) {
-        poster.setRange(from, to);
-        poster.progress() = progress;
-        return (poster.*path)();
-    };
     DocumentPostOutcome outcome;
-    switch (m_kind.poster) {
-    case DocumentPoster::PostToAcc:
-        outcome = post(DocumentPosting(host.services(), server, m_kind, tables, switches), &DocumentPosting::PostToAcc);
-        break;
-    case DocumentPoster::PostToAccPM:
-        outcome = post(PaymentPoster(host.services(), server, m_kind, tables, switches), &PaymentPoster::PostToAccPM);
-        break;
-    case DocumentPoster::PostToAccCNKO:
-        outcome = post(KnockOffPoster(host.services(), server, m_kind, tables, switches), &KnockOffPoster::PostToAccCNKO);
-        break;
-    case DocumentPoster::PostToAccDRCR:
-        outcome = post(CompanyPoster(host.services(), server, m_kind, tables, switches), &CompanyPoster::PostToAccDRCR);
-        break;
-    case DocumentPoster::PostToAccGLStk:
-        outcome = post(StockValuePoster(host.services(), server, m_kind, tables, switches), &StockValuePoster::PostToAccGLStk);
-        break;
-    }
-    // A refused document keeps an unattended file pending.
+    runOwnPostStep([&](const std::function<bool(int, int)> &stop) {
+        const auto post = [&](auto &&poster, auto path) {
+            poster.setRange(from, to);
+            poster.progress() = progress;
+            poster.stop() = stop;
+            return (poster.*path)();
+        };
+        switch (m_kind.poster) {
+        case DocumentPoster::PostToAcc:
+            outcome = post(DocumentPosting(host.services(), server, m_kind, tables, switches), &DocumentPosting::PostToAcc);
+            break;
+        case DocumentPoster::PostToAccPM:
+            outcome = post(PaymentPoster(host.services(), server, m_kind, tables, switches), &PaymentPoster::PostToAccPM);
+            break;
+        case DocumentPoster::PostToAccCNKO:
+            outcome = post(KnockOffPoster(host.services(), server, m_kind, tables, switches), &KnockOffPoster::PostToAccCNKO);
+            break;
+        case DocumentPoster::PostToAccDRCR:
+            outcome = post(CompanyPoster(host.services(), server, m_kind, tables, switches), &CompanyPoster::PostToAccDRCR);
+            break;
+        case DocumentPoster::PostToAccGLStk:
+            outcome = post(StockValuePoster(host.services(), server, m_kind, tables, switches), &StockValuePoster::PostToAccGLStk);
+            break;
+        }
+    });
+    // A refused document, or one a stop left unposted, keeps an unattended file pending.
     if (!outcome.canMove())
         CanMove = false;
     saveLastPostedStatus();

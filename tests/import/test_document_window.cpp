@@ -1016,3 +1016,50 @@ TEST_F(DocumentWindowTest, AMissingTemplateLeavesItsListAndTheOtherIsStillLoaded
     EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("QTY"));
     EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("CODE"));
 }
+
+TEST_F(DocumentWindowTest, PostingStoppedByTheUserLeavesTheRestUnpostedAndTheFilePending)
+{
+    const QString c = customer();
+    const QString good = item();
+    QStringList numbers;
+    Rows rows;
+    for (int i = 0; i < 3; ++i) {
+        numbers << ImportTestCompany::uniqueCode(QStringLiteral("IV"));
+        rows << QStringList {numbers.last(), QStringLiteral("01/06/2026"), c, QStringLiteral("IV"), good, QStringLiteral("1")};
+    }
+    const QString file = path(QStringLiteral("stopped.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("DocDate"), QStringLiteral("Code"), QStringLiteral("DocType"), QStringLiteral("ItemCode"), QStringLiteral("Qty")}, rows);
+    auto w = window(QStringLiteral("SL_IV"));
+    w->openFile(file);
+    for (const char *target : {"DOCTYPE", "PAYMENTMETHOD"}) {
+        w->cdsTarget.setRecNo(1);
+        if (w->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive)) {
+            w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("DOCTYPE"));
+            w->cdsTarget.post();
+        }
+    }
+    w->cxBtnVerifyClick();
+    ASSERT_EQ(w->cdsDocNo.recordCount(), 3);
+    // Cancel pressed while the first document is being posted
+    bool cancelShown = false;
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&](int value) {
+        if (value != 1)
+            return;
+        cancelShown = !w->btnCancelStep->isHidden();
+        w->cancelStep();
+    });
+    boxes.clear();
+    host.log.clear();
+    w->CanMove = true;
+    w->cxBtnPostClick();
+    EXPECT_TRUE(cancelShown);
+    EXPECT_FALSE(w->CanMove);
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT DOCNO FROM SL_IV WHERE CODE = '%1'").arg(c)), QStringList({numbers[0]}));
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Status")), QStringList({QStringLiteral("Ok"), QString(), QString()}));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("1 of 3 document(s) posted, 0 failed.\n"
+                                       "Each failed document shows \"Fail\" in the Status column of the document list.\n"
+                                       "2 not posted: the posting was stopped before them."));
+    EXPECT_TRUE(host.log.join(QLatin1Char('\n')).contains(QStringLiteral("Stopped by the user after row 1 of 3")));
+    EXPECT_TRUE(w->cxBtnPost->isEnabled());
+}
