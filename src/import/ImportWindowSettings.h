@@ -62,6 +62,9 @@ struct ImportWindowSettings
     QString accessAction = QStringLiteral("IM");
     QString loadAction = QStringLiteral("IM");
     bool accessRange = true;      // the "Split Record" range limits Access tables
+    // An Access table's auto-increment column loads as a plain, writable integer column: a row
+    // added in the grid gets no generated number.
+    bool accessAutoIncPlain = false;
     bool toFollowsLoad = true;    // "&2. Get Data" sets To of the range to the row count
     bool hasVerifyStep = true;    // without it the post button is step 3 and nothing is verified
     bool verifyInShowWait = true;

@@ -788,7 +788,15 @@ void TfmImportWindow::GetData()
     range.limit = split;
     source.disableControls();
     reader.readRows(source, index, range);
-    cdsData.setFieldDefs(source.fieldDefs());
+    std::vector<FieldDef> defs = source.fieldDefs();
+    if (m_settings.accessAutoIncPlain) {
+        for (FieldDef &def : defs) {
+            if (def.type == FieldType::AutoInc)
+                def.type = FieldType::Integer;
+            def.readOnly = false;
+        }
+    }
+    cdsData.setFieldDefs(defs);
     loadControlColumns();
     cdsData.disableControls();
     try {

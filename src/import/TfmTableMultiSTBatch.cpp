@@ -25,6 +25,7 @@ ImportWindowSettings TfmTableMultiSTBatch::windowSettings()
     settings.verifyScope = ImportWindowSettings::VerifyScope::EveryRow;
     settings.verifyInShowWait = false; // the window's own verification runs inside ShowWait
     settings.accessRange = false;
+    settings.accessAutoIncPlain = true;
     settings.toFollowsLoad = false;
     settings.postAfterVerifyOnly = true;
     settings.gridTools = ImportWindowSettings::CopyCell;

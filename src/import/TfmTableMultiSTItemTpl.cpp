@@ -39,6 +39,7 @@ ImportWindowSettings TfmTableMultiSTItemTpl::windowSettings(const QString &bizTy
     settings.verifyInShowWait = false; // the window's own verification runs inside ShowWait
     settings.accessAction = QStringLiteral("IM");
     settings.accessRange = false;
+    settings.accessAutoIncPlain = true;
     settings.toFollowsLoad = false;
     settings.postAfterVerifyOnly = true;
     settings.gridTools = ImportWindowSettings::CopyCell;

@@ -11,6 +11,7 @@
 #include "OptionStore.h"
 #include "ProgramTree.h"
 #include "SampleFiles.h"
+#include "TestPaths.h"
 #include "TfmMain.h"
 #include "TfmTableMultiSTBatch.h"
 #include "TfmTableMultiSTItemTpl.h"
@@ -18,6 +19,7 @@
 #include "WindowMenuItems.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -207,6 +209,32 @@ TEST_F(ItemTemplateWindowTest, LoadingLogsTheGridTuningAroundTheRowGridItRebuild
     for (const auto &[name, position] : {std::pair {"Checked", 0}, std::pair {"Action", 1}, std::pair {"Status", 2}, std::pair {"CODE", 3}})
         EXPECT_EQ(header->visualIndex(w->cdsData.fieldIndex(QLatin1String(name))), position) << name;
     EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("Action"))));
+}
+
+TEST_F(ItemTemplateWindowTest, AnAccessAutoIncrementColumnLoadsAsAPlainWritableColumn)
+{
+    auto w = window();
+    w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
+    const int categories = w->cxCBTable->findText(QStringLiteral("Categories"));
+    ASSERT_GE(categories, 0);
+    w->cxCBTable->setCurrentIndex(categories);
+    w->cxBtnGetDataClick();
+
+    MemTable &rows = w->cdsData;
+    const int id = rows.fieldIndex(QStringLiteral("CategoryID"));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(rows.fieldDef(id).type, FieldType::Integer);
+    EXPECT_FALSE(rows.fieldDef(id).readOnly);
+    EXPECT_EQ(rows.cellText(0, id), QStringLiteral("1"));
+    EXPECT_TRUE(w->DBTV->model()->flags(w->DBTV->model()->index(0, id)) & Qt::ItemIsEditable);
+    // A row added by hand gets no generated number; its id is the user's to type.
+    const int before = rows.recordCount();
+    rows.append();
+    rows.post();
+    ASSERT_EQ(rows.recordCount(), before + 1);
+    EXPECT_TRUE(rows.cellText(before, id).isEmpty());
+    rows.setCell(before, id, QStringLiteral("3"));
+    EXPECT_EQ(rows.cellText(before, id), QStringLiteral("3"));
 }
 
 TEST_F(ItemTemplateWindowTest, AnExistingTemplateIsReplacedWithItsLinesRewritten)
