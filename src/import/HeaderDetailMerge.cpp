@@ -142,6 +142,8 @@ void HeaderDetailMerge::load(const Side &side, MemTable &table)
     // Each file is read with its own delimiter: the readers keep the one the sheet list was given.
     m_readers.sheets(side.fileName, side.delimiter);
     m_readers.fields(side.fileName, table, side.sheetIndex);
+    if (table.fieldCount() == 0)
+        throw AppError(QStringLiteral("%1 has no columns to read: the first row of the chosen sheet names none.").arg(side.fileName));
     table.createDataSet();
     m_readers.rows(side.fileName, table, side.sheetIndex);
 }

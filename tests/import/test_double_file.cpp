@@ -204,6 +204,21 @@ TEST_F(MergeTest, AMissingKeyOrUnreadableFileFailsWithoutAFile)
     }
 }
 
+// A sheet whose first row names no column is refused in the user's words, not the table's.
+TEST_F(MergeTest, ASheetWithoutColumnsSaysSo)
+{
+    SampleFiles::text(path("d.csv"), {"Code"}, {{"A"}});
+    const QString empty = TestPaths::sharedFixture("sheets/empty_sheet.xlsx");
+    const QString result = path("nothing.xlsx");
+    try {
+        merge({empty, QString(), 0, "CODE"}, {path("d.csv"), ",", 0, "CODE"}, result);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), empty + QStringLiteral(" has no columns to read: the first row of the chosen sheet names none."));
+    }
+    EXPECT_FALSE(QFile::exists(result));
+}
+
 TEST_F(MergeTest, ProgressNamesEachStageAndCanStopTheMerge)
 {
     Rows header;
