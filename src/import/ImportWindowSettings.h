@@ -66,6 +66,7 @@ struct ImportWindowSettings
     // added in the grid gets no generated number.
     bool accessAutoIncPlain = false;
     bool toFollowsLoad = true;    // "&2. Get Data" sets To of the range to the row count
+    bool logsGetData = false;     // "&2. Get Data" logs its read and its grid tuning
     bool hasVerifyStep = true;    // without it the post button is step 3 and nothing is verified
     bool verifyInShowWait = true;
     bool postAfterVerifyOnly = false; // the post button waits for a verification

@@ -726,16 +726,22 @@ void TfmImportWindow::setCaptionForFile()
 void TfmImportWindow::cxBtnGetDataClick()
 {
     runBusy([this] {
+        if (m_settings.logsGetData)
+            host.AddLog(QStringLiteral("Begin Get Data..."));
         if (AType == 1)
             GetData2();
         else if (AType == 2)
             GetData3();
         else
             GetData();
+        if (m_settings.logsGetData)
+            host.AddLog(QStringLiteral("Begin Tune Grid..."));
         tuneDataGrid();
         SetToFirst();
         autoMap();
         afterLoad();
+        if (m_settings.logsGetData)
+            host.AddLog(QStringLiteral("End Tune Grid..."));
     });
 }
 

@@ -131,6 +131,7 @@ ImportWindowSettings TfmTableMultiARAPSLPH::windowSettings()
     settings.postAfterVerifyOnly = true;
     settings.hasAutoReplace = true;
     settings.autoReplacePerKind = true;
+    settings.logsGetData = true;
     return settings;
 }
 

@@ -792,6 +792,22 @@ TEST_F(DocumentAutoPostTest, AFileWithARefusedRowIsLoggedAndStaysPending)
     EXPECT_TRUE(QFile::exists(file));
 }
 
+TEST_F(DocumentWindowTest, GetDataLogsItsReadAndItsGridTuning)
+{
+    const QString file = path(QStringLiteral("logged.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code")}, {{QStringLiteral("SO-1"), QStringLiteral("C1")}});
+    auto w = window(QStringLiteral("SL_SO"));
+    host.log.clear();
+    w->openFile(file);
+    ASSERT_EQ(w->cdsData.recordCount(), 1);
+    QStringList steps;
+    for (const QString &line : std::as_const(host.log))
+        if (line.startsWith(QLatin1String("Begin Get Data")) || line.contains(QLatin1String("Tune Grid")))
+            steps << line;
+    EXPECT_EQ(steps, (QStringList {QStringLiteral("Begin Get Data..."), QStringLiteral("Begin Tune Grid..."), QStringLiteral("End Tune Grid...")}))
+        << host.log.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
 {
     auto w = window(QStringLiteral("SL_SO"));
