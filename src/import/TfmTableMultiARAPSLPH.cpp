@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QToolButton>
@@ -353,6 +354,14 @@ void TfmTableMultiARAPSLPH::configureDocumentGrid()
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Seq")), true);
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Action")), !autoReplace());
     cxGridDocNo->resizeColumnsToContents();
+    // The splitter's share alone leaves the list too narrow to read the document numbers by.
+    int width = cxGridDocNo->verticalHeader()->sizeHint().width() + 2 * cxGridDocNo->frameWidth()
+                + cxGridDocNo->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column <= cdsDocNo.fieldIndex(QStringLiteral("DocNo")); ++column) {
+        if (!cxGridDocNo->isColumnHidden(column))
+            width += cxGridDocNo->columnWidth(column);
+    }
+    cxGridDocNo->setMinimumWidth(width);
 }
 
 // --- creation --------------------------------------------------------------------------------

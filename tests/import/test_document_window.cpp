@@ -859,6 +859,25 @@ TEST_F(DocumentWindowTest, FiveGridsSideBySideWithTheOptionBoxUnderThePostButton
     EXPECT_GT(opening->cxCBIsOpening->mapTo(opening.get(), QPoint(0, 0)).y(), opening->cxBtnPost->mapTo(opening.get(), QPoint(0, 0)).y());
 }
 
+TEST_F(DocumentWindowTest, TheDocumentNumbersCanBeReadInTheDocumentList)
+{
+    const QString c = customer();
+    Rows rows;
+    for (int i = 0; i < 300; ++i)
+        rows << QStringList {QStringLiteral("INV-2026/%1").arg(i, 6, 10, QLatin1Char('0')), c, QStringLiteral("01/06/2026")};
+    const QString file = path(QStringLiteral("numbers.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate")}, rows);
+    auto w = window(QStringLiteral("SL_IV"));
+    w->openFile(file);
+    w->cxBtnVerifyClick();
+    ASSERT_EQ(w->cdsDocNo.recordCount(), 300);
+    w->resize(1200, 700);
+    w->show();
+    QCoreApplication::processEvents();
+    const int docNo = w->cdsDocNo.fieldIndex(QStringLiteral("DocNo"));
+    EXPECT_LE(w->cxGridDocNo->columnViewportPosition(docNo) + w->cxGridDocNo->columnWidth(docNo), w->cxGridDocNo->viewport()->width());
+}
+
 TEST_F(DocumentWindowTest, BothMappingListsAreMappedByHandAndKeptInTheirTemplates)
 {
     const QString file = path(QStringLiteral("lines.xlsx"));
