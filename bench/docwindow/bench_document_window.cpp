@@ -1,10 +1,11 @@
-// Loads an invoice workbook of ROWS lines and 30 columns into the document window: its rows, the
-// document list and the link of the rows to it; and reads the same file with the bare reader (the
-// sheet list, the fields and the rows into a table). Prints both times and their ratio, which
+// Opens an invoice workbook of ROWS lines and 30 columns in the shown document window, as a user
+// does: the window's own load steps (the rows with their control columns, the grid's tuning, the
+// automatic mapping) until the window has painted; and reads the same file with the bare reader
+// (the sheet list, the fields and the rows into a table). The document list stays empty until a
+// verification builds it, so the load makes no link. Prints both times and their ratio, which
 // should stay within 2.
 //   bench_document_window [ROWS] [LINES_PER_DOCUMENT]   (100000 and 10 by default)
 
-#include "DocumentList.h"
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
 #include "SampleFiles.h"
@@ -38,6 +39,16 @@ void writeInvoices(const QString &file, int rows, int linesPerDocument)
     SampleFiles::workbook(file, header, lines);
 }
 
+// Shows that the load reached its automatic mapping.
+int mappedTargets(const MemTable &list)
+{
+    const int mapped = list.fieldIndex(QStringLiteral("MappedField"));
+    int count = 0;
+    for (int row = 0; row < list.recordCount(); ++row)
+        count += !list.cellText(row, mapped).isEmpty();
+    return count;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,26 +75,17 @@ int main(int argc, char **argv)
         const qint64 readerMs = timer.elapsed();
 
         TfmTableMultiARAPSLPH window(host);
+        window.show();
+        QCoreApplication::processEvents();
         timer.restart();
         window.openFile(file);
-        const qint64 loadMs = timer.elapsed();
-        // The rows grouped by the file's own numbers and codes, as a verification groups them
-        // without its lookups, then linked as the window links them.
-        DocumentList::Grouping grouping;
-        grouping.docNoColumn = window.cdsData.fieldIndex(QStringLiteral("DOCNO"));
-        grouping.codeColumn = window.cdsData.fieldIndex(QStringLiteral("CODE"));
-        window.cdsData.disableControls();
-        DocumentList::build(window.cdsData, grouping, window.cdsDocNo);
-        window.LinkDocNoVData();
-        window.cdsData.enableControls();
+        QCoreApplication::processEvents();
         const qint64 windowMs = timer.elapsed();
 
-        std::printf("rows %d (reader %d), documents %d\n", window.cdsData.physicalCount(), bare.physicalCount(),
-                    window.cdsDocNo.recordCount());
+        std::printf("rows %d (reader %d), mapped header targets %d\n", window.cdsData.physicalCount(), bare.physicalCount(),
+                    mappedTargets(window.cdsTarget));
         std::printf("bare reader   %8lld ms\n", static_cast<long long>(readerMs));
-        std::printf("window        %8lld ms (rows, document list, links)\n", static_cast<long long>(windowMs));
-        std::printf("  of which    %8lld ms the rows, %lld ms the document list and links\n", static_cast<long long>(loadMs),
-                    static_cast<long long>(windowMs - loadMs));
+        std::printf("window        %8lld ms (load steps, grid tuning, mapping, first paint)\n", static_cast<long long>(windowMs));
         std::printf("ratio         %8.2f (target: at most 2.00)\n", readerMs > 0 ? double(windowMs) / double(readerMs) : 0.0);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
