@@ -62,14 +62,7 @@ void TfmDuplicate::buildControls()
     auto *top = new QHBoxLayout;
     outer->addLayout(top);
 
-    btnGetFile = new QToolButton(this);
-    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
-    btnGetFile->setText(QStringLiteral("&1. Get File"));
-    btnGetFile->setPopupMode(QToolButton::MenuButtonPopup);
-    auto *fileMenu = new QMenu(btnGetFile);
-    actGetFile2 = fileMenu->addAction(QStringLiteral("Get File 2..."));
-    actGetFile2->setObjectName(QStringLiteral("actGetFile2"));
-    btnGetFile->setMenu(fileMenu);
+    btnGetFile = ToolWindowSupport::getFileButton(this, actGetFile2);
     connect(btnGetFile, &QToolButton::clicked, this, &TfmDuplicate::btnGetFileClick);
     connect(actGetFile2, &QAction::triggered, this, &TfmDuplicate::actGetFile2Click);
     top->addWidget(btnGetFile);

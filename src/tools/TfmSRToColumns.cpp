@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QSpinBox>
@@ -118,14 +117,7 @@ void TfmSRToColumns::buildControls()
     auto *steps = new QGridLayout;
     outer->addLayout(steps);
 
-    btnGetFile = new QToolButton(this);
-    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
-    btnGetFile->setText(QStringLiteral("&1. Get File"));
-    btnGetFile->setPopupMode(QToolButton::MenuButtonPopup);
-    auto *fileMenu = new QMenu(btnGetFile);
-    actGetFile2 = fileMenu->addAction(QStringLiteral("Get File 2..."));
-    actGetFile2->setObjectName(QStringLiteral("actGetFile2"));
-    btnGetFile->setMenu(fileMenu);
+    btnGetFile = ToolWindowSupport::getFileButton(this, actGetFile2);
     connect(btnGetFile, &QToolButton::clicked, this, &TfmSRToColumns::btnGetFileClick);
     connect(actGetFile2, &QAction::triggered, this, &TfmSRToColumns::actGetFile2Click);
     steps->addWidget(btnGetFile, 0, 0);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 namespace ToolWindowSupport {
@@ -67,6 +68,19 @@ Prompts dialogPrompts(QWidget *owner)
         return FileDialogs::askText(owner, title, label, initial);
     };
     return prompts;
+}
+
+QToolButton *getFileButton(QWidget *owner, QAction *&getFile2)
+{
+    auto *button = new QToolButton(owner);
+    button->setObjectName(QStringLiteral("btnGetFile"));
+    button->setText(QStringLiteral("&1. Get File"));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *menu = new QMenu(button);
+    getFile2 = menu->addAction(QStringLiteral("Get File 2..."));
+    getFile2->setObjectName(QStringLiteral("actGetFile2"));
+    button->setMenu(menu);
+    return button;
 }
 
 QString fileCaption(const QString &caption, const QString &fileName)

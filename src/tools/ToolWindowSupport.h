@@ -6,6 +6,8 @@
 #include <optional>
 
 class ImportHost;
+class QAction;
+class QToolButton;
 class QWidget;
 
 // What the three data tools share with the import windows without being one: the file and input
@@ -34,6 +36,9 @@ void registerWindow(ImportHost &host, QWidget *window, const QString &caption);
 // fill the main window's client area as a normal child instead (a maximised child would take
 // over the main window's caption and menu bar).
 void keepMaximisedInClientArea(ImportHost &host, QWidget *window);
+
+// "&1. Get File" with its drop-down item "Get File 2..." (given back in getFile2).
+QToolButton *getFileButton(QWidget *owner, QAction *&getFile2);
 
 // The frame's system menu gets "Open Selected File..." once, running open.
 void addOpenSelectedFile(QWidget *window, const std::function<void()> &open);
