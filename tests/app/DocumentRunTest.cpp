@@ -11,6 +11,7 @@
 #include "SampleFiles.h"
 #include "TestPaths.h"
 #include "TfmTableMultiARAPSLPH.h"
+#include "UnattendedInstall.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,27 +27,12 @@ using Mapping = QList<QPair<const char *, const char *>>;
 
 // The real program run unattended twice over a pending folder of document files, against the
 // stand-in company: what the first run posted is what the second run's files meet.
-class DocumentRunTest : public ::testing::Test
+class DocumentRunTest : public ::testing::Test, protected UnattendedInstall
 {
 protected:
     void SetUp() override
     {
-        const QString built = TestPaths::binaryDir() + QStringLiteral("/src/main/kestrix-import");
-        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
-        const QString own = QUuid::createUuid().toString(QUuid::Id128).left(8);
-        program = tree.programDir() + QStringLiteral("/kestrix-import-") + own;
-        ASSERT_TRUE(QFile::copy(built, program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-
-        QDir(tree.root()).mkpath(QStringLiteral("Pending"));
-        QDir(tree.root()).mkpath(QStringLiteral("Done"));
-        set("LastDCF", QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("Test.DCF")));
-        set("LastDB", QStringLiteral("TEST.FDB"));
-        set("UserName", QStringLiteral("ADMIN"));
-        set("Password", ScrambleOptionText(QStringLiteral("secret")));
-        set("PendingFolder", pending(QString()));
-        set("DoneFolder", done(QString()));
-        set("InclSubFolder", QStringLiteral("F"));
+        ASSERT_TRUE(install(QStringLiteral("kx-doc-"))) << "no built program";
         set("AutoKO-AR_PM", QStringLiteral("T"));
         AutoPostList::resetTicked(tree.sharedOptionPath(),
                                   {QStringLiteral("Sales Delivery Order"), QStringLiteral("Sales Invoice"),
@@ -60,21 +46,7 @@ protected:
                      goods + Mapping {{"FROMDOCTYPE", "FROMTYPE"}, {"FROMDOCNO", "FROMNO"}, {"FROMSEQNO", "FROMSEQ"}});
         saveTemplate(QStringLiteral("AR_PM"), header + Mapping {{"PAYMENTMETHOD", "PM"}, {"DOCAMT", "AMOUNT"}}, {});
         saveTemplate(QStringLiteral("AR_CN_KO"), header, {{"DOCTYPE", "KOTYPE"}, {"DOCNO", "KONO"}, {"KOAMT", "KOAMT"}});
-
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), tree.documentsDir());
-        env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessions.path());
-        env.insert(QStringLiteral("KX_KESTRIX_PROCESS"), QStringLiteral("kx-doc-") + own);
     }
-
-    void set(const char *key, const QString &value)
-    {
-        WriteOption(tree.sharedOptionPath(), QString::fromLatin1(key), value, QStringLiteral("Memo"));
-    }
-    QString pending(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Pending")).filePath(name); }
-    QString done(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Done")).filePath(name); }
-    QString others(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Others")).filePath(name); }
 
     // Targets a kind does not have (a sales document's DOCTYPE, a knock-off's DOCDATE) are passed
     // over, so one header serves several kinds.
@@ -166,10 +138,6 @@ protected:
     }
 
     ImportTestHost host; // makes the stand-in company and reads what landed in it
-    ProgramTree tree;
-    QTemporaryDir sessions;
-    QString program;
-    QProcessEnvironment env;
     QByteArray output;
     QString customer;
 };

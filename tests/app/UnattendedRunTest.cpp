@@ -15,6 +15,7 @@
 #include "TemplateSetList.h"
 #include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
+#include "UnattendedInstall.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,49 +33,19 @@ namespace {
 
 // The real program, copied into a temporary program tree, started with -Auto on the offscreen
 // platform against a stand-in company; it must import the pending files on its own and end.
-class UnattendedRunTest : public ::testing::Test
+class UnattendedRunTest : public ::testing::Test, protected UnattendedInstall
 {
 protected:
     void SetUp() override
     {
-        const QString built = TestPaths::binaryDir() + QStringLiteral("/src/main/kestrix-import");
-        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
-        const QString own = QUuid::createUuid().toString(QUuid::Id128).left(8);
-        program = tree.programDir() + QStringLiteral("/kestrix-import-") + own;
-        ASSERT_TRUE(QFile::copy(built, program));
-        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
-
-        QDir(tree.root()).mkpath(QStringLiteral("Pending"));
-        QDir(tree.root()).mkpath(QStringLiteral("Done"));
-        set("LastDCF", QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("Test.DCF")));
-        set("LastDB", QStringLiteral("TEST.FDB"));
-        set("UserName", QStringLiteral("ADMIN"));
-        set("Password", ScrambleOptionText(QStringLiteral("secret")));
-        set("PendingFolder", pending(QString()));
-        set("DoneFolder", done(QString()));
-        set("InclSubFolder", QStringLiteral("F"));
+        ASSERT_TRUE(install(QStringLiteral("kx-e2e-"))) << "no built program";
         set("LastDate", QStringLiteral("100"));
         tick({QStringLiteral("Maintain Agent"), QStringLiteral("Maintain Area")});
         saveTemplate(QStringLiteral("AGENT"));
         saveTemplate(QStringLiteral("AREA"));
-
-        // The company's pass phrase and sessions folder were set for this process by the company.
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), tree.documentsDir());
-        env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessions.path());
-        // KillTask ends only processes of a name nothing else runs under.
-        env.insert(QStringLiteral("KX_KESTRIX_PROCESS"), QStringLiteral("kx-e2e-") + own);
     }
 
-    void set(const char *key, const QString &value)
-    {
-        WriteOption(tree.sharedOptionPath(), QString::fromLatin1(key), value, QStringLiteral("Memo"));
-    }
     QString opt(const char *key) const { return ReadOption(tree.sharedOptionPath(), QString::fromLatin1(key)); }
-    QString pending(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Pending")).filePath(name); }
-    QString done(const QString &name) const { return QDir(tree.root() + QStringLiteral("/Done")).filePath(name); }
-
     // "Reset List..." with the named entries ticked.
     void tick(const QStringList &descriptions)
     {
@@ -134,10 +105,6 @@ protected:
     QString postLog() const { return opt("PostLog"); }
 
     ImportTestHost host; // makes the stand-in company and reads what landed in it
-    ProgramTree tree;
-    QTemporaryDir sessions;
-    QString program;
-    QProcessEnvironment env;
     QByteArray out, err, output;
 };
 
