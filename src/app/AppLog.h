@@ -42,6 +42,8 @@ public:
     // AType 0 adds a new line; any other value overwrites the newest line.
     void AddLog(const QString &AStr, int AType = 0);
     void SaveLog();
+    // A busy operation has written its elapsed line: what the log's views hold back shows now.
+    void endOfBusyOperation() { Q_EMIT busyOperationEnded(); }
 
     void setBatched(bool on); // switching it off saves what waits
     bool batched() const { return m_batched; }
@@ -65,6 +67,7 @@ Q_SIGNALS:
     void textReset(const QString &text);
     void statusLine(const QString &line);      // the status bar shows the newest line
     void repaintDue();                         // let the window catch up after many progress lines
+    void busyOperationEnded();
 
 private:
     struct Settings

@@ -32,6 +32,7 @@ public:
                 QGuiApplication::restoreOverrideCursor();
         }
         m_log.AddLog(GetElapsedText(m_start), 0);
+        m_log.endOfBusyOperation();
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "ReaderLimits.h"
 #include "ServiceFunctions.h"
 #include "LockKeys.h"
+#include "LogPane.h"
 #include "MainAutoImpHost.h"
 #include "MainAutoRunHost.h"
 #include "MainImportHost.h"
@@ -133,6 +134,7 @@ void TfmMain::setAAuto(bool on)
     m_auto = on;
     MessageLayer::setUnattended(on);
     m_log.setBatched(on);
+    m_logPane->setBatched(on);
 }
 
 void TfmMain::cancelImportSteps()
@@ -265,24 +267,7 @@ void TfmMain::ShowWait(const std::function<void()> &aMethod)
 
 void TfmMain::bindLog()
 {
-    connect(&m_log, &AppLog::textReset, edLog, &QPlainTextEdit::setPlainText);
-    connect(&m_log, &AppLog::lineAdded, edLog, [this](const QString &line) {
-        QTextCursor cursor(edLog->document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.insertText(edLog->document()->isEmpty() ? line : line + QLatin1Char('\n'));
-        edLog->moveCursor(QTextCursor::Start);
-    });
-    connect(&m_log, &AppLog::newestLineReplaced, edLog, [this](const QString &line) {
-        QTextCursor cursor(edLog->document()->firstBlock());
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(line);
-    });
-    connect(&m_log, &AppLog::statusLine, dxbb_Status, &QToolButton::setText);
-    connect(&m_log, &AppLog::repaintDue, this, [this] {
-        edLog->moveCursor(QTextCursor::Start);
-        edLog->ensureCursorVisible();
-        QCoreApplication::processEvents();
-    });
+    m_logPane = new LogPane(m_log, *edLog, *dxbb_Status, this);
 }
 
 // ---------------------------------------------------------------------------------------------

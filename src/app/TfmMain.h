@@ -14,6 +14,7 @@
 class AutoRun;
 class ImportHost;
 class ImportServices;
+class LogPane;
 class MainAutoImpHost;
 class MainAutoRunHost;
 class MainImportHost;
@@ -165,6 +166,7 @@ private:
 
     StartupContext m_context;
     AppLog m_log;
+    LogPane *m_logPane = nullptr;
     KestrixConnection m_kestrix;
     WindowList m_windows;
     std::unique_ptr<ImportServices> m_services;

@@ -1,0 +1,106 @@
+#include "LogPane.h"
+
+#include "AppLog.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+LogPane::LogPane(AppLog &log, QPlainTextEdit &pane, QAbstractButton &status, QObject *parent)
+    : QObject(parent)
+    , m_pane(pane)
+    , m_statusButton(status)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kBatchMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &LogPane::showWaiting);
+    connect(&log, &AppLog::lineAdded, this, &LogPane::lineAdded);
+    connect(&log, &AppLog::newestLineReplaced, this, &LogPane::newestLineReplaced);
+    connect(&log, &AppLog::textReset, this, &LogPane::textReset);
+    connect(&log, &AppLog::statusLine, this, &LogPane::statusLine);
+    connect(&log, &AppLog::repaintDue, this, &LogPane::repaintDue);
+    connect(&log, &AppLog::busyOperationEnded, this, &LogPane::showWaiting);
+}
+
+void LogPane::setBatched(bool on)
+{
+    m_batched = on;
+    if (!on)
+        showWaiting();
+}
+
+void LogPane::lineAdded(const QString &line)
+{
+    m_added.append(line);
+    shown();
+}
+
+void LogPane::newestLineReplaced(const QString &line)
+{
+    if (m_added.isEmpty())
+        m_replacement = line;
+    else
+        m_added.last() = line;
+    shown();
+}
+
+void LogPane::textReset(const QString &text)
+{
+    m_added.clear();
+    m_replacement.reset();
+    m_pane.setPlainText(text);
+}
+
+void LogPane::statusLine(const QString &line)
+{
+    m_statusText = line;
+    shown();
+}
+
+void LogPane::shown()
+{
+    if (!m_batched)
+        showWaiting();
+    else if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void LogPane::showWaiting()
+{
+    m_timer.stop();
+    if (m_replacement) {
+        QTextCursor cursor(m_pane.document()->firstBlock());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(*m_replacement);
+        m_replacement.reset();
+    }
+    if (!m_added.isEmpty()) {
+        // The newest line goes on top: the waiting lines in reverse, in one insertion.
+        QStringList newestFirst;
+        newestFirst.reserve(m_added.size());
+        for (auto it = m_added.crbegin(); it != m_added.crend(); ++it)
+            newestFirst.append(*it);
+        m_added.clear();
+        QString text = newestFirst.join(QLatin1Char('\n'));
+        if (!m_pane.document()->isEmpty())
+            text += QLatin1Char('\n');
+        QTextCursor cursor(m_pane.document());
+        cursor.movePosition(QTextCursor::Start);
+        cursor.insertText(text);
+        m_pane.moveCursor(QTextCursor::Start);
+    }
+    if (m_statusText) {
+        m_statusButton.setText(*m_statusText);
+        m_statusText.reset();
+    }
+}
+
+void LogPane::repaintDue()
+{
+    showWaiting();
+    m_pane.moveCursor(QTextCursor::Start);
+    m_pane.ensureCursorVisible();
+    QCoreApplication::processEvents();
+}
