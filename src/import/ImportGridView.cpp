@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QShowEvent>
 
 namespace {
 
@@ -72,4 +73,38 @@ void ImportGridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool ImportGridView::seen() const
+{
+    return isVisible() && updatesEnabled() && window()->updatesEnabled();
+}
+
+void ImportGridView::fitColumns()
+{
+    m_fitPending = true;
+    if (seen())
+        fitIfPending();
+}
+
+void ImportGridView::fitIfPending()
+{
+    if (!m_fitPending)
+        return;
+    m_fitPending = false;
+    resizeColumnsToContents();
+}
+
+void ImportGridView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (seen())
+        fitIfPending();
+}
+
+bool ImportGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        fitIfPending();
+    return QTableView::viewportEvent(event);
 }

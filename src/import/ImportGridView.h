@@ -13,6 +13,11 @@ public:
     ImportGridView(MappingDrop::Grid role, QWidget *parent = nullptr);
 
     MappingDrop::Grid role() const { return m_role; }
+    // Fits the columns to their contents. A grid that no one can see (hidden, or on a window that
+    // paints nothing, as in an unattended run) is fitted when it is shown or painted next instead:
+    // measuring every cell and header of it for each file of a run was time lost.
+    void fitColumns();
+    bool fitPending() const { return m_fitPending; }
     // The grid a drag comes from (GetDragSourceGridView): None when it is no grid of this kind.
     static MappingDrop::Grid dragOrigin(const QObject *source);
 
@@ -26,7 +31,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
+    bool seen() const;
+    void fitIfPending();
+
     MappingDrop::Grid m_role;
+    bool m_fitPending = false;
 };

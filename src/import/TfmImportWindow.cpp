@@ -450,7 +450,7 @@ void TfmImportWindow::configureTargetGrid()
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
         cxGridTarget->setColumnHidden(column, column == seq || column == preset);
     // Field names and the defaults (the must-map marker above all) are read whole at first sight.
-    cxGridTarget->resizeColumnsToContents();
+    cxGridTarget->fitColumns();
 }
 
 QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, const QString &name)
@@ -541,7 +541,7 @@ void TfmImportWindow::rebuildDataGrid()
             header->moveSection(header->visualIndex(column), position++);
     }
     m_applyingLayout = false;
-    DBTV->resizeColumnsToContents();
+    DBTV->fitColumns();
     // A tool that rewrites the rows keeps the user on the column it worked on.
     const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
     if (focusColumn >= 0 && cdsData.recordCount() > 0)
@@ -1136,6 +1136,7 @@ public:
     {
         m_window.m_step = step;
         m_window.m_cancel = false;
+        m_window.m_sinceEvents.invalidate();
         for (QWidget *control : controls()) {
             m_enabled << control->isEnabled();
             control->setEnabled(false);
@@ -1187,9 +1188,15 @@ void TfmImportWindow::cancelStep()
         m_cancel = true;
 }
 
+// Letting events through after every row cost more than the row in a long run: the window
+// catches up every few tens of milliseconds, which a user does not see, and a Cancel or Escape
+// handled then stops the step at the row after it, as before.
 bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
 {
-    QCoreApplication::processEvents();
+    if (!m_sinceEvents.isValid() || m_sinceEvents.hasExpired(kEventsEveryMs)) {
+        QCoreApplication::processEvents();
+        m_sinceEvents.start();
+    }
     if (!m_cancel)
         return false;
     m_stopped = true;
@@ -1235,7 +1242,7 @@ bool TfmImportWindow::verifyRows()
         host.services().EndPrefetch();
         m_caching = false;
         cxPB->hide();
-        DBTV->resizeColumnsToContents();
+        DBTV->fitColumns();
         if (cdsData.active())
             cdsData.first();
     });
@@ -1733,7 +1740,7 @@ void TfmImportWindow::reverseSign(const QString &column)
 {
     int left = 0;
     runBusy([this, column, &left] { left = GridTools::reverseSignColumn(cdsData, column); });
-    DBTV->resizeColumnsToContents();
+    DBTV->fitColumns();
     if (left > 0)
         MessageLayer::information(this, QStringLiteral("Done. %1 cell(s) of %2 hold no number and were left as they were.")
                                             .arg(left)
@@ -1749,7 +1756,7 @@ void TfmImportWindow::convertDate(const QString &column)
 {
     cdsData.fieldByName(column);
     runBusy([this, column] { GridTools::rowWalk(cdsData, column, GridTools::convertYYYYMMDD); });
-    DBTV->resizeColumnsToContents();
+    DBTV->fitColumns();
     MessageLayer::information(this, QStringLiteral("Done"));
 }
 
@@ -1761,7 +1768,7 @@ void TfmImportWindow::actConvertDateClick()
 void TfmImportWindow::truncateString(const QString &column, const QString &sizeText)
 {
     runBusy([this, column, sizeText] { GridTools::truncateColumn(cdsData, column, sizeText); });
-    DBTV->resizeColumnsToContents();
+    DBTV->fitColumns();
     MessageLayer::information(this, QStringLiteral("Done"));
 }
 

@@ -4,6 +4,7 @@
 #include "ImportWindowSettings.h"
 #include "MemTable.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QWidget>
 
@@ -42,6 +43,8 @@ class TfmImportWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr int kOpenSelectedFileCommand = 544594;
+    // The longest a running step goes without letting events through.
+    static constexpr int kEventsEveryMs = 30;
 
     ~TfmImportWindow() override;
 
@@ -308,6 +311,7 @@ private:
     QWidget *m_content = nullptr;
     Step m_step = Step::None;
     bool m_cancel = false;
+    QElapsedTimer m_sinceEvents; // since a running step last let events through
     bool m_stopped = false; // a step of the current file stopped before its last row
     bool m_closeWhenStopped = false;
     // The data grid's layout as the user left it, kept across resets of its rows.
