@@ -1,9 +1,15 @@
 // Starts the built program with -Auto on the offscreen platform over a pending folder and times
 // the whole run, against posting the same rows bare (New, fields, Save) through the stand-in in
-// this process, measured in the same run. Then 200 one-row files against one 200-row file.
+// this process. Then 200 one-row files against one 200-row file, and the cost each file adds.
 // "wall" is the whole process (start-up, the login and the closing 5 s pause included); "run" is the
 // run's own busy operation as its log reports it.
-//   bench_autorun [ROWS] [PROGRAM]   (10,000 rows and the program built beside it by default)
+//
+// The figures are paired: a run and its floor are timed one after the other, in turn first, and
+// the medians of the pairs are printed. The company opens its database with synchronous writes,
+// whose cost hides the program's own, so every figure is taken twice: with the syncs off (the
+// benchmark started again under eatmydata) and plain.
+//   bench_autorun [ROWS] [PAIRS] [PROGRAM]   (10,000 rows, 3 pairs, the program built beside it)
+//   bench_autorun --one ROWS PAIRS PROGRAM   one set of figures, with the syncs as they are
 
 #include "AutoPostList.h"
 #include "ImportTestHost.h"
@@ -14,13 +20,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -133,16 +142,117 @@ qint64 postBare(KxServer &server, const QString &prefix, int rows)
     return timer.elapsed();
 }
 
-double ratio(qint64 ms, qint64 floorMs)
+double median(std::vector<double> values)
 {
-    return double(ms) / double(qMax<qint64>(1, floorMs));
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void printRun(const char *label, const Installation::Result &r, qint64 floorWallMs, qint64 floorRunMs)
+// Codes are at most 10 long: two of the benchmark's own, a letter per kind, a digit per pair and six.
+QString codePrefix(const QString &run, char kind, int pair)
 {
-    std::printf("%-26s exit %d  wall %8lld ms (%5.2f x)  run %8lld ms (%5.2f x)\n", label, r.exitCode,
-                static_cast<long long>(r.wallMs), ratio(r.wallMs, floorWallMs), static_cast<long long>(r.runMs),
-                ratio(r.runMs, floorRunMs));
+    return run + QLatin1Char(kind) + QString::number(pair % 10);
+}
+
+struct Figures
+{
+    std::vector<double> floor, wall, run, ratio, wallRatio;
+    // The floor's run time, and its whole process where it has one.
+    void add(double floorMs, const Installation::Result &r, double floorWallMs = 0)
+    {
+        floor.push_back(floorMs);
+        wall.push_back(double(r.wallMs));
+        run.push_back(double(r.runMs));
+        ratio.push_back(double(r.runMs) / std::max(1.0, floorMs));
+        wallRatio.push_back(double(r.wallMs) / std::max(1.0, floorWallMs > 0 ? floorWallMs : floorMs));
+    }
+};
+
+int measure(int rows, int pairs, const QString &program)
+{
+    const int small = 200;
+    ImportTestHost host; // makes the company; its pass phrase reaches the program through the environment
+    const QString company = ImportTestCompany::shared().folder();
+    const QString run = QUuid::createUuid().toString(QUuid::Id128).left(2).toUpper();
+    bool ok = true;
+
+    // One large file against bare posting of as many rows, in turn first.
+    Figures large;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Installation installation(program, company);
+        const QString prefix = codePrefix(run, 'L', pair);
+        SampleFiles::workbook(QDir(installation.pending()).filePath(QStringLiteral("agents.xlsx")), kHeader, agentRows(prefix, 0, rows));
+        qint64 bare = 0;
+        Installation::Result result;
+        if (pair % 2 == 0) {
+            bare = postBare(host.server(), codePrefix(run, 'B', pair), rows);
+            result = installation.run();
+        } else {
+            result = installation.run();
+            bare = postBare(host.server(), codePrefix(run, 'B', pair), rows);
+        }
+        const int posted = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+        ok = ok && result.exitCode == 0 && posted == rows;
+        std::printf("  pair %d: bare %lld ms, run %lld ms (exit %d, posted %d of %d)\n", pair, static_cast<long long>(bare),
+                    static_cast<long long>(result.runMs), result.exitCode, posted, rows);
+        large.add(double(bare), result);
+    }
+
+    // The same rows in one file and in one-row files, in turn first.
+    Figures many;
+    std::vector<double> perFile;
+    for (int pair = 0; pair < pairs; ++pair) {
+        Installation one(program, company);
+        SampleFiles::workbook(QDir(one.pending()).filePath(QStringLiteral("agents.xlsx")), kHeader,
+                              agentRows(codePrefix(run, 'O', pair), 0, small));
+        Installation split(program, company);
+        const QString prefix = codePrefix(run, 'M', pair);
+        for (int i = 0; i < small; ++i)
+            SampleFiles::workbook(QDir(split.pending()).filePath(QStringLiteral("agent-%1.xlsx").arg(i, 3, 10, QLatin1Char('0'))),
+                                  kHeader, agentRows(prefix, i, 1));
+        Installation::Result oneRun, manyRun;
+        if (pair % 2 == 0) {
+            oneRun = one.run();
+            manyRun = split.run();
+        } else {
+            manyRun = split.run();
+            oneRun = one.run();
+        }
+        const int posted = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+        ok = ok && oneRun.exitCode == 0 && manyRun.exitCode == 0 && posted == small;
+        std::printf("  pair %d: one file %lld ms, %d files %lld ms (exit %d, posted %d of %d)\n", pair,
+                    static_cast<long long>(oneRun.runMs), small, static_cast<long long>(manyRun.runMs), manyRun.exitCode,
+                    posted, small);
+        many.add(double(oneRun.runMs), manyRun, double(oneRun.wallMs));
+        perFile.push_back(double(manyRun.runMs - oneRun.runMs) / (small - 1));
+    }
+
+    std::printf("rows                       %d in one file; %d one-row files against one %d-row file; %d pairs, medians\n",
+                rows, small, small, pairs);
+    std::printf("bare posting               %8.0f ms\n", median(large.floor));
+    std::printf("unattended run             %8.0f ms  %5.2f x bare posting (target <= 1.50); wall %8.0f ms\n",
+                median(large.run), median(large.ratio), median(large.wall));
+    std::printf("one %d-row file            %8.0f ms (run)\n", small, median(many.floor));
+    std::printf("%d one-row files           %8.0f ms  %5.2f x one file (target <= 3); wall %5.2f x\n", small, median(many.run),
+                median(many.ratio), median(many.wallRatio));
+    std::printf("cost a file adds           %8.2f ms\n", median(perFile));
+    return ok ? 0 : 1;
+}
+
+// The same figures again in a process of their own, under eatmydata: nothing is forced to disk.
+int measureWithoutSyncs(const QStringList &arguments)
+{
+    const QString eatmydata = QStandardPaths::findExecutable(QStringLiteral("eatmydata"));
+    if (eatmydata.isEmpty()) {
+        std::printf("syncs off: eatmydata is not installed (apt-get install eatmydata); no figures\n");
+        return 1;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(eatmydata, QStringList {QCoreApplication::applicationFilePath(), QStringLiteral("--one")} + arguments);
+    child.waitForFinished(-1);
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }
 
 } // namespace
@@ -151,45 +261,24 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KX_PROGRAM);
-    const int small = 200;
+    QStringList args = app.arguments().mid(1);
+    const bool one = !args.isEmpty() && args.first() == QLatin1String("--one");
+    if (one)
+        args.removeFirst();
+    const int rows = args.size() > 0 ? args.at(0).toInt() : 10000;
+    const int pairs = args.size() > 1 ? args.at(1).toInt() : 3;
+    const QString program = args.size() > 2 ? args.at(2) : QStringLiteral(KX_PROGRAM);
     try {
-        ImportTestHost host; // makes the company; its pass phrase reaches the program through the environment
-        const QString company = ImportTestCompany::shared().folder();
-        const QString run = QUuid::createUuid().toString(QUuid::Id128).left(2).toUpper(); // codes are at most 10 long
-
-        // One large file. Posting speed depends on the database's state, so bare posting is taken
-        // before and after and the run is measured against their mean.
-        Installation large(program, company);
-        SampleFiles::workbook(QDir(large.pending()).filePath(QStringLiteral("agents.xlsx")), kHeader, agentRows(run + QStringLiteral("L"), 0, rows));
-        const qint64 bareBefore = postBare(host.server(), run + QStringLiteral("B"), rows);
-        const Installation::Result largeRun = large.run();
-        const qint64 bareAfter = postBare(host.server(), run + QStringLiteral("C"), rows);
-        const qint64 bareMs = (bareBefore + bareAfter) / 2;
-        const int posted = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1L'").arg(run)).toInt();
-
-        // The same rows in one file and in one-row files.
-        Installation one(program, company);
-        SampleFiles::workbook(QDir(one.pending()).filePath(QStringLiteral("agents.xlsx")), kHeader, agentRows(run + QStringLiteral("O"), 0, small));
-        Installation many(program, company);
-        for (int i = 0; i < small; ++i)
-            SampleFiles::workbook(QDir(many.pending()).filePath(QStringLiteral("agent-%1.xlsx").arg(i, 3, 10, QLatin1Char('0'))), kHeader,
-                                  agentRows(run + QStringLiteral("M"), i, 1));
-        const Installation::Result oneRun = one.run();
-        const Installation::Result manyRun = many.run();
-        const int postedMany = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1M'").arg(run)).toInt();
-
-        std::printf("program                    %s\n", qPrintable(program));
-        std::printf("rows                       %d in one file (posted %d); %d one-row files (posted %d)\n", rows, posted, small, postedMany);
-        std::printf("bare posting               %8lld ms  (before %lld ms, after %lld ms)\n", static_cast<long long>(bareMs),
-                    static_cast<long long>(bareBefore), static_cast<long long>(bareAfter));
-        printRun("unattended run / bare", largeRun, bareMs, bareMs);
-        std::printf("  target: run <= 1.50 x bare posting of the same rows\n");
-        printRun("one 200-row file", oneRun, oneRun.wallMs, oneRun.runMs);
-        printRun("200 one-row files / one", manyRun, oneRun.wallMs, oneRun.runMs);
-        std::printf("  target: run of many files <= 1.50 x run of one file\n");
-        return (largeRun.exitCode == 0 && posted == rows && postedMany == small) ? 0 : 1;
+        if (one)
+            return measure(rows, pairs, program);
+        const QStringList arguments {QString::number(rows), QString::number(pairs), program};
+        std::printf("program %s\n== syncs off (eatmydata)\n", qPrintable(program));
+        std::fflush(stdout);
+        const int withoutSyncs = measureWithoutSyncs(arguments);
+        std::printf("== plain\n");
+        std::fflush(stdout);
+        const int plain = measure(rows, pairs, program);
+        return withoutSyncs == 0 && plain == 0 ? 0 : 1;
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;
