@@ -12,11 +12,6 @@ namespace DbGridTools {
 // without commas. A column that is not a field raises the table's missing-field error.
 void removeComma(MemTable &table, const QString &column);
 
-// "Remove All Positive Value Data..." / "... Negative ...": deletes the presented rows whose cell
-// holds a number (thousands commas allowed) above / below zero; other cells keep their rows.
-// Returns how many rows went.
-int removeSignedRows(MemTable &table, const QString &column, bool positive);
-
 // "Find Text...": shows only the rows whose cell holds the text, without regard to case; the text
 // is taken as it is, not as a pattern. A blank text changes nothing.
 void findText(MemTable &table, const QString &column, const QString &text);

@@ -8,6 +8,7 @@
 #include "DbRowChecks.h"
 #include "DbTargetRules.h"
 #include "EnterMovesFocus.h"
+#include "GridTools.h"
 
 #include "AppError.h"
 #include "InstallConfig.h"
@@ -321,13 +322,13 @@ void TfmDB::actRemCommaClick()
 void TfmDB::actRemPositiveClick()
 {
     const QString column = focusedColumnName();
-    host.ShowWait([this, &column] { DbGridTools::removeSignedRows(cdsData, column, true); });
+    host.ShowWait([this, &column] { GridTools::removeSignedRows(cdsData, column, true); });
 }
 
 void TfmDB::actRemNegativeClick()
 {
     const QString column = focusedColumnName();
-    host.ShowWait([this, &column] { DbGridTools::removeSignedRows(cdsData, column, false); });
+    host.ShowWait([this, &column] { GridTools::removeSignedRows(cdsData, column, false); });
 }
 
 void TfmDB::FindTextClick()

@@ -6,7 +6,11 @@
 #include "TableWriter.h"
 #include "ViewRows.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
 
 namespace GridTools {
 
@@ -72,6 +76,39 @@ int reverseSignColumn(MemTable &table, const QString &column)
         return true;
     });
     return left;
+}
+
+namespace {
+
+std::optional<double> number(QString text)
+{
+    text = text.trimmed();
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+} // namespace
+
+int removeSignedRows(MemTable &table, const QString &column, bool positive)
+{
+    const int field = table.fieldByName(column).index();
+    // The rows are named by their place before any goes, so a deletion moves no row past the walk.
+    QList<int> doomed;
+    for (int row = 0; row < table.recordCount(); ++row) {
+        const std::optional<double> value = number(table.cellText(row, field));
+        if (value && (positive ? *value > 0 : *value < 0))
+            doomed << row;
+    }
+    table.disableControls();
+    for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
+        table.setRecNo(*it + 1);
+        table.remove();
+    }
+    table.enableControls();
+    table.first();
+    return int(doomed.size());
 }
 
 void truncateColumn(MemTable &table, const QString &column, const QString &sizeText)

@@ -29,6 +29,12 @@ void rowWalk(MemTable &table, const QString &column, const std::function<QString
 // are. Returns how many cells held something other than a number and were left unchanged.
 int reverseSignColumn(MemTable &table, const QString &column);
 
+// "Remove All Positive Value Data..." / "... Negative ...": deletes the rows the table presents
+// whose cell holds a number (blanks around it and thousands commas allowed) above / below zero.
+// A cell that holds no number (empty, blank, text) keeps its row, and so does a zero ("0.00",
+// "-0"). Returns how many rows went.
+int removeSignedRows(MemTable &table, const QString &column, bool positive);
+
 // "Truncate String...": sizeText must be a whole number and the column a text column, else
 // AppError and no row changes; a size of 0 or less empties every value.
 void truncateColumn(MemTable &table, const QString &column, const QString &sizeText);

@@ -8,6 +8,20 @@ namespace TextDelimiter {
 namespace {
 
 const QString kOption = QStringLiteral("CSVChar");
+const QString kTabAnswer = QStringLiteral("\\t");
+
+QString offered(const QString &kept)
+{
+    return kept.startsWith(QLatin1Char('\t')) ? kTabAnswer : kept;
+}
+
+QString delimiterOf(const QString &answer)
+{
+    const QString typed = answer.trimmed();
+    if (typed == kTabAnswer || typed.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("\t");
+    return answer;
+}
 
 } // namespace
 
@@ -16,9 +30,9 @@ void askFor(const QString &optionPath, const QString &fileName, const Ask &ask)
     if (!FileDialogs::isTextFile(fileName))
         return;
     const std::optional<QString> answer =
-        ask(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"), ReadOption(optionPath, kOption));
+        ask(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"), offered(ReadOption(optionPath, kOption)));
     if (answer)
-        WriteOption(optionPath, kOption, *answer, QStringLiteral("Memo"));
+        WriteOption(optionPath, kOption, delimiterOf(*answer), QStringLiteral("Memo"));
 }
 
 QString of(const QString &optionPath, const QString &fileName)

@@ -20,7 +20,6 @@
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "PaymentPoster.h"
-#include "SqlText.h"
 #include "StockValuePoster.h"
 #include "TextUtils.h"
 #include "TfmDoubleFile.h"
@@ -629,15 +628,14 @@ void TfmTableMultiARAPSLPH::actRemCommaClick()
 
 void TfmTableMultiARAPSLPH::actRemPositiveClick()
 {
-    // The column is a quoted name in the statement, whatever the file called it.
-    const QString column = SqlText::QuoteSqliteIdentifier(focusedColumnName());
-    runBusy([this, column] { host.services().SQLLExecute(cdsData, QStringLiteral("DELETE FROM Main WHERE %1> 0").arg(column)); });
+    const QString column = focusedColumnName();
+    runBusy([this, column] { GridTools::removeSignedRows(cdsData, column, true); });
 }
 
 void TfmTableMultiARAPSLPH::actRemNegativeClick()
 {
-    const QString column = SqlText::QuoteSqliteIdentifier(focusedColumnName());
-    runBusy([this, column] { host.services().SQLLExecute(cdsData, QStringLiteral("DELETE FROM Main WHERE %1< 0").arg(column)); });
+    const QString column = focusedColumnName();
+    runBusy([this, column] { GridTools::removeSignedRows(cdsData, column, false); });
 }
 
 void TfmTableMultiARAPSLPH::actRemOthersClick()

@@ -49,8 +49,8 @@ public:
     void FindTextClick();     // check item: rows whose cell holds a text, or all rows again
     void actRemCommaClick();  // "Remove Comma..."
     void actRemOthersClick(); // "Remove Others Characters..."
-    void actRemPositiveClick(); // "Remove All Positive Value Data...": the loaded rows above 0 go
-    void actRemNegativeClick(); // "Remove All Negative Value Data...": those below 0
+    void actRemPositiveClick(); // "Remove All Positive Value Data...": shown rows holding a number above 0 go
+    void actRemNegativeClick(); // "Remove All Negative Value Data...": those holding one below 0
     void findText(const QString &column, const QString &value);
     void removeText(const QString &column, const QString &text); // trims, removes every occurrence
     // --- last posted status --------------------------------------------------------------------

@@ -5,7 +5,11 @@
 #include "AppError.h"
 #include "MemTable.h"
 
+#include <QLocale>
+
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,71 @@ double taxRate(StandInBizObject &object, const QString &tax)
     QString rate = object.db().scalar(QStringLiteral("SELECT TAXRATE FROM TAX WHERE CODE = ?"), {tax}).toString();
     rate.remove(QLatin1Char('%'));
     return rate.trimmed().toDouble();
+}
+
+bool isEmpty(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// A line's discount as Kestrix takes it: an amount ("5", "1,000.00"), a percentage ("10%"), or
+// several joined by "+" and taken one after the other ("10%+5"). Nothing for any other text.
+std::optional<double> lessDiscount(double gross, const QString &discount)
+{
+    double net = gross;
+    if (discount.trimmed().isEmpty())
+        return net;
+    for (QString part : discount.split(QLatin1Char('+'))) {
+        part = part.trimmed().remove(QLatin1Char(','));
+        const bool percent = part.endsWith(QLatin1Char('%'));
+        if (percent)
+            part = part.chopped(1).trimmed();
+        bool ok = false;
+        const double value = QLocale::c().toDouble(part, &ok);
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        net -= percent ? net * value / 100.0 : value;
+    }
+    return net;
+}
+
+// Kestrix works out the amount of a line that gives a quantity and a unit price but no amount:
+// quantity x unit price less the discount, and the line's tax from it unless a tax amount was
+// given. A given amount stays as given. Every line is worked out before any changes, so a
+// discount that cannot be read refuses the Save with the record as it was.
+void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
+{
+    MemTable &rows = lines.table();
+    for (const char *column : {"QTY", "UNITPRICE", "AMOUNT"}) {
+        if (rows.fieldIndex(QLatin1String(column)) < 0)
+            return;
+    }
+    const bool hasDiscount = rows.fieldIndex(QStringLiteral("DISC")) >= 0;
+    std::vector<std::pair<int, double>> amounts;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        rows.setRecNo(row + 1);
+        const QVariant qty = rows.value(QStringLiteral("QTY"));
+        const QVariant price = rows.value(QStringLiteral("UNITPRICE"));
+        if (!isEmpty(rows.value(QStringLiteral("AMOUNT"))) || isEmpty(qty) || isEmpty(price))
+            continue;
+        const QString discount = hasDiscount ? rows.value(QStringLiteral("DISC")).toString() : QString();
+        const std::optional<double> net = lessDiscount(qty.toDouble() * price.toDouble(), discount);
+        if (!net)
+            throw AppError(QStringLiteral("%1 %2 row %3: DISC \"%4\" is neither an amount nor a percentage")
+                               .arg(object.Name(), lines.Name())
+                               .arg(row + 1)
+                               .arg(discount));
+        amounts.emplace_back(row, round2(*net));
+    }
+    const bool hasTax = rows.fieldIndex(QStringLiteral("TAXAMT")) >= 0;
+    for (const auto &[row, amount] : amounts) {
+        rows.setRecNo(row + 1);
+        rows.setValue(QStringLiteral("AMOUNT"), amount);
+        // A tax amount of 0 is what the line's tax came to while it had no amount.
+        if (hasTax && rows.value(QStringLiteral("TAXAMT")).toDouble() == 0)
+            LineRules::recalculateLine(object, lines);
+        rows.post();
+    }
 }
 
 } // namespace
@@ -145,6 +214,8 @@ void beforeSave(StandInBizObject &object)
 
     // Document totals from the lines.
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
+    if (lines)
+        workOutLineAmounts(object, *lines);
     if (lines && lines->RecordCount() > 0 && table.column(QStringLiteral("DOCAMT")) && lines->columnIndex(QStringLiteral("AMOUNT")) >= 0) {
         MemTable &rows = lines->table();
         const bool hasTax = rows.fieldIndex(QStringLiteral("TAXAMT")) >= 0 && rows.fieldIndex(QStringLiteral("TAXINCLUSIVE")) >= 0;

@@ -4,7 +4,7 @@ class StandInBizObject;
 class StandInDataSet;
 
 // The rows and values the server fills in by itself: a customer's first branch, a stock item's
-// base unit, assembly lines from a bill of materials, line tax, document totals.
+// base unit, assembly lines from a bill of materials, line amounts and tax, document totals.
 namespace LineRules {
 
 void onNew(StandInBizObject &object);

@@ -10,6 +10,9 @@
 #include "OptionStore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <functional>
@@ -47,16 +50,58 @@ bool forEntry(const ServiceContext &context, const QString &what, const QString 
     }
 }
 
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+// The pending file of that name, or a copy FreeFileName gave a time-stamped name, that holds the
+// same bytes as the download; empty when there is none.
+QString pendingTwin(const QString &pending, const QString &name, const QString &download)
+{
+    const QFileInfo info(name);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QRegularExpression copy(QLatin1Char('^') + QRegularExpression::escape(info.completeBaseName())
+                                  + QStringLiteral("_\\d{14}(?:_\\d+)?") + QRegularExpression::escape(suffix) + QLatin1Char('$'));
+    const QDir folder(pending);
+    QStringList candidates {name};
+    for (const QString &entry : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (copy.match(entry).hasMatch())
+            candidates << entry;
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo(folder.filePath(candidate)).isFile() && sameBytes(folder.filePath(candidate), download))
+            return candidate;
+    }
+    return QString();
+}
+
 // Downloads into a temporary file of the pending folder and gives it its name only when the
-// transfer is complete, so a broken transfer never leaves a file that would be imported.
-QString fetch(FtpClient &client, const QString &folder, const QString &name, const QString &pending,
-              const QDateTime &now)
+// transfer is complete, so a broken transfer never leaves a file that would be imported. A
+// download whose bytes a pending file of that name (or a time-stamped copy of it) holds already
+// adds nothing: files left on the server come down at every fetch, and each copy would be
+// imported once more. Returns the pending file, or the empty text when nothing was added.
+QString fetch(const ServiceContext &context, FtpClient &client, const QString &folder, const QString &name,
+              const QString &pending, const QDateTime &now)
 {
     QTemporaryFile part(QDir(pending).filePath(QStringLiteral(".kxftp-XXXXXX.part")));
     if (!part.open())
         throw AppError(QStringLiteral("Cannot create file in \"%1\". %2").arg(pending, part.errorString()));
     part.close();
     client.download(folder, name, part.fileName());
+    const QString twin = pendingTwin(pending, name, part.fileName());
+    if (!twin.isEmpty()) {
+        context.log(QStringLiteral("Skip FTP File, same as pending file : ") + shown(twin));
+        return QString();
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString target = QDir(pending).filePath(FreeFileName(pending, name, now));
         if (part.rename(target)) {
@@ -108,7 +153,7 @@ void GetFTPFile(const ServiceContext &context)
                 continue;
             }
             context.log(QStringLiteral("Download File : ") + shown(name));
-            if (forEntry(context, QStringLiteral("Cannot download"), name, [&] { fetch(client, folder, name, pending, now); }))
+            if (forEntry(context, QStringLiteral("Cannot download"), name, [&] { fetch(context, client, folder, name, pending, now); }))
                 fetched << name;
             else
                 client.changeFolder(folder); // a server that is gone ends the fetch, not each entry in turn

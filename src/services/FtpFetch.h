@@ -6,9 +6,11 @@
 // into the pending folder (PendingFolder), then deletes them on the server (FTPAction 0), moves
 // them into FTPPath/Archive/YYYYMMDD (1) or leaves them (2), logging each step. A download lands
 // under a temporary name and takes its own name only when complete; a pending file of the same
-// name is never written over (the new one gets a time-stamped name). Only names that are bare
-// file names are fetched, and only fetched files are deleted or moved. Each entry is fetched,
-// deleted or moved on its own: its failure is logged and the others go on. Every error once the
-// connection is being made is logged as "Error : " + message and goes no further; a port or
-// action that is not a whole number raises to the caller.
+// name is never written over (the new one gets a time-stamped name), and a download with the
+// same bytes as that file or one of its time-stamped copies is not kept ("Skip FTP File, same as
+// pending file : " + that file's name), so a file left on the server is pending once. Only names
+// that are bare file names are fetched, and only fetched (or skipped) files are deleted or moved.
+// Each entry is fetched, deleted or moved on its own: its failure is logged and the others go
+// on. Every error once the connection is being made is logged as "Error : " + message and goes no
+// further; a port or action that is not a whole number raises to the caller.
 void GetFTPFile(const ServiceContext &context);

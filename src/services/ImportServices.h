@@ -56,7 +56,7 @@ public:
     void GetNewXlsData2(const QString &fileName, MemTable &table, int sheetIndex, int from, int to, bool limit);
     QString xChar() const { return m_xChar; }
 
-    // JSON reader: the name of the record list, the fields of its first record (AJsonRec becomes
+    // JSON reader: the name of the record list, the fields of its records (AJsonRec becomes
     // the number of records, 0 when there are none or the file cannot be read) and the records
     // of a range.
     QString GetJsonType(const QString &fileName);

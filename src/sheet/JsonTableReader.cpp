@@ -4,7 +4,10 @@
 #include "ReaderSupport.h"
 #include "TextSource.h"
 
+#include <QDate>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 
 JsonTableReader::JsonTableReader(const QString &fileName) : m_name(fileName)
 {
@@ -53,22 +56,42 @@ void JsonTableReader::defineFields(MemTable &table, int index)
 {
     const auto &list = records();
     ReaderSupport::startDefinition(table);
-    if (list.empty())
-        return;
-    for (const auto &member : list.front().members) {
-        FieldDef def;
-        def.name = member.name;
-        def.type = FieldType::WideString;
-        def.size = 500;
-        ReaderSupport::addField(table, def);
+    // Every record adds the members the records before it lacked, so that no member of any
+    // record is dropped; a name repeated within one record is refused as before.
+    for (const JsonValue &record : list) {
+        QSet<QString> inRecord;
+        for (const auto &member : record.members) {
+            const QString key = member.name.trimmed().toUpper();
+            if (inRecord.contains(key))
+                throw AppError(QStringLiteral("Duplicate field name '%1'").arg(member.name));
+            inRecord.insert(key);
+            if (table.fieldIndex(member.name) >= 0)
+                continue;
+            FieldDef def;
+            def.name = member.name;
+            def.type = FieldType::WideString;
+            def.size = 500;
+            ReaderSupport::addField(table, def);
+        }
     }
 }
 
-QString JsonTableReader::dateText(const QString &text)
+std::optional<QString> JsonTableReader::dateText(const QString &text)
 {
-    QString digits = text;
-    digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-    return digits.mid(6, 2) + QLatin1Char('/') + digits.mid(4, 2) + QLatin1Char('/') + digits.left(4);
+    // yyyy-mm-dd, yyyy.mm.dd or yyyymmdd, optionally followed by a time after a blank or a "T";
+    // the time is dropped, as the day is all a date column takes.
+    static const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d{4})(?:(-|\\.)(\\d{2})\\2(\\d{2})|(\\d{2})(\\d{2}))(?:[T ]\\d{1,2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?(?:Z|[+-]\\d{2}:?\\d{2})?)?\\s*$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString year = match.captured(1);
+    const bool separated = !match.captured(2).isEmpty();
+    const QString month = match.captured(separated ? 3 : 5);
+    const QString day = match.captured(separated ? 4 : 6);
+    if (!QDate(year.toInt(), month.toInt(), day.toInt()).isValid())
+        return std::nullopt;
+    return day + QLatin1Char('/') + month + QLatin1Char('/') + year;
 }
 
 ReadStatus JsonTableReader::readRows(MemTable &table, int index, const RowRange &range, ReadProgress *progress)
@@ -90,8 +113,11 @@ ReadStatus JsonTableReader::readRows(MemTable &table, int index, const RowRange 
             if (value.type == JsonValue::Type::Null)
                 continue;
             const QString text = value.toText();
-            // An empty date stays empty rather than turning into "//".
-            values[f] = name.toUpper().contains(QLatin1String("DATE")) && !text.isEmpty() ? dateText(text) : text;
+            // Only a value that is a date is turned round; any other value of a member named
+            // like a date (UPDATEDBY, a date already written 31/01/2024) stays as written.
+            const std::optional<QString> date =
+                name.toUpper().contains(QLatin1String("DATE")) ? dateText(text) : std::nullopt;
+            values[f] = date ? *date : text;
         }
         table.appendRecord(values);
         if (ReaderSupport::cancelled(progress, ++rows))

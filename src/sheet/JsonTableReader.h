@@ -3,8 +3,10 @@
 #include "JsonDocument.h"
 #include "TableReader.h"
 
+#include <optional>
+
 // JSON files of one object whose first member holds an array of flat records; each record's
-// members are the columns. Text stays Unicode throughout.
+// members are the columns, those of every record in the order they first appear. Text stays Unicode throughout.
 class JsonTableReader : public TableReader
 {
 public:
@@ -21,9 +23,9 @@ public:
     void defineFields(MemTable &table, int index) override;
     ReadStatus readRows(MemTable &table, int index, const RowRange &range, ReadProgress *progress = nullptr) override;
 
-    // A member whose name holds "DATE" carries a date: 2024-01-31, 2024.01.31 and 20240131
-    // become 31/01/2024.
-    static QString dateText(const QString &text);
+    // The value of a member whose name holds "DATE", when it is a date: 2024-01-31, 2024.01.31
+    // and 20240131 (a time after them dropped) become 31/01/2024. Nothing for any other text.
+    static std::optional<QString> dateText(const QString &text);
 
 private:
     const std::vector<JsonValue> &records() const;

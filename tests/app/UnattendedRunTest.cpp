@@ -176,6 +176,25 @@ TEST_F(UnattendedRunTest, AMissingPendingFolderEndsWithOneAnErrorLineAndOneLineO
     EXPECT_TRUE(errLines.first().contains(tree.sharedOptionPath())) << err.toStdString();
 }
 
+// A posted file that cannot reach the done folder is a file's error, as the README's table of exit
+// codes says: logged, left pending, and the run completes with 0.
+TEST_F(UnattendedRunTest, AFileThatCannotBeMovedToTheDoneFolderStaysPendingAndTheRunEndsWithZero)
+{
+    const QString agent = code();
+    SampleFiles::workbook(pending(QStringLiteral("agent-kept.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("Posted, not moved")}});
+    const QString missing = QDir(tree.root()).filePath(QStringLiteral("no-done-folder"));
+    set("DoneFolder", missing);
+
+    EXPECT_EQ(run(), 0) << output.toStdString();
+
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE='%1'").arg(agent)), QStringLiteral("Posted, not moved"));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-kept.xlsx"))));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Error : Done Folder %1 not found, ").arg(QDir::toNativeSeparators(missing))))
+        << postLog().toStdString();
+    EXPECT_TRUE(outLines().last().endsWith(QStringLiteral("] Unattended run ended : completed, exit code 0"))) << output.toStdString();
+}
+
 TEST_F(UnattendedRunTest, AnUnreadableOptionFileEndsWithOneNamingItOnStandardError)
 {
     const struct {

@@ -34,21 +34,6 @@ TEST(DbGridTools, RemoveCommaTrimsAndDropsEveryComma)
     EXPECT_THROW(DbGridTools::removeComma(table, QStringLiteral("Nope")), AppError);
 }
 
-TEST(DbGridTools, SignedRowsGoOnlyWhenTheCellIsANumber)
-{
-    const QStringList amounts = {QStringLiteral("1,000"), QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("abc"),
-                                 QString(), QStringLiteral(" 2.5 "), QStringLiteral("-0.01"), QStringLiteral("1e3")};
-    MemTable positive;
-    fill(positive, amounts);
-    EXPECT_EQ(DbGridTools::removeSignedRows(positive, QStringLiteral("Amount"), true), 3);
-    EXPECT_EQ(column(positive, 0), QStringList({QStringLiteral("r2"), QStringLiteral("r3"), QStringLiteral("r4"), QStringLiteral("r5"), QStringLiteral("r7")}));
-    MemTable negative;
-    fill(negative, amounts);
-    EXPECT_EQ(DbGridTools::removeSignedRows(negative, QStringLiteral("Amount"), false), 2);
-    EXPECT_EQ(column(negative, 0),
-              QStringList({QStringLiteral("r1"), QStringLiteral("r3"), QStringLiteral("r4"), QStringLiteral("r5"), QStringLiteral("r6"), QStringLiteral("r8")}));
-}
-
 TEST(DbGridTools, FindTextShowsMatchingRowsAndTakesTheTextLiterally)
 {
     MemTable table;

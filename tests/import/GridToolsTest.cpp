@@ -1,5 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "AppError.h"
+#include "GridTools.h"
+#include "MemTable.h"
 #include "ImportGridView.h"
 #include "SampleFiles.h"
 #include "TableReader.h"
@@ -257,4 +260,44 @@ TEST_F(GridToolsWindowTest, TheNavigatorsDeleteTheCurrentRow)
     w->cxGridTarget->setCurrentIndex(w->cxGridTarget->model()->index(0, 1));
     mappingDelete->click();
     EXPECT_EQ(w->cdsTarget.recordCount(), targets - 1);
+}
+
+TEST(GridTools, SignedRowsGoOnlyWhenTheCellIsANumber)
+{
+    // Name and cell of each row; which rows each filter removes.
+    const QList<std::pair<QString, QVariant>> rows = {
+        {"thousands", QStringLiteral("1,000")},  {"minus", QStringLiteral("-5")},     {"zero", QStringLiteral("0")},
+        {"text", QStringLiteral("abc")},         {"null", QVariant()},                {"padded", QStringLiteral(" 2.5 ")},
+        {"small", QStringLiteral("-0.01")},      {"exponent", QStringLiteral("1e3")}, {"empty", QString()},
+        {"blanks", QStringLiteral("   ")},       {"zeros", QStringLiteral("0.00")},   {"grouped", QStringLiteral("1,234.50")},
+        {"minus_zero", QStringLiteral("-0")},    {"leading", QStringLiteral(" 7")},   {"infinite", QStringLiteral("inf")},
+        {"not_a_number", QStringLiteral("nan")}, {"negative_text", QStringLiteral("-x")},
+    };
+    const struct
+    {
+        bool positive;
+        QStringList removed;
+    } cases[] = {
+        {true, {"thousands", "padded", "exponent", "grouped", "leading"}},
+        {false, {"minus", "small"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.positive ? "positive" : "negative");
+        MemTable table;
+        table.addField(QStringLiteral("Name"), FieldType::WideString, 40);
+        table.addField(QStringLiteral("Amount"), FieldType::WideString, 40);
+        table.createDataSet();
+        QStringList kept;
+        for (const auto &[name, amount] : rows) {
+            table.appendRecord({name, amount});
+            if (!c.removed.contains(name))
+                kept << name;
+        }
+        EXPECT_EQ(GridTools::removeSignedRows(table, QStringLiteral("amount"), c.positive), c.removed.size());
+        QStringList left;
+        for (int row = 0; row < table.recordCount(); ++row)
+            left << table.cellText(row, 0);
+        EXPECT_EQ(left, kept);
+        EXPECT_THROW(GridTools::removeSignedRows(table, QStringLiteral("Nope"), c.positive), AppError);
+    }
 }

@@ -383,6 +383,33 @@ TEST_F(TableSingleTest, GetFile2AsksForTheDelimiterAndKeepsIt)
     EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("S1"));
 }
 
+// The Tab key leaves the question, so a tab is answered as "\t" or "Tab" and offered back as "\t".
+TEST_F(TableSingleTest, ATabSeparatedFileLoadsAfterTheDelimiterIsAnsweredAsBackslashT)
+{
+    const QString file = path(QStringLiteral("tabs.txt"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{QStringLiteral("T1"), QStringLiteral("One; with, marks")}},
+                      QLatin1Char('\t'));
+    for (const char *answer : {"\\t", " TAB ", "tab"}) {
+        SCOPED_TRACE(answer);
+        WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), QStringLiteral(","), QStringLiteral("Memo"));
+        auto w = window(QStringLiteral("AGENT"));
+        w->inputPrompt = [answer](const QString &, const QString &, const QString &) -> std::optional<QString> { return QString::fromLatin1(answer); };
+        w->openFile2(file);
+        EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")), QStringLiteral("\t"));
+        EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("T1"));
+        EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("One; with, marks"));
+
+        QString offered;
+        w->inputPrompt = [&offered](const QString &, const QString &, const QString &initial) -> std::optional<QString> {
+            offered = initial;
+            return std::nullopt;
+        };
+        w->openFile2(file);
+        EXPECT_EQ(offered, QStringLiteral("\\t"));
+        EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("One; with, marks"));
+    }
+}
+
 TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
 {
     const QString twice = code();

@@ -1014,21 +1014,24 @@ TEST_F(DocumentWindowTest, RowsAboveOrBelowZeroAreRemovedByTheFocusedColumn)
         void (TfmTableMultiARAPSLPH::*tool)();
         QStringList kept;
     };
+    // A text file keeps its blanks: cells that are empty, blank, zero or text are no numbers above
+    // or below zero and keep their rows under both filters.
     const Case cases[] = {
-        {"positive", &TfmTableMultiARAPSLPH::actRemPositiveClick, {QStringLiteral("-3"), QStringLiteral("0")}},
-        {"negative", &TfmTableMultiARAPSLPH::actRemNegativeClick, {QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("12")}},
+        {"positive", &TfmTableMultiARAPSLPH::actRemPositiveClick, {"B", "C", "E", "F", "G", "H", "J", "K"}},
+        {"negative", &TfmTableMultiARAPSLPH::actRemNegativeClick, {"A", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"}},
     };
-    const QString file = path(QStringLiteral("signs.xlsx"));
-    SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Qty")},
-                          {{QStringLiteral("A"), QStringLiteral("5")}, {QStringLiteral("B"), QStringLiteral("-3")},
-                           {QStringLiteral("C"), QStringLiteral("0")}, {QStringLiteral("D"), QStringLiteral("12")}});
+    const QString file = path(QStringLiteral("signs.csv"));
+    SampleFiles::text(file, {QStringLiteral("DocNo"), QStringLiteral("Qty")},
+                      {{"A", "5"}, {"B", "-3"}, {"C", "0"}, {"D", "12"}, {"E", ""}, {"F", "   "}, {"G", "0.00"},
+                       {"H", "abc"}, {"I", "\"1,234.50\""}, {"J", "-0"}, {"K", "-x"}, {"L", " 7"}});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto w = window(QStringLiteral("GL_JE"));
         w->openFile(file);
+        ASSERT_EQ(w->cdsData.recordCount(), 12);
         w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("QTY"))));
         (w.get()->*c.tool)();
-        EXPECT_EQ(column(w->cdsData, QStringLiteral("QTY")), c.kept);
+        EXPECT_EQ(column(w->cdsData, QStringLiteral("DOCNO")), c.kept);
     }
 }
 

@@ -384,7 +384,7 @@ TEST_F(DoubleFileTest, TwoTextFilesEachAskForTheirOwnDelimiter)
     delimiterAnswers = {QStringLiteral("\t"), QStringLiteral("|")};
     dialog->btnGetFileClick();
     EXPECT_EQ(delimiterInitials.size(), 2);
-    EXPECT_EQ(delimiterInitials.value(1), QStringLiteral("\t"));
+    EXPECT_EQ(delimiterInitials.value(1), QStringLiteral("\\t")); // a kept tab is offered as \t
     EXPECT_EQ(items(dialog->cxCBMasterFld), QStringList({"DOC", "WHO"}));
     EXPECT_EQ(items(dialog->cxCBDetailFld), QStringList({"DOC", "WHAT"}));
 

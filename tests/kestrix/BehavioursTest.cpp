@@ -414,6 +414,109 @@ TEST_F(Behaviours, TaxInclusiveRecalculatesOnlyWhileControlsAreEnabled)
     EXPECT_EQ(get(lines, QStringLiteral("TaxAmt")), QStringLiteral("6.36"));
 }
 
+// Lines written as the document window writes them: tax code, tax-inclusive flag, unit price,
+// discount, then amount and tax amount only when given, the flag switched on last.
+TEST_F(Behaviours, ALineWithoutAnAmountIsWorkedOutFromQuantityPriceAndDiscount)
+{
+    struct Line
+    {
+        const char *name;
+        QString qty, price, disc, amount, tax, inclusive, taxAmt;
+        QString expectedAmount, expectedTax; // empty: Null
+    };
+    const Line lines[] = {
+        {"price_only", "2", "50", "", "", "", "", "", "100.00", "0.00"},
+        {"percent", "3", "10", "10%", "", "", "", "", "27.00", "0.00"},
+        {"chain", "1", "200", "10% + 5", "", "", "", "", "175.00", "0.00"},
+        {"amount_discount", "4", "25", "5.50", "", "", "", "", "94.50", "0.00"},
+        {"given_amount", "2", "50", "10%", "80", "", "", "", "80.00", ""},
+        {"taxed", "2", "50", "", "", "SR", "", "", "100.00", "6.00"},
+        {"taxed_inclusive", "1", "106", "", "", "SR", "1", "", "106.00", "6.00"},
+        {"given_tax", "1", "100", "", "", "SR", "", "5", "100.00", "5.00"},
+        {"no_price", "7", "", "", "", "", "", "", "", ""},
+    };
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString number = TestCompany::uniqueCode(QStringLiteral("IV-"));
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("DocNo"), number);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    KxDataSet &detail = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    int seq = 0;
+    for (const Line &line : lines) {
+        detail.Append();
+        set(detail, QStringLiteral("Seq"), QString::number(++seq));
+        set(detail, QStringLiteral("ItemCode"), item);
+        set(detail, QStringLiteral("Qty"), line.qty);
+        if (!line.tax.isEmpty()) {
+            set(detail, QStringLiteral("Tax"), line.tax);
+            detail.FindField(QStringLiteral("TaxInclusive")).SetValue(0);
+        }
+        if (!line.price.isEmpty())
+            set(detail, QStringLiteral("UnitPrice"), line.price);
+        set(detail, QStringLiteral("Disc"), line.disc);
+        if (!line.amount.isEmpty())
+            set(detail, QStringLiteral("Amount"), line.amount);
+        if (!line.taxAmt.isEmpty())
+            set(detail, QStringLiteral("TaxAmt"), line.taxAmt);
+        if (!line.inclusive.isEmpty())
+            set(detail, QStringLiteral("TaxInclusive"), line.inclusive);
+        detail.Post();
+    }
+    iv->Save();
+    iv->Close();
+    auto rows = query(*server, QStringLiteral("SELECT D.AMOUNT, D.TAXAMT FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
+                                              "WHERE M.DOCNO = '%1' ORDER BY D.SEQ")
+                                   .arg(number));
+    ASSERT_EQ(rows->recordCount(), int(std::size(lines)));
+    for (int row = 0; row < rows->recordCount(); ++row) {
+        SCOPED_TRACE(lines[row].name);
+        const auto money = [&](int field) {
+            const QVariant value = rows->cell(row, field);
+            return value.isNull() ? QString() : QString::number(value.toDouble(), 'f', 2);
+        };
+        EXPECT_EQ(money(0), lines[row].expectedAmount);
+        EXPECT_EQ(money(1), lines[row].expectedTax);
+    }
+    // The lines' amounts, with the tax that is not inclusive: 100 + 27 + 175 + 94.50 + 80 + 106 + 106 + 105.
+    for (const char *table : {"SL_IV", "AR_IV"})
+        EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT DOCAMT FROM %1 WHERE DOCNO = '%2'").arg(QLatin1String(table), number)).toDouble(), 793.5);
+}
+
+TEST_F(Behaviours, ADiscountThatIsNoAmountNorPercentageRefusesTheSave)
+{
+    const QString number = TestCompany::uniqueCode(QStringLiteral("IV-"));
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
+    set(main, QStringLiteral("DocNo"), number);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
+    set(main, QStringLiteral("Code"), Postings::customer(*server));
+    KxDataSet &detail = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    const QString item = Postings::item(*server);
+    for (const char *disc : {"10%", "ten"}) {
+        detail.Append();
+        set(detail, QStringLiteral("ItemCode"), item);
+        set(detail, QStringLiteral("Qty"), QStringLiteral("1"));
+        set(detail, QStringLiteral("UnitPrice"), QStringLiteral("10"));
+        set(detail, QStringLiteral("Disc"), QLatin1String(disc));
+        detail.Post();
+    }
+    try {
+        iv->Save();
+        FAIL() << "saved";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("row 2: DISC \"ten\""))) << error.message().toStdString();
+    }
+    detail.First();
+    EXPECT_EQ(get(detail, QStringLiteral("Amount")), QString()) << "a refused Save leaves the lines as they were";
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM SL_IV WHERE DOCNO = '%1'").arg(number)), QStringLiteral("0"));
+    iv->Close();
+}
+
 TEST_F(Behaviours, CashBookAndJournalDocuments)
 {
     auto pv = server->BizObjects().Find(QStringLiteral("GL_PV"));

@@ -239,10 +239,11 @@ TEST_F(FtpFetchTest, ATransferCutInTheMiddleLeavesNoFileToImport)
     EXPECT_TRUE(loggedError());
 }
 
-TEST_F(FtpFetchTest, APendingFileOfTheSameNameIsNeverWrittenOver)
+TEST_F(FtpFetchTest, APendingFileOfTheSameNameIsNeverWrittenOverNorCopiedTwice)
 {
     FtpServer server;
     server.put(QStringLiteral("In/Sales/SL_IV.csv"), "new");
+    server.put(QStringLiteral("In/Sales/SL_CS.csv"), "same");
     QFile old(QDir(pending).filePath("SL_IV.csv"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
@@ -250,12 +251,51 @@ TEST_F(FtpFetchTest, APendingFileOfTheSameNameIsNeverWrittenOver)
     configure(server.port, 2);
 
     GetFTPFile(context);
-    GetFTPFile(context);
-
     EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV.csv")), "old");
     EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV_20240306140509.csv")), "new");
-    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV_20240306140509_2.csv")), "new");
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_CS.csv")), "same");
     EXPECT_EQ(pendingFiles().size(), 3);
+
+    // Left on the server, the same files come down again: nothing new is pending, and neither a
+    // pending file nor its time-stamped copy is written over.
+    log.clear();
+    GetFTPFile(context);
+    GetFTPFile(context);
+    EXPECT_EQ(pendingFiles(), QStringList({"SL_CS.csv", "SL_IV.csv", "SL_IV_20240306140509.csv"}));
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_IV.csv")), "old");
+    EXPECT_EQ(log.count(QStringLiteral("Skip FTP File, same as pending file : SL_IV_20240306140509.csv")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Skip FTP File, same as pending file : SL_CS.csv")), 2);
+    EXPECT_FALSE(loggedError());
+
+    // A file that changed on the server is pending beside the others; a same-sized change counts.
+    server.put(QStringLiteral("In/Sales/SL_CS.csv"), "sane");
+    context.now = [] { return QDateTime(QDate(2024, 3, 7), QTime(8, 0, 0)); };
+    GetFTPFile(context);
+    EXPECT_EQ(contentOf(QDir(pending).filePath("SL_CS_20240307080000.csv")), "sane");
+    EXPECT_EQ(pendingFiles().size(), 4);
+}
+
+TEST_F(FtpFetchTest, ASkippedCopyIsStillDeletedOrArchivedOnTheServer)
+{
+    for (const int action : {0, 1}) {
+        SCOPED_TRACE(action);
+        FtpServer server;
+        server.put(QStringLiteral("In/Sales/a.csv"), "rows");
+        QDir().mkpath(server.path(QStringLiteral("In/Sales/Archive")));
+        QDir(pending).removeRecursively();
+        QDir().mkpath(pending);
+        QFile same(QDir(pending).filePath("a.csv"));
+        ASSERT_TRUE(same.open(QIODevice::WriteOnly));
+        same.write("rows");
+        same.close();
+        configure(server.port, action);
+
+        GetFTPFile(context);
+
+        EXPECT_EQ(pendingFiles(), QStringList({"a.csv"}));
+        EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("In/Sales/a.csv"))));
+        EXPECT_EQ(QFileInfo::exists(server.path(QStringLiteral("In/Sales/Archive/20240306/a.csv"))), action == 1);
+    }
 }
 
 TEST_F(FtpFetchTest, AnEmptyFolderFetchesNothingWithoutAnError)

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,38 +47,64 @@ TEST(JsonReader, MembersKeepTheirOrderNamesAndUnicode)
     EXPECT_EQ(JsonTableReader(json, QStringLiteral("t")).jsonType(), QStringLiteral("SL_IV"));
 }
 
-TEST(JsonReader, MembersNamedDateAreTurnedRound)
+TEST(JsonReader, OnlyDatesOfMembersNamedDateAreTurnedRound)
 {
     struct Case
     {
         const char *name;
         QString value;
-        QString expected;
+        std::optional<QString> expected;
     };
     const Case cases[] = {
         {"iso", QStringLiteral("2024-01-31"), QStringLiteral("31/01/2024")},
         {"dotted", QStringLiteral("2024.01.31"), QStringLiteral("31/01/2024")},
         {"compact", QStringLiteral("20240131"), QStringLiteral("31/01/2024")},
-        {"name_contains_date", QStringLiteral("ADMIN"), QStringLiteral("/N/ADMI")},
+        {"iso_with_time", QStringLiteral("2024-01-31T10:15:00"), QStringLiteral("31/01/2024")},
+        {"iso_with_zone", QStringLiteral("2024-01-31T10:15:00.000+08:00"), QStringLiteral("31/01/2024")},
+        {"blank_then_time", QStringLiteral("2024-01-31 09:05"), QStringLiteral("31/01/2024")},
+        {"text", QStringLiteral("admin"), std::nullopt},
+        {"already_turned", QStringLiteral("31/01/2024"), std::nullopt},
+        {"mixed_separators", QStringLiteral("2024-01.31"), std::nullopt},
+        {"single_digit_month", QStringLiteral("2024-1-31"), std::nullopt},
+        {"no_such_day", QStringLiteral("20240231"), std::nullopt},
+        {"nine_digits", QStringLiteral("202401311"), std::nullopt},
+        {"empty", QString(), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(JsonTableReader::dateText(c.value), c.expected);
     }
-    auto table = loadJson(R"({"AR_PM":[{"DocDate":"2024-01-31","UPDATEDBY":"20230102","Empty_Date":"","Note":"2024-01-31"}]})");
-    EXPECT_EQ(table->cellText(0, 0), QStringLiteral("31/01/2024"));
-    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("02/01/2023"));
-    EXPECT_EQ(table->cellText(0, 2), QString());
-    EXPECT_EQ(table->cellText(0, 3), QStringLiteral("2024-01-31"));
+    auto table = loadJson(R"({"AR_PM":[{"DocDate":"2024-01-31","UPDATEDBY":"admin","Empty_Date":"","Note":"2024-01-31",)"
+                          R"("DUEDATE":"31/01/2024","TAXDATE":20230102}]})");
+    const QStringList expected = {QStringLiteral("31/01/2024"), QStringLiteral("admin"),      QString(),
+                                  QStringLiteral("2024-01-31"), QStringLiteral("31/01/2024"), QStringLiteral("02/01/2023")};
+    for (int f = 0; f < expected.size(); ++f)
+        EXPECT_EQ(table->cellText(0, f), expected[f]) << table->fieldDef(f).name.toStdString();
 }
 
-TEST(JsonReader, RecordsOutsideTheFirstShapeAndNestedValues)
+TEST(JsonReader, ColumnsComeFromEveryRecordInOrderOfFirstAppearance)
 {
-    auto table = loadJson(R"({"X":[{"a":"1","b":"2"},{"B":"3","c":"lost","a":{"k":[1,"t"]}}]})");
+    auto table = loadJson(R"({"SL_SO":[{"DocNo":"SO-1","ItemCode":"A"},)"
+                          R"({"DOCNO":"SO-2","ItemCode":"B","UnitPrice":"12.50","Amount":"25.00"},)"
+                          R"({"Disc":"5%","DocNo":"SO-3","Amount":"1"}]})");
+    EXPECT_EQ(table->fieldNames(),
+              (QStringList {"DocNo", "ItemCode", "UnitPrice", "Amount", "Disc", "Checked"})); // names match without regard to case
+    ASSERT_EQ(table->recordCount(), 3);
+    EXPECT_EQ(table->cellText(1, 0), QStringLiteral("SO-2"));
+    EXPECT_EQ(table->cellText(1, 2), QStringLiteral("12.50"));
+    EXPECT_EQ(table->cellText(1, 3), QStringLiteral("25.00"));
+    EXPECT_FALSE(table->cell(0, 2).isValid()); // a member a record lacks stays empty
+    EXPECT_EQ(table->cellText(2, 4), QStringLiteral("5%"));
+    EXPECT_EQ(table->cellText(2, 0), QStringLiteral("SO-3"));
+}
+
+TEST(JsonReader, NestedValuesAreKeptAsTheirJsonText)
+{
+    auto table = loadJson(R"({"X":[{"a":"1","b":"2"},{"B":"3","c":"kept","a":{"k":[1,"t"]}}]})");
     ASSERT_EQ(table->recordCount(), 2);
     EXPECT_EQ(table->cellText(1, 1), QStringLiteral("3")); // names match without regard to case
     EXPECT_EQ(table->cellText(1, 0), QStringLiteral("{\"k\":[1,\"t\"]}"));
-    EXPECT_EQ(table->fieldIndex(QStringLiteral("c")), -1);
+    EXPECT_EQ(table->cellText(1, table->fieldIndex(QStringLiteral("c"))), QStringLiteral("kept"));
 }
 
 TEST(JsonReader, RangeCountsRecordsFromOne)
@@ -131,6 +159,7 @@ TEST(JsonReader, FaultyDocumentsAreClearErrors)
         "{\"a\":[1,2]}",
         "{\"a\":[{\"x\":\"\\q\"}]}",
         "{\"a\":[{\"x\":1,\"x\":2}]}",
+        "{\"a\":[{\"x\":1},{\"y\":1,\"Y\":2}]}",
         "{\"a\":[]} trailing",
     };
     for (const char *json : cases) {
