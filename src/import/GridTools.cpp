@@ -89,6 +89,12 @@ std::optional<double> number(QString text)
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
+bool isSigned(const QString &text, bool positive)
+{
+    const std::optional<double> value = number(text);
+    return value && (positive ? *value > 0 : *value < 0);
+}
+
 } // namespace
 
 int removeSignedRows(MemTable &table, const QString &column, bool positive)
@@ -97,8 +103,7 @@ int removeSignedRows(MemTable &table, const QString &column, bool positive)
     // The rows are named by their place before any goes, so a deletion moves no row past the walk.
     QList<int> doomed;
     for (int row = 0; row < table.recordCount(); ++row) {
-        const std::optional<double> value = number(table.cellText(row, field));
-        if (value && (positive ? *value > 0 : *value < 0))
+        if (isSigned(table.cellText(row, field), positive))
             doomed << row;
     }
     table.disableControls();
@@ -109,6 +114,17 @@ int removeSignedRows(MemTable &table, const QString &column, bool positive)
     table.enableControls();
     table.first();
     return int(doomed.size());
+}
+
+QStringList signedRowIds(MemTable &table, const QString &column, bool positive)
+{
+    const int field = table.fieldByName(column).index();
+    QStringList rowIds;
+    for (int row = 0; row < table.physicalCount(); ++row) {
+        if (isSigned(table.physicalText(row, field), positive))
+            rowIds << QString::number(row + 1);
+    }
+    return rowIds;
 }
 
 void truncateColumn(MemTable &table, const QString &column, const QString &sizeText)

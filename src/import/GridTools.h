@@ -34,6 +34,9 @@ int reverseSignColumn(MemTable &table, const QString &column);
 // A cell that holds no number (empty, blank, text) keeps its row, and so does a zero ("0.00",
 // "-0"). Returns how many rows went.
 int removeSignedRows(MemTable &table, const QString &column, bool positive);
+// The same test over every stored row, whatever the view shows: their rowids in local SQL's Main
+// (the stored row's place, from 1), for a window whose sign filters reach every loaded row.
+QStringList signedRowIds(MemTable &table, const QString &column, bool positive);
 
 // "Truncate String...": sizeText must be a whole number and the column a text column, else
 // AppError and no row changes; a size of 0 or less empties every value.

@@ -628,14 +628,23 @@ void TfmTableMultiARAPSLPH::actRemCommaClick()
 
 void TfmTableMultiARAPSLPH::actRemPositiveClick()
 {
-    const QString column = focusedColumnName();
-    runBusy([this, column] { GridTools::removeSignedRows(cdsData, column, true); });
+    removeSignedRows(true);
 }
 
 void TfmTableMultiARAPSLPH::actRemNegativeClick()
 {
+    removeSignedRows(false);
+}
+
+void TfmTableMultiARAPSLPH::removeSignedRows(bool positive)
+{
     const QString column = focusedColumnName();
-    runBusy([this, column] { GridTools::removeSignedRows(cdsData, column, false); });
+    // Local SQL sees every loaded row, not only the current document's, as these filters always did.
+    runBusy([this, column, positive] {
+        const QStringList rowIds = GridTools::signedRowIds(cdsData, column, positive);
+        if (!rowIds.isEmpty())
+            host.services().SQLLExecute(cdsData, QStringLiteral("DELETE FROM Main WHERE rowid IN (%1)").arg(rowIds.join(QLatin1Char(','))));
+    });
 }
 
 void TfmTableMultiARAPSLPH::actRemOthersClick()

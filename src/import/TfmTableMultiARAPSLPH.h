@@ -49,7 +49,7 @@ public:
     void FindTextClick();     // check item: rows whose cell holds a text, or all rows again
     void actRemCommaClick();  // "Remove Comma..."
     void actRemOthersClick(); // "Remove Others Characters..."
-    void actRemPositiveClick(); // "Remove All Positive Value Data...": shown rows holding a number above 0 go
+    void actRemPositiveClick(); // "Remove All Positive Value Data...": loaded rows holding a number above 0 go
     void actRemNegativeClick(); // "Remove All Negative Value Data...": those holding one below 0
     void findText(const QString &column, const QString &value);
     void removeText(const QString &column, const QString &text); // trims, removes every occurrence
@@ -124,6 +124,7 @@ private:
     void configureLineMappingGrid();
     void configureDocumentGrid();
     void setDocumentFilter(const QString &text);
+    void removeSignedRows(bool positive);
     void setDocumentsChecked(const QList<int> &physicalRows, const QString &value);
     QList<int> selectedDocuments() const; // 1-based record numbers of the document grid
 

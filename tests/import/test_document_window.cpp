@@ -1035,6 +1035,18 @@ TEST_F(DocumentWindowTest, RowsAboveOrBelowZeroAreRemovedByTheFocusedColumn)
     }
 }
 
+TEST_F(DocumentWindowTest, SignFiltersReachTheRowsOfEveryDocumentOnceTheyAreLinked)
+{
+    auto w = loadedInvoices();
+    w->cxBtnVerifyClick();
+    ASSERT_LT(w->cdsData.recordCount(), w->cdsData.physicalCount()); // the grid shows one document
+    w->DBTV->setCurrentIndex(w->DBTV->model()->index(0, w->cdsData.fieldIndex(QStringLiteral("QTY"))));
+    w->actRemNegativeClick();
+    EXPECT_EQ(w->cdsData.physicalCount(), 5);
+    w->actRemPositiveClick();
+    EXPECT_EQ(w->cdsData.physicalCount(), 0);
+}
+
 TEST_F(DocumentWindowTest, AMissingTemplateLeavesItsListAndTheOtherIsStillLoaded)
 {
     auto w = loadedInvoices();
