@@ -88,6 +88,19 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
         object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(mirror->name), {key});
 }
 
+// What a document has outstanding follows the figure its knock-offs change: what was paid on an
+// invoice or debit note, what is left unapplied of a credit note.
+void settleOutstanding(StandInBizObject &object, const QString &table, const QVariant &key)
+{
+    const TableDef *def = object.catalog().table(table);
+    if (!hasColumn(def, "OUTSTANDING"))
+        return;
+    if (hasColumn(def, "PAYMENTAMT"))
+        object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(table), {key});
+    else if (hasColumn(def, "UNAPPLIEDAMT"))
+        object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(UNAPPLIEDAMT, 0) WHERE DOCKEY = ?").arg(table), {key});
+}
+
 void applyKnockOffs(StandInBizObject &object, const QVariant &key)
 {
     StandInDataSet *knockOff = object.dataSet(QStringLiteral("cdsKnockOff"));
@@ -115,6 +128,7 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         if (left < -0.005)
             throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
                                .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
+        settleOutstanding(object, target, targetKey);
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
@@ -124,8 +138,14 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
     }
     const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)
                             || object.def().mainTable.endsWith(QLatin1String("_SC"), Qt::CaseInsensitive);
-    if (object.mainTable().column(QStringLiteral("UNAPPLIEDAMT")) && !(creditNote && object.wasWritten(QStringLiteral("UNAPPLIEDAMT"))))
-        object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(DOCAMT, 0) - ? WHERE DOCKEY = ?").arg(object.def().mainTable), {total, key});
+    if (object.mainTable().column(QStringLiteral("UNAPPLIEDAMT")) && !(creditNote && object.wasWritten(QStringLiteral("UNAPPLIEDAMT")))) {
+        // Refunds drawn on this credit note or payment have used up part of it as well.
+        object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(DOCAMT, 0) - ? - "
+                                       "(SELECT COALESCE(SUM(r.KOAMT), 0) FROM %2_KNOCKOFF r WHERE r.KNOCKOFFDOCKEY = ? AND r.DOCTYPE = ?) WHERE DOCKEY = ?")
+                            .arg(object.def().mainTable, ledger),
+                        {total, key, object.docType(), key});
+    }
+    settleOutstanding(object, object.def().mainTable, key);
 }
 
 void undoKnockOffs(StandInBizObject &object, const QVariant &key)
@@ -152,6 +172,7 @@ void undoKnockOffs(StandInBizObject &object, const QVariant &key)
             object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.target});
         else
             object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(PAYMENTAMT, 0) - ?, OUTSTANDING = COALESCE(OUTSTANDING, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.amount, d.target});
+        settleOutstanding(object, target, d.target);
     }
     object.db().run(QStringLiteral("DELETE FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger), {key, object.docType()});
 }
