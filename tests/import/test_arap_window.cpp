@@ -669,6 +669,22 @@ TEST_F(ArapUnattendedTest, TemplateFilesWithoutSeqInTheirMappingListsAreLoadedAn
     }
 }
 
+// A workbook whose text is not UTF-8 is damaged: nothing of it is posted, the log names the sheet
+// and the cell, and the file waits in the pending folder.
+TEST_F(ArapUnattendedTest, AWorkbookWithTextThatIsNotUtf8PostsNothingAndStaysPending)
+{
+    loaded({QStringLiteral("Name"), QStringLiteral("Text")}, {})->SaveSettingClick();
+    const QString bad = pending(QStringLiteral("AR_CUSTOMER-bad.xlsx"));
+    ASSERT_TRUE(QFile::copy(TestPaths::fixture(QStringLiteral("sheet/bad-utf8-cell.xlsx")), bad));
+    const QString before = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER"));
+    const QStringList log = runUnattended();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message AR_CUSTOMER - The sheet \"Data\" is damaged: cell B2 holds text that is not UTF-8.")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(bad));
+    EXPECT_FALSE(QFile::exists(done(QStringLiteral("AR_CUSTOMER-bad.xlsx"))));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER")), before);
+}
+
 TEST_F(ArapUnattendedTest, NoPendingFileOfTheBizTypeLogsSo)
 {
     SampleFiles::workbook(pending(QStringLiteral("ap_supplier.xlsx")), {QStringLiteral("CODE")}, {{code()}});
