@@ -590,6 +590,23 @@ TEST_P(KnockOffFigures, OutstandingAndUnappliedAgreeWithTheKnockOffs)
     knockOff(ledger() + QLatin1Char('_') + cn, code, QString(), {}, creditNote);
     EXPECT_EQ(disagreements(code), QStringList()) << "saved again after the refund";
 
+    // The credit note itself replaced with another amount keeps its knock-offs and its refund.
+    auto note = server->BizObjects().Find(QLatin1String(customers() ? "SL_CN" : "PH_SC"));
+    note->Params().Find(QStringLiteral("Dockey")).SetAsString(note->FindKeyByRef(QStringLiteral("DocNo"), creditNote).toString());
+    note->Open();
+    note->Edit();
+    KxDataSet &lines = note->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    lines.First();
+    lines.Edit();
+    lines.FindField(QStringLiteral("Amount")).SetValue(180.0);
+    lines.Post();
+    note->Save();
+    note->Close();
+    EXPECT_EQ(disagreements(code), QStringList()) << "credit note replaced";
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CAST(DOCAMT AS INTEGER) || ' ' || CAST(UNAPPLIEDAMT AS INTEGER) FROM %1_%2 WHERE DOCNO = '%3'")
+                                  .arg(ledger(), cn, creditNote)),
+              QStringLiteral("180 60"));
+
     auto refunds = server->BizObjects().Find(ledger() + (customers() ? QStringLiteral("_CF") : QStringLiteral("_SF")));
     refunds->Params().Find(QStringLiteral("Dockey")).SetAsString(refunds->FindKeyByRef(QStringLiteral("DocNo"), refund).toString());
     refunds->Open();
