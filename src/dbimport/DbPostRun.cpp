@@ -2,6 +2,7 @@
 
 #include "DbPostTables.h"
 #include "DbPosting.h"
+#include "DbTargetRules.h"
 
 #include "AppError.h"
 #include "MemTable.h"
@@ -87,6 +88,8 @@ QString DbPostRun::run()
         db.rollback();
         throw;
     }
+    if (m_passedOver > 0)
+        return m_table.endMessage + QStringLiteral("\n%1 marked row(s) not posted: see the log.").arg(m_passedOver);
     return m_table.endMessage;
 }
 
@@ -98,10 +101,19 @@ void DbPostRun::walk()
     int position = 0;
     rows.first();
     while (!rows.eof()) {
+        ++position;
         if (m_context.progress)
-            m_context.progress(++position, count);
+            m_context.progress(position, count);
         if (checked >= 0 && rows.asString(checked) == QLatin1String("T")) {
             const DbPostRow row = readRow();
+            const QString refusal = refusalOf(row);
+            if (!refusal.isEmpty()) {
+                ++m_passedOver;
+                if (m_context.log)
+                    m_context.log(QStringLiteral("Not posted : row %1 - %2").arg(position).arg(refusal));
+                rows.next();
+                continue;
+            }
             if (m_context.deleteExisting)
                 deleteOnce(row);
             if (m_table.logInsert && m_context.log)
@@ -127,6 +139,24 @@ DbPostRow DbPostRun::readRow() const
     if (m_table.special)
         m_table.special(row, m_context);
     return row;
+}
+
+QString DbPostRun::refusalOf(const DbPostRow &row) const
+{
+    // A marked row may have been verified before its mapping changed, or marked again after
+    // verification refused it: the marker and an unresolved company are looked at once more here.
+    QStringList reasons;
+    for (const QString &name : m_names) {
+        const DbPostValue value = row.value(name);
+        if (value.kind == DbPostValue::Kind::Text && value.text == DbTargetRules::MustMapMarker)
+            reasons << name + QStringLiteral(" - ") + DbTargetRules::MustMapMarker;
+    }
+    if (m_table.refusal) {
+        const QString reason = m_table.refusal(m_context);
+        if (!reason.isEmpty())
+            reasons.prepend(reason);
+    }
+    return reasons.join(QStringLiteral(", "));
 }
 
 void DbPostRun::deleteOnce(const DbPostRow &row)

@@ -27,6 +27,9 @@ public:
 private:
     void walk();
     DbPostRow readRow() const;
+    // Why the row is not written: a value that is the must-map marker, or the table's own
+    // refusal; "" when it may be.
+    QString refusalOf(const DbPostRow &row) const;
     void deleteOnce(const DbPostRow &row);
     bool deleteAnswer();
     void execute(const DbPostStatement &statement, const DbPostRow &row);
@@ -38,6 +41,7 @@ private:
     DbPostStatement m_delete;
     QStringList m_names;
     QSet<QString> m_keysDeleted;     // a key coming back later in the run is not deleted again
-    int m_answer = 0;                // 0 not asked yet, 1 delete, 2 keep
+    int m_answer = 0;
+    int m_passedOver = 0;            // marked rows not written                // 0 not asked yet, 1 delete, 2 keep
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };

@@ -19,6 +19,18 @@ void sstValues(DbPostRow &row, const DbPostContext &context)
     row.insert(QStringLiteral("TAXAMT"), row.value(QStringLiteral("LOCALTAXAMT")));
 }
 
+// A bank account belongs to the supplier verification found, whether the row named it by its code,
+// a registration number or its tax number.
+void giroValues(DbPostRow &row, const DbPostContext &context)
+{
+    row.insert(QStringLiteral("CODE"), DbPostValue::textOf(context.rows->asString(QStringLiteral("ARAPCoCode")).trimmed()));
+}
+
+QString giroRefusal(const DbPostContext &context)
+{
+    return context.rows->asString(QStringLiteral("ARAPCoCode")).trimmed().isEmpty() ? QStringLiteral("InValid Supplier Code") : QString();
+}
+
 void priceValues(DbPostRow &row, const DbPostContext &context)
 {
     row.insert(QStringLiteral("TAGTYPE"), DbPostValue::textOf(context.tagType));
@@ -47,6 +59,8 @@ std::vector<DbPostTable> makeTables()
     giro.remove = QStringLiteral("DELETE FROM  AP_SUPPLIERBANKACC WHERE CODE={CODE}");
     giro.key = {QStringLiteral("CODE")};
     giro.endMessage = kPosted;
+    giro.special = giroValues;
+    giro.refusal = giroRefusal;
     tables.push_back(giro);
 
     DbPostTable sst;

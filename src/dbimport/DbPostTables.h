@@ -30,6 +30,9 @@ struct DbPostTable {
     QString endMessage;
     // Values whose rules differ from "the column of the same name".
     std::function<void(DbPostRow &row, const DbPostContext &context)> special;
+    // Why a marked row is not written ("" when it may be), beside a value that is the must-map
+    // marker, which no table takes.
+    std::function<QString(const DbPostContext &context)> refusal;
     // Statements run after the last row, before the run's end.
     std::function<QStringList(int buildNo)> followUp;
 

@@ -31,7 +31,9 @@ QString mustMapMissing(const QString &bizType, int buildNo, const MemTable &cdsT
 bool hasRoutine(const QString &bizType);
 // Runs the routine of `bizType` over the rows and returns its end message ("" when `bizType`
 // has no routine). A refused statement raises AppError with the database's message after the
-// whole run has been rolled back.
+// whole run has been rolled back. A marked row holding the must-map marker as a value (or, for
+// supplier bank accounts, without the supplier verification found) is not written: the log names
+// it and the end message counts it.
 QString post(const QString &bizType, DbPostContext &context);
 // The delete question of "Delete Existing Data..."; true when the user chose to delete.
 bool askDeleteExisting(QWidget *parent);

@@ -1,5 +1,7 @@
 #include "DbRowChecks.h"
 
+#include "DbTargetRules.h"
+
 #include "AppError.h"
 #include "OptionStore.h"
 #include "TextUtils.h"
@@ -240,6 +242,10 @@ DbRowChecks::Result DbRowChecks::check()
     } else if (table == QLatin1String("ST_ITEM_CATEGORY")) {
         fail(VerifyRecord(QStringLiteral("ST_ITEM"), code(value(QStringLiteral("Code")))), QStringLiteral("Invalid Item Code"));
         fail(VerifyRecord(QStringLiteral("ST_CATEGORY"), code(value(QStringLiteral("CATEGORY")))), QStringLiteral("Invalid Category Code"));
+    }
+    for (const QString &target : std::as_const(m_context.targets)) {
+        if (value(target) == DbTargetRules::MustMapMarker)
+            result.messages << target + QStringLiteral(" - ") + DbTargetRules::MustMapMarker;
     }
     return result;
 }

@@ -22,6 +22,7 @@ public:
         QString tagType;   // "C" customer price tags, else supplier ones
         int buildNo = 0;
         QString optionPath; // BankCode
+        QStringList targets; // the mapping list's target fields, in its order
         // The value of a target for the current row (GetFieldValues) and its mapped cell, untrimmed.
         std::function<QString(const QString &target)> fieldValue;
         std::function<QString(const QString &target)> mappedCell;
@@ -39,7 +40,8 @@ public:
     explicit DbRowChecks(Context context);
 
     // The checks of the context's table for the current row, in their order; every failing check
-    // adds its message.
+    // adds its message. Then every target whose value is the must-map marker adds
+    // "<target> - Mapping Field can't be empty".
     Result check();
 
     // One column compared with one value; a number column never equals a value that is no number.

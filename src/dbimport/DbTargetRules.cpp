@@ -6,8 +6,6 @@ namespace DbTargetRules {
 
 namespace {
 
-const QString kMarker = QStringLiteral("Mapping Field can't be empty");
-
 bool isTable(const QString &bizType, const char *table)
 {
     return bizType.compare(QLatin1String(table), Qt::CaseInsensitive) == 0;
@@ -50,7 +48,7 @@ QVariant defaultValue(const QString &bizType, const QString &column)
     if (name == QLatin1String("SEQ") && isTable(bizType, "ST_ITEM_PRICE"))
         return {};
     if (mustHave.contains(name))
-        return kMarker;
+        return MustMapMarker;
     if (name == QLatin1String("QTY"))
         return QStringLiteral("1");
     if (zero.contains(name))
@@ -60,9 +58,9 @@ QVariant defaultValue(const QString &bizType, const QString &column)
     if (name == QLatin1String("ISWASTAGE"))
         return QStringLiteral("F");
     if (name == QLatin1String("UOM") && (isTable(bizType, "ST_ITEM_BOM") || isTable(bizType, "ST_ITEM_ALT")))
-        return kMarker;
+        return MustMapMarker;
     if (name == QLatin1String("ACCOUNT") && isTable(bizType, "GL_BUDGET"))
-        return kMarker;
+        return MustMapMarker;
     if (name == QLatin1String("UOM"))
         return QStringLiteral("UNIT");
     if (name == QLatin1String("TAGTYPE"))

@@ -564,6 +564,8 @@ void TfmDB::verifyRow(RowCheck &check)
     context.tagType = ATagType;
     context.buildNo = m_buildNo;
     context.optionPath = host.sOptionPath();
+    for (const MappingRow &row : mappingRows())
+        context.targets << row.target;
     context.fieldValue = [this](const QString &target) { return GetFieldValues(cdsTarget, cdsData, target); };
     context.mappedCell = [this](const QString &target) { return MappedCell(cdsTarget, cdsData, target); };
     DbRowChecks checks(context);

@@ -266,8 +266,9 @@ void DetailTemplatePanel::bindWorking(TemplateSetList &list)
 
 void DetailTemplatePanel::hideWorkingSeq()
 {
-    if (m_workingList)
-        cxGridWorking->setColumnHidden(m_workingList->working().fieldIndex(kSeq), true);
+    const int seq = m_workingList ? m_workingList->working().fieldIndex(kSeq) : -1;
+    if (seq >= 0)
+        cxGridWorking->setColumnHidden(seq, true);
 }
 
 int DetailTemplatePanel::currentSeq(int tab) const

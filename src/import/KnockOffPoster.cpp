@@ -45,6 +45,6 @@ void KnockOffPoster::fillCreditNote(KxBizObject &bizObject, const DocumentPostRu
     }
     for (int row : document.rows) {
         if (KnockOffRows::locate(m_server, knockOffs, *m_lines, row))
-            KnockOffRows::set(knockOffs, KnockOffRows::amount(*m_lines, row));
+            KnockOffRows::set(knockOffs, KnockOffRows::amount(*m_lines, row), KnockOffRows::Mark::Always);
     }
 }

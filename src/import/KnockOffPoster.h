@@ -9,7 +9,8 @@
 // Nothing is created or deleted: each ticked document of the document list opens the credit note
 // of its DocKey (through the business object without "_KO"), may set its UNAPPLIEDAMT, and each of
 // its loaded rows sets the amount against the open document it names (DocType, DocNo, KOAmt as
-// for payments by rows; an amount of 0 knocks off nothing). A document whose credit note is not in
+// for payments by rows, except that every row it sets is marked KnockOff "T", an amount of 0
+// included; Kestrix sets nothing against a document for 0). A document whose credit note is not in
 // Kestrix fails without anything being opened; one Kestrix refuses (more knocked off than the
 // credit note's amount or a document's outstanding amount) fails whole, its rows' Status saying
 // why, and the next one follows.

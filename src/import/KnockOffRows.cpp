@@ -45,11 +45,12 @@ double amount(const PostMapping &lines, int physicalRow)
     return value;
 }
 
-void set(KxDataSet &knockOffs, double amount)
+void set(KxDataSet &knockOffs, double amount, Mark mark)
 {
+    const bool marked = mark == Mark::Always || amount > 0;
     knockOffs.Edit();
     knockOffs.FindField(QStringLiteral("KOAmt")).SetValue(amount);
-    knockOffs.FindField(QStringLiteral("KnockOff")).SetAsString(amount > 0 ? QStringLiteral("T") : QStringLiteral("F"));
+    knockOffs.FindField(QStringLiteral("KnockOff")).SetAsString(marked ? QStringLiteral("T") : QStringLiteral("F"));
     knockOffs.Post();
 }
 

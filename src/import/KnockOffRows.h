@@ -15,9 +15,12 @@ bool locate(KxServer &server, KxDataSet &knockOffs, const PostMapping &lines, in
 // Raises AppError for a value that is no amount (the must-map marker included).
 double amount(const PostMapping &lines, int physicalRow);
 
-// Writes the amount on the current knock-off row and posts it; KnockOff "T" only for an amount
-// above 0, so that 0 knocks nothing off.
-void set(KxDataSet &knockOffs, double amount);
+// Which knock-off rows are marked KnockOff "T": a payment marks only those with an amount above 0;
+// a credit note marks every row it sets, whatever the amount.
+enum class Mark { AboveZero, Always };
+
+// Writes the amount on the current knock-off row, marks it as asked ("F" otherwise) and posts it.
+void set(KxDataSet &knockOffs, double amount, Mark mark = Mark::AboveZero);
 
 // Reads a currency amount as the user's locale writes it, or with a plain decimal point.
 bool parseAmount(const QString &text, double *value);

@@ -37,18 +37,20 @@ DocumentPostOutcome PaymentPoster::PostToAccPM()
 void PaymentPoster::fillPayment(KxBizObject &bizObject, const DocumentPostRun::Document &document)
 {
     const bool replace = document.action == QLatin1String("RR");
-    // Without its key the payment to replace cannot be found, and nothing is deleted.
+    // Without its key the payment to replace cannot be found, and nothing is touched.
     if (replace && document.docKey.isEmpty())
         throw AppError(QStringLiteral("The payment to replace is not in Kestrix"));
     KxDataSet &main = bizObject.DataSets().Find(QStringLiteral("MainDataSet"));
     KxDataSet &knockOffs = bizObject.DataSets().Find(QStringLiteral("cdsKnockOff"));
     if (replace) {
-        // A payment's knock-offs are rebuilt from scratch: the old one goes, a new one takes its place.
+        // The old payment is rewritten and saved in one go: a replacement Kestrix refuses leaves
+        // it, its cash-book row and its knock-offs as they were.
         bizObject.Params().Find(QStringLiteral("Dockey")).SetAsString(document.docKey);
         bizObject.Open();
-        bizObject.Delete();
+        bizObject.Edit();
+    } else {
+        bizObject.New();
     }
-    bizObject.New();
 
     const int first = document.rows.first();
     main.FindField(QStringLiteral("Code")).SetAsString(document.code);
@@ -59,10 +61,22 @@ void PaymentPoster::fillPayment(KxBizObject &bizObject, const DocumentPostRun::D
         PostFieldRule::write(m_services, main, *m_header, row, first, PostFieldRule::Form::Header);
     }
 
+    if (replace)
+        clearKnockOffs(knockOffs);
     if (m_switches.autoKnockOff)
         knockOffByAmount(knockOffs, document);
     else
         knockOffByRows(knockOffs, document);
+}
+
+void PaymentPoster::clearKnockOffs(KxDataSet &knockOffs)
+{
+    // The file's knock-offs take the place of the old ones, as if the payment were new.
+    for (knockOffs.First(); !knockOffs.Eof(); knockOffs.Next()) {
+        if (knockOffs.FindField(QStringLiteral("KOAmt")).AsFloat() != 0
+            || knockOffs.FindField(QStringLiteral("KnockOff")).AsString() == QLatin1String("T"))
+            KnockOffRows::set(knockOffs, 0);
+    }
 }
 
 void PaymentPoster::knockOffByAmount(KxDataSet &knockOffs, const DocumentPostRun::Document &document)

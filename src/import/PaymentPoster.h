@@ -7,7 +7,8 @@
 // "&4. Post To A/c" of the document window for payments and refunds ("AR_PM", "AR_CF", "AP_SP",
 // "AP_SF"). Each ticked document of the document list becomes one Kestrix payment: its header
 // from the header mapping list and the document's first row, its company and payment method as
-// verification resolved them. A payment marked "RR" is deleted and built anew. Instead of lines,
+// verification resolved them. A payment marked "RR" is opened, rewritten and saved in one go, so that
+// one Kestrix refuses stays as it was; its old knock-offs give way to the file's. Instead of lines,
 // it knocks off the open documents Kestrix lists for it:
 // - with "Auto &KnockOff..." ticked, the mapped DocAmt is spread over them in Kestrix's order, each
 //   taking at most what it has outstanding; a DocAmt cell that holds no number knocks off nothing;
@@ -29,6 +30,7 @@ public:
 
 private:
     void fillPayment(KxBizObject &bizObject, const DocumentPostRun::Document &document);
+    void clearKnockOffs(KxDataSet &knockOffs);
     void knockOffByAmount(KxDataSet &knockOffs, const DocumentPostRun::Document &document);
     void knockOffByRows(KxDataSet &knockOffs, const DocumentPostRun::Document &document);
 

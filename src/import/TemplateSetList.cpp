@@ -18,21 +18,24 @@ const QString kMappedField = QStringLiteral("MappedField");
 const QString kDefaultValue = QStringLiteral("DefaultValue");
 const QString kSavedOnly = QStringLiteral("Seq <> 0");
 
-void defineMappingList(MemTable &list)
+// A mapping list with Seq keeps its rows in Seq order; one without it in the order they came.
+void defineMappingList(MemTable &list, bool withSeq)
 {
     list.clear();
-    list.addField(kSeq, FieldType::AutoInc);
+    if (withSeq)
+        list.addField(kSeq, FieldType::AutoInc);
     list.addField(kTargetField, FieldType::String, 100);
     list.addField(kMappedField, FieldType::String, 100);
     list.addField(kDefaultValue, FieldType::String, 100);
     list.createDataSet();
-    list.setIndexFieldNames(kSeq);
+    if (withSeq)
+        list.setIndexFieldNames(kSeq);
 }
 
-QString packetOf(const QList<TemplateRow> &rows)
+QString packetOf(const QList<TemplateRow> &rows, bool withSeq)
 {
     MemTable list;
-    defineMappingList(list);
+    defineMappingList(list, withSeq);
     for (const TemplateRow &row : rows) {
         list.append();
         list.setAsString(kTargetField, row.target);
@@ -48,9 +51,10 @@ QString packetOf(const QList<TemplateRow> &rows)
 void readMappingList(MemTable &list, const QString &packet)
 {
     DataPacket::read(list, packet.toUtf8());
-    for (const QString &field : {kSeq, kTargetField, kMappedField, kDefaultValue})
+    for (const QString &field : {kTargetField, kMappedField, kDefaultValue})
         list.fieldByName(field);
-    list.setIndexFieldNames(kSeq);
+    if (list.fieldIndex(kSeq) >= 0)
+        list.setIndexFieldNames(kSeq);
 }
 
 QList<TemplateRow> rowsOf(MemTable &list)
@@ -103,15 +107,21 @@ TemplateSetList::TemplateSetList(QString name, QObject *parent)
 
 TemplateSetList::~TemplateSetList() = default;
 
+void TemplateSetList::setMappingForm(MappingForm form)
+{
+    m_withSeq = form == MappingForm::WithSeq;
+    defineWorking();
+}
+
 void TemplateSetList::defineWorking()
 {
-    defineMappingList(m_working);
+    defineMappingList(m_working, m_withSeq);
 }
 
 void TemplateSetList::resetBlank(const QList<TemplateRow> &blank)
 {
     endEdit();
-    const QString packet = packetOf(blank);
+    const QString packet = packetOf(blank, m_withSeq);
     m_table.emptyDataSet();
     m_table.append();
     m_table.setValue(kSeq, 0);
@@ -235,7 +245,8 @@ void TemplateSetList::loadWorking(int seq)
     MemTable list;
     readMappingList(list, m_table.physicalText(row, m_table.fieldIndex(kTemplateFields)));
     m_working.swapContents(list);
-    m_working.setIndexFieldNames(kSeq);
+    if (m_working.fieldIndex(kSeq) >= 0)
+        m_working.setIndexFieldNames(kSeq);
     m_working.first();
     m_shownSeq = seq;
 }
@@ -281,7 +292,8 @@ void TemplateSetList::save()
         return;
     if (m_working.state() != MemTable::State::Browse && m_working.state() != MemTable::State::Inactive)
         m_working.post();
-    const QString packet = QString::fromUtf8(DataPacket::write(m_working));
+    // Written in the list's own form, whichever form the template was read in.
+    const QString packet = packetOf(rowsOf(m_working), m_withSeq);
     const int seq = m_editingSeq;
     const bool wasFiltered = templateFilter();
     setTemplateFilter(false); // the blank template is edited like any other

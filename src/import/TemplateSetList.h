@@ -24,7 +24,7 @@ struct TemplateRow
 // deleted, every new template starts from it and it is never posted. Saved templates are Seq 1..,
 // numbered with the smallest free number, so a deleted number is used again.
 //
-// Editing goes through a working list (a mapping list: Seq, TargetField, MappedField,
+// Editing goes through a working list (a mapping list: [Seq,] TargetField, MappedField,
 // DefaultValue): beginNew or beginEdit fill it, the user maps it, save() writes it back into the
 // template row and cancel() drops it.
 class TemplateSetList : public QObject
@@ -33,6 +33,12 @@ class TemplateSetList : public QObject
 public:
     explicit TemplateSetList(QString name, QObject *parent = nullptr);
     ~TemplateSetList() override;
+
+    // The form of the mapping lists the list writes: with the field Seq (the stock item's sets, the
+    // default) or without it (branch templates). Both forms are read; one without Seq keeps its
+    // rows in the order they stand.
+    enum class MappingForm { WithSeq, WithoutSeq };
+    void setMappingForm(MappingForm form);
 
     const QString &name() const { return m_name; }
     MemTable &table() { return m_table; } // Seq, TemplateFields: what the tab's grid shows
@@ -101,10 +107,11 @@ private:
     int m_editingSeq = -1;
     bool m_editingNew = false;
     int m_shownSeq = -1;
+    bool m_withSeq = true;
 };
 
-// The rows of a template's packet (a TemplateFields cell) in their Seq order; AppError when the
-// text is no mapping list.
+// The rows of a template's packet (a TemplateFields cell) in their Seq order, or as they stand
+// when it has no Seq; AppError when the text is no mapping list.
 QList<TemplateRow> TemplateRowsOf(const QString &packet);
 
 // The key-field test of a detail row: true when the template does not map `field` (or does not

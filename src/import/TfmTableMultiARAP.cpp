@@ -39,6 +39,7 @@ TfmTableMultiARAP::TfmTableMultiARAP(ImportHost &host, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfmTableMultiARAP"));
     m_branches = new TemplateSetList(kBranchSet, this);
+    m_branches->setMappingForm(TemplateSetList::MappingForm::WithoutSeq);
     FormCreate();
 }
 

@@ -31,6 +31,31 @@ QString depositAmountColumn(const StandInBizObject &object)
                                                                                                 : QStringLiteral("AMOUNT");
 }
 
+// What a document has outstanding follows the figure its knock-offs change: what was paid on an
+// invoice or debit note, what is left unapplied of a credit note.
+void settleOutstanding(StandInBizObject &object, const QString &table, const QVariant &key)
+{
+    const TableDef *def = object.catalog().table(table);
+    if (!hasColumn(def, "OUTSTANDING"))
+        return;
+    if (hasColumn(def, "PAYMENTAMT"))
+        object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(table), {key});
+    else if (hasColumn(def, "UNAPPLIEDAMT"))
+        object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(UNAPPLIEDAMT, 0) WHERE DOCKEY = ?").arg(table), {key});
+}
+
+// What is left unapplied of a credit note or payment: its amount less what it knocked off and what
+// refunds drew on it.
+void settleUnapplied(StandInBizObject &object, const QString &table, const QString &ledger, const QString &docType, const QVariant &key)
+{
+    object.db().run(QStringLiteral("UPDATE %1 d SET UNAPPLIEDAMT = COALESCE(d.DOCAMT, 0) "
+                                   "- (SELECT COALESCE(SUM(k.KOAMT), 0) FROM %2_KNOCKOFF k WHERE k.FROMDOCKEY = d.DOCKEY AND k.FROMDOCTYPE = ?) "
+                                   "- (SELECT COALESCE(SUM(r.KOAMT), 0) FROM %2_KNOCKOFF r WHERE r.KNOCKOFFDOCKEY = d.DOCKEY AND r.DOCTYPE = ?) "
+                                   "WHERE d.DOCKEY = ?")
+                        .arg(table, ledger),
+                    {docType, docType, key});
+}
+
 void writeMirror(StandInBizObject &object, const QVariant &key)
 {
     const TableDef *mirror = object.catalog().table(object.def().mirror);
@@ -86,6 +111,11 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     object.db().run(it.value(), values);
     if (!fresh && owes)
         object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(mirror->name), {key});
+    // A replaced credit note keeps its knock-offs and refunds: what is left of it follows its new amount.
+    if (!fresh && !owes && hasColumn(mirror, "UNAPPLIEDAMT")) {
+        settleUnapplied(object, mirror->name, mirror->name.left(2).toUpper(), object.docType(), key);
+        settleOutstanding(object, mirror->name, key);
+    }
 }
 
 void applyKnockOffs(StandInBizObject &object, const QVariant &key)
@@ -96,7 +126,6 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
     const QString ledger = KnockOffList::ledger(object);
     const bool refund = KnockOffList::isRefund(object);
     MemTable &rows = knockOff->table();
-    double total = 0;
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
         const double amount = rows.value(QStringLiteral("KOAMT")).toDouble();
@@ -115,17 +144,18 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         if (left < -0.005)
             throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
                                .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
+        settleOutstanding(object, target, targetKey);
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
                          rows.value(QStringLiteral("DOCNO")), amount, amount, amount, rows.value(QStringLiteral("KOTAXDATE")),
                          rows.value(QStringLiteral("GAINLOSS")), rows.value(QStringLiteral("GAINLOSSPOSTDATE"))});
-        total += amount;
     }
     const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)
                             || object.def().mainTable.endsWith(QLatin1String("_SC"), Qt::CaseInsensitive);
     if (object.mainTable().column(QStringLiteral("UNAPPLIEDAMT")) && !(creditNote && object.wasWritten(QStringLiteral("UNAPPLIEDAMT"))))
-        object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(DOCAMT, 0) - ? WHERE DOCKEY = ?").arg(object.def().mainTable), {total, key});
+        settleUnapplied(object, object.def().mainTable, ledger, object.docType(), key);
+    settleOutstanding(object, object.def().mainTable, key);
 }
 
 void undoKnockOffs(StandInBizObject &object, const QVariant &key)
@@ -152,6 +182,7 @@ void undoKnockOffs(StandInBizObject &object, const QVariant &key)
             object.db().run(QStringLiteral("UPDATE %1 SET UNAPPLIEDAMT = COALESCE(UNAPPLIEDAMT, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.target});
         else
             object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(PAYMENTAMT, 0) - ?, OUTSTANDING = COALESCE(OUTSTANDING, 0) + ? WHERE DOCKEY = ?").arg(target), {d.amount, d.amount, d.target});
+        settleOutstanding(object, target, d.target);
     }
     object.db().run(QStringLiteral("DELETE FROM %1_KNOCKOFF WHERE FROMDOCKEY = ? AND FROMDOCTYPE = ?").arg(ledger), {key, object.docType()});
 }

@@ -312,6 +312,18 @@ void StandInBizObject::onAppend(StandInDataSet &dataSet)
         m_autoLines = false;
 }
 
+// OISACTIVE is the object's tick box over the stored ISACTIVE: a true value ("1", "T", "True",
+// "Y") makes the record active, any other value inactive.
+void StandInBizObject::carryActive(StandInDataSet &dataSet)
+{
+    static const QStringList yes = {QStringLiteral("1"), QStringLiteral("T"), QStringLiteral("TRUE"), QStringLiteral("Y"), QStringLiteral("YES")};
+    const QString text = dataSet.table().value(QStringLiteral("OISACTIVE")).toString().trimmed().toUpper();
+    if (text.isEmpty())
+        return;
+    dataSet.table().setValue(QStringLiteral("ISACTIVE"), yes.contains(text) ? QStringLiteral("T") : QStringLiteral("F"));
+    m_written.insert(QStringLiteral("ISACTIVE"));
+}
+
 void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &column)
 {
     if (m_loading)
@@ -320,6 +332,8 @@ void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &co
     // costs a commit.
     if (dataSet.def().isMaster()) {
         m_written.insert(column.toUpper());
+        if (column.compare(QLatin1String("OISACTIVE"), Qt::CaseInsensitive) == 0 && m_mainTable->column(QStringLiteral("ISACTIVE")))
+            carryActive(dataSet);
         if (m_state == Browse)
             m_state = EditState;
         if (column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 && m_isNew && dataSet.def().isMaster()

@@ -55,6 +55,7 @@ private:
     void buildDataSets();
     void resetDataSets();
     void loadRecord(const QString &column, const QVariant &value);
+    void carryActive(StandInDataSet &dataSet);
     void onFieldChanged(StandInDataSet &dataSet, const QString &column);
     void onAppend(StandInDataSet &dataSet);
     void requireOpen(const char *operation) const;

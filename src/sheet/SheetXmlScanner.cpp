@@ -459,7 +459,7 @@ void SheetXmlScanner::appendText(QString &out) const
     out += QString::fromUtf8(resolveEntities(m_textView));
 }
 
-void SheetXmlScanner::appendUtf8(std::string &out) const
+bool SheetXmlScanner::appendUtf8(std::string &out) const
 {
     // Plain ASCII, the common case, goes as it is; entities and other bytes need a look.
     bool special = false;
@@ -471,14 +471,16 @@ void SheetXmlScanner::appendUtf8(std::string &out) const
     }
     if (!special) {
         out.append(m_textView.data(), size_t(m_textView.size()));
-        return;
+        return true;
     }
     const QByteArray resolved = m_cdata ? m_textView.toByteArray() : resolveEntities(m_textView);
-    const QByteArray valid = QString::fromUtf8(resolved).toUtf8();
-    out.append(valid.constData(), size_t(valid.size()));
+    if (!QByteArrayView(resolved).isValidUtf8())
+        return false;
+    out.append(resolved.constData(), size_t(resolved.size()));
+    return true;
 }
 
-void SheetXmlScanner::appendXmlText(std::string &out) const
+bool SheetXmlScanner::appendXmlText(std::string &out) const
 {
     // A plain text may still hold a CR: only entities and bytes beyond ASCII make a text special.
     const bool lineEnd = m_textView.contains('\r');
@@ -491,7 +493,7 @@ void SheetXmlScanner::appendXmlText(std::string &out) const
     }
     if (!special && !lineEnd) {
         out.append(m_textView.data(), size_t(m_textView.size()));
-        return;
+        return true;
     }
     // Line ends are normalised before entities are resolved: a &#13; stays a CR.
     QByteArray text = m_textView.toByteArray();
@@ -500,8 +502,9 @@ void SheetXmlScanner::appendXmlText(std::string &out) const
     if (!m_cdata && text.contains('&'))
         text = resolveEntities(text);
     if (!QByteArrayView(text).isValidUtf8())
-        fail(QStringLiteral("it has text that is not UTF-8"));
+        return false;
     out.append(text.constData(), size_t(text.size()));
+    return true;
 }
 
 QByteArray SheetXmlScanner::resolveEntities(QByteArrayView text) const

@@ -63,11 +63,12 @@ public:
     }
     // Appends the current Text token, entities resolved, to out.
     void appendText(QString &out) const;
-    // The same as UTF-8: byte sequences that are not UTF-8 become U+FFFD, as appendText() reads them.
-    void appendUtf8(std::string &out) const;
+    // The same as UTF-8. A text that is not UTF-8 is damage the caller names (the sheet and the
+    // cell): false, and nothing is appended.
+    [[nodiscard]] bool appendUtf8(std::string &out) const;
     // The text as a general XML reader gives it, for parts that one read before: line ends
-    // (CR LF, a lone CR) become LF, and bytes that are not UTF-8 fail the part.
-    void appendXmlText(std::string &out) const;
+    // (CR LF, a lone CR) become LF. False, and nothing appended, for a text that is not UTF-8.
+    [[nodiscard]] bool appendXmlText(std::string &out) const;
     // Skips to the end of the current Start element.
     void skipElement();
     [[noreturn]] void fail(const QString &why) const;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -58,6 +59,15 @@ int columnOf(QByteArrayView ref)
             return kMaxColumns;
     }
     return letters == 0 ? -1 : column - 1;
+}
+
+// The reference of a cell, rows and columns from 0 ("B3").
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row + 1);
 }
 
 // A stored number (QString::toDouble goes through the locale machinery, many times slower).
@@ -263,8 +273,7 @@ void XlsxSource::readSharedStrings(const QString &path)
     while (true) {
         if (inTable && xml.nextStringItem()) {
             const size_t start = m_sharedText.size();
-            xml.appendXmlText(m_sharedText);
-            endSharedString(start);
+            endSharedString(start, xml.appendXmlText(m_sharedText));
             continue;
         }
         Token token = xml.next();
@@ -284,6 +293,7 @@ void XlsxSource::readSharedStrings(const QString &path)
         if (!xml.is("si"))
             continue;
         const size_t start = m_sharedText.size();
+        bool utf8 = true;
         int depth = 1;
         int textDepth = 0; // above 0 within a <t>, whose children's texts count too
         while (depth > 0) {
@@ -301,16 +311,21 @@ void XlsxSource::readSharedStrings(const QString &path)
                 if (textDepth > 0)
                     --textDepth;
             } else if (token == Token::Text && textDepth > 0) {
-                xml.appendXmlText(m_sharedText);
+                utf8 = xml.appendXmlText(m_sharedText) && utf8;
             }
         }
-        endSharedString(start);
+        endSharedString(start, utf8);
     }
 }
 
 // The text of the item that starts at start in m_sharedText is complete: its escapes are resolved.
-void XlsxSource::endSharedString(size_t start)
+// An item that is not UTF-8 keeps no text; the cell that uses it refuses the sheet.
+void XlsxSource::endSharedString(size_t start, bool utf8)
 {
+    if (!utf8) {
+        m_sharedText.resize(start);
+        m_notUtf8.push_back(m_sharedEnds.size());
+    }
     if (m_sharedText.find("_x", start) != std::string::npos) {
         const QByteArray unescaped =
             unescape(QString::fromUtf8(m_sharedText.data() + start, qsizetype(m_sharedText.size() - start))).toUtf8();
@@ -320,9 +335,10 @@ void XlsxSource::endSharedString(size_t start)
     m_sharedEnds.push_back(m_sharedText.size());
 }
 
-QByteArrayView XlsxSource::sharedCell(const std::string &bytes, size_t start) const
+QByteArrayView XlsxSource::sharedCell(const std::string &bytes, size_t start, bool *utf8) const
 {
     const int index = toInt(QByteArrayView(bytes.data() + start, qsizetype(bytes.size() - start)));
+    *utf8 = m_notUtf8.empty() || !std::binary_search(m_notUtf8.begin(), m_notUtf8.end(), size_t(index));
     return index >= 0 && size_t(index) < m_sharedEnds.size() ? sharedString(size_t(index)) : QByteArrayView();
 }
 
@@ -486,9 +502,21 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
                                     : '?';
         style = styleText.isEmpty() ? -1 : toInt(styleText);
     };
+    // A text that is not UTF-8 is damage: nothing of the sheet is read rather than a text changed.
+    const auto notUtf8 = [&] {
+        throw AppError(QStringLiteral("The sheet \"%1\" is damaged: cell %2 holds text that is not UTF-8.")
+                           .arg(m_names.value(sheet), cellName(row, column)));
+    };
+    const auto appendText = [&] {
+        if (!xml.appendUtf8(bytes))
+            notUtf8();
+    };
     const auto endCell = [&](bool inlineText, size_t start) {
         Span span{nullptr, start, 0};
-        const QByteArrayView shared = inlineText || type != 's' ? QByteArrayView() : sharedCell(bytes, start);
+        bool utf8 = true;
+        const QByteArrayView shared = inlineText || type != 's' ? QByteArrayView() : sharedCell(bytes, start, &utf8);
+        if (!utf8)
+            notUtf8();
         if (shared.data()) {
             // Not copied: the shared strings stay put, and the row cache keeps a reference.
             bytes.resize(start);
@@ -510,7 +538,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
         if (inRow && xml.nextCell(cell)) {
             startCell(cell.ref, cell.type, cell.style);
             const size_t start = bytes.size();
-            xml.appendUtf8(bytes);
+            appendText();
             endCell(cell.inlineText, start);
             continue;
         }
@@ -568,7 +596,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             if (xml.is("v")) {
                 while ((token = xml.next()) != Token::End) {
                     if (token == Token::Text)
-                        xml.appendUtf8(bytes);
+                        appendText();
                     else if (token == Token::Start)
                         xml.skipElement();
                 }
@@ -589,7 +617,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
                         --depth;
                         inText = false;
                     } else if (token == Token::Text && inText) {
-                        xml.appendUtf8(bytes);
+                        appendText();
                     }
                 }
             } else {

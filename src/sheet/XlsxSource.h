@@ -34,11 +34,11 @@ private:
     QHash<QString, QString> readRelations(const QString &partPath) const;
     void readStyles(const QString &path);
     void readSharedStrings(const QString &path);
-    void endSharedString(size_t start);
+    void endSharedString(size_t start, bool utf8);
     QByteArrayView sharedString(size_t index) const;
     // The shared string a cell's raw value (bytes from start) refers to; a null view when the
-    // value is no index of one.
-    QByteArrayView sharedCell(const std::string &bytes, size_t start) const;
+    // value is no index of one. utf8 is false when the string's text is not UTF-8.
+    QByteArrayView sharedCell(const std::string &bytes, size_t start, bool *utf8) const;
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;
@@ -56,6 +56,7 @@ private:
     QStringList m_sheetParts;
     std::string m_sharedText;         // the shared strings as UTF-8, one after another
     std::vector<size_t> m_sharedEnds; // where each ends in m_sharedText
+    std::vector<size_t> m_notUtf8;    // the shared strings whose text is not UTF-8, ascending
     std::vector<CellText::NumberKind> m_styleKinds;
     bool m_date1904 = false;
     int m_activeSheet = 0;

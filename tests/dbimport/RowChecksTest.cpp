@@ -32,9 +32,10 @@ protected:
     // The checks of bizType over one row given as target -> value (what GetFieldValues gives;
     // the mapped cells are the same texts).
     DbRowChecks::Result check(const QString &bizType, const QHash<QString, QString> &row, int buildNo = 823,
-                              const QString &tagType = QString())
+                              const QString &tagType = QString(), const QStringList &targets = {})
     {
         DbRowChecks::Context context;
+        context.targets = targets;
         context.db = connection().db();
         context.bizType = bizType;
         context.tagType = tagType;
@@ -143,6 +144,34 @@ TEST_F(RowChecks, SupplierFoundByItsNumbersAsTheBuildHasThem)
         const DbRowChecks::Result result = check(QStringLiteral("AP_SUPPLIERBANKACC"), {{"Code", c.value}, {"Bank", "MBB"}, {"AccNo", "444"}}, c.buildNo);
         EXPECT_TRUE(result.hasSupplierCode);
         EXPECT_EQ(result.supplierCode, c.code) << c.value.toStdString() << " build " << c.buildNo;
+    }
+}
+
+// Whatever the table, a target whose value is the must-map marker fails its row with a message
+// naming it, after the table's own checks.
+TEST_F(RowChecks, AValueThatIsTheMustMapMarkerFailsItsRow)
+{
+    const struct
+    {
+        const char *table;
+        QStringList targets;
+        Row row;
+        QStringList marked;
+    } cases[] = {
+        {"AR_CUSTOMERBRANCH", {"CODE", "BRANCHTYPE", "BRANCHNAME", "ADDRESS1"}, {{"CODE", "C1"}, {"BRANCHTYPE", "B"}, {"BRANCHNAME", kMarker}}, {"BRANCHNAME"}},
+        {"AP_SUPPLIERBANKACC", {"CODE", "BANK", "ACCNO", "ACCNAME", "IDTYPE", "ID"},
+         {{"CODE", "S1"}, {"BANK", "MBB"}, {"ACCNO", "777"}, {"ACCNAME", kMarker}, {"IDTYPE", kMarker}, {"ID", kMarker}}, {"ACCNAME", "IDTYPE", "ID"}},
+        {"ST_ITEM_ALT", {"CODE", "ALTCODE", "UOM"}, {{"CODE", "I1"}, {"ALTCODE", kMarker}, {"UOM", "UNIT"}}, {"ALTCODE"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QStringList messages = check(QLatin1String(c.table), c.row, 823, QString(), c.targets).messages;
+        QStringList expected;
+        for (const QString &target : c.marked)
+            expected << target + QStringLiteral(" - ") + kMarker;
+        EXPECT_EQ(messages.filter(kMarker), expected);
+        // Without the list of targets nothing is asked of the marker.
+        EXPECT_TRUE(check(QLatin1String(c.table), c.row).messages.filter(kMarker).isEmpty());
     }
 }
 

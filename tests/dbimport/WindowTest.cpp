@@ -268,8 +268,20 @@ TEST_F(DbWindow, VerificationFillsSupplierCodeAndDocumentKey)
     giro->cxBtnVerifyClick();
     EXPECT_EQ(cell(*giro, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
     EXPECT_EQ(cell(*giro, QStringLiteral("ARAPCoCode"), 0), QStringLiteral("S1"));
-    EXPECT_EQ(cell(*giro, QStringLiteral("Status"), 1), QStringLiteral("InValid Supplier Code\nInvalid Bank Code"));
+    EXPECT_EQ(cell(*giro, QStringLiteral("Status"), 1),
+              QStringLiteral("InValid Supplier Code\nInvalid Bank Code\nBANK - Mapping Field can't be empty"));
     EXPECT_EQ(cell(*giro, QStringLiteral("ARAPCoCode"), 1), QString());
+    // The account given by the supplier's registration number belongs to that supplier; the row
+    // marked again after verification refused it is not written.
+    giro->cdsData.setCell(1, giro->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("T"));
+    boxes.clear();
+    giro->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database\n1 marked row(s) not posted: see the log.")});
+    {
+        DbConnection reading;
+        reading.open(QString(), company().location().path, QString());
+        EXPECT_EQ(DbTest::column(reading, QStringLiteral("SELECT CODE FROM AP_SUPPLIERBANKACC WHERE ACCNO IN ('555', '556')")), QStringList {QStringLiteral("S1")});
+    }
 
     auto sst = connected(QStringLiteral("SST_TR"), QStringLiteral("Maintain Opening SST Service Tax..."));
     load(*sst, QStringLiteral("sst.csv"), {QStringLiteral("DocNo"), QStringLiteral("Seq"), QStringLiteral("FromDocType")},
@@ -332,6 +344,32 @@ TEST_F(DbWindow, DeleteExistingDataAsksOnceAndGoesByTheAnswer)
         reading.open(QString(), company().location().path, QString());
         EXPECT_EQ(DbTest::column(reading, QStringLiteral("SELECT BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = ? ORDER BY BRANCHNAME"), {code}), c.branches);
     }
+}
+
+// A blank cell of a must-have text column takes the must-map marker: verification fails the row
+// naming the column, and posting writes the other rows only.
+TEST_F(DbWindow, TheMustMapMarkerFailsVerificationAndIsNotPosted)
+{
+    {
+        DbConnection seeding;
+        seeding.open(QString(), company().location().path, QString());
+        DbTest::exec(seeding, QStringLiteral("INSERT INTO AR_CUSTOMER (CODE) VALUES ('MM1')"));
+    }
+    auto w = connected(QStringLiteral("AR_CUSTOMERBRANCH"), QStringLiteral("Maintain Customer - Branch..."));
+    load(*w, QStringLiteral("marker.csv"), {QStringLiteral("Code"), QStringLiteral("BranchType"), QStringLiteral("BranchName")},
+         {{QStringLiteral("MM1"), QStringLiteral("B"), QString()}, {QStringLiteral("MM1"), QString(), QStringLiteral("Type blank")},
+          {QStringLiteral("MM1"), QStringLiteral("B"), QStringLiteral("Good")}});
+    w->cxBtnVerifyClick();
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QStringLiteral("BRANCHNAME - Mapping Field can't be empty"));
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 1), QStringLiteral("BRANCHTYPE - Mapping Field can't be empty"));
+    EXPECT_EQ(cell(*w, QStringLiteral("Status"), 2), QStringLiteral("Ok"));
+    EXPECT_EQ(cell(*w, QStringLiteral("Checked"), 0), QStringLiteral("F"));
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    DbConnection reading;
+    reading.open(QString(), company().location().path, QString());
+    EXPECT_EQ(DbTest::column(reading, QStringLiteral("SELECT BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE = 'MM1'")), QStringList {QStringLiteral("Good")});
 }
 
 TEST_F(DbWindow, TemplateSavedByVerificationLoadsAfterGetData)

@@ -507,6 +507,52 @@ TEST_P(DbPostingTest, LogShowsStatementsAsTheyRead)
     QLocale::setDefault(before);
 }
 
+// A marked row holding the must-map marker as a value is not written, whichever column holds it
+// (one too short for it would refuse the whole run); the others are. The log names the row, and
+// the end message says that not every marked row was posted.
+TEST_P(DbPostingTest, TheMustMapMarkerIsNeverWritten)
+{
+    const QString marker = QStringLiteral("Mapping Field can't be empty");
+    const QString code = TestCompany::uniqueCode(QStringLiteral("P"));
+    LoadedRows loaded({QStringLiteral("CODE"), QStringLiteral("BRANCHTYPE"), QStringLiteral("BRANCHNAME")},
+                      {{code, QStringLiteral("B"), marker}, {code, marker, QStringLiteral("Type")}, {code, QStringLiteral("B"), QStringLiteral("Main")}});
+    DbPostContext context = loaded.context(db);
+    EXPECT_EQ(DbPosting::post(QStringLiteral("AR_CUSTOMERBRANCH"), context), kPosted + QStringLiteral("\n2 marked row(s) not posted: see the log."));
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE='%1'").arg(code)), QStringLiteral("Main"));
+    EXPECT_EQ(loaded.logLines.filter(QStringLiteral("Not posted")),
+              QStringList({QStringLiteral("Not posted : row 1 - BRANCHNAME - ") + marker, QStringLiteral("Not posted : row 2 - BRANCHTYPE - ") + marker}));
+
+    const QString item = TestCompany::uniqueCode(QStringLiteral("P"));
+    LoadedRows alternatives({QStringLiteral("CODE"), QStringLiteral("ALTCODE"), QStringLiteral("UOM")}, {{item, marker, QStringLiteral("UNIT")}});
+    DbPostContext altContext = alternatives.context(db);
+    DbPosting::post(QStringLiteral("ST_ITEM_ALT"), altContext);
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_ALT WHERE CODE='%1'").arg(item)), QStringLiteral("0"));
+}
+
+// A bank account belongs to the supplier verification found, also when the row named it by its
+// registration number: it is inserted, and its old accounts deleted, under the supplier's code.
+// A row whose supplier was not found is not written.
+TEST_P(DbPostingTest, ABankAccountIsStoredUnderTheSupplierVerificationFound)
+{
+    const QString supplier = TestCompany::uniqueCode(QStringLiteral("S"));
+    const QString brn = TestCompany::uniqueCode(QStringLiteral("BRN"));
+    exec(db, QStringLiteral("INSERT INTO AP_SUPPLIERBANKACC (AUTOKEY, CODE, BANK, ACCNO, ACCNAME, IDTYPE, ID, ISACTIVE) "
+                            "VALUES (GEN_ID(AP_SUPPLIERBANKACC, 1), '%1', 'MBB', '%1-0', 'Old', 'BRN', '1', 'T')").arg(supplier));
+    const QStringList columns {QStringLiteral("CODE"), QStringLiteral("BANK"), QStringLiteral("ACCNO"), QStringLiteral("ACCNAME"), QStringLiteral("IDTYPE"),
+                               QStringLiteral("ID")};
+    LoadedRows loaded(columns, {{brn, QStringLiteral("PBB"), supplier + QStringLiteral("-1"), QStringLiteral("New"), QStringLiteral("BRN"), QStringLiteral("2")},
+                                {brn, QStringLiteral("PBB"), supplier + QStringLiteral("-2"), QStringLiteral("Lost"), QStringLiteral("BRN"), QStringLiteral("3")}});
+    loaded.setCell(0, QStringLiteral("ARAPCoCode"), supplier);
+    loaded.setCell(1, QStringLiteral("ARAPCoCode"), QString());
+    DbPostContext context = loaded.context(db);
+    context.deleteExisting = true;
+    loaded.deleteAnswer = true;
+    EXPECT_EQ(DbPosting::post(QStringLiteral("AP_SUPPLIERBANKACC"), context), kPosted + QStringLiteral("\n1 marked row(s) not posted: see the log."));
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT CODE, ACCNAME FROM AP_SUPPLIERBANKACC WHERE CODE IN ('%1', '%2') ORDER BY AUTOKEY").arg(supplier, brn)),
+              supplier + QStringLiteral("|New"));
+    EXPECT_EQ(loaded.logLines.filter(QStringLiteral("Not posted")), QStringList {QStringLiteral("Not posted : row 2 - InValid Supplier Code")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Connections, DbPostingTest, ::testing::Values(Connection::Embedded, Connection::Server), connectionName);
 
 } // namespace

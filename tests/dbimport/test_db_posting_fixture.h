@@ -137,7 +137,7 @@ inline QString readBack(QSqlDatabase db, const QString &sql)
 }
 
 // Loaded rows as the direct window holds them: the file's columns, each mapped onto the target
-// field of the same name, then the control columns; every row marked.
+// field of the same name, then the control columns; every row marked, as verification leaves it.
 class LoadedRows
 {
 public:
@@ -153,14 +153,17 @@ public:
             rows.addField(column, FieldType::WideString, 10000);
         rows.addField(QStringLiteral("Checked"), FieldType::String, 1);
         rows.addField(QStringLiteral("DocKey"), FieldType::Integer);
+        rows.addField(QStringLiteral("ARAPCoCode"), FieldType::String, 30);
         rows.createDataSet();
+        // Verification finds a supplier by its own code: the company is the row's CODE.
+        const int code = columns.indexOf(QStringLiteral("CODE"));
         for (const QStringList &row : values) {
             QVariantList record;
             for (const QString &cell : row)
                 record << cell;
             while (record.size() < columns.size())
                 record << QString();
-            record << QStringLiteral("T") << QVariant();
+            record << QStringLiteral("T") << QVariant() << (code >= 0 ? QVariant(row.value(code)) : QVariant());
             rows.appendRecord(record);
         }
     }

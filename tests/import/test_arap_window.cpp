@@ -617,6 +617,74 @@ TEST_F(ArapUnattendedTest, PendingCustomerFilesArePostedWithTheirBranchesAndARef
     EXPECT_EQ(branchRows(kCustomer, c), (QStringList {QStringLiteral("B|BILLING||"), QStringLiteral("|YARD|By template|")}));
 }
 
+// Template files in the window's own form, whose mapping lists hold TargetField, MappedField and
+// DefaultValue and no Seq: an unattended run loads them, keeps the rows in their order and posts;
+// the window writes them back in that form.
+TEST_F(ArapUnattendedTest, TemplateFilesWithoutSeqInTheirMappingListsAreLoadedAndPosted)
+{
+    const auto mappingList = [](const QList<QStringList> &rows) {
+        MemTable list;
+        for (const char *field : {"TargetField", "MappedField", "DefaultValue"})
+            list.addField(QLatin1String(field), FieldType::String, 100);
+        list.createDataSet();
+        for (const QStringList &row : rows)
+            list.appendRecord({row.at(0), row.at(1).isEmpty() ? QVariant() : QVariant(row.at(1)), row.at(2).isEmpty() ? QVariant() : QVariant(row.at(2))});
+        return QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented));
+    };
+    const QDir others(host.sOthersPath());
+    SaveFormattedXml(mappingList({{QStringLiteral("CODE"), QStringLiteral("CODE"), QString()},
+                                  {QStringLiteral("COMPANYNAME"), QStringLiteral("COMPANYNAME"), QString()}}),
+                     others.filePath(QStringLiteral("AR_CUSTOMER-cdsTarget.xml")));
+    MemTable branches;
+    branches.addField(QStringLiteral("Seq"), FieldType::Integer);
+    branches.addField(QStringLiteral("TemplateFields"), FieldType::Memo);
+    branches.createDataSet();
+    branches.appendRecord({0, mappingList({{QStringLiteral("BRANCHNAME"), QString(), QStringLiteral("BILLING")}, {QStringLiteral("ADDRESS1"), QString(), QString()}})});
+    branches.appendRecord({1, mappingList({{QStringLiteral("BRANCHNAME"), QStringLiteral("SITE"), QString()},
+                                           {QStringLiteral("ADDRESS1"), QString(), QStringLiteral("By file")}})});
+    SaveFormattedXml(QString::fromUtf8(DataPacket::write(branches, DataPacket::Layout::Indented)), others.filePath(QStringLiteral("AR_CUSTOMER-cdsBranch.xml")));
+
+    const QString a = code();
+    SampleFiles::workbook(pending(QStringLiteral("ar_customer-own.xlsx")), {QStringLiteral("CODE"), QStringLiteral("COMPANYNAME"), QStringLiteral("SITE")},
+                          {{a, QStringLiteral("Own"), QStringLiteral("DEPOT")}});
+    const QStringList log = runUnattended();
+    EXPECT_TRUE(log.filter(QStringLiteral("Error")).isEmpty()) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("ar_customer-own.xlsx"))));
+    EXPECT_EQ(masterValue(kCustomer, QStringLiteral("COMPANYNAME"), a), QStringLiteral("Own"));
+    // The first template fills the branch Kestrix makes.
+    EXPECT_EQ(branchRows(kCustomer, a), QStringList {QStringLiteral("B|DEPOT|By file|")});
+
+    auto w = loaded({QStringLiteral("CODE"), QStringLiteral("SITE")}, {});
+    w->LoadSettingClick();
+    EXPECT_EQ(w->branches().templateRows(1).value(1).defaultValue.toString(), QStringLiteral("By file"));
+    w->SaveSettingClick();
+    MemTable saved;
+    DataPacket::loadFromFile(saved, others.filePath(QStringLiteral("AR_CUSTOMER-cdsBranch.xml")));
+    ASSERT_EQ(saved.recordCount(), 2);
+    for (int row = 0; row < saved.recordCount(); ++row) {
+        MemTable list;
+        DataPacket::read(list, saved.cellText(row, saved.fieldIndex(QStringLiteral("TemplateFields"))).toUtf8());
+        EXPECT_EQ(list.fieldIndex(QStringLiteral("Seq")), -1);
+        EXPECT_EQ(list.fieldCount(), 3);
+    }
+}
+
+// A workbook whose text is not UTF-8 is damaged: nothing of it is posted, the log names the sheet
+// and the cell, and the file waits in the pending folder.
+TEST_F(ArapUnattendedTest, AWorkbookWithTextThatIsNotUtf8PostsNothingAndStaysPending)
+{
+    loaded({QStringLiteral("Name"), QStringLiteral("Text")}, {})->SaveSettingClick();
+    const QString bad = pending(QStringLiteral("AR_CUSTOMER-bad.xlsx"));
+    ASSERT_TRUE(QFile::copy(TestPaths::fixture(QStringLiteral("sheet/bad-utf8-cell.xlsx")), bad));
+    const QString before = host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER"));
+    const QStringList log = runUnattended();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error Import : Message AR_CUSTOMER - The sheet \"Data\" is damaged: cell B2 holds text that is not UTF-8.")))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(bad));
+    EXPECT_FALSE(QFile::exists(done(QStringLiteral("AR_CUSTOMER-bad.xlsx"))));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMER")), before);
+}
+
 TEST_F(ArapUnattendedTest, NoPendingFileOfTheBizTypeLogsSo)
 {
     SampleFiles::workbook(pending(QStringLiteral("ap_supplier.xlsx")), {QStringLiteral("CODE")}, {{code()}});

@@ -223,6 +223,10 @@ TEST_F(BatchWindowTest, RowsOfOneCodeMakeOneBatchWhereverTheyStand)
     EXPECT_EQ(lines(a), QStringList {itemB});
     EXPECT_EQ(lines(lower), QStringList {itemA});
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_BATCH WHERE DESCRIPTION = 'no code'")), QStringLiteral("0"));
+    // OISACTIVE's default "1" makes every imported batch active.
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE || ' ' || COALESCE(TRIM(ISACTIVE), 'NULL') FROM ST_BATCH WHERE CODE IN ('%1', '%2', '%3') ORDER BY CODE")
+                           .arg(a, b, lower)),
+              (QStringList {a + QStringLiteral(" T"), b + QStringLiteral(" T"), lower + QStringLiteral(" T")}));
 }
 
 TEST_F(BatchWindowTest, AWhollyUntickedBatchIsNotPostedThroughACaseVariantThatIsTicked)

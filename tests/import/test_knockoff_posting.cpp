@@ -1,5 +1,7 @@
 #include "KnockOffFixture.h"
 #include "KnockOffPoster.h"
+#include "KnockOffRows.h"
+#include "KxBizObject.h"
 
 namespace {
 
@@ -92,8 +94,9 @@ TEST_F(KnockOffPostingTest, ACreditNoteIsKnockedOffAgainstTheDocumentsItsRowsNam
     }
 }
 
-// Posting a credit note again sets the amounts the file gives now: an amount of 0, or an amount
-// unmapped and so its default "0", knocks nothing off, and what it knocked off before is given back.
+// Posting a credit note again sets the amounts the file gives now: a row of 0, or of an amount
+// unmapped and so its default "0", is marked knocked off but sets nothing against its document,
+// and what it knocked off before is given back.
 TEST_F(KnockOffPostingTest, AZeroAmountKnocksNothingOff)
 {
     openDocuments(customers());
@@ -115,6 +118,38 @@ TEST_F(KnockOffPostingTest, AZeroAmountKnocksNothingOff)
     EXPECT_EQ(post().posted, 1);
     EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList {invoices[0] + QStringLiteral(" 50")});
     EXPECT_EQ(QStringList({outstanding(invoices[0]), outstanding(invoices[1])}), QStringList({QStringLiteral("150"), QStringLiteral("200")}));
+}
+
+// A credit note marks every knock-off row it sets KnockOff "T", whatever the amount; a payment
+// marks only those with an amount above 0.
+TEST_F(KnockOffPostingTest, ACreditNoteMarksEveryRowItSetsWhateverTheAmount)
+{
+    openDocuments(customers());
+    std::shared_ptr<KxBizObject> note = host.server().BizObjects().Find(QStringLiteral("AR_CN"));
+    note->Params().Find(QStringLiteral("Dockey")).SetAsString(
+        host.sqlValue(QStringLiteral("SELECT DOCKEY FROM AR_CN WHERE DOCNO = '%1'").arg(creditNote)));
+    note->Open();
+    note->Edit();
+    KxDataSet &rows = note->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    const struct
+    {
+        KnockOffRows::Mark mark;
+        double amount;
+        const char *knockOff;
+    } cases[] = {
+        {KnockOffRows::Mark::Always, 0, "T"},
+        {KnockOffRows::Mark::Always, 10, "T"},
+        {KnockOffRows::Mark::AboveZero, 0, "F"},
+        {KnockOffRows::Mark::AboveZero, 10, "T"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.amount);
+        rows.First();
+        KnockOffRows::set(rows, test.amount, test.mark);
+        EXPECT_EQ(rows.FindField(QStringLiteral("KnockOff")).AsString(), QLatin1String(test.knockOff));
+        EXPECT_EQ(rows.FindField(QStringLiteral("KOAmt")).AsFloat(), test.amount);
+    }
+    note->Close();
 }
 
 // UNAPPLIEDAMT is written only when mapped or given a default: the cell, else the default.

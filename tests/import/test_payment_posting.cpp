@@ -152,9 +152,9 @@ TEST_F(PaymentPostingTest, KnockOffByRowsWithTheAmountUnmappedKnocksNothingOff)
     EXPECT_EQ(amountOf(payment), QStringLiteral("100"));
 }
 
-// "RR" deletes the payment Kestrix holds (its knock-offs given back to the invoices) and saves a
-// new one from the file: same number, the company from the document list, the new knock-offs.
-TEST_F(PaymentPostingTest, AReplacedPaymentIsDeletedAndBuiltAnew)
+// "RR" rewrites the payment Kestrix holds in one save (its old knock-offs given back to the
+// invoices): same number and key, the company from the document list, the new knock-offs.
+TEST_F(PaymentPostingTest, AReplacedPaymentIsRewrittenWithTheFilesKnockOffs)
 {
     switches.autoKnockOff = true;
     const QString payment = code(QStringLiteral("PM"));
@@ -170,7 +170,7 @@ TEST_F(PaymentPostingTest, AReplacedPaymentIsDeletedAndBuiltAnew)
 
     EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE || ' ' || CAST(DOCAMT AS INTEGER) FROM AR_PM WHERE DOCNO = '%1'").arg(payment)),
               QStringList {c + QStringLiteral(" 50")});
-    EXPECT_NE(host.sqlValue(QStringLiteral("SELECT DOCKEY FROM AR_PM WHERE DOCNO = '%1'").arg(payment)), oldKey);
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DOCKEY FROM AR_PM WHERE DOCNO = '%1'").arg(payment)), oldKey);
     EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[0] + QStringLiteral(" 50")});
     EXPECT_EQ(QStringList({outstanding(invoices[0]), outstanding(invoices[1])}), QStringList({QStringLiteral("150"), QStringLiteral("200")}));
 
@@ -184,6 +184,44 @@ TEST_F(PaymentPostingTest, AReplacedPaymentIsDeletedAndBuiltAnew)
     EXPECT_EQ(status(0), QStringLiteral("The payment to replace is not in Kestrix"));
     EXPECT_EQ(amountOf(payment), QStringLiteral("50"));
     EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[0] + QStringLiteral(" 50")});
+}
+
+// A replacement Kestrix refuses leaves the old payment exactly as it was: its row, its cash-book
+// row, its knock-offs and what the invoices have outstanding.
+TEST_F(PaymentPostingTest, ARefusedReplacementLeavesTheOldPaymentAsItWas)
+{
+    switches.autoKnockOff = true;
+    const QString payment = code(QStringLiteral("PM"));
+    payments({row(payment, QStringLiteral("300"))});
+    ASSERT_EQ(post().posted, 1);
+    const auto held = [&] {
+        return QStringList {host.sqlValue(QStringLiteral("SELECT DOCKEY || ' ' || CAST(DOCAMT AS INTEGER) || ' ' || CAST(UNAPPLIEDAMT AS INTEGER) "
+                                                         "FROM AR_PM WHERE DOCNO = '%1'").arg(payment)),
+                            host.sqlValue(QStringLiteral("SELECT COUNT(*) || ' ' || CAST(SUM(DOCAMT) AS INTEGER) FROM GL_CB WHERE DOCNO = '%1'").arg(payment)),
+                            knockedOff(QStringLiteral("AR_PM"), payment).join(QLatin1Char(',')),
+                            outstanding(invoices[0]) + QLatin1Char(' ') + outstanding(invoices[1]) + QLatin1Char(' ') + outstanding(invoices[2])};
+    };
+    const QStringList before = held();
+    ASSERT_EQ(before.value(2), invoices[0] + QStringLiteral(" 200,") + invoices[1] + QStringLiteral(" 100"));
+    ASSERT_EQ(before.value(1), QStringLiteral("1 300"));
+
+    switches.autoKnockOff = false;
+    switches.autoReplace = true;
+    payments({row(payment, QStringLiteral("100"), invoices[2], QStringLiteral("500"))},
+             {{QStringLiteral("DocNo"), QStringLiteral("KONO")}, {QStringLiteral("KOAmt"), QStringLiteral("KOAMT")}},
+             {{QStringLiteral("DocType"), QStringLiteral("IV")}});
+    ASSERT_EQ(documents().value(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("RR"));
+    EXPECT_EQ(post().posted, 0);
+    EXPECT_EQ(held(), before);
+
+    // The same file with an amount Kestrix takes replaces it.
+    payments({row(payment, QStringLiteral("100"), invoices[2], QStringLiteral("100"))},
+             {{QStringLiteral("DocNo"), QStringLiteral("KONO")}, {QStringLiteral("KOAmt"), QStringLiteral("KOAMT")}},
+             {{QStringLiteral("DocType"), QStringLiteral("IV")}});
+    EXPECT_EQ(post().posted, 1) << rowStatuses().toStdString();
+    EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[2] + QStringLiteral(" 100")});
+    EXPECT_EQ(held().value(3), QStringLiteral("200 200 100"));
+    EXPECT_EQ(held().value(1), QStringLiteral("1 100"));
 }
 
 // An amount equal to the first document's outstanding amount settles it alone: the documents after

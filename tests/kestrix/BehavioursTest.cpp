@@ -589,3 +589,134 @@ TEST_F(Behaviours, NewGeneralLedgerAccountUnderARoot)
 }
 
 } // namespace
+
+namespace {
+
+// What a document has outstanding or unapplied agrees with the knock-offs made from it and on it,
+// after payments, credit notes and refunds knock off, after one is saved again and after one is
+// deleted: invoices and debit notes owe their amount less what was paid on them, credit notes
+// and payments keep unapplied (and a credit note outstanding) their amount less what they
+// knocked off and what refunds drew on them.
+class KnockOffFigures : public Behaviours, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    QString ledger() const { return QLatin1String(GetParam()); }
+    bool customers() const { return ledger() == QLatin1String("AR"); }
+
+    // Saves a payment, credit note or refund with knock-offs (type, number, amount) and returns
+    // its number; a number given opens that document instead.
+    QString knockOff(const QString &bizType, const QString &code, const QString &amount, const QList<std::tuple<QString, QString, double>> &rows,
+                     const QString &existing = QString())
+    {
+        auto doc = server->BizObjects().Find(bizType);
+        KxDataSet &main = doc->DataSets().Find(QStringLiteral("MainDataSet"));
+        if (existing.isEmpty()) {
+            doc->New();
+            set(main, QStringLiteral("Code"), code);
+            set(main, QStringLiteral("DocNo"), TestCompany::uniqueCode(bizType.right(2) + QLatin1Char('-')));
+            set(main, QStringLiteral("DocDate"), QStringLiteral("01/06/2025"));
+            set(main, QStringLiteral("DocAmt"), amount);
+        } else {
+            doc->Params().Find(QStringLiteral("Dockey")).SetAsString(doc->FindKeyByRef(QStringLiteral("DocNo"), existing).toString());
+            doc->Open();
+            doc->Edit();
+        }
+        KxDataSet &ko = doc->DataSets().Find(QStringLiteral("cdsKnockOff"));
+        for (const auto &[type, docNo, koAmount] : rows) {
+            KxVariantArray key = server->CreateOleVariantArray(2);
+            key.SetItem(0, type);
+            key.SetItem(1, docNo);
+            EXPECT_TRUE(ko.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false)) << docNo.toStdString();
+            ko.Edit();
+            ko.FindField(QStringLiteral("KOAmt")).SetValue(koAmount);
+            ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+            ko.Post();
+        }
+        const QString docNo = get(main, QStringLiteral("DocNo"));
+        doc->Save();
+        doc->Close();
+        return docNo;
+    }
+
+    // The company's documents whose figures disagree with their knock-offs, as "table docNo".
+    QStringList disagreements(const QString &code)
+    {
+        const QString l = ledger();
+        const QString knockOffs = QStringLiteral("(SELECT COALESCE(SUM(k.KOAMT), 0) FROM %1_KNOCKOFF k WHERE k.%2 = d.DOCKEY AND k.%3 = '%4')");
+        QStringList found;
+        const auto ask = [&](const QString &type, const QString &wrong) {
+            const QString sql = QStringLiteral("SELECT DOCNO FROM %1_%2 d WHERE CODE = '%3' AND (%4)").arg(l, type, code, wrong);
+            auto rows = query(*server, sql);
+            for (rows->first(); !rows->eof(); rows->next())
+                found << type + QLatin1Char(' ') + rows->asString(0);
+        };
+        const QStringList owing = customers() ? QStringList {QStringLiteral("IV"), QStringLiteral("DN")} : QStringList {QStringLiteral("PI"), QStringLiteral("SD")};
+        for (const QString &type : owing)
+            ask(type, QStringLiteral("COALESCE(OUTSTANDING, 0) <> COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) OR COALESCE(PAYMENTAMT, 0) <> ")
+                          + knockOffs.arg(l, QStringLiteral("KNOCKOFFDOCKEY"), QStringLiteral("DOCTYPE"), type));
+        const QStringList open = customers() ? QStringList {QStringLiteral("CN"), QStringLiteral("PM")} : QStringList {QStringLiteral("SC"), QStringLiteral("SP")};
+        for (const QString &type : open) {
+            QString wrong = QStringLiteral("COALESCE(UNAPPLIEDAMT, 0) <> COALESCE(DOCAMT, 0) - ") + knockOffs.arg(l, QStringLiteral("FROMDOCKEY"), QStringLiteral("FROMDOCTYPE"), type)
+                            + QStringLiteral(" - ") + knockOffs.arg(l, QStringLiteral("KNOCKOFFDOCKEY"), QStringLiteral("DOCTYPE"), type);
+            if (type == open.first())
+                wrong += QStringLiteral(" OR COALESCE(OUTSTANDING, 0) <> COALESCE(UNAPPLIEDAMT, 0)");
+            ask(type, wrong);
+        }
+        return found;
+    }
+};
+
+TEST_P(KnockOffFigures, OutstandingAndUnappliedAgreeWithTheKnockOffs)
+{
+    const QString code = customers() ? Postings::customer(*server) : Postings::supplier(*server);
+    const QString item = Postings::item(*server);
+    const auto doc = [&](const char *ar, const char *ap, double amount) {
+        return Postings::document(*server, QLatin1String(customers() ? ar : ap), code, {{item, 1, amount}});
+    };
+    const QString invoice = doc("SL_IV", "PH_PI", 200), debitNote = doc("SL_DN", "PH_SD", 100), creditNote = doc("SL_CN", "PH_SC", 150);
+    const QString iv = customers() ? QStringLiteral("IV") : QStringLiteral("PI"), dn = customers() ? QStringLiteral("DN") : QStringLiteral("SD");
+    const QString cn = customers() ? QStringLiteral("CN") : QStringLiteral("SC"), pm = customers() ? QStringLiteral("PM") : QStringLiteral("SP");
+    EXPECT_EQ(disagreements(code), QStringList());
+
+    const QString payment = knockOff(ledger() + QLatin1Char('_') + pm, code, QStringLiteral("120"), {{iv, invoice, 50}, {dn, debitNote, 40}});
+    EXPECT_EQ(disagreements(code), QStringList()) << "payment";
+    knockOff(ledger() + QLatin1Char('_') + cn, code, QString(), {{iv, invoice, 150}}, creditNote);
+    EXPECT_EQ(disagreements(code), QStringList()) << "credit note fully knocked off";
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CAST(OUTSTANDING AS INTEGER) FROM %1_%2 WHERE DOCNO = '%3'").arg(ledger(), cn, creditNote)),
+              QStringLiteral("0"));
+    knockOff(ledger() + QLatin1Char('_') + cn, code, QString(), {{iv, invoice, 100}}, creditNote);
+    EXPECT_EQ(disagreements(code), QStringList()) << "credit note knocked off again";
+    const QString refund = knockOff(ledger() + (customers() ? QStringLiteral("_CF") : QStringLiteral("_SF")), code, QStringLiteral("40"),
+                                    {{cn, creditNote, 20}, {pm, payment, 20}});
+    EXPECT_EQ(disagreements(code), QStringList()) << "refund";
+    knockOff(ledger() + QLatin1Char('_') + pm, code, QString(), {}, payment);
+    knockOff(ledger() + QLatin1Char('_') + cn, code, QString(), {}, creditNote);
+    EXPECT_EQ(disagreements(code), QStringList()) << "saved again after the refund";
+
+    // The credit note itself replaced with another amount keeps its knock-offs and its refund.
+    auto note = server->BizObjects().Find(QLatin1String(customers() ? "SL_CN" : "PH_SC"));
+    note->Params().Find(QStringLiteral("Dockey")).SetAsString(note->FindKeyByRef(QStringLiteral("DocNo"), creditNote).toString());
+    note->Open();
+    note->Edit();
+    KxDataSet &lines = note->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    lines.First();
+    lines.Edit();
+    lines.FindField(QStringLiteral("Amount")).SetValue(180.0);
+    lines.Post();
+    note->Save();
+    note->Close();
+    EXPECT_EQ(disagreements(code), QStringList()) << "credit note replaced";
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CAST(DOCAMT AS INTEGER) || ' ' || CAST(UNAPPLIEDAMT AS INTEGER) FROM %1_%2 WHERE DOCNO = '%3'")
+                                  .arg(ledger(), cn, creditNote)),
+              QStringLiteral("180 60"));
+
+    auto refunds = server->BizObjects().Find(ledger() + (customers() ? QStringLiteral("_CF") : QStringLiteral("_SF")));
+    refunds->Params().Find(QStringLiteral("Dockey")).SetAsString(refunds->FindKeyByRef(QStringLiteral("DocNo"), refund).toString());
+    refunds->Open();
+    refunds->Delete();
+    EXPECT_EQ(disagreements(code), QStringList()) << "refund deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ledgers, KnockOffFigures, ::testing::Values("AR", "AP"));
+
+} // namespace

@@ -106,4 +106,23 @@ TEST(OptionObjects, BatchItemsFollowTheirBatch)
     EXPECT_EQ(packet.detail(QStringLiteral("BatchItem")).recordCount(), 1);
 }
 
+// OISACTIVE is the batch's tick box over the stored ISACTIVE; left alone, ISACTIVE stays unset.
+TEST(OptionObjects, ABatchsOisActiveIsStoredAsIsActive)
+{
+    auto server = TestCompany::shared().server();
+    auto batch = server->BizObjects().Find(QStringLiteral("ST.BATCH.OPF"));
+    for (const auto &[written, stored] : {std::pair {"1", "T"}, std::pair {"True", "T"}, std::pair {"0", "F"}, std::pair {"F", "F"}, std::pair {"", "<null>"}}) {
+        SCOPED_TRACE(written);
+        batch->New();
+        KxDataSet &main = batch->DataSets().Find(QStringLiteral("Main"));
+        const QString code = TestCompany::uniqueCode(QStringLiteral("B"));
+        set(main, QStringLiteral("Code"), code);
+        if (*written)
+            set(main, QStringLiteral("OISACTIVE"), QLatin1String(written));
+        batch->Save();
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COALESCE(TRIM(ISACTIVE), '<null>') FROM ST_BATCH WHERE CODE='%1'").arg(code)), QLatin1String(stored));
+        batch->Close();
+    }
+}
+
 } // namespace

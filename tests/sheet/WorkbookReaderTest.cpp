@@ -211,6 +211,8 @@ TEST(WorkbookReader, HostileAndDamagedFilesAreRefused)
         {"bad-shared-index.xlsx", "shared string 99, which does not exist"},
         {"bad-shared-ref.xlsx", "refers to a shared string by something other than its number"},
         {"unclosed.xlsx", "damaged"},
+        {"bad-utf8-cell.xlsx", "The sheet \"Data\" is damaged: cell B2 holds text that is not UTF-8."},
+        {"bad-utf8-shared.xlsx", "The sheet \"Data\" is damaged: cell B3 holds text that is not UTF-8."},
         {"truncated.xlsx", "not a readable zip archive"},
         {"freexl-overflow.xls", "cannot be read"},
     };
