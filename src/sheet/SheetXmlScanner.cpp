@@ -447,18 +447,6 @@ bool SheetXmlScanner::nextStringItem()
     return true;
 }
 
-void SheetXmlScanner::appendText(QString &out) const
-{
-    if (m_cdata || !m_textView.contains('&')) {
-        if (out.isEmpty())
-            out = QString::fromUtf8(m_textView);
-        else
-            out += QString::fromUtf8(m_textView);
-        return;
-    }
-    out += QString::fromUtf8(resolveEntities(m_textView));
-}
-
 bool SheetXmlScanner::appendUtf8(std::string &out) const
 {
     // Plain ASCII, the common case, goes as it is; entities and other bytes need a look.

@@ -61,10 +61,8 @@ public:
         }
         return {};
     }
-    // Appends the current Text token, entities resolved, to out.
-    void appendText(QString &out) const;
-    // The same as UTF-8. A text that is not UTF-8 is damage the caller names (the sheet and the
-    // cell): false, and nothing is appended.
+    // Appends the current Text token, entities resolved, to out as UTF-8. A text that is not
+    // UTF-8 is damage the caller names (the sheet and the cell): false, and nothing is appended.
     [[nodiscard]] bool appendUtf8(std::string &out) const;
     // The text as a general XML reader gives it, for parts that one read before: line ends
     // (CR LF, a lone CR) become LF. False, and nothing appended, for a text that is not UTF-8.
