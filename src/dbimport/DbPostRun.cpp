@@ -1,5 +1,6 @@
 #include "DbPostRun.h"
 
+#include "DbDates.h"
 #include "DbPostTables.h"
 #include "DbPosting.h"
 
@@ -7,9 +8,8 @@
 #include "MemTable.h"
 #include "TextUtils.h"
 
-#include <QLocale>
 #include <QSqlError>
-#include <QTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -19,30 +19,23 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-bool readsAsTime(const QString &text)
+// The widths in characters of the table's text columns, by column name, as the database defines them.
+QHash<QString, int> textWidths(QSqlDatabase db, const QString &table)
 {
-    const QLocale locale;
-    const QStringList formats{locale.timeFormat(QLocale::LongFormat), locale.timeFormat(QLocale::ShortFormat), QStringLiteral("h:m:s"),
-                              QStringLiteral("h:m"), QStringLiteral("h:m:s AP"), QStringLiteral("h:m AP")};
-    for (const QString &format : formats)
-        if (locale.toTime(text, format).isValid() || QTime::fromString(text, format).isValid())
-            return true;
-    return false;
-}
-
-// A loaded date is day/month/year, whatever the locale; a time of day may follow it.
-QDate readDate(const QString &value)
-{
-    const QString day = value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    const QString time = value.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
-    const QStringList parts = day.split(QLatin1Char('/'));
-    bool dayOk = false;
-    bool monthOk = false;
-    bool yearOk = parts.size() == 3 && parts.at(2).size() == 4;
-    const QDate date = yearOk ? QDate(parts.at(2).toInt(&yearOk), parts.at(1).toInt(&monthOk), parts.at(0).toInt(&dayOk)) : QDate();
-    if (!dayOk || !monthOk || !yearOk || !date.isValid() || (!time.isEmpty() && !readsAsTime(time)))
-        throw AppError(QStringLiteral("'%1' is not a valid date").arg(CutValue(value)));
-    return date;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                       "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$FIELD_TYPE IN (14, 37) AND F.RDB$CHARACTER_LENGTH IS NOT NULL");
+    if (!query.prepare(sql))
+        throw AppError(errorText(query.lastError()));
+    query.addBindValue(table);
+    if (!query.exec())
+        throw AppError(errorText(query.lastError()));
+    QHash<QString, int> widths;
+    while (query.next())
+        widths.insert(query.value(0).toString(), query.value(1).toInt());
+    return widths;
 }
 
 } // namespace
@@ -67,6 +60,7 @@ QString DbPostRun::run()
     if (!db.transaction())
         throw AppError(errorText(db.lastError()));
     try {
+        m_widths = textWidths(db, m_table.name);
         walk();
         if (m_table.followUp)
             for (const QString &statement : m_table.followUp(m_context.buildNo))
@@ -102,6 +96,7 @@ void DbPostRun::walk()
             m_context.progress(++position, count);
         if (checked >= 0 && rows.asString(checked) == QLatin1String("T")) {
             const DbPostRow row = readRow();
+            checkWidths(row, rows.recNo());
             if (m_context.deleteExisting)
                 deleteOnce(row);
             if (m_table.logInsert && m_context.log)
@@ -118,7 +113,7 @@ DbPostRow DbPostRun::readRow() const
     for (const QString &name : m_names) {
         const QString value = m_context.fieldValue(name);
         if (m_table.dates.contains(name))
-            row.insert(name, value.isEmpty() ? DbPostValue::nullDate() : DbPostValue::dateOf(readDate(value)));
+            row.insert(name, value.isEmpty() ? DbPostValue::nullDate() : DbPostValue::dateOf(DbDates::read(value)));
         else if (m_table.textOrNull.contains(name))
             row.insert(name, DbPostValue::textOrNull(value));
         else
@@ -127,6 +122,25 @@ DbPostRow DbPostRun::readRow() const
     if (m_table.special)
         m_table.special(row, m_context);
     return row;
+}
+
+// The statement casts every text to a width of its own, so the database would name that width
+// instead of the column's; the row and the column's real width are told here instead.
+void DbPostRun::checkWidths(const DbPostRow &row, int recNo) const
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        if (it.value().kind != DbPostValue::Kind::Text)
+            continue;
+        const auto width = m_widths.constFind(it.key());
+        const qsizetype length = it.value().text.toUcs4().size();
+        if (width != m_widths.cend() && length > width.value())
+            throw AppError(QStringLiteral("Row %1: the value of %2 is %3 characters long; the column %4.%2 holds at most %5.")
+                               .arg(recNo)
+                               .arg(it.key())
+                               .arg(length)
+                               .arg(m_table.name)
+                               .arg(width.value()));
+    }
 }
 
 void DbPostRun::deleteOnce(const DbPostRow &row)

@@ -27,6 +27,7 @@ public:
 private:
     void walk();
     DbPostRow readRow() const;
+    void checkWidths(const DbPostRow &row, int recNo) const;
     void deleteOnce(const DbPostRow &row);
     bool deleteAnswer();
     void execute(const DbPostStatement &statement, const DbPostRow &row);
@@ -37,6 +38,7 @@ private:
     DbPostStatement m_insert;
     DbPostStatement m_delete;
     QStringList m_names;
+    QHash<QString, int> m_widths;    // the table's text columns and their widths in characters
     QSet<QString> m_keysDeleted;     // a key coming back later in the run is not deleted again
     int m_answer = 0;                // 0 not asked yet, 1 delete, 2 keep
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
