@@ -139,7 +139,7 @@ TEST_F(Tool, EachVerbAnswersHelpWithItsUsage)
         SCOPED_TRACE(c.verb);
         out.clear();
         EXPECT_EQ(run({QLatin1String(c.verb), QStringLiteral("--help")}, &out), 0);
-        EXPECT_TRUE(out.contains(QStringLiteral("kestrix %1").arg(QLatin1String(c.verb)))) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: %1 %2 [options]").arg(program(), QLatin1String(c.verb)))) << out.toStdString();
         for (const QString &option : QStringList {QStringLiteral("--dcf"), QStringLiteral("--db")} + c.options)
             EXPECT_TRUE(out.contains(option)) << option.toStdString();
     }

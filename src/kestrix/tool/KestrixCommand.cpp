@@ -35,6 +35,17 @@ void addCommonOptions(QCommandLineParser &parser, const QString &command, const 
     parser.addOption({QStringLiteral("db"), QStringLiteral("Database file name in the list."), QStringLiteral("name")});
 }
 
+// The parser's help names the program as started; it names the verb too, as the user typed both.
+QString verbHelp(const QCommandLineParser &parser, const QString &invoked)
+{
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+    if (text.startsWith(usage) && options > usage.size())
+        text.replace(usage.size(), options - usage.size(), invoked);
+    return text;
+}
+
 // Thrown when the verb's usage was asked for and printed: the command ends at once, with success.
 struct UsageShown
 {
@@ -84,9 +95,9 @@ int KestrixCommand::run(const QStringList &arguments)
 void KestrixCommand::parse(QCommandLineParser &parser, const QStringList &arguments)
 {
     if (!parser.parse(arguments))
-        throw AppError(parser.errorText() + QStringLiteral("\n\n") + parser.helpText().trimmed());
+        throw AppError(parser.errorText() + QStringLiteral("\n\n") + verbHelp(parser, arguments.value(0)).trimmed());
     if (parser.isSet(QStringLiteral("help"))) {
-        m_out << parser.helpText();
+        m_out << verbHelp(parser, arguments.value(0));
         throw UsageShown();
     }
 }
