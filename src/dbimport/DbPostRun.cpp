@@ -128,15 +128,17 @@ DbPostRow DbPostRun::readRow() const
 // instead of the column's; the row and the column's real width are told here instead.
 void DbPostRun::checkWidths(const DbPostRow &row, int recNo) const
 {
-    for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        if (it.value().kind != DbPostValue::Kind::Text)
+    for (const QString &name : m_names) {
+        const DbPostValue value = row.value(name);
+        const auto width = m_widths.constFind(name);
+        // Counted in characters, as the column counts them; a shorter text needs no count.
+        if (value.kind != DbPostValue::Kind::Text || width == m_widths.cend() || value.text.size() <= width.value())
             continue;
-        const auto width = m_widths.constFind(it.key());
-        const qsizetype length = it.value().text.toUcs4().size();
-        if (width != m_widths.cend() && length > width.value())
+        const qsizetype length = value.text.toUcs4().size();
+        if (length > width.value())
             throw AppError(QStringLiteral("Row %1: the value of %2 is %3 characters long; the column %4.%2 holds at most %5.")
                                .arg(recNo)
-                               .arg(it.key())
+                               .arg(name)
                                .arg(length)
                                .arg(m_table.name)
                                .arg(width.value()));
