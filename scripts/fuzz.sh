@@ -50,20 +50,6 @@ fuzz() { # target, seconds, seed, log, extra options...
     -artifact_prefix="$BUILD/findings/$target/" "$@" "$BUILD/corpus/$target" 2>"$log"
 }
 
-# The first frame of a sanitizer's stack that is neither the sanitizer nor libFuzzer: "library"
-# when it lies in freexl, mdbtools or GLib, "program" otherwise. UBSan reports only on this
-# program's code; timeouts and running out of memory are the libraries' loops.
-culprit() { # log
-  if grep -q 'runtime error:' "$1"; then echo program; return; fi
-  if grep -q -e 'ERROR: libFuzzer: timeout' -e 'ERROR: libFuzzer: out-of-memory' "$1"; then echo library; return; fi
-  frame=$(sed -n '/ERROR: AddressSanitizer/,/^$/p' "$1" | grep -E '^ +#[0-9]+ ' \
-    | grep -v -E ' in (__interceptor_|__asan|__sanitizer|__ubsan|fuzzer::)' | head -n 1)
-  case "$frame" in
-    *libfreexl*|*libmdb*|*libglib*) echo library ;;
-    *) echo program ;;
-  esac
-}
-
 # Targets that go through the extract helper, or read in this process with own code only: any
 # finding is a fault.
 for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access; do
@@ -95,7 +81,7 @@ for pair in fuzz_freexl:fuzz_xls fuzz_mdb:fuzz_access; do
       break
     fi
     unit=$(sed -n 's/.*Test unit written to //p' "$log" | tail -n 1)
-    if [ -z "$unit" ] || [ "$(culprit "$log")" = program ]; then
+    if [ -z "$unit" ] || [ "$("$ROOT/scripts/fuzz-culprit.sh" "$log")" = program ]; then
       echo "   FAULT OF THE PROGRAM: see $log"
       tail -n 40 "$log"
       status=1

@@ -43,6 +43,11 @@ void MemTableModel::setEditable(bool editable)
     m_editable = editable;
 }
 
+void MemTableModel::setDragEnabled(bool enabled)
+{
+    m_dragEnabled = enabled;
+}
+
 void MemTableModel::setReadOnlyFields(const QSet<QString> &names)
 {
     m_readOnly.clear();
@@ -106,6 +111,8 @@ Qt::ItemFlags MemTableModel::flags(const QModelIndex &index) const
     if (!m_table || !inRange(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (m_dragEnabled)
+        f |= Qt::ItemIsDragEnabled;
     const FieldDef &def = m_table->fieldDef(index.column());
     if (m_editable && !def.readOnly && def.type != FieldType::DataSet && !m_readOnly.contains(def.name.toUpper()))
         f |= Qt::ItemIsEditable;

@@ -18,6 +18,8 @@ public:
     MemTable *table() const;
     void setEditable(bool editable);                 // all columns
     void setReadOnlyFields(const QSet<QString> &names); // upper-cased names kept read-only
+    // Rows a view may start a drag from: a view drags only indexes whose flags allow it.
+    void setDragEnabled(bool enabled);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -31,5 +33,6 @@ private:
 
     QPointer<MemTable> m_table;
     bool m_editable = false;
+    bool m_dragEnabled = false;
     QSet<QString> m_readOnly;
 };

@@ -1,5 +1,6 @@
 #include "DbPostRun.h"
 
+#include "DbDates.h"
 #include "DbPostTables.h"
 #include "DbPosting.h"
 #include "DbTargetRules.h"
@@ -8,9 +9,8 @@
 #include "MemTable.h"
 #include "TextUtils.h"
 
-#include <QLocale>
 #include <QSqlError>
-#include <QTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -20,30 +20,23 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? error.text().trimmed() : text;
 }
 
-bool readsAsTime(const QString &text)
+// The widths in characters of the table's text columns, by column name, as the database defines them.
+QHash<QString, int> textWidths(QSqlDatabase db, const QString &table)
 {
-    const QLocale locale;
-    const QStringList formats{locale.timeFormat(QLocale::LongFormat), locale.timeFormat(QLocale::ShortFormat), QStringLiteral("h:m:s"),
-                              QStringLiteral("h:m"), QStringLiteral("h:m:s AP"), QStringLiteral("h:m AP")};
-    for (const QString &format : formats)
-        if (locale.toTime(text, format).isValid() || QTime::fromString(text, format).isValid())
-            return true;
-    return false;
-}
-
-// A loaded date is day/month/year, whatever the locale; a time of day may follow it.
-QDate readDate(const QString &value)
-{
-    const QString day = value.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    const QString time = value.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
-    const QStringList parts = day.split(QLatin1Char('/'));
-    bool dayOk = false;
-    bool monthOk = false;
-    bool yearOk = parts.size() == 3 && parts.at(2).size() == 4;
-    const QDate date = yearOk ? QDate(parts.at(2).toInt(&yearOk), parts.at(1).toInt(&monthOk), parts.at(0).toInt(&dayOk)) : QDate();
-    if (!dayOk || !monthOk || !yearOk || !date.isValid() || (!time.isEmpty() && !readsAsTime(time)))
-        throw AppError(QStringLiteral("'%1' is not a valid date").arg(CutValue(value)));
-    return date;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                       "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                       "WHERE RF.RDB$RELATION_NAME = ? AND F.RDB$FIELD_TYPE IN (14, 37) AND F.RDB$CHARACTER_LENGTH IS NOT NULL");
+    if (!query.prepare(sql))
+        throw AppError(errorText(query.lastError()));
+    query.addBindValue(table);
+    if (!query.exec())
+        throw AppError(errorText(query.lastError()));
+    QHash<QString, int> widths;
+    while (query.next())
+        widths.insert(query.value(0).toString(), query.value(1).toInt());
+    return widths;
 }
 
 } // namespace
@@ -68,6 +61,7 @@ QString DbPostRun::run()
     if (!db.transaction())
         throw AppError(errorText(db.lastError()));
     try {
+        m_widths = textWidths(db, m_table.name);
         walk();
         if (m_table.followUp)
             for (const QString &statement : m_table.followUp(m_context.buildNo))
@@ -114,6 +108,7 @@ void DbPostRun::walk()
                 rows.next();
                 continue;
             }
+            checkWidths(row, position);
             if (m_context.deleteExisting)
                 deleteOnce(row);
             if (m_table.logInsert && m_context.log)
@@ -130,7 +125,7 @@ DbPostRow DbPostRun::readRow() const
     for (const QString &name : m_names) {
         const QString value = m_context.fieldValue(name);
         if (m_table.dates.contains(name))
-            row.insert(name, value.isEmpty() ? DbPostValue::nullDate() : DbPostValue::dateOf(readDate(value)));
+            row.insert(name, value.isEmpty() ? DbPostValue::nullDate() : DbPostValue::dateOf(DbDates::read(value)));
         else if (m_table.textOrNull.contains(name))
             row.insert(name, DbPostValue::textOrNull(value));
         else
@@ -157,6 +152,27 @@ QString DbPostRun::refusalOf(const DbPostRow &row) const
             reasons.prepend(reason);
     }
     return reasons.join(QStringLiteral(", "));
+}
+
+// The statement casts every text to a width of its own, so the database would name that width
+// instead of the column's; the row and the column's real width are told here instead.
+void DbPostRun::checkWidths(const DbPostRow &row, int recNo) const
+{
+    for (const QString &name : m_names) {
+        const DbPostValue value = row.value(name);
+        const auto width = m_widths.constFind(name);
+        // Counted in characters, as the column counts them; a shorter text needs no count.
+        if (value.kind != DbPostValue::Kind::Text || width == m_widths.cend() || value.text.size() <= width.value())
+            continue;
+        const qsizetype length = value.text.toUcs4().size();
+        if (length > width.value())
+            throw AppError(QStringLiteral("Row %1: the value of %2 is %3 characters long; the column %4.%2 holds at most %5.")
+                               .arg(recNo)
+                               .arg(name)
+                               .arg(length)
+                               .arg(m_table.name)
+                               .arg(width.value()));
+    }
 }
 
 void DbPostRun::deleteOnce(const DbPostRow &row)

@@ -30,6 +30,7 @@ private:
     // Why the row is not written: a value that is the must-map marker, or the table's own
     // refusal; "" when it may be.
     QString refusalOf(const DbPostRow &row) const;
+    void checkWidths(const DbPostRow &row, int recNo) const;
     void deleteOnce(const DbPostRow &row);
     bool deleteAnswer();
     void execute(const DbPostStatement &statement, const DbPostRow &row);
@@ -40,8 +41,9 @@ private:
     DbPostStatement m_insert;
     DbPostStatement m_delete;
     QStringList m_names;
+    QHash<QString, int> m_widths;    // the table's text columns and their widths in characters
     QSet<QString> m_keysDeleted;     // a key coming back later in the run is not deleted again
-    int m_answer = 0;
-    int m_passedOver = 0;            // marked rows not written                // 0 not asked yet, 1 delete, 2 keep
+    int m_answer = 0;                // 0 not asked yet, 1 delete, 2 keep
+    int m_passedOver = 0;            // marked rows not written
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };

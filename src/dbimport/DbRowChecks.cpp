@@ -1,5 +1,6 @@
 #include "DbRowChecks.h"
 
+#include "DbDates.h"
 #include "DbTargetRules.h"
 
 #include "AppError.h"
@@ -234,6 +235,12 @@ DbRowChecks::Result DbRowChecks::check()
         const QString priceTag = value(QStringLiteral("PriceTag"));
         if (!priceTag.trimmed().isEmpty())
             fail(VerifyRecord(QStringLiteral("ST_PRICETAG"), code(priceTag)), QStringLiteral("Invalid Price Tag Code"));
+        // Posting reads these dates by this rule and ends the run at one it cannot read.
+        for (const QString &column : {QStringLiteral("DATEFROM"), QStringLiteral("DATETO")}) {
+            const QString date = value(column);
+            fail(date.isEmpty() || DbDates::readable(date),
+                 QStringLiteral("Invalid %1 '%2': a date is read as dd/mm/yyyy").arg(column, CutValue(date)));
+        }
     } else if (table == QLatin1String("GL_BUDGET")) {
         fail(VerifyRecord(QStringLiteral("PROJECT"), code(value(QStringLiteral("PROJECT")))), QStringLiteral("Invalid Project Code"));
         fail(VerifyRecord(QStringLiteral("GL_ACC"), code(value(QStringLiteral("ACCOUNT")))), QStringLiteral("Invalid Account Code"));

@@ -590,13 +590,20 @@ void TfmDB::postRows()
     context.buildNo = m_buildNo;
     context.askDelete = [this] { return DbPosting::askDeleteExisting(this); };
     context.log = [this](const QString &line) { host.AddLog(line, 0); };
-    context.progress = [this](int position, int maximum) {
-        cxPB->setMaximum(qMax(1, maximum));
-        cxPB->setValue(position);
-    };
-    cxPB->setValue(0);
-    cxPB->show();
-    auto hide = qScopeGuard([this] { cxPB->hide(); });
-    const QString message = DbPosting::post(lBizType, context);
+    QString message;
+    // The run is the Post step: each row repaints the window and takes Cancel, and a stop rolls
+    // the whole run back as a refused statement does, since the run is one transaction.
+    runOwnPostStep([&](const std::function<bool(int, int)> &stop) {
+        context.progress = [this, &stop](int position, int maximum) {
+            cxPB->setMaximum(qMax(1, maximum));
+            cxPB->setValue(position);
+            if (stop(position - 1, maximum))
+                throw AppError(QStringLiteral("Posting was stopped by the user at row %1 of %2.").arg(position).arg(maximum));
+        };
+        cxPB->setValue(0);
+        cxPB->show();
+        auto hide = qScopeGuard([this] { cxPB->hide(); });
+        message = DbPosting::post(lBizType, context);
+    });
     MessageLayer::information(this, message);
 }

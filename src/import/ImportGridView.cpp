@@ -1,5 +1,7 @@
 #include "ImportGridView.h"
 
+#include "MemTableModel.h"
+
 #include <QDrag>
 #include <QKeyEvent>
 #include <QDragEnterEvent>
@@ -9,6 +11,16 @@
 namespace {
 
 const QString kMime = QStringLiteral("application/x-kestrix-import-grid");
+
+// The import window a grid sits in; null for a grid outside any.
+const QObject *importWindowOf(const QObject *grid)
+{
+    for (const QObject *at = grid; at; at = at->parent()) {
+        if (at->inherits("TfmImportWindow"))
+            return at;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -22,10 +34,19 @@ ImportGridView::ImportGridView(MappingDrop::Grid role, QWidget *parent)
     setDragDropMode(role == MappingDrop::Grid::Data ? QAbstractItemView::NoDragDrop : QAbstractItemView::DragDrop);
 }
 
-MappingDrop::Grid ImportGridView::dragOrigin(const QObject *source)
+MappingDrop::Grid ImportGridView::dragOrigin(const QObject *source) const
 {
     const auto *view = qobject_cast<const ImportGridView *>(source);
-    return view ? view->role() : MappingDrop::Grid::None;
+    if (!view || importWindowOf(view) != importWindowOf(this))
+        return MappingDrop::Grid::None;
+    return view->role();
+}
+
+void ImportGridView::setModel(QAbstractItemModel *model)
+{
+    if (auto *rows = qobject_cast<MemTableModel *>(model))
+        rows->setDragEnabled(m_role != MappingDrop::Grid::Data);
+    QTableView::setModel(model);
 }
 
 void ImportGridView::startDrag(Qt::DropActions)

@@ -18,8 +18,12 @@ public:
     // measuring every cell and header of it for each file of a run was time lost.
     void fitColumns();
     bool fitPending() const { return m_fitPending; }
-    // The grid a drag comes from (GetDragSourceGridView): None when it is no grid of this kind.
-    static MappingDrop::Grid dragOrigin(const QObject *source);
+    // The grid a drag comes from (GetDragSourceGridView): None when it is no grid of this kind or
+    // belongs to another import window, whose lists this window's drop would not read.
+    MappingDrop::Grid dragOrigin(const QObject *source) const;
+
+    // The lists hand their rows to a drag; the loaded rows do not.
+    void setModel(QAbstractItemModel *model) override;
 
 Q_SIGNALS:
     void rowsDropped(MappingDrop::Grid origin, int row); // row -1: the drop point is on no cell

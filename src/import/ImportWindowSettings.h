@@ -94,6 +94,8 @@ struct ImportWindowSettings
     bool hasActionFilters = false; // "Show Import Only", "Show Replace Only"
     enum Tool { CopyCell = 1, ReverseSign = 2, ConvertDate = 4, TruncateString = 8, ExportXls = 16, ExportXlsx = 32 };
     int gridTools = CopyCell | ReverseSign | ConvertDate | TruncateString | ExportXls | ExportXlsx;
+    // "* -1 All Data..." closes with a "Done" box; without it only cells left alone are reported.
+    bool reverseSignSaysDone = true;
 
     // Log formats of an unattended run: %1 BizType, %2 key or messages, %3 error message; a
     // format may leave any of them out. An empty postOkLog writes no line per posted row.

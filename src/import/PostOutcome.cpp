@@ -15,6 +15,10 @@ MessageRequest PostOutcome::closingMessage() const
     if (posted == 0 && failed == 0 && !ticks) {
         // Every row of the range is posted: nothing posted means the range held no row.
         text += QStringLiteral("No record was posted: the range holds no row.");
+    } else if (posted == 0 && failed == 0 && hiddenTicked > 0) {
+        text += QStringLiteral("No record was posted: no row shown is ticked. The filter hides %1 ticked row(s); "
+                               "choose \"Show All\" to post them.")
+                    .arg(hiddenTicked);
     } else if (posted == 0 && failed == 0) {
         text += QStringLiteral("No record was posted: no row is ticked. Rows that failed verification are "
                                "unticked; their Status column says why.");

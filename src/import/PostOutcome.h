@@ -11,6 +11,7 @@ struct PostOutcome
     int stoppedAfter = -1; // rows walked when the user stopped the run; -1 when it ran to its end
     int rows = 0;          // rows in the range
     bool ticks = true;     // the rows carry a Checked mark that keeps them out of posting
+    int hiddenTicked = 0;  // ticked rows that the grid's filter keeps out of the range
 
     MessageRequest closingMessage() const;
 };

@@ -39,6 +39,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyle>
 #include <QSplitter>
 #include <QTimer>
@@ -1427,6 +1428,14 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     outcome.rows = rows.size();
     const int checked = cdsData.fieldIndex(kChecked);
     outcome.ticks = checked >= 0;
+    if (checked >= 0 && cdsData.filtered()) {
+        const QList<int> presented = ViewRows::presented(cdsData);
+        const QSet<int> shown(presented.cbegin(), presented.cend());
+        for (int row = 0; row < cdsData.physicalCount(); ++row) {
+            if (cdsData.physicalText(row, checked) == QLatin1String("T") && !shown.contains(row))
+                ++outcome.hiddenTicked;
+        }
+    }
     ViewRows::forEach(cdsData, rows, [&](int place) {
         cxPB->setValue(rowNo + place - 1);
         if (stopRequested(QStringLiteral("Post"), place - 1, outcome.rows)) {
@@ -1741,10 +1750,13 @@ void TfmImportWindow::reverseSign(const QString &column)
     int left = 0;
     runBusy([this, column, &left] { left = GridTools::reverseSignColumn(cdsData, column); });
     DBTV->fitColumns();
-    if (left > 0)
-        MessageLayer::information(this, QStringLiteral("Done. %1 cell(s) of %2 hold no number and were left as they were.")
-                                            .arg(left)
-                                            .arg(CutValue(column)));
+    const QString done = m_settings.reverseSignSaysDone ? QStringLiteral("Done") : QString();
+    if (left > 0) {
+        const QString kept = QStringLiteral("%1 cell(s) of %2 hold no number and were left as they were.").arg(left).arg(CutValue(column));
+        MessageLayer::information(this, done.isEmpty() ? kept : done + QStringLiteral(". ") + kept);
+    } else if (!done.isEmpty()) {
+        MessageLayer::information(this, done);
+    }
 }
 
 void TfmImportWindow::actRevAllClick()

@@ -528,10 +528,19 @@ void TfmTableMultiARAPSLPH::ClearData()
 
 // --- the loaded rows and their documents -----------------------------------------------------
 
+void TfmTableMultiARAPSLPH::tuneDataGrid()
+{
+    host.AddLog(QStringLiteral("Grid Tuning - Dataview - Begin..."));
+    TfmImportWindow::tuneDataGrid();
+    host.AddLog(QStringLiteral("Grid Tuning - Dataview - End..."));
+}
+
 void TfmTableMultiARAPSLPH::autoMap()
 {
     setWindowTitle(ACaption + QStringLiteral(" - ") + xFileName);
     configureDocumentGrid();
+    host.AddLog(QStringLiteral("Grid Tuning - DocView - End..."));
+    host.AddLog(QStringLiteral("Auto Map - Begin..."));
     ImportServices &services = host.services();
     services.AutoMapField(cdsSource, cdsTarget, QStringLiteral("_HDR"));
     services.AutoMapField(cdsSource, cdsTarget2, QStringLiteral("_DTL"));
@@ -542,6 +551,7 @@ void TfmTableMultiARAPSLPH::autoMap()
 
 void TfmTableMultiARAPSLPH::TuneGridData()
 {
+    tuneDataGrid();
     SetToFirst();
     cdsTarget2.first();
     autoMap();

@@ -109,6 +109,7 @@ protected:
     void postRows() override;
     bool controlColumnShown(const QString &name) const override;
     void afterCreate() override;
+    void tuneDataGrid() override;
     void autoMap() override;
     void beforeFileDialog() override;
     void openPendingFile() override;

@@ -46,6 +46,7 @@ ImportWindowSettings TfmTableSingle::windowSettings()
     };
     settings.hiddenControlColumns = {QStringLiteral("DocKey")};
     settings.lookupColumns = {QStringLiteral("_CoCode"), QStringLiteral("DocKey")};
+    settings.reverseSignSaysDone = false;
     settings.templateName = QStringLiteral("%1.xml");
     settings.mustMap = SingleTableKinds::mustMap();
     settings.verifyScope = ImportWindowSettings::VerifyScope::EveryRow;

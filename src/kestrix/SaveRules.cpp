@@ -196,6 +196,8 @@ void knockOffWithinAmount(StandInBizObject &object)
         return rows.cell(row, flag).toString() == QLatin1String("T") && rows.cell(row, amount).toDouble() > 0;
     });
     const double own = object.master().table().value(QStringLiteral("DOCAMT")).toDouble();
+    if (own < -0.005)
+        throw AppError(QStringLiteral("%1: the document amount %2 is negative").arg(object.Name(), money(own)));
     if (settled > own + 0.005)
         throw AppError(QStringLiteral("%1: the knock-off amounts total %2, more than the document amount %3")
                            .arg(object.Name(), money(settled), money(own)));

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -236,6 +237,49 @@ TEST_F(DbWindow, VerifiesPriceTagRowsAndPostsTheCheckedOnes)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_PRICE WHERE CODE = 'I1' AND COMPANY = 'C1' AND PRICETAG = 'T1'")), QStringLiteral("1"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM WHERE CODE STARTING WITH 'I1'")), QStringLiteral("1"));
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Record(s) successfully update")}));
+    EXPECT_FALSE(w->cxPB->isVisible());
+}
+
+// The posting walk takes the window's messages after every row, so the progress bar moves and
+// Cancel is heard; a run stopped so keeps nothing, as it is one transaction.
+TEST_F(DbWindow, PostingRepaintsEveryRowAndCancelRollsTheRunBack)
+{
+    auto w = connected(QStringLiteral("AR_CUSTOMERBRANCH"), QStringLiteral("Maintain Customer Branch..."));
+    const QString prefix = TestCompany::uniqueCode(QStringLiteral("BR"));
+    Rows rows;
+    for (int i = 1; i <= 5; ++i)
+        rows << QStringList{QStringLiteral("C1"), QStringLiteral("B"), prefix + QString::number(i)};
+    load(*w, QStringLiteral("branches.csv"), {QStringLiteral("Code"), QStringLiteral("BranchType"), QStringLiteral("BranchName")}, rows);
+    w->cxBtnVerifyClick();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM AR_CUSTOMERBRANCH WHERE BRANCHNAME STARTING WITH '%1'").arg(prefix);
+
+    int shownAt = -1; // the bar's value when a message posted at the first row was taken
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&](int value) {
+        if (value == 1 && shownAt < 0)
+            QTimer::singleShot(0, w.get(), [&] { shownAt = w->cxPB->value(); });
+    });
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(shownAt, 1);
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    EXPECT_EQ(scalar(count), QStringLiteral("5"));
+
+    QObject::disconnect(w->cxPB, nullptr, w.get(), nullptr);
+    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&](int value) {
+        if (value == 3)
+            w->btnCancelStep->click();
+    });
+    boxes.clear();
+    QString refusal; // an interactive step's error reaches the standard error box
+    try {
+        w->cxBtnPostClick();
+    } catch (const AppError &error) {
+        refusal = error.message();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("Posting was stopped by the user at row 3 of 5.\nNothing of this posting was written to the database."));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(scalar(count), QStringLiteral("5"));
+    EXPECT_TRUE(w->btnCancelStep->isHidden());
     EXPECT_FALSE(w->cxPB->isVisible());
 }
 

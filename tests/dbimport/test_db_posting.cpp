@@ -206,14 +206,16 @@ TEST_P(DbPostingTest, HostileValuesAreBoundAsData)
         QString refusal; // "" when the value is stored as it is
     };
     const QString injection = QStringLiteral("O'Neil'); DELETE FROM AP_SUPPLIERBANKACC; --");
+    const QString tooLong = QStringLiteral("Row 2: the value of ACCNAME is %1 characters long; the column AP_SUPPLIERBANKACC.ACCNAME holds at most 100.");
     const QList<Hostile> cases = {
         {"QuotesAndStatements", QStringLiteral("ACCNAME"), injection, {}},
         {"DoubleQuotesAndPlaceholders", QStringLiteral("ACCNAME"), QStringLiteral("\"x\" ? :p {CODE} %1"), {}},
         {"LongestTextTheColumnHolds", QStringLiteral("ACCNAME"), QString(100, QLatin1Char('x')), {}},
-        {"TextLongerThanTheColumn", QStringLiteral("ACCNAME"), QString(101, QLatin1Char('x')), QStringLiteral("string right truncation")},
-        {"HugeText", QStringLiteral("ACCNAME"), QString(40000, QLatin1Char('y')), QStringLiteral("string right truncation")},
-        // Four bytes a character fill the column's own byte width before its character count.
-        {"WideCharactersLongerThanTheColumn", QStringLiteral("ACCNAME"), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(101), QStringLiteral("string right truncation")},
+        // The refusal names the row, the column and the column's own width, not the statement's cast.
+        {"TextLongerThanTheColumn", QStringLiteral("ACCNAME"), QString(101, QLatin1Char('x')), tooLong.arg(101)},
+        {"HugeText", QStringLiteral("ACCNAME"), QString(40000, QLatin1Char('y')), tooLong.arg(40000)},
+        // Characters are counted, not the two halves of a character outside the basic plane.
+        {"WideCharactersLongerThanTheColumn", QStringLiteral("ACCNAME"), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(101), tooLong.arg(101)},
         {"WideCharactersTheColumnHolds", QStringLiteral("ACCNAME"), QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100), {}},
     };
     const QStringList columns{QStringLiteral("CODE"), QStringLiteral("BANK"), QStringLiteral("ACCNO"), QStringLiteral("ACCNAME"), QStringLiteral("IDTYPE"), QStringLiteral("ID")};

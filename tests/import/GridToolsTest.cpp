@@ -164,7 +164,8 @@ TEST_F(GridToolsWindowTest, ReverseSignChangesOnlyNumbersAndCountsTheRest)
     boxes.clear();
     w->actRevAllClick();
     EXPECT_EQ(values(QStringLiteral("NAME")), (QStringList {QStringLiteral("-1,000.50"), QStringLiteral("N/A"), QStringLiteral("-007")}));
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("Done. 1 cell(s) of NAME hold no number and were left as they were.")});
+    // the single-table window has no "Done" box: only the cells left alone are told
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("1 cell(s) of NAME hold no number and were left as they were.")});
 
     // empty cells stay empty, and a column of numbers turns back without a message
     w->cdsData.setCell(1, name, QString());

@@ -230,11 +230,13 @@ TEST_F(StepsTest, TheSuccessMessageOnlyWhenEveryTickedRowWasPosted)
     const QString taken = code();
     saveRecord(QStringLiteral("AGENT"), {{QStringLiteral("Code"), taken}});
     const QString fresh = code();
+    const QString hidden = code();
     struct Case
     {
         const char *name;
         Rows rows;
         QString message;
+        bool showUnchecked = false;
     };
     const QString nothing = QStringLiteral("No record was posted: no row is ticked. Rows that failed verification are unticked; "
                                            "their Status column says why.");
@@ -242,11 +244,16 @@ TEST_F(StepsTest, TheSuccessMessageOnlyWhenEveryTickedRowWasPosted)
         {"every row failed verification", {{taken, QStringLiteral("x")}}, nothing},
         {"an empty file", {}, nothing},
         {"every row posted", {{fresh, QStringLiteral("x")}}, QStringLiteral("Record(s) successfully posted to database")},
+        {"the filter hides the ticked rows", {{hidden, QStringLiteral("x")}, {taken, QStringLiteral("y")}},
+         QStringLiteral("No record was posted: no row shown is ticked. The filter hides 1 ticked row(s); choose \"Show All\" to post them."),
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto w = loaded(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, c.rows);
         w->cxBtnVerifyClick();
+        if (c.showUnchecked)
+            w->ShowUnCheckedOnly1Click();
         boxes.clear();
         w->cxBtnPostClick();
         EXPECT_EQ(boxes, QStringList {c.message});

@@ -800,12 +800,19 @@ TEST_F(DocumentWindowTest, GetDataLogsItsReadAndItsGridTuning)
     host.log.clear();
     w->openFile(file);
     ASSERT_EQ(w->cdsData.recordCount(), 1);
+    // Every line but the elapsed times, in the order written.
     QStringList steps;
     for (const QString &line : std::as_const(host.log))
-        if (line.startsWith(QLatin1String("Begin Get Data")) || line.contains(QLatin1String("Tune Grid")))
+        if (!line.contains(QLatin1String("Elapsed Time")))
             steps << line;
-    EXPECT_EQ(steps, (QStringList {QStringLiteral("Begin Get Data..."), QStringLiteral("Begin Tune Grid..."), QStringLiteral("End Tune Grid...")}))
-        << host.log.join(QLatin1Char('\n')).toStdString();
+    const QStringList expected {QStringLiteral("Begin Get Data..."),
+                                QStringLiteral("Begin Tune Grid..."),
+                                QStringLiteral("Grid Tuning - Dataview - Begin..."),
+                                QStringLiteral("Grid Tuning - Dataview - End..."),
+                                QStringLiteral("Grid Tuning - DocView - End..."),
+                                QStringLiteral("Auto Map - Begin..."),
+                                QStringLiteral("End Tune Grid...")};
+    EXPECT_EQ(steps.mid(steps.indexOf(expected.first()), expected.size()), expected) << host.log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
@@ -976,6 +983,10 @@ TEST_F(DocumentWindowTest, FindTextAndTheRemovingToolsWorkOnTheFocusedColumn)
     focus("AMOUNT");
     w->actRemCommaClick();
     EXPECT_EQ(column(w->cdsData, QStringLiteral("AMOUNT")), QStringList({QStringLiteral("1000.50"), QStringLiteral("25"), QStringLiteral("7")}));
+    boxes.clear();
+    w->actRevAllClick(); // this window closes the tool with "Done", as its row walks
+    EXPECT_EQ(column(w->cdsData, QStringLiteral("AMOUNT")), QStringList({QStringLiteral("-1000.50"), QStringLiteral("-25"), QStringLiteral("-7")}));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Done")});
     focus("NOTE");
     w->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(QStringLiteral("-/")); };
     w->actRemOthersClick();

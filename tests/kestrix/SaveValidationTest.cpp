@@ -250,6 +250,24 @@ TEST_F(SaveValidation, KnockOffsAreLimitedToTheDocumentAmount)
     EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT OUTSTANDING FROM AR_IV WHERE DOCNO='%1'").arg(second)).toDouble(), 90);
 }
 
+// A payment of a negative amount is refused for being negative, knock-offs or not.
+TEST_F(SaveValidation, ANegativePaymentIsRefusedAsNegative)
+{
+    const QString customer = Postings::customer(*server);
+    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
+    pm->New();
+    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("-5"));
+    const QString message = refusal([&] { pm->Save(); }, {QStringLiteral("AR_PM"), QStringLiteral("-5.00"), QStringLiteral("negative")});
+    EXPECT_FALSE(message.contains(QStringLiteral("knock-off"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AR_PM WHERE DOCNO='%1'").arg(docNo)), 0);
+}
+
 struct DepositDraw
 {
     const char *name;

@@ -119,6 +119,35 @@ TEST_F(Tool, LoginHoldsTheSessionThatAnotherProcessSeesWhileBothUseTheDatabase)
     EXPECT_FALSE(after.IsLogin());
 }
 
+TEST_F(Tool, EachVerbAnswersHelpWithItsUsage)
+{
+    QString out;
+    EXPECT_EQ(run({QStringLiteral("--help")}, &out), 0);
+    for (const char *verb : {"create", "login", "sql"})
+        EXPECT_TRUE(out.contains(QLatin1String(verb))) << out.toStdString();
+    struct Case
+    {
+        const char *verb;
+        QStringList options; // besides --dcf and --db
+    };
+    const Case cases[] = {
+        {"create", {QStringLiteral("--company"), QStringLiteral("--remark"), QStringLiteral("--password-env")}},
+        {"login", {QStringLiteral("--user"), QStringLiteral("--password-env")}},
+        {"sql", {QStringLiteral("statement")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.verb);
+        out.clear();
+        EXPECT_EQ(run({QLatin1String(c.verb), QStringLiteral("--help")}, &out), 0);
+        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: %1 %2 [options]").arg(program(), QLatin1String(c.verb)))) << out.toStdString();
+        for (const QString &option : QStringList {QStringLiteral("--dcf"), QStringLiteral("--db")} + c.options)
+            EXPECT_TRUE(out.contains(option)) << option.toStdString();
+    }
+    // an option the verb does not know is still refused
+    EXPECT_EQ(run({QStringLiteral("sql"), QStringLiteral("--bogus")}), 1);
+    EXPECT_EQ(run({QStringLiteral("bogus")}), 2);
+}
+
 TEST_F(Tool, LoginWithAWrongPasswordFails)
 {
     create(QStringLiteral("LOCKED.FDB"), QStringLiteral("Locked Company"));

@@ -21,12 +21,35 @@
 
 namespace {
 
-void addCommonOptions(QCommandLineParser &parser, const QString &command)
+const char kUsage[] = "Usage: kestrix create|login|sql --dcf FILE --db NAME ...\n"
+                      "  create  make a company database and list it in a database-list file\n"
+                      "  login   log in and hold the login until the process is ended\n"
+                      "  sql     print the rows of one SELECT statement\n"
+                      "kestrix VERB --help shows the options of a verb.\n";
+
+void addCommonOptions(QCommandLineParser &parser, const QString &command, const QString &description)
 {
-    parser.setApplicationDescription(QStringLiteral("kestrix ") + command);
+    parser.setApplicationDescription(QStringLiteral("kestrix ") + command + QStringLiteral(": ") + description);
+    parser.addHelpOption();
     parser.addOption({QStringLiteral("dcf"), QStringLiteral("Database-list file."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("db"), QStringLiteral("Database file name in the list."), QStringLiteral("name")});
 }
+
+// The parser's help names the program as started; it names the verb too, as the user typed both.
+QString verbHelp(const QCommandLineParser &parser, const QString &invoked)
+{
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype options = text.indexOf(QStringLiteral(" [options]"));
+    if (text.startsWith(usage) && options > usage.size())
+        text.replace(usage.size(), options - usage.size(), invoked);
+    return text;
+}
+
+// Thrown when the verb's usage was asked for and printed: the command ends at once, with success.
+struct UsageShown
+{
+};
 
 void requireOptions(const QCommandLineParser &parser, const QStringList &names)
 {
@@ -55,18 +78,34 @@ int KestrixCommand::run(const QStringList &arguments)
             return login(rest);
         if (command == QLatin1String("sql"))
             return sql(rest);
-        m_err << "Usage: kestrix create|login|sql --dcf FILE --db NAME ...\n";
+        if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+            m_out << kUsage;
+            return 0;
+        }
+        m_err << kUsage;
         return 2;
+    } catch (const UsageShown &) {
+        return 0;
     } catch (const AppError &error) {
         m_err << error.message() << '\n';
         return 1;
     }
 }
 
+void KestrixCommand::parse(QCommandLineParser &parser, const QStringList &arguments)
+{
+    if (!parser.parse(arguments))
+        throw AppError(parser.errorText() + QStringLiteral("\n\n") + verbHelp(parser, arguments.value(0)).trimmed());
+    if (parser.isSet(QStringLiteral("help"))) {
+        m_out << verbHelp(parser, arguments.value(0));
+        throw UsageShown();
+    }
+}
+
 int KestrixCommand::create(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    addCommonOptions(parser, QStringLiteral("create"));
+    addCommonOptions(parser, QStringLiteral("create"), QStringLiteral("makes a company database and lists it in a database-list file."));
     parser.addOption({QStringLiteral("company"), QStringLiteral("Company name."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("remark"), QStringLiteral("Remark of the profile."), QStringLiteral("text")});
     parser.addOption({QStringLiteral("folder"), QStringLiteral("Folder of a new list (default: the list's folder)."), QStringLiteral("dir")});
@@ -76,7 +115,7 @@ int KestrixCommand::create(const QStringList &arguments)
     parser.addOption({QStringLiteral("db-password-env"), QStringLiteral("Environment variable holding the database user's password."), QStringLiteral("var")});
     parser.addOption({QStringLiteral("build"), QStringLiteral("Build number (default 823)."), QStringLiteral("n"), QStringLiteral("823")});
     parser.addOption({QStringLiteral("legacy-profile"), QStringLiteral("Keep the profile in a PROFILE view instead of SY_PROFILE.")});
-    parser.process(arguments);
+    parse(parser, arguments);
     requireOptions(parser, {QStringLiteral("dcf"), QStringLiteral("db"), QStringLiteral("company")});
 
     const QString dcf = parser.value(QStringLiteral("dcf"));
@@ -122,10 +161,10 @@ int KestrixCommand::create(const QStringList &arguments)
 int KestrixCommand::login(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    addCommonOptions(parser, QStringLiteral("login"));
+    addCommonOptions(parser, QStringLiteral("login"), QStringLiteral("logs in and holds the login until the process is ended."));
     parser.addOption({QStringLiteral("user"), QStringLiteral("Kestrix user."), QStringLiteral("name")});
     parser.addOption({QStringLiteral("password-env"), QStringLiteral("Environment variable holding the password."), QStringLiteral("var")});
-    parser.process(arguments);
+    parse(parser, arguments);
     requireOptions(parser, {QStringLiteral("dcf"), QStringLiteral("db"), QStringLiteral("user")});
     StandInServer server;
     const QString password = qEnvironmentVariable(parser.value(QStringLiteral("password-env")).toLocal8Bit().constData());
@@ -149,9 +188,9 @@ int KestrixCommand::login(const QStringList &arguments)
 int KestrixCommand::sql(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    addCommonOptions(parser, QStringLiteral("sql"));
+    addCommonOptions(parser, QStringLiteral("sql"), QStringLiteral("prints the rows of one SELECT statement, tab-separated, under a line of column names."));
     parser.addPositionalArgument(QStringLiteral("statement"), QStringLiteral("One SELECT statement."));
-    parser.process(arguments);
+    parse(parser, arguments);
     requireOptions(parser, {QStringLiteral("dcf"), QStringLiteral("db")});
     if (parser.positionalArguments().size() != 1)
         throw AppError(QStringLiteral("Give exactly one statement"));

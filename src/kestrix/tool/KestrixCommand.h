@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QStringList>
+
+class QCommandLineParser;
 #include <QTextStream>
 
 // The kestrix command: "create" makes a company database and lists it in a database-list file,
@@ -13,6 +15,8 @@ public:
     int run(const QStringList &arguments); // exit code
 
 private:
+    // Parses a verb's options; "--help" prints the verb's usage and ends the command.
+    void parse(QCommandLineParser &parser, const QStringList &arguments);
     int create(const QStringList &arguments);
     int login(const QStringList &arguments);
     int sql(const QStringList &arguments);
