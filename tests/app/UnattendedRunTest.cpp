@@ -430,6 +430,7 @@ TEST_F(UnattendedRunTest, AStopPastTheGraceTimeStillLeavesItsLineEverywhere)
 // Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0.
 TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionFile)
 {
+    set("LogCount", QStringLiteral("100000")); // every line kept: the log outgrows the disk
     const qint64 optionSize = QFileInfo(tree.sharedOptionPath()).size();
     // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
     SmallDisk disk(((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096);
@@ -439,7 +440,7 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
     ASSERT_TRUE(QDir(tree.commonDir()).removeRecursively());
     ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), tree.commonDir()));
     SampleFiles::Rows rows;
-    const QString prefix = code().left(4);
+    const QString prefix = QStringLiteral("LF"); // no other test's codes begin so
     for (int i = 0; i < 1500; ++i)
         rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
     SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
