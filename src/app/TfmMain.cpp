@@ -302,9 +302,9 @@ void TfmMain::FormCreate()
         setAAuto(startedAuto());
         if (m_auto)
             beginUnattended();
-        // Again after the login, whatever it did: the database engine has put its own signal
-        // handlers in place by then (a box waiting meanwhile gets ours back once it idles).
-        // Before the start-up's last log line, which says the program is ready.
+        // From the start, and again after the login whatever it did: the database engine puts
+        // its own signal handlers in place (a box waiting meanwhile gets ours back once it
+        // idles). Both before the start-up's last log line, which says the program is ready.
         StopSignals::instance().install();
         const auto stopSignals = qScopeGuard([] { StopSignals::instance().install(); });
         Decorate();
