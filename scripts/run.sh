@@ -55,9 +55,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-# While this login runs, the program finds Kestrix logged in.
-"$kestrix" login --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN --password-env KX_DEMO_PASSWORD &
-login=$!
+# While this login runs, the program finds Kestrix logged in; the program starts once it does.
+login=$("$root/scripts/kestrix-login.sh" "$kestrix" --dcf "$demo/Demo.DCF" --db DEMO.FDB --user ADMIN \
+  --password-env KX_DEMO_PASSWORD)
 # SIGKILL: a login ended politely can stall in the database engine's shutdown while holding the
 # engine's start-up lock, which keeps every other Firebird user on the machine waiting.
 trap 'kill -9 $login 2>/dev/null || true' EXIT

@@ -1,10 +1,13 @@
 #include "AppLog.h"
 
+#include "AppError.h"
 #include "OptionStore.h"
 
 #include "TableFile.h"
 
 #include <QDir>
+
+#include <optional>
 
 AppLog::AppLog(QObject *parent)
     : QObject(parent)
@@ -122,15 +125,62 @@ void AppLog::SaveLog()
     if (m_optionPath.isEmpty())
         return;
     // The log must never break the action that writes it: a line that cannot be kept stays in
-    // the pane, like a day file that cannot be written.
+    // the pane, and the first failure is reported once.
+    std::optional<Settings> settings;
     try {
-        const Settings &settings = currentSettings();
-        const int keep = settings.logCount;
+        settings = currentSettings();
+        const int keep = settings->logCount;
         const QStringList kept = keep < m_lines.size() ? m_lines.mid(0, qMax(0, keep)) : m_lines;
-        WriteOption(m_optionPath, QStringLiteral("PostLog"), kept.join(QStringLiteral("\r\n")), QStringLiteral("Memo"));
-        if (settings.dayFileFolder.isEmpty())
-            return;
-        TableFile::save(dayFileName(settings.dayFileFolder, QDate::currentDate()), text().toUtf8() + '\n');
+        {
+            std::lock_guard<std::timed_mutex> file(m_fileMutex);
+            WriteOption(m_optionPath, QStringLiteral("PostLog"), kept.join(QStringLiteral("\r\n")), QStringLiteral("Memo"));
+        }
+        std::lock_guard<std::mutex> saved(m_savedMutex);
+        m_savedLines = kept;
+        m_savedCount = qMax(0, keep);
+    } catch (const std::exception &error) {
+        if (m_saveError.isEmpty()) {
+            const auto *app = dynamic_cast<const AppError *>(&error);
+            m_saveError = QStringLiteral("The log could not be saved in the option file %1: %2")
+                              .arg(m_optionPath, app ? app->message() : QString::fromLocal8Bit(error.what()));
+            Q_EMIT saveFailed(m_saveError);
+        }
+        return;
+    }
+    // A day file is a copy for the reader's convenience: failing to write it is ignored.
+    if (settings->dayFileFolder.isEmpty())
+        return;
+    try {
+        TableFile::save(dayFileName(settings->dayFileFolder, QDate::currentDate()), text().toUtf8() + '\n');
+    } catch (const std::exception &) {
+    }
+}
+
+void AppLog::storeLastLines(const QStringList &texts)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList lines;
+    for (const QString &text : texts) {
+        const QString line = formatLine(now, text);
+        lines.prepend(line);
+        if (m_echo) {
+            std::fputs(line.chopped(1).toLocal8Bit().constData(), m_echo);
+            std::fputc('\n', m_echo);
+            std::fflush(m_echo);
+        }
+    }
+    std::unique_lock<std::timed_mutex> file(m_fileMutex, std::defer_lock);
+    if (m_optionPath.isEmpty() || !file.try_lock_for(std::chrono::seconds(2)))
+        return;
+    QStringList kept;
+    int keep = 0;
+    {
+        std::lock_guard<std::mutex> saved(m_savedMutex);
+        kept = lines + m_savedLines;
+        keep = m_savedCount;
+    }
+    try {
+        WriteOption(m_optionPath, QStringLiteral("PostLog"), kept.mid(0, keep).join(QStringLiteral("\r\n")), QStringLiteral("Memo"));
     } catch (const std::exception &) {
     }
 }

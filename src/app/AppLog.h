@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 // The program's one log, newest line first, as the main window's log pane shows it. New lines
 // are kept in the option file (the newest LogCount of them, as PostLog) and, with ExpLog "T",
@@ -16,6 +18,9 @@
 // rewriting the whole option file for each made the run several times slower than its posting:
 // batched, the log is saved at most once a second, at once for an error line or a line that
 // closes a file or the run, and on flush(). An echo stream gets every new line as it comes.
+//
+// A log that cannot be kept is never silent: the first failed save of PostLog is reported
+// (saveFailed, saveError) so that an unattended run does not end as if its log were there.
 class AppLog : public QObject
 {
     Q_OBJECT
@@ -52,6 +57,15 @@ public:
     // Each new line, oldest first, as "[stamp] text" with a line break; nullptr for none.
     void setEcho(std::FILE *stream) { m_echo = stream; }
 
+    // Why PostLog could not be written, naming the option file; empty while every save went well.
+    QString saveError() const { return m_saveError; }
+
+    // New lines (oldest first) written to the echo and put on top of PostLog as last saved, from
+    // any thread and without the window's thread: the last words of a program that must end while
+    // its thread is stuck. Gives up on PostLog when a save of the window's thread holds the file
+    // for longer than a moment.
+    void storeLastLines(const QStringList &texts);
+
     int ACounter = 0;
 
     static QString formatLine(const QDateTime &when, const QString &text);
@@ -68,6 +82,7 @@ Q_SIGNALS:
     void statusLine(const QString &line);      // the status bar shows the newest line
     void repaintDue();                         // let the window catch up after many progress lines
     void busyOperationEnded();
+    void saveFailed(const QString &reason);    // once, at the first save of PostLog that failed
 
 private:
     struct Settings
@@ -87,4 +102,9 @@ private:
     QElapsedTimer m_settingsRead;
     QTimer m_saveTimer;
     std::FILE *m_echo = nullptr;
+    QString m_saveError;
+    std::timed_mutex m_fileMutex;  // a write of PostLog
+    std::mutex m_savedMutex;
+    QStringList m_savedLines;      // what PostLog holds since the last save
+    std::atomic<int> m_savedCount {kDefaultLogCount};
 };

@@ -6,6 +6,7 @@
 #include "InstallConfig.h"
 #include "KxServer.h"
 #include "KxServerFactory.h"
+#include "LoginSessions.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "OptionScrambler.h"
@@ -65,6 +66,8 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
         BizApp = std::shared_ptr<KxServer>(m_factory(kProgId));
 
     try {
+        // A login is Kestrix's when its program bears the name KillTask ends.
+        LoginSessions::setProgramName(processName(optionPath));
         // An unattended run posts into the company of its stored login: a login that another
         // Kestrix holds for another list, database or user is not taken over.
         if (startedAuto)

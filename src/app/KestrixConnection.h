@@ -32,7 +32,8 @@ public:
     void CheckLogin(const QString &optionPath, bool startedAuto, QWidget *boxParent);
 
     // Ends every running Kestrix process; the process name comes from the installation settings
-    // beside the option file (default: the stand-in's program).
+    // beside the option file (default: the stand-in's program). A running login counts only when
+    // its program bears that name too.
     void KillTask(const QString &optionPath);
     static QString processName(const QString &optionPath);
 

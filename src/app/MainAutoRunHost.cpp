@@ -71,8 +71,14 @@ void MainAutoRunHost::sleep(int milliseconds) { QThread::msleep(static_cast<unsi
 void MainAutoRunHost::quit(int exitCode)
 {
     m_main.log().flush();
-    // The one line a scheduler's own log keeps of a run that did not complete.
+    // The one line a scheduler's own log keeps of a run that did not complete. A run whose log
+    // was lost at its very end did not complete either.
+    QString reason = m_main.autoRun().exitReason();
+    if (exitCode == AutoRun::Completed && !m_main.log().saveError().isEmpty()) {
+        exitCode = AutoRun::Failed;
+        reason = m_main.log().saveError();
+    }
     if (exitCode != 0)
-        std::fprintf(stderr, "%s\n", qPrintable(m_main.autoRun().exitReason()));
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
     QCoreApplication::exit(exitCode);
 }

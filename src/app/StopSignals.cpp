@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -16,6 +17,9 @@ int g_loopPipe[2] = {-1, -1};     // to the event loop
 int g_watchdogPipe[2] = {-1, -1}; // to the watchdog thread
 std::atomic<int> g_grace {StopSignals::kDefaultGraceSeconds};
 volatile std::sig_atomic_t g_received = 0;
+bool g_installed = false;
+std::mutex g_lastWordsMutex;
+StopSignals::LastWords g_lastWords;
 
 void writeAll(int fd, const char *text)
 {
@@ -43,7 +47,15 @@ void watchdog()
     while (::read(g_watchdogPipe[0], &byte, 1) != 1) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(g_grace.load()));
-    writeAll(STDERR_FILENO, "The program did not stop within its grace time after the stop signal; it ends now.\n");
+    QString said;
+    {
+        std::lock_guard<std::mutex> lock(g_lastWordsMutex);
+        if (g_lastWords)
+            said = g_lastWords(byte);
+    }
+    if (said.isEmpty())
+        said = QStringLiteral("The program did not stop within its grace time after the stop signal; it ends now.");
+    writeAll(STDERR_FILENO, (said + QLatin1Char('\n')).toLocal8Bit().constData());
     ::_exit(StopSignals::exitCodeFor(byte));
 }
 
@@ -88,6 +100,26 @@ void StopSignals::install(int graceSeconds)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    g_installed = true;
+}
+
+void StopSignals::keepInstalled()
+{
+    if (!g_installed)
+        return;
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != onSignal) {
+            install(g_grace.load());
+            return;
+        }
+    }
+}
+
+void StopSignals::setLastWords(LastWords lastWords)
+{
+    std::lock_guard<std::mutex> lock(g_lastWordsMutex);
+    g_lastWords = std::move(lastWords);
 }
 
 void StopSignals::readPipe()

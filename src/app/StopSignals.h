@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
 
 // TERM and INT as the program's own requests to stop. The embedded database engine installs
@@ -12,7 +14,9 @@ class QSocketNotifier;
 // stopRequested, and the run stops at its next row or entry. A program that does not come back
 // to its event loop (a call into the engine that hangs) is ended by a watchdog thread
 // graceSeconds after the first signal, and a second signal ends it at once; both end it with
-// exit code 128 + the signal's number and a line on standard error.
+// exit code 128 + the signal's number and a line on standard error. Before the watchdog ends it,
+// the program's last words (setLastWords) leave their trace: the watchdog's thread calls them
+// while the program's own thread may be stuck anywhere, so they must not wait on it.
 class StopSignals : public QObject
 {
     Q_OBJECT
@@ -23,6 +27,13 @@ public:
 
     // (Re)installs the handlers of TERM and INT; the first call also starts the watchdog.
     void install(int graceSeconds = kDefaultGraceSeconds);
+    // Installs them again when something (a database engine loaded since) put its own in place.
+    void keepInstalled();
+
+    // Called on the watchdog's thread when the grace time has run out, with the signal's number;
+    // returns the line for standard error. Empty: a line that names nothing.
+    using LastWords = std::function<QString(int signalNumber)>;
+    void setLastWords(LastWords lastWords);
 
     static int exitCodeFor(int signalNumber) { return 128 + signalNumber; }
     static QString nameOf(int signalNumber); // "SIGTERM", "SIGINT"

@@ -24,12 +24,15 @@
 #include "TfmAutoImp.h"
 #include "TfmOptions.h"
 #include "WindowGeometry.h"
+#include "TfmBatchDel.h"
 #include "TfmImportWindow.h"
 #include "WindowFactory.h"
 #include "WindowMenuItems.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -40,6 +43,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -101,7 +105,9 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
         if (text.startsWith(QLatin1String("Error : ")))
             m_autoRun->noteFailure(text);
     });
-    connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopUnattendedRun);
+    connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopRequested);
+    StopSignals::instance().setLastWords([this](int signalNumber) { return lastWords(signalNumber); });
+    connect(&m_log, &AppLog::saveFailed, this, &TfmMain::logNotSaved);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -109,8 +115,12 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &TfmMain::Timer1Timer);
 
     // The lock indicators follow the keyboard whenever the program has nothing else to do.
-    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+    if (auto *dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TfmMain::AppEventIdle);
+        // A database engine loaded since (a login taken when a window first asks) puts its own
+        // handlers of TERM and INT in place.
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [] { StopSignals::instance().keepInstalled(); });
+    }
 
     resize(1024, 768);
     FormCreate();
@@ -122,6 +132,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
 
 TfmMain::~TfmMain()
 {
+    StopSignals::instance().setLastWords({});
     // Children go first, while the window list they leave is still there.
     qDeleteAll(mdiArea->subWindowList());
     MessageLayer::setLogSink({});
@@ -154,28 +165,122 @@ void TfmMain::beginUnattended()
         setUpdatesEnabled(false);
 }
 
-void TfmMain::stopUnattendedRun(int signalNumber)
+void TfmMain::stopRunAtNextRow()
+{
+    // Each row lets events through: cancelling at every chance stops the step running now and
+    // any the window begins after it, and keeps a half-posted file in the pending folder.
+    auto *cancel = new QTimer(this);
+    connect(cancel, &QTimer::timeout, this, &TfmMain::cancelImportSteps);
+    cancel->start(10);
+    cancelImportSteps();
+}
+
+void TfmMain::stopRequested(int signalNumber)
 {
     const QString name = StopSignals::nameOf(signalNumber);
     const int code = StopSignals::exitCodeFor(signalNumber);
     if (m_autoRun->running()) {
         AddLog(QStringLiteral("Error : %1 received; the run stops at the next row").arg(name));
         m_autoRun->requestStop(name, code);
-        // Each row lets events through: cancelling at every chance stops the step running now and
-        // any the window begins after it, and keeps a half-posted file in the pending folder.
-        auto *cancel = new QTimer(this);
-        connect(cancel, &QTimer::timeout, this, &TfmMain::cancelImportSteps);
-        cancel->start(10);
-        cancelImportSteps();
+        stopRunAtNextRow();
         return;
     }
-    // Before or after a run there is nothing to finish.
-    AddLog(QStringLiteral("Error : %1 received; the program ends").arg(name));
-    setAAuto(false);
-    AddLog(AutoRun::endLine(code));
+    if (m_auto) {
+        // Before or after a run there is nothing to finish.
+        AddLog(QStringLiteral("Error : %1 received; the program ends").arg(name));
+        setAAuto(false);
+        AddLog(AutoRun::endLine(code));
+        m_log.flush();
+        std::fprintf(stderr, "%s stopped the program; the log is in %s\n", qPrintable(name), qPrintable(sOptionPath));
+        QCoreApplication::exit(code);
+        return;
+    }
+    if (m_stopExitCode != 0)
+        return;
+    AddLog(QStringLiteral("Error : %1 received; a running step stops at its next row and the program ends").arg(name));
+    m_stopExitCode = code;
+    m_stopSignal = name;
+    // The program ends with the signal's code, not with the 0 of its last window closing.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    close();
+}
+
+bool TfmMain::childStepRunning() const
+{
+    const QList<QMdiSubWindow *> subs = mdiArea->subWindowList();
+    for (QMdiSubWindow *sub : subs) {
+        if (auto *window = qobject_cast<TfmImportWindow *>(sub->widget()); window && window->stepRunning())
+            return true;
+        if (auto *window = qobject_cast<TfmBatchDel *>(sub->widget()); window && window->running())
+            return true;
+    }
+    return false;
+}
+
+void TfmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_autoRun->running()) {
+        // The run ends the program itself, once it has stopped where it stands.
+        if (!m_autoRun->stopRequested()) {
+            AddLog(QStringLiteral("Error : Exit asked for; the run stops at the next row"));
+            m_autoRun->requestStop(QStringLiteral("File > Exit"), AutoRun::Failed);
+            stopRunAtNextRow();
+        }
+        event->ignore();
+        return;
+    }
+    if (childStepRunning()) {
+        if (!m_closing) {
+            m_closing = true;
+            // What each window says when its step ends goes to the log: nobody is left to click.
+            MessageLayer::setUnattended(true);
+            if (m_stopExitCode == 0)
+                AddLog(QStringLiteral("Exit : a running step stops at its next row; the program closes then"));
+        }
+        // A window busy with a step stops it at the next row and closes once it has.
+        mdiArea->closeAllSubWindows();
+        event->ignore();
+        QTimer::singleShot(20, this, &TfmMain::close);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (m_stopExitCode == 0)
+        return;
+    AddLog(QStringLiteral("Error : %1 stopped the program, exit code %2").arg(m_stopSignal).arg(m_stopExitCode));
     m_log.flush();
-    std::fprintf(stderr, "%s stopped the program; the log is in %s\n", qPrintable(name), qPrintable(sOptionPath));
+    std::fprintf(stderr, "%s stopped the program; the log is in %s\n", qPrintable(m_stopSignal), qPrintable(sOptionPath));
+    const int code = m_stopExitCode;
     QCoreApplication::exit(code);
+    // A signal during start-up comes before the program's event loop runs: it ends once it does.
+    QTimer::singleShot(0, qApp, [code] { QCoreApplication::exit(code); });
+    // A box that waits for a click (at start-up, before the loop) would keep its own loop going.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != this && window->isVisible() && window->isModal())
+            window->close();
+    }
+}
+
+void TfmMain::logNotSaved(const QString &reason)
+{
+    // Interactively the pane keeps every line; an unattended run must not go on without its log.
+    if (!m_autoRun->running() || m_autoRun->stopRequested())
+        return;
+    AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(reason));
+    m_autoRun->requestStop(QStringLiteral("The failed save of the log"), AutoRun::Failed, reason);
+    stopRunAtNextRow();
+}
+
+// On the watchdog's thread, while the window's thread may be stuck: only what never changes
+// after start-up is read here.
+QString TfmMain::lastWords(int signalNumber)
+{
+    const QString name = StopSignals::nameOf(signalNumber);
+    const int code = StopSignals::exitCodeFor(signalNumber);
+    QStringList lines {QStringLiteral("Error : %1 received; the program did not stop within its grace time and ends now").arg(name)};
+    lines << (startedAuto() ? AutoRun::endLine(code) : QStringLiteral("Error : %1 stopped the program, exit code %2").arg(name).arg(code));
+    m_log.storeLastLines(lines);
+    return QStringLiteral("%1 stopped the program after its grace time; the log is in %2").arg(name, m_log.optionPath());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,13 +303,15 @@ void TfmMain::FormCreate()
         setAAuto(startedAuto());
         if (m_auto)
             beginUnattended();
+        // From the start, and again after the login whatever it did: the database engine puts
+        // its own signal handlers in place (a box waiting meanwhile gets ours back once it
+        // idles). Both before the start-up's last log line, which says the program is ready.
+        StopSignals::instance().install();
+        const auto stopSignals = qScopeGuard([] { StopSignals::instance().install(); });
         Decorate();
         CheckLogin();
     };
     MessageLayer::runAction(this, [this] { ShowWait(Prc); });
-    // After the login: the database engine has put its own signal handlers in place by then.
-    if (m_auto)
-        StopSignals::instance().install();
 }
 
 void TfmMain::Decorate()

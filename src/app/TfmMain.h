@@ -107,8 +107,9 @@ public:
     int IsClrData = 0;
     bool AAuto() const { return m_auto; }
     void setAAuto(bool on); // the message layer and the log's batching follow it
-    // TERM or INT during an unattended start: the run stops at its next row, else the program ends.
-    void stopUnattendedRun(int signalNumber);
+    // TERM or INT: an unattended run stops at its next row; otherwise every running step stops at
+    // its next row or document, and the program closes and ends with 128 + the signal's number.
+    void stopRequested(int signalNumber);
     bool startedAuto() const; // the first command-line argument is exactly "-Auto"
     QString sOptionPath;
     QString sOthersPath;
@@ -146,6 +147,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // File > Exit and closing the main window: a running step stops at its next row or document
+    // first, and what it posted is logged; the program closes once no step runs.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -163,6 +167,10 @@ private:
     void openWebPage(const QString &key);
     void beginUnattended(); // the log echoes to standard output; an offscreen window paints nothing
     void cancelImportSteps(); // the step of every import window stops, its file stays pending
+    void stopRunAtNextRow();  // cancels the steps now and at every chance until the run has ended
+    bool childStepRunning() const;
+    void logNotSaved(const QString &reason);
+    QString lastWords(int signalNumber);
 
     StartupContext m_context;
     AppLog m_log;
@@ -176,6 +184,9 @@ private:
     std::unique_ptr<AutoRun> m_autoRun;
     std::unique_ptr<ServiceFunctions> m_serviceFunctions;
     bool m_auto = false;
+    bool m_closing = false;   // a close waits for the running steps to stop
+    int m_stopExitCode = 0;   // the code a stop signal ends the program with
+    QString m_stopSignal;
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;
 };

@@ -81,12 +81,13 @@ void AutoRun::noteFailure(const QString &line)
     fail(QStringLiteral("%1 (settings of the run in %2)").arg(withoutMarker(line), m_host.sOptionPath()));
 }
 
-void AutoRun::requestStop(const QString &signalName, int exitCode)
+void AutoRun::requestStop(const QString &by, int exitCode, const QString &reason)
 {
     if (m_stopCode != 0)
         return;
-    m_stopSignal = signalName;
+    m_stopBy = by;
     m_stopCode = exitCode;
+    m_stopReason = reason.isEmpty() ? QStringLiteral("%1 stopped the run; the log is in %2").arg(by, m_host.sOptionPath()) : reason;
 }
 
 bool AutoRun::optionFileReadable()
@@ -160,7 +161,7 @@ void AutoRun::FormActivate()
     m_host.setAAuto(false);
     if (m_stopCode != 0) {
         m_exitCode = m_stopCode;
-        m_reason = QStringLiteral("%1 stopped the run; the log is in %2").arg(m_stopSignal, m_host.sOptionPath());
+        m_reason = m_stopReason;
     }
     if (!m_host.settingsWindowOpen() || m_stopCode != 0)
         end(m_exitCode);
@@ -177,7 +178,7 @@ void AutoRun::AutoExe()
     for (const AutoPostEntry &entry : AutoPostList::read(m_host.sOptionPath())) {
         m_host.closeChildWindows();
         if (m_stopCode != 0) {
-            log(QStringLiteral("Error : %1 stopped the run before %2 - %3").arg(m_stopSignal, entry.description, entry.bizObj));
+            log(QStringLiteral("Error : %1 stopped the run before %2 - %3").arg(m_stopBy, entry.description, entry.bizObj));
             return;
         }
         if (!entry.checked)
@@ -232,6 +233,12 @@ void AutoRun::end(int exitCode)
     if (m_stopCode == 0)
         m_host.sleep(5000);
     m_host.setAAuto(false);
+    // Saving what waited may have failed just now: the run then did not complete.
+    if (exitCode == Completed && m_stopCode != 0) {
+        exitCode = m_stopCode;
+        m_exitCode = exitCode;
+        m_reason = m_stopReason;
+    }
     log(endLine(exitCode));
     m_host.quit(exitCode);
 }

@@ -31,8 +31,9 @@ public:
 
     // An error box of the run, turned into a log line: the run goes on but has failed.
     void noteFailure(const QString &line);
-    // A signal asks the run to stop: it takes no further entry and ends with exitCode.
-    void requestStop(const QString &signalName, int exitCode);
+    // A signal (or whatever by names) asks the run to stop: it takes no further entry and ends
+    // with exitCode; reason is what standard error then says (by and the option file when empty).
+    void requestStop(const QString &by, int exitCode, const QString &reason = QString());
     bool stopRequested() const { return m_stopCode != 0; }
 
     bool running() const { return m_running; }
@@ -56,5 +57,6 @@ private:
     int m_exitCode = Completed;
     QString m_reason;
     int m_stopCode = 0;
-    QString m_stopSignal;
+    QString m_stopBy;
+    QString m_stopReason;
 };

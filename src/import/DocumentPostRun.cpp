@@ -212,6 +212,15 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
     const QString keyName = byCode ? QStringLiteral("Code") : QStringLiteral("DocNo");
 
     DocumentPostOutcome outcome;
+    QList<int> landed;
+    bool walked = false;
+    // Declared after restore: runs first, while the list is still unfiltered.
+    const auto untickLanded = qScopeGuard([&] {
+        if (walked && outcome.refused == 0 && outcome.notReached == 0)
+            return;
+        for (int row : std::as_const(landed))
+            docs.setCell(row, checkedField, QStringLiteral("F"));
+    });
     const int total = docs.recordCount();
     int done = 0;
     bool stopped = false;
@@ -219,6 +228,8 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
         const int seq = docs.cell(row, seqField).toInt();
         if (seq < m_from || seq > m_to)
             continue;
+        if (docs.cellText(row, checkedField) != QLatin1String("T") && docs.cellText(row, statusField) == QLatin1String("Ok"))
+            continue; // saved by an earlier run that ended part-way
         ++outcome.documents;
         stopped = stopped || (stop && stop(done, total));
         if (stopped) {
@@ -254,6 +265,7 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
             bizObject->Save();
             bizObject->Close();
             docs.setCell(row, statusField, QStringLiteral("Ok"));
+            landed << row;
             ++outcome.posted;
             if (m_switches.automatic)
                 m_services.context().log(QStringLiteral("Post %1 - %2 : %3 - Ok").arg(bizType, keyName, CutValue(document.key)));
@@ -274,5 +286,6 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
                 refused(document, error.message());
         }
     }
+    walked = true;
     return outcome;
 }

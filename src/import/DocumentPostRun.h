@@ -96,7 +96,9 @@ struct DocumentPostOutcome
 // rows is; it then gets Status "Ok" once saved. One that does not qualify gets "Fail" and is not
 // touched. One that Kestrix refuses (while it is filled or at Save) is closed unsaved, gets "Fail",
 // the log line "Error Post : Message <BizType> - <key name> : <key> - <message>", and the next
-// document is posted.
+// document is posted. A run that ends part-way (stopped, a document refused, an error) unticks the
+// documents it saved: they keep "Ok", and a later run passes over an unticked "Ok" document
+// instead of posting it again or calling it failed.
 class DocumentPostRun
 {
 public:

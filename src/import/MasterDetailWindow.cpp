@@ -532,6 +532,18 @@ void MasterDetailWindow::postDocuments(const std::function<bool(int, int)> &stop
     };
     PostOutcome outcome;
     outcome.rows = documents.size();
+    // A run that ends part-way unticks the rows of the documents it saved; they keep "Ok", and a
+    // later run passes over them instead of posting them again or calling them failed.
+    QList<int> landed;
+    bool walked = false;
+    const auto untickLanded = [&] {
+        for (int row : std::as_const(landed))
+            cdsData.setCell(rowViews.value(row), checked, QStringLiteral("F"));
+    };
+    const auto afterError = qScopeGuard([&] {
+        if (!walked)
+            untickLanded();
+    });
     for (int place = 0; place < documents.size(); ++place) {
         cxPB->setValue(place + 1);
         if (stop(place, outcome.rows)) {
@@ -545,6 +557,8 @@ void MasterDetailWindow::postDocuments(const std::function<bool(int, int)> &stop
         const bool ticked = std::any_of(rows.cbegin(), rows.cend(), [&](int row) {
             return cdsData.physicalText(row, checked) == QLatin1String("T");
         });
+        if (!ticked && cdsDocNo.physicalText(document, docStatus) == QLatin1String("Ok"))
+            continue; // saved by an earlier run that ended part-way
         if (!ticked) {
             cdsDocNo.setCell(docViews.value(document), docStatus, QStringLiteral("Fail"));
             log(QStringLiteral("Post %1 - Code : %2 - Fail").arg(lBizType, CutValue(code)));
@@ -570,6 +584,7 @@ void MasterDetailWindow::postDocuments(const std::function<bool(int, int)> &stop
             writeDetailLines(rows);
             BizObject->Save();
             cdsDocNo.setCell(docViews.value(document), docStatus, QStringLiteral("Ok"));
+            landed << rows;
             ++outcome.posted;
             log(QStringLiteral("Post %1 - Code : %2 - Ok").arg(lBizType, CutValue(code)));
         } catch (const AppError &error) {
@@ -584,6 +599,9 @@ void MasterDetailWindow::postDocuments(const std::function<bool(int, int)> &stop
         }
         BizObject->Close();
     }
+    walked = true;
+    if (outcome.stoppedAfter >= 0 || outcome.failed > 0)
+        untickLanded();
     if (!host.AAuto())
         MessageLayer::show(this, outcome.closingMessage());
 }

@@ -685,6 +685,7 @@ void TfmImportWindow::openFile2(const QString &fileName)
 
 void TfmImportWindow::PrepareData()
 {
+    withdrawFile();
     if (!FileDialogs::isAccessFile(xFileName)) {
         OpenSpreadsheetFile();
         return;
@@ -705,6 +706,7 @@ void TfmImportWindow::OpenSpreadsheetFile()
 {
     AType = 1;
     setCaptionForFile();
+    withdrawFile();
     ClearData();
     xChar = TextDelimiter::of(host.sOptionPath(), xFileName);
     const QStringList sheets = host.GetNewXlsSheet(xFileName, xChar);
@@ -729,12 +731,18 @@ void TfmImportWindow::cxBtnGetDataClick()
     runBusy([this] {
         if (m_settings.logsGetData)
             host.AddLog(QStringLiteral("Begin Get Data..."));
-        if (AType == 1)
-            GetData2();
-        else if (AType == 2)
-            GetData3();
-        else
-            GetData();
+        try {
+            if (AType == 1)
+                GetData2();
+            else if (AType == 2)
+                GetData3();
+            else
+                GetData();
+        } catch (...) {
+            // Rows read before the fault are no file's rows: none stay to verify or post.
+            ClearData();
+            throw;
+        }
         if (m_settings.logsGetData)
             host.AddLog(QStringLiteral("Begin Tune Grid..."));
         tuneDataGrid();
@@ -900,6 +908,26 @@ void TfmImportWindow::ClearData()
         cdsSource.emptyDataSet();
     cdsData.clear();
     SetDefaultValue();
+    // The rows are gone: nothing of them stays counted or offered until a load succeeds.
+    lMax = 0;
+    lbCount->clear();
+    clearErrorCount();
+    cxBtnVerify->setEnabled(false);
+    cxBtnPost->setEnabled(false);
+}
+
+void TfmImportWindow::withdrawFile()
+{
+    cxCBTable->clear();
+    cxCBTable->setEnabled(false);
+    cxBtnGetData->setEnabled(false);
+}
+
+void TfmImportWindow::clearErrorCount()
+{
+    errorCount = 0;
+    lbError->clear();
+    lbError->hide();
 }
 
 void TfmImportWindow::SetToFirst()
@@ -1230,6 +1258,8 @@ void TfmImportWindow::keyPressEvent(QKeyEvent *event)
 bool TfmImportWindow::verifyRows()
 {
     StepScope running(*this, Step::Verify);
+    // Verification ticks the rows afresh: the errors of an earlier posting no longer stand.
+    clearErrorCount();
     // Every loaded row, whatever a filter shows: a row that changes under "Show Checked Only" must
     // neither hide the next one from the walk nor stay ticked unverified.
     const QList<int> rows = ViewRows::all(cdsData);
@@ -1403,8 +1433,14 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     m_mapCache.clear();
     m_caching = true;
     cdsTarget.disableControls();
-    auto finish = qScopeGuard([this] {
+    // Rows saved in this run; a run that ends part-way unticks them (see below).
+    QList<int> landed;
+    bool walked = false;
+    PostOutcome outcome;
+    auto finish = qScopeGuard([&] {
         m_caching = false;
+        if (!walked) // an error ended it
+            markLanded(landed);
         if (m_settings.closeOnceAfterPost)
             BizObject->Close();
         if (cdsTarget.filtered())
@@ -1424,7 +1460,6 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     for (int recNo = rowNo; recNo <= to && recNo <= cdsData.recordCount(); ++recNo)
         recNos << recNo;
     const QList<int> rows = ViewRows::physical(cdsData, recNos);
-    PostOutcome outcome;
     outcome.rows = rows.size();
     const int checked = cdsData.fieldIndex(kChecked);
     outcome.ticks = checked >= 0;
@@ -1453,6 +1488,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 else
                     BizObject->Save();
                 ++outcome.posted;
+                landed << rows.at(place - 1);
                 if (host.AAuto() && !m_settings.postOkLog.isEmpty())
                     host.AddLog(formatLog(m_settings.postOkLog, {lBizType, CutValue(mappedCell(routine.keyTarget))}));
             } catch (const AppError &error) {
@@ -1467,22 +1503,46 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                     cdsData.setAsString(kStatus, message);
                     cdsData.post();
                 }
-                if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog) {
-                    if (!host.AAuto()) {
-                        if (!m_settings.closeOnceAfterPost)
-                            BizObject->Close();
-                        throw AppError(message);
-                    }
-                    host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, CutValue(mappedCell(routine.keyTarget)), message}));
+                if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog && !host.AAuto()) {
+                    if (!m_settings.closeOnceAfterPost)
+                        BizObject->Close();
+                    throw AppError(message);
                 }
+                // Unattended, nobody sees the row's Status: the log must say why the file stays pending.
+                if (host.AAuto())
+                    host.AddLog(formatLog(m_settings.postErrorLog, {lBizType, CutValue(mappedCell(routine.keyTarget)), message}));
             }
         }
         if (!m_settings.closeOnceAfterPost)
             BizObject->Close();
         return true;
     });
+    walked = true;
+    if (outcome.stoppedAfter >= 0 || outcome.failed > 0)
+        markLanded(landed);
     if (!host.AAuto())
         MessageLayer::show(this, outcome.closingMessage());
+}
+
+void TfmImportWindow::markLanded(const QList<int> &physicalRows)
+{
+    if (physicalRows.isEmpty() || cdsData.fieldIndex(kChecked) < 0)
+        return;
+    // A posting that ended part-way leaves the rows it saved unticked with Status "Ok": the grid
+    // shows what landed, and posting the rest again does not begin with records that exist now.
+    const bool hasStatus = cdsData.fieldIndex(kStatus) >= 0;
+    try {
+        ViewRows::forEach(cdsData, physicalRows, [&](int) {
+            cdsData.edit();
+            cdsData.setAsString(kChecked, QStringLiteral("F"));
+            if (hasStatus)
+                cdsData.setAsString(kStatus, QStringLiteral("Ok"));
+            cdsData.post();
+            return true;
+        });
+    } catch (const AppError &) {
+        // Marking is a courtesy of the grid: the error that ended the posting is what must show.
+    }
 }
 
 void TfmImportWindow::runOwnPostStep(const std::function<void(const std::function<bool(int, int)> &stop)> &walk)

@@ -237,6 +237,8 @@ protected:
         std::function<void()> save = {};     // stores the record; BizObject->Save() when not given
     };
     void runPostLoop(const PostRoutine &routine);
+    // Unticks the rows (physical positions) a posting that ended part-way saved, Status "Ok".
+    void markLanded(const QList<int> &physicalRows);
     // A window's own posting walk run as the Post step: the other steps wait meanwhile, and
     // stop(done, total) tells whether Cancel or Escape asked to stop (logged like the row walk's).
     void runOwnPostStep(const std::function<void(const std::function<bool(int done, int total)> &stop)> &walk);
@@ -262,6 +264,9 @@ protected:
     // A grid above a navigator whose delete removes the table's current row.
     QWidget *withNavigator(ImportGridView *grid, MemTable &table, const QString &name);
     void rememberFolder(const QString &fileName); // the start folder of this kind's file dialogs
+    // A new file is taken: the sheets or tables of the last one are no longer offered.
+    void withdrawFile();
+    void clearErrorCount(); // "Error Record(s)" counts the current file's last posting only
 
     ImportHost &host;
 

@@ -473,6 +473,7 @@ void TfmTableMultiARAPSLPH::openJsonFile(const QString &fileName)
     runBusy([this] {
         AType = 2;
         setWindowTitle(ShortenText(ACaption + QStringLiteral(" - ") + xFileName, 200));
+        withdrawFile();
         cxBtnGetDataClick();
         cxBtnGetData->setEnabled(true);
         cxCBTable->setEnabled(true);
@@ -506,6 +507,7 @@ void TfmTableMultiARAPSLPH::openMergedFile(const QString &fileName)
         AType = 1;
         xFileName = fileName;
         setWindowTitle(ShortenText(ACaption + QStringLiteral(" - ") + xFileName, 200));
+        withdrawFile();
         ClearData();
         const QStringList sheets = host.GetNewXlsSheet(xFileName, QString());
         cxCBTable->clear();

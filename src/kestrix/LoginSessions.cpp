@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -29,18 +30,38 @@ bool ownedByUser(const QString &path, mode_t type)
     return (info.st_mode & S_IFMT) == type && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// A login counts only while its process is alive, runs as this user and is still the kestrix
-// program.
+QString g_programName = QStringLiteral("kestrix");
+
+// A name as the process list compares it: the file name, case-folded, without ".exe".
+QString comparable(QString name)
+{
+    name = QFileInfo(name).fileName().toCaseFolded();
+    if (name.endsWith(QLatin1String(".exe")))
+        name.chop(4);
+    return name;
+}
+
+// The process runs as this user (its /proc entry is ours).
 bool alive(qint64 pid)
 {
-    const QString proc = QStringLiteral("/proc/%1").arg(pid);
     struct stat info;
-    if (pid <= 0 || ::stat(QFile::encodeName(proc).constData(), &info) != 0 || info.st_uid != ::geteuid())
-        return false;
-    QFile comm(proc + QStringLiteral("/comm"));
-    if (!comm.open(QIODevice::ReadOnly))
-        return false;
-    return comm.readAll().trimmed() == "kestrix";
+    return pid > 0 && ::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(pid)).constData(), &info) == 0
+        && info.st_uid == ::geteuid();
+}
+
+// Its program image, or its first argument when the image cannot be read; /proc's "comm" would
+// cut a longer name to 15 characters.
+bool isKestrix(qint64 pid)
+{
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    QString image = QFile::symLinkTarget(proc + QStringLiteral("/exe"));
+    image.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+    if (image.isEmpty()) {
+        QFile cmdline(proc + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly))
+            image = QString::fromLocal8Bit(cmdline.read(4096).split('\0').value(0));
+    }
+    return !image.isEmpty() && comparable(image) == comparable(g_programName);
 }
 
 // Makes the folder with mode 0700 when it is missing; whoever made it, it must then pass trusted().
@@ -89,6 +110,16 @@ void withdraw()
     QFile::remove(fileOf(QCoreApplication::applicationPid()));
 }
 
+void setProgramName(const QString &name)
+{
+    g_programName = name.trimmed().isEmpty() ? QStringLiteral("kestrix") : name.trimmed();
+}
+
+QString programName()
+{
+    return g_programName;
+}
+
 QList<Entry> running()
 {
     QList<Entry> entries;
@@ -109,6 +140,8 @@ QList<Entry> running()
             file.remove();
             continue;
         }
+        if (!isKestrix(pid))
+            continue;
         entries.append({pid, o.value(QStringLiteral("dcf")).toString(), o.value(QStringLiteral("database")).toString(),
                         o.value(QStringLiteral("user")).toString()});
     }

@@ -8,6 +8,10 @@
 // such a login (what an interactive start relies on). The files live in a folder only the user
 // can write: the user's runtime folder, or a folder of the temporary folder made with mode 0700;
 // a folder owned by someone else, or writable by others, is never trusted.
+//
+// A login counts while its process is alive, runs as this user and is the Kestrix program: the
+// program of the name the installation configures (the one KillTask ends), "kestrix" unless
+// told otherwise. A file of a live process of another name is left alone, not taken.
 namespace LoginSessions {
 
 struct Entry
@@ -27,6 +31,11 @@ bool trusted(const QString &path);
 
 void publish(const Entry &entry); // for this process; raises AppError when the folder is not trusted
 void withdraw();                  // this process's file
-QList<Entry> running();           // the live logins of this user's kestrix processes, newest first
+QList<Entry> running();           // the live logins of this user's Kestrix processes, newest first
+
+// The Kestrix program's name: its file name or whole path, without regard to case, with or
+// without ".exe"; empty: "kestrix".
+void setProgramName(const QString &name);
+QString programName();
 
 } // namespace LoginSessions

@@ -2,10 +2,12 @@
 
 #include "OptionStore.h"
 #include "ProgramTree.h"
+#include "SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -151,11 +153,62 @@ TEST_F(AppLogTest, DayFileIsSkippedWhenOffOrTheFolderIsMissing)
     EXPECT_FALSE(QFile::exists(AppLog::dayFileName(folder.path(), QDate::currentDate())));
 }
 
-TEST_F(AppLogTest, AnUnusableOptionFileNeverBreaksTheCaller)
+TEST_F(AppLogTest, AnUnusableOptionFileNeverBreaksTheCallerButIsReportedOnce)
 {
-    log.setOptionPath(tree.root() + QStringLiteral("/missing/ProjOptions"));
+    const QString missing = tree.root() + QStringLiteral("/missing/ProjOptions");
+    log.setOptionPath(missing);
+    QSignalSpy failed(&log, &AppLog::saveFailed);
     EXPECT_NO_THROW(log.AddLog(QStringLiteral("still shown")));
-    EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral("still shown ")));
+    EXPECT_NO_THROW(log.AddLog(QStringLiteral("shown too")));
+    EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral("shown too ")));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(log.saveError().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(missing)))
+        << log.saveError().toStdString();
+    EXPECT_EQ(failed.first().first().toString(), log.saveError());
+}
+
+TEST_F(AppLogTest, AFullDiskIsReportedAndLeavesTheOptionFileWhole)
+{
+    SmallDisk disk(2 * QFileInfo(tree.sharedOptionPath()).size() + 64 * 1024);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
+    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), onDisk));
+    log.setOptionPath(onDisk);
+    log.AddLog(QStringLiteral("kept"));
+    EXPECT_TRUE(log.saveError().isEmpty()) << log.saveError().toStdString();
+    disk.fill();
+    QSignalSpy failed(&log, &AppLog::saveFailed);
+    log.AddLog(QStringLiteral("lost"));
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_TRUE(log.saveError().contains(onDisk));
+    const QString kept = ReadOption(onDisk, QStringLiteral("PostLog"));
+    EXPECT_TRUE(kept.contains(QStringLiteral("] kept ")));
+    EXPECT_FALSE(kept.contains(QStringLiteral("] lost ")));
+}
+
+TEST_F(AppLogTest, LastLinesGoToTheEchoAndOnTopOfWhatWasSaved)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    std::FILE *echo = std::fopen(QFile::encodeName(file.fileName()).constData(), "w");
+    ASSERT_NE(echo, nullptr);
+    WriteOption(tree.sharedOptionPath(), QStringLiteral("LogCount"), QStringLiteral("3"), QStringLiteral("String"));
+    log.setEcho(echo);
+    log.AddLog(QStringLiteral("one"));
+    log.AddLog(QStringLiteral("two"));
+    log.storeLastLines({QStringLiteral("stopped"), QStringLiteral("ended")});
+    log.setEcho(nullptr);
+    std::fclose(echo);
+
+    const QStringList echoed = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(echoed.size(), 4);
+    EXPECT_TRUE(echoed.at(2).endsWith(QStringLiteral("] stopped")));
+    EXPECT_TRUE(echoed.at(3).endsWith(QStringLiteral("] ended")));
+    const QStringList saved = option(QStringLiteral("PostLog")).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(saved.size(), 3) << "LogCount still holds";
+    EXPECT_TRUE(saved.at(0).endsWith(QStringLiteral("] ended ")));
+    EXPECT_TRUE(saved.at(1).endsWith(QStringLiteral("] stopped ")));
+    EXPECT_TRUE(saved.at(2).endsWith(QStringLiteral("] two ")));
 }
 
 TEST_F(AppLogTest, BatchedLinesWaitForTheSecondOrAnError)

@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
-#include <QThread>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -36,6 +38,21 @@ protected:
         return shared;
     }
     DemoCompany &company = sharedCompany();
+
+    // A `kestrix login` of the company by the given program, once its session is published.
+    void startLogin(QProcess &kestrix, const QString &program)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessionsFolder());
+        env.insert(QStringLiteral("KX_TEST_KESTRIX_PASSWORD"), company.password);
+        kestrix.setProcessEnvironment(env);
+        kestrix.start(program, {QStringLiteral("login"), QStringLiteral("--dcf"), company.dcfPath(), QStringLiteral("--db"),
+                                company.dbName(), QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-env"),
+                                QStringLiteral("KX_TEST_KESTRIX_PASSWORD")});
+        ASSERT_TRUE(kestrix.waitForStarted(5000));
+        ASSERT_TRUE(kestrix.waitForReadyRead(30000)) << kestrix.readAllStandardError().toStdString();
+        ASSERT_TRUE(kestrix.readAllStandardOutput().startsWith("Logged in")) << kestrix.readAllStandardError().toStdString();
+    }
 };
 
 } // namespace
@@ -125,23 +142,9 @@ TEST_F(CheckLoginTest, InteractiveStartNeverLogsInItself)
 TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
 {
     // Kestrix itself holds the login: the stand-in's program, logged in and kept running.
+    qputenv("KX_KESTRIX_PROCESS", "kestrix");
     QProcess kestrix;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_KESTRIX_SESSIONS"), sessionsFolder());
-    env.insert(QStringLiteral("KX_TEST_KESTRIX_PASSWORD"), company.password);
-    kestrix.setProcessEnvironment(env);
-    kestrix.start(TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"),
-                  {QStringLiteral("login"), QStringLiteral("--dcf"), company.dcfPath(), QStringLiteral("--db"), company.dbName(),
-                   QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-env"),
-                   QStringLiteral("KX_TEST_KESTRIX_PASSWORD")});
-    ASSERT_TRUE(kestrix.waitForStarted(5000));
-    bool published = false;
-    for (int i = 0; i < 400 && !published; ++i) {
-        published = !QDir(sessionsFolder()).entryList({QStringLiteral("login-*.json")}, QDir::Files).isEmpty();
-        if (!published)
-            QThread::msleep(25);
-    }
-    ASSERT_TRUE(published) << kestrix.readAllStandardError().toStdString();
+    startLogin(kestrix, TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"));
 
     TfmMain &w = open();
     EXPECT_TRUE(boxes.isEmpty());
@@ -157,6 +160,40 @@ TEST_F(CheckLoginTest, InteractiveStartUsesARunningKestrixLogin)
     EXPECT_EQ(w.IsClrData, 1);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Done...")});
     main.reset();
+    kestrix.kill();
+    kestrix.waitForFinished(10000);
+}
+
+// The installation names the Kestrix program for KillTask; a login is Kestrix's by the same name,
+// also one longer than the 15 characters the process list's short name keeps.
+TEST_F(CheckLoginTest, ALoginCountsWhenItsProgramBearsTheConfiguredName)
+{
+    QTemporaryDir programs;
+    const QString renamed = programs.filePath(QStringLiteral("Kestrix-Accounting-Renamed"));
+    ASSERT_TRUE(QFile::copy(TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"), renamed));
+    QFile::setPermissions(renamed, QFile::permissions(renamed) | QFileDevice::ExeOwner);
+    QProcess kestrix;
+    startLogin(kestrix, renamed);
+    const QString sessionFile = QDir(sessionsFolder()).filePath(QStringLiteral("login-%1.json").arg(kestrix.processId()));
+
+    const struct {
+        const char *configured;
+        bool loggedIn;
+    } cases[] = {
+        {"kestrix", false},
+        {"KESTRIX-ACCOUNTING-RENAMED.exe", true},
+        {"Kestrix-Accounting-Renamed", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.configured);
+        qputenv("KX_KESTRIX_PROCESS", c.configured);
+        boxes.clear();
+        TfmMain &w = open();
+        EXPECT_EQ(w.BizApp()->IsLogin(), c.loggedIn);
+        EXPECT_EQ(boxes.isEmpty(), c.loggedIn) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(QFile::exists(sessionFile)) << "the live login's session stays";
+        main.reset();
+    }
     kestrix.kill();
     kestrix.waitForFinished(10000);
 }

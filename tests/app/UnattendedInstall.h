@@ -19,10 +19,10 @@ class UnattendedInstall
 protected:
     // Call once the test company exists (its pass phrase and sessions folder are then in this
     // process's environment). processPrefix names the run's Kestrix processes, so that KillTask
-    // ends only this test's. False when there is no built program to copy.
-    bool install(const QString &processPrefix)
+    // ends only this test's. False when there is no built program to copy. built is the program
+    // to copy, the build's kestrix-import unless a test runs another.
+    bool install(const QString &processPrefix, const QString &built = TestPaths::binaryDir() + QStringLiteral("/src/main/kestrix-import"))
     {
-        const QString built = TestPaths::binaryDir() + QStringLiteral("/src/main/kestrix-import");
         const QString own = QUuid::createUuid().toString(QUuid::Id128).left(8);
         program = tree.programDir() + QStringLiteral("/kestrix-import-") + own;
         if (!QFile::copy(built, program))

@@ -11,6 +11,7 @@
 #include "OptionStore.h"
 #include "ProgramTree.h"
 #include "SampleFiles.h"
+#include "SmallDisk.h"
 #include "TestPaths.h"
 #include "TemplateSetList.h"
 #include "TfmTableMultiST.h"
@@ -21,7 +22,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -390,4 +396,88 @@ TEST_F(UnattendedRunTest, APendingStockItemFileIsPostedWithItsDetailTemplatesAnd
     EXPECT_TRUE(QFile::exists(done(QStringLiteral("st_item-new.xlsx"))));
     EXPECT_FALSE(QFile::exists(pending(QStringLiteral("st_item-new.xlsx"))));
     EXPECT_TRUE(postLog().contains(QStringLiteral("] Begin Posting Maintain Stock Item - ST_ITEM... "))) << postLog().toStdString();
+}
+
+// A stop the program cannot honour in time (it waits on a row another connection holds) still
+// says how the run ended: on standard output, in the stored log, and, naming the option file, on
+// standard error.
+TEST_F(UnattendedRunTest, AStopPastTheGraceTimeStillLeavesItsLineEverywhere)
+{
+    const QString agent = code();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("holding-connection"));
+    other.setDatabaseName(QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("TEST.FDB")));
+    other.setUserName(QStringLiteral("PWJFAN"));
+    other.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+    other.transaction();
+    QSqlQuery hold(other);
+    ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES ('%1', 'held')").arg(agent)))
+        << hold.lastError().text().toStdString();
+    SampleFiles::workbook(pending(QStringLiteral("agent-held.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{agent, QStringLiteral("waits on the held row")}});
+    env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("120"));
+    QElapsedTimer sinceTerm;
+
+    const int exitCode = run("] Loading Setting...", [&](QProcess &process) {
+        QThread::msleep(3000); // verified and saving: the save waits on the held row
+        sinceTerm.start();
+        process.terminate();
+    });
+    const qint64 took = sinceTerm.elapsed();
+    other.rollback();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("holding-connection"));
+
+    EXPECT_EQ(exitCode, 143) << output.toStdString();
+    EXPECT_GE(took, 9000) << "ended by the watchdog, after the grace time";
+    const QStringList lines = outLines();
+    ASSERT_GE(lines.size(), 2) << output.toStdString();
+    EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(
+        QStringLiteral("] Error : SIGTERM received; the program did not stop within its grace time and ends now")))
+        << output.toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143"))) << output.toStdString();
+    const QString log = postLog();
+    EXPECT_TRUE(log.startsWith(QLatin1Char('['))) << log.left(300).toStdString();
+    EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143 ")))
+        << log.left(600).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("] DCF : "))) << "the lines saved before stay";
+    EXPECT_TRUE(err.contains("SIGTERM") && err.contains(tree.sharedOptionPath().toLocal8Bit())) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-held.xlsx"))));
+}
+
+// Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0.
+TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionFile)
+{
+    set("LogCount", QStringLiteral("100000")); // every line kept: the log outgrows the disk
+    const qint64 optionSize = QFileInfo(tree.sharedOptionPath()).size();
+    // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
+    SmallDisk disk(((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096);
+    SMALL_DISK_OR_SKIP(disk);
+    const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
+    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), onDisk));
+    ASSERT_TRUE(QDir(tree.commonDir()).removeRecursively());
+    ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), tree.commonDir()));
+    SampleFiles::Rows rows;
+    const QString prefix = QStringLiteral("LF"); // no other test's codes begin so
+    for (int i = 0; i < 1500; ++i)
+        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(errLines.size(), 1) << err.toStdString();
+    EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(tree.sharedOptionPath())))
+        << err.toStdString();
+    const QStringList lines = outLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
+    EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
+    // The run stopped at a row boundary; the option file is whole and the file stays pending.
+    const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+    EXPECT_LT(posted, 1500);
+    EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of 1500").arg(posted).toUtf8())) << output.toStdString();
+    EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
 }

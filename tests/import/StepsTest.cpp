@@ -1,15 +1,18 @@
 #include "WindowTestSupport.h"
 
+#include "AppError.h"
 #include "ImportGridView.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TfrSpinEditFromTo.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -371,7 +374,9 @@ TEST_F(StepsTest, ClosingDuringVerifyOrPostWaitsForTheLoopToStop)
             w->cxBtnVerifyClick();
         EXPECT_FALSE(closed);
         ASSERT_FALSE(w.isNull()); // the loop ended with its window alive
-        EXPECT_EQ(column(*w, QStringLiteral("Status"), 0), post ? QString() : QStringLiteral("Ok"));
+        // verified, or posted by a posting that stopped part-way: unticked with "Ok"
+        EXPECT_EQ(column(*w, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+        EXPECT_EQ(column(*w, QStringLiteral("Checked"), 0), post ? QStringLiteral("F") : QStringLiteral("T"));
         EXPECT_EQ(column(*w, QStringLiteral("Status"), 1), QString());
         EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE IN ('%1')").arg(codes.join(QStringLiteral("','")))).size(),
                   post ? 1 : 0);
@@ -381,4 +386,86 @@ TEST_F(StepsTest, ClosingDuringVerifyOrPostWaitsForTheLoopToStop)
         EXPECT_TRUE(w.isNull());
         EXPECT_TRUE(host.windows.isEmpty());
     }
+}
+
+TEST_F(StepsTest, APostingThatEndsPartWayUnticksTheRowsThatLandedSoPostingAgainPostsTheRest)
+{
+    struct Case
+    {
+        const char *name;
+        bool stopped; // else the third row is refused at its save
+        QStringList ticks;
+    };
+    const Case cases[] = {
+        {"stopped after the third row", true, {QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("T")}},
+        {"refused at the third row", false, {QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows;
+        QStringList codes;
+        for (int i = 0; i < 5; ++i) {
+            codes << code(QStringLiteral("LW"));
+            rows << QStringList {codes.last(), QStringLiteral("Row")};
+        }
+        if (!c.stopped)
+            rows[2][0] = QStringLiteral("X") + code().rightJustified(10, QLatin1Char('0')); // AGENT codes hold 10
+        auto w = loaded(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+        w->frSEFT->setLimited(false);
+        w->cxBtnVerifyClick();
+        if (c.stopped) {
+            atRow(*w, 4, [&w] { w->cancelStep(); });
+            w->cxBtnPostClick();
+        } else {
+            EXPECT_THROW(w->cxBtnPostClick(), AppError);
+        }
+
+        EXPECT_EQ(columnValues(*w, QStringLiteral("Checked")), c.ticks);
+        const QStringList statuses = columnValues(*w, QStringLiteral("Status"));
+        for (int row : {0, 1, 3, 4})
+            EXPECT_EQ(statuses.value(row), QStringLiteral("Ok")) << row;
+        if (!c.stopped) {
+            EXPECT_TRUE(statuses.value(2).contains(QStringLiteral("too long"))) << statuses.value(2).toStdString();
+            w->cdsData.setCell(2, w->cdsData.fieldIndex(QStringLiteral("CODE")), codes[2]); // the user mends the row
+        }
+        boxes.clear();
+        w->cxBtnPostClick();
+        EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+        EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE IN ('%1')").arg(codes.join(QStringLiteral("','")))).size(), 5);
+    }
+}
+
+TEST_F(StepsTest, AFileThatCannotBeReadLeavesNothingOfTheLastOneOffered)
+{
+    const QString tooLong = QStringLiteral("X") + code().rightJustified(10, QLatin1Char('0'));
+    auto w = loaded(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                    {{code(QStringLiteral("UF")), QStringLiteral("one")}, {tooLong, QStringLiteral("refused")}});
+    w->cxBtnVerifyClick();
+    EXPECT_THROW(w->cxBtnPostClick(), AppError);
+    ASSERT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 2"));
+    ASSERT_EQ(w->lbError->text(), QStringLiteral("Error Record(s) : 1"));
+    // a new verification: the errors of the last posting no longer stand
+    w->cxBtnVerifyClick();
+    EXPECT_TRUE(w->lbError->isHidden());
+    EXPECT_THROW(w->cxBtnPostClick(), AppError);
+    ASSERT_FALSE(w->lbError->isHidden());
+
+    const QString unreadable = path(QStringLiteral("unreadable.xlsx"));
+    QFile file(unreadable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no workbook");
+    file.close();
+    EXPECT_THROW(w->openFile(unreadable), AppError);
+
+    EXPECT_EQ(w->cxCBTable->count(), 0);
+    for (QWidget *step : {static_cast<QWidget *>(w->cxCBTable), static_cast<QWidget *>(w->cxBtnGetData),
+                          static_cast<QWidget *>(w->cxBtnVerify), static_cast<QWidget *>(w->cxBtnPost)}) {
+        SCOPED_TRACE(step->objectName().toStdString());
+        EXPECT_FALSE(step->isEnabled());
+    }
+    EXPECT_TRUE(w->lbCount->text().isEmpty()) << w->lbCount->text().toStdString();
+    EXPECT_TRUE(w->lbError->isHidden());
+    EXPECT_EQ(w->errorCount, 0);
+    EXPECT_EQ(w->lMax, 0);
+    EXPECT_EQ(w->cdsData.active() ? w->cdsData.recordCount() : 0, 0);
 }

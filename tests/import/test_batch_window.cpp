@@ -385,14 +385,22 @@ TEST_F(BatchWindowTest, CancelStopsPostingBeforeTheNextBatch)
     w->cxBtnVerifyClick();
     // Cancel is pressed as the progress reaches the second batch: the first is kept, the second
     // is not begun.
-    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&w](int value) {
+    const QMetaObject::Connection cancelAt2 = QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&w](int value) {
         if (value == 2)
             w->cancelStep();
     });
     w->cxBtnPostClick();
+    QObject::disconnect(cancelAt2);
 
     EXPECT_EQ(documents(*w), (QStringList {QStringLiteral("1 %1 T IM Ok").arg(a), QStringLiteral("2 %1 T IM").arg(b)}));
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_BATCH WHERE CODE = '%1'").arg(b)), QStringLiteral("0"));
     EXPECT_TRUE(boxes.last().startsWith(QStringLiteral("Posting was stopped after row 1 of 2."))) << boxes.last().toStdString();
     EXPECT_FALSE(w->stepRunning());
+
+    // The rows of the batch that landed are unticked: posting again posts the second batch only.
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(documents(*w), (QStringList {QStringLiteral("1 %1 T IM Ok").arg(a), QStringLiteral("2 %1 T IM Ok").arg(b)}));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM ST_BATCH WHERE CODE IN ('%1', '%2')").arg(a, b)), QStringLiteral("2"));
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
 }

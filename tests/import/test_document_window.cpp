@@ -1103,7 +1103,7 @@ TEST_F(DocumentWindowTest, PostingStoppedByTheUserLeavesTheRestUnpostedAndTheFil
     ASSERT_EQ(w->cdsDocNo.recordCount(), 3);
     // Cancel pressed while the first document is being posted
     bool cancelShown = false;
-    QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&](int value) {
+    const QMetaObject::Connection cancelAt1 = QObject::connect(w->cxPB, &QProgressBar::valueChanged, w.get(), [&](int value) {
         if (value != 1)
             return;
         cancelShown = !w->btnCancelStep->isHidden();
@@ -1113,6 +1113,7 @@ TEST_F(DocumentWindowTest, PostingStoppedByTheUserLeavesTheRestUnpostedAndTheFil
     host.log.clear();
     w->CanMove = true;
     w->cxBtnPostClick();
+    QObject::disconnect(cancelAt1);
     EXPECT_TRUE(cancelShown);
     EXPECT_FALSE(w->CanMove);
     EXPECT_EQ(host.sql(QStringLiteral("SELECT DOCNO FROM SL_IV WHERE CODE = '%1'").arg(c)), QStringList({numbers[0]}));
@@ -1123,4 +1124,16 @@ TEST_F(DocumentWindowTest, PostingStoppedByTheUserLeavesTheRestUnpostedAndTheFil
                                        "2 not posted: the posting was stopped before them."));
     EXPECT_TRUE(host.log.join(QLatin1Char('\n')).contains(QStringLiteral("Stopped by the user after row 1 of 3")));
     EXPECT_TRUE(w->cxBtnPost->isEnabled());
+
+    // The document that landed is unticked: posting again posts the other two, not it once more.
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Checked")), QStringList({QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("T")}));
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    QStringList all = host.sql(QStringLiteral("SELECT DOCNO FROM SL_IV WHERE CODE = '%1'").arg(c));
+    all.sort();
+    QStringList expected = numbers;
+    expected.sort();
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(column(w->cdsDocNo, QStringLiteral("Status")), QStringList({QStringLiteral("Ok"), QStringLiteral("Ok"), QStringLiteral("Ok")}));
 }

@@ -642,3 +642,36 @@ TEST_F(StockItemWindowTest, AnUnattendedRunPostsItsPendingStockItemFileAndMovesI
     EXPECT_TRUE(log.contains(QStringLiteral("Moving file to Done Folder... - ") + pendingFile)) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Post ST_ITEM"))) << "no log line per posted item";
 }
+
+TEST_F(StockItemWindowTest, AnUnattendedRunLogsEachRefusedItemWithKestrixsReason)
+{
+    QDir(host.folder()).mkpath(QStringLiteral("pending"));
+    QDir(host.folder()).mkpath(QStringLiteral("done"));
+    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), path(QStringLiteral("pending")), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), path(QStringLiteral("done")), QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")};
+    {
+        const QString first = path(QStringLiteral("first.xlsx"));
+        SampleFiles::workbook(first, header, {});
+        auto w = stockWindow();
+        w->openFile(first);
+        w->SaveSettingClick();
+    }
+    const QString good = code(), refused = code();
+    const QString pendingFile = QDir(path(QStringLiteral("pending"))).filePath(QStringLiteral("st_item-refused.xlsx"));
+    SampleFiles::workbook(pendingFile, header, {{refused, QString(250, QLatin1Char('x'))}, {good, QStringLiteral("fine")}});
+
+    host.automatic = true;
+    host.log.clear();
+    auto w = stockWindow();
+    w->show();
+    host.automatic = false;
+
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_ITEM WHERE CODE='%1'").arg(good)), QStringLiteral("fine"));
+    const QString prefix = QStringLiteral("Error Post : Message ST_ITEM - %1 : ").arg(refused);
+    const auto line = std::find_if(host.log.cbegin(), host.log.cend(), [&](const QString &l) { return l.startsWith(prefix); });
+    ASSERT_NE(line, host.log.cend()) << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(line->contains(QStringLiteral("DESCRIPTION"))) << line->toStdString();
+    EXPECT_TRUE(QFile::exists(pendingFile)) << "a file with a refused item stays pending";
+}

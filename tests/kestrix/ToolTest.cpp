@@ -5,10 +5,13 @@
 #include "TXMLDatabaseGroupType_Encrypt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace KxTest;
 
@@ -155,6 +158,42 @@ TEST_F(Tool, LoginWithAWrongPasswordFails)
     EXPECT_EQ(run({QStringLiteral("login"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("LOCKED.FDB"), QStringLiteral("--user"),
                    QStringLiteral("ADMIN"), QStringLiteral("--password-env"), QStringLiteral("KX_TEST_PASSWORD")}),
               1);
+}
+
+// What scripts/run.sh starts the program after: the login script returns once the session is
+// there, so a program started next finds Kestrix logged in; a login that fails ends it with 1.
+TEST_F(Tool, TheLoginScriptReturnsOnceTheLoginIsReady)
+{
+    create(QStringLiteral("READY.FDB"), QStringLiteral("Ready Company"));
+    const QString script = QDir(TestPaths::sourceDir()).filePath(QStringLiteral("scripts/kestrix-login.sh"));
+    const struct {
+        const char *password;
+        bool ready;
+    } cases[] = {{"", true}, {"wrong", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password);
+        qputenv("KX_TEST_PASSWORD", c.password);
+        QProcess starter;
+        starter.start(QStringLiteral("bash"), {script, program(), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("READY.FDB"),
+                                               QStringLiteral("--user"), QStringLiteral("ADMIN"), QStringLiteral("--password-env"),
+                                               QStringLiteral("KX_TEST_PASSWORD")});
+        ASSERT_TRUE(starter.waitForFinished(60000));
+        const QString err = QString::fromUtf8(starter.readAllStandardError());
+        const qint64 pid = QString::fromUtf8(starter.readAllStandardOutput()).trimmed().toLongLong();
+        const QString session = dir.filePath(QStringLiteral("sessions/login-%1.json").arg(pid));
+        if (!c.ready) {
+            EXPECT_EQ(starter.exitCode(), 1);
+            EXPECT_TRUE(err.contains(QStringLiteral("The Kestrix login ended before it was ready"))) << err.toStdString();
+            EXPECT_EQ(pid, 0);
+            continue;
+        }
+        ASSERT_EQ(starter.exitCode(), 0) << err.toStdString();
+        ASSERT_GT(pid, 0);
+        // At once, without waiting: the session is there and another process takes it.
+        EXPECT_TRUE(QFile::exists(session));
+        EXPECT_TRUE(StandInServer().IsLogin());
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
 }
 
 } // namespace
