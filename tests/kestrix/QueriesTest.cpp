@@ -130,6 +130,60 @@ TEST(Execute, EveryColumnKindKeepsItsFieldAndValue)
               R"(HALF="1.5" v_1="x y " C_1="ab"/><ROW HALF="1.5"/></ROWDATA></DATAPACKET>)");
 }
 
+// Reads run in transactions kept open for them: starting and ending a transaction writes pages,
+// which a read has no need of.
+TEST(Reads, StartNoTransactionOfTheirOwn)
+{
+    auto server = TestCompany::shared().server();
+    auto agent = server->BizObjects().Find(QStringLiteral("AGENT"));
+    const auto read = [&] {
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = '----'")), QStringLiteral("----"));
+        EXPECT_FALSE(agent->Select(QStringLiteral("CODE"), QStringLiteral("CODE = '----'"), {}, {}, {}, {}).isEmpty());
+        EXPECT_EQ(agent->FindKeyByRef(QStringLiteral("Code"), QStringLiteral("----")).toString(), QStringLiteral("----"));
+        EXPECT_GT(server->BuildNo(), 0);
+    };
+    read();
+    const QString next = QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
+    const qint64 before = ownerScalar(*server, next).toLongLong();
+    for (int i = 0; i < 10; ++i)
+        read();
+    // The one transaction between is the owner's own second look.
+    EXPECT_EQ(ownerScalar(*server, next).toLongLong(), before + 1);
+}
+
+// A read sees what the company's own connection and other connections committed before it.
+TEST(Reads, SeeWhatWasCommittedBeforeThem)
+{
+    auto server = TestCompany::shared().server();
+    auto other = TestCompany::shared().server();
+    auto agent = server->BizObjects().Find(QStringLiteral("AGENT"));
+    const QString code = TestCompany::uniqueCode(QStringLiteral("RD"));
+    const QString sql = QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE = '%1'").arg(code);
+    EXPECT_EQ(scalar(*server, sql), QString());
+    EXPECT_TRUE(agent->FindKeyByRef(QStringLiteral("Code"), code).isNull());
+    ownerRun(*other, QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES (?, 'first')"), {code});
+    EXPECT_EQ(scalar(*server, sql), QStringLiteral("first"));
+    EXPECT_EQ(agent->FindKeyByRef(QStringLiteral("Code"), code).toString(), code);
+    ownerRun(*server, QStringLiteral("UPDATE AGENT SET DESCRIPTION = 'second' WHERE CODE = ?"), {code});
+    EXPECT_EQ(scalar(*server, sql), QStringLiteral("second"));
+    EXPECT_EQ(scalar(*other, sql), QStringLiteral("second"));
+}
+
+// A text that does not prepare is refused with Firebird's message, and the reads go on.
+TEST(Reads, GoOnAfterATextThatDoesNotPrepare)
+{
+    auto server = TestCompany::shared().server();
+    for (int i = 0; i < 3; ++i) {
+        try {
+            server->DBManager().Execute(QStringLiteral("SELECT NOSUCHCOLUMN FROM AGENT"));
+            ADD_FAILURE() << "an unknown column was accepted";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String("NOSUCHCOLUMN"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = '----'")), QStringLiteral("----"));
+    }
+}
+
 // Every text reads as it was stored, whatever the column's kind and nullability.
 struct Text
 {
