@@ -17,18 +17,36 @@ AppError notValid(const ColumnDef &column, const QString &text, const QString &k
     return AppError(QStringLiteral("'%1' is not a valid %2 for field %3").arg(CutValue(text), kind, column.name));
 }
 
-QDateTime parseDateTime(const QString &text)
+const QStringList &dateTimeFormats()
 {
     static const QStringList formats = {
         QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("yyyy-MM-dd"),
         QStringLiteral("dd/MM/yyyy hh:mm:ss"), QStringLiteral("d/M/yyyy h:mm:ss"), QStringLiteral("dd/MM/yyyy hh:mm"),
         QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"),
         QStringLiteral("yyyyMMdd"), QStringLiteral("dd MMM yyyy")};
+    return formats;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
     const QLocale english(QLocale::English);
-    for (const QString &format : formats) {
+    for (const QString &format : dateTimeFormats()) {
         const QDateTime dt = english.toDateTime(text, format);
         if (dt.isValid())
             return dt;
+    }
+    return {};
+}
+
+// The same texts as parseDateTime, read as a date: a format without a time of day is read as a
+// date alone, which needs no look-up of the local time zone (the most of a date's cost).
+QDate parseDate(const QString &text)
+{
+    const QLocale english(QLocale::English);
+    for (const QString &format : dateTimeFormats()) {
+        const QDate date = format.contains(QLatin1Char('h')) ? english.toDateTime(text, format).date() : english.toDate(text, format);
+        if (date.isValid())
+            return date;
     }
     return {};
 }
@@ -83,10 +101,10 @@ QVariant fromText(const ColumnDef &column, const QString &rawText)
         throw notValid(column, text, QStringLiteral("boolean"));
     }
     case ValueKind::Date: {
-        const QDateTime dt = parseDateTime(text);
-        if (!dt.isValid())
+        const QDate date = parseDate(text);
+        if (!date.isValid())
             throw notValid(column, text, QStringLiteral("date"));
-        return dt.date();
+        return date;
     }
     case ValueKind::DateTime: {
         const QDateTime dt = parseDateTime(text);
