@@ -71,6 +71,63 @@ int FbDirect::prepare(const QString &sql)
     return int(m_statements.size()) - 1;
 }
 
+void FbDirect::setForcedWrites(const QString &path, bool on)
+{
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    const QByteArray owner("SYSDBA");
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(owner.size())).append(owner);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+    const QByteArray file = path.toLocal8Bit();
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, file.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw AppError(QStringLiteral("Cannot set the forced writes of %1").arg(path));
+    isc_detach_database(status, &db);
+}
+
+void FbDirect::beginReadOnly()
+{
+    static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+    isc_start_transaction(m_status, &m_tr, 1, &m_db, short(sizeof readCommitted), readCommitted);
+    check("start");
+}
+
+int FbDirect::select(const QString &sql)
+{
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(m_status, &m_db, &stmt);
+    check("allocate");
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(m_status, &m_tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    check("prepare");
+    std::unique_ptr<char[]> area;
+    XSQLDA *da = nullptr;
+    for (short room = 16; !da || da->sqld > da->sqln; room = da->sqld) {
+        area.reset(new char[XSQLDA_LENGTH(room)]());
+        da = reinterpret_cast<XSQLDA *>(area.get());
+        da->version = SQLDA_VERSION1;
+        da->sqln = room;
+        isc_dsql_describe(m_status, &stmt, SQLDA_VERSION1, da);
+        check("describe");
+    }
+    std::vector<QByteArray> buffers(size_t(da->sqld));
+    std::vector<short> nulls(size_t(da->sqld));
+    for (int i = 0; i < da->sqld; ++i) {
+        XSQLVAR &var = da->sqlvar[i];
+        buffers[size_t(i)] = QByteArray(var.sqllen + 2, '\0');
+        var.sqldata = buffers[size_t(i)].data();
+        var.sqlind = &nulls[size_t(i)];
+    }
+    isc_dsql_execute(m_status, &m_tr, &stmt, SQLDA_VERSION1, nullptr);
+    check("execute");
+    int rows = 0;
+    while (isc_dsql_fetch(m_status, &stmt, SQLDA_VERSION1, da) == 0)
+        ++rows;
+    isc_dsql_free_statement(m_status, &stmt, DSQL_drop);
+    return rows;
+}
+
 void FbDirect::begin()
 {
     isc_start_transaction(m_status, &m_tr, 1, &m_db, 0, nullptr);

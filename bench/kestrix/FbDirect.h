@@ -19,9 +19,15 @@ public:
     FbDirect(const FbDirect &) = delete;
     FbDirect &operator=(const FbDirect &) = delete;
 
+    // Whether the database's writes reach the disk before each call returns (as created: yes).
+    static void setForcedWrites(const QString &path, bool on);
+
     int prepare(const QString &sql); // returns the statement's number
     void begin();
+    void beginReadOnly(); // read committed
     void execute(int statement, const QStringList &values);
+    // Prepares sql, runs it in the open transaction, fetches its rows and drops it.
+    int select(const QString &sql); // returns the number of rows
     void commit();
 
 private:

@@ -189,6 +189,21 @@ Catalog::Catalog(const QByteArray &json)
                                      {target.at(0).toString(), target.at(1).toString()});
         }
     }
+    // Every Save asks for these per row and column.
+    for (const std::shared_ptr<TableDef> &table : std::as_const(m_tables)) {
+        std::vector<ReferenceDef> &refs = m_columnReferences[table.get()];
+        for (const ColumnDef &column : table->columns) {
+            const ReferenceDef *ref = reference(table->name, column.name);
+            refs.push_back(ref ? *ref : ReferenceDef());
+        }
+    }
+}
+
+const std::vector<ReferenceDef> &Catalog::columnReferences(const TableDef &table) const
+{
+    static const std::vector<ReferenceDef> none;
+    auto it = m_columnReferences.constFind(&table);
+    return it == m_columnReferences.constEnd() ? none : it.value();
 }
 
 const TableDef *Catalog::table(const QString &name) const

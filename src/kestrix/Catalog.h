@@ -96,6 +96,8 @@ public:
     const BizObjectDef *documentOfType(const QString &docType, const QString &ledgerPrefix) const;
     // What a column's value must exist in, or nullptr.
     const ReferenceDef *reference(const QString &table, const QString &column) const;
+    // The same for every column of a table, in the table's column order (an empty table: none).
+    const std::vector<ReferenceDef> &columnReferences(const TableDef &table) const;
 
     static ColumnDef parseColumn(const QString &name, const QString &sqlType);
 
@@ -105,4 +107,5 @@ private:
     QHash<QString, QString> m_keyGenerators;
     QHash<QString, ReferenceDef> m_references;
     QHash<QString, ReferenceDef> m_tableReferences; // "TABLE.COLUMN"
+    QHash<const TableDef *, std::vector<ReferenceDef>> m_columnReferences;
 };

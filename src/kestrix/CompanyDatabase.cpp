@@ -59,6 +59,15 @@ QSqlDatabase connect(const DatabaseLocation &location, const QString &connection
     return db;
 }
 
+// Qt's driver hands out the connection's handle as it is: an isc_db_handle.
+isc_db_handle handleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.metaType() == QMetaType::fromType<isc_db_handle>() || qstrcmp(handle.typeName(), "isc_db_handle") == 0)
+        return *static_cast<const isc_db_handle *>(handle.constData());
+    return 0;
+}
+
 } // namespace
 
 void CompanyDatabase::useProjectFirebirdConfig()
@@ -82,10 +91,7 @@ CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
 {
     useProjectFirebirdConfig();
     m_db = connect(m_location, m_connectionName, m_location.user);
-    // Qt's driver hands out the connection's handle as it is: an isc_db_handle.
-    const QVariant handle = m_db.driver()->handle();
-    if (handle.metaType() == QMetaType::fromType<isc_db_handle>() || qstrcmp(handle.typeName(), "isc_db_handle") == 0)
-        m_handle = *static_cast<const isc_db_handle *>(handle.constData());
+    m_handle = handleOf(m_db);
     if (m_handle == 0)
         throw AppError(QStringLiteral("Cannot open database %1: the connection has no Firebird handle").arg(location.path));
     m_lockWatch = std::make_unique<LockWatch>(m_db);
@@ -97,6 +103,8 @@ CompanyDatabase::~CompanyDatabase()
     m_statements.clear();
     m_lockWatch.reset();
     rollback();
+    endReadTransaction(m_readTransaction);
+    endReadTransaction(m_readerTransaction);
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -119,10 +127,10 @@ void CompanyDatabase::setLockTimeout(int seconds)
     m_lockWatch->setTimeout(std::chrono::seconds(seconds));
 }
 
-QSqlDatabase &CompanyDatabase::reader()
+isc_db_handle CompanyDatabase::readerHandle()
 {
     if (!m_readerName.isEmpty())
-        return m_reader;
+        return m_readerHandle;
     {
         Scope scope(*this);
         const QString sql = QStringLiteral(
@@ -148,7 +156,46 @@ QSqlDatabase &CompanyDatabase::reader()
         throw AppError(QStringLiteral("%1 (as the read-only user %2)").arg(error.message(), readerUser));
     }
     m_readerName = name;
-    return m_reader;
+    m_readerHandle = handleOf(m_reader);
+    return m_readerHandle;
+}
+
+isc_tr_handle &CompanyDatabase::readerTransaction()
+{
+    isc_db_handle handle = readerHandle();
+    startReadTransaction(handle, m_readerTransaction);
+    return m_readerTransaction;
+}
+
+void CompanyDatabase::startReadTransaction(isc_db_handle &db, isc_tr_handle &tr)
+{
+    if (tr)
+        return;
+    static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (isc_start_transaction(status, &tr, 1, &db, short(sizeof readCommitted), readCommitted)) {
+        tr = 0;
+        throw AppError(FbStatement::errorText(status));
+    }
+}
+
+void CompanyDatabase::endReadTransaction(isc_tr_handle &tr)
+{
+    if (!tr)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    isc_commit_transaction(status, &tr);
+    tr = 0;
+}
+
+isc_tr_handle &CompanyDatabase::statementTransaction()
+{
+    if (m_reading && !m_inTransaction) {
+        startReadTransaction(m_handle, m_readTransaction);
+        return m_readTransaction;
+    }
+    begin();
+    return m_transaction;
 }
 
 FbStatement &CompanyDatabase::prepared(const QString &sql)
@@ -156,19 +203,18 @@ FbStatement &CompanyDatabase::prepared(const QString &sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return **it;
-    begin();
-    auto statement = std::make_shared<FbStatement>(m_handle, m_transaction, sql);
+    auto statement = std::make_shared<FbStatement>(m_handle, statementTransaction(), sql);
     m_statements.insert(sql, statement);
     return *statement;
 }
 
 FbStatement &CompanyDatabase::run(const QString &sql, const QVariantList &values)
 {
-    begin();
+    isc_tr_handle &transaction = statementTransaction();
     FbStatement &statement = prepared(sql);
     m_lockWatch->arm();
     try {
-        statement.execute(m_transaction, values);
+        statement.execute(transaction, values);
     } catch (const AppError &) {
         if (m_lockWatch->disarm())
             throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
@@ -187,7 +233,7 @@ QVariant CompanyDatabase::scalar(const QString &sql, const QVariantList &values)
     return value;
 }
 
-CompanyDatabase::Scope::Scope(CompanyDatabase &db)
+CompanyDatabase::Scope::Scope(CompanyDatabase &db, Access access)
     : m_db(db)
     , m_exceptions(std::uncaught_exceptions())
 {
@@ -195,15 +241,21 @@ CompanyDatabase::Scope::Scope(CompanyDatabase &db)
         // A transaction left open outside any scope would keep an old view of the data.
         if (m_db.m_inTransaction)
             m_db.commit();
-        m_db.begin();
         m_owner = true;
+        m_db.m_reading = access == Read;
     }
+    // Inside a Read scope the write transaction opens with the first Write scope; the outermost
+    // scope ends it.
+    if (access == Write && (m_owner || m_db.m_reading))
+        m_db.begin();
     ++m_db.m_scopes;
 }
 
 CompanyDatabase::Scope::~Scope() noexcept(false)
 {
     --m_db.m_scopes;
+    if (m_owner)
+        m_db.m_reading = false;
     if (!m_owner || !m_db.m_inTransaction)
         return;
     if (std::uncaught_exceptions() > m_exceptions)
@@ -233,7 +285,7 @@ void CompanyDatabase::commit()
     if (!m_inTransaction)
         return;
     for (const auto &statement : std::as_const(m_statements))
-        statement->forgetCursor();
+        statement->forgetCursor(m_transaction);
     m_inTransaction = false;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     if (isc_commit_transaction(status, &m_transaction)) {
@@ -249,7 +301,7 @@ void CompanyDatabase::rollback()
     if (!m_inTransaction)
         return;
     for (const auto &statement : std::as_const(m_statements))
-        statement->forgetCursor();
+        statement->forgetCursor(m_transaction);
     m_inTransaction = false;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     if (isc_rollback_transaction(status, &m_transaction))

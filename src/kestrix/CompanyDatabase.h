@@ -45,9 +45,10 @@ public:
     // Embedded Firebird takes the user name as given; a server needs the user with the password
     // of the company's user.
     static inline const QString readerUser = QStringLiteral("KX_READONLY");
-    // A connection as readerUser, opened on first use after granting it SELECT on every table
-    // and view that lacks the grant.
-    QSqlDatabase &reader();
+    // The connection as readerUser, opened on first use after granting it SELECT on every table
+    // and view that lacks the grant, and its transaction (see readTransaction).
+    isc_db_handle readerHandle();
+    isc_tr_handle &readerTransaction();
 
     // How long a statement may wait for a row another transaction holds before it fails:
     // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set.
@@ -70,10 +71,13 @@ public:
     // ends, or rolls it back when it ends by an exception. Each transaction is a snapshot of its
     // own (Firebird's default: concurrency, wait), so that the next one sees what other
     // connections committed meanwhile.
+    // A Read scope that is outermost runs its statements in the connection's read transaction
+    // instead, until a statement of a Write scope inside it opens the write transaction.
     class Scope
     {
     public:
-        explicit Scope(CompanyDatabase &db);
+        enum Access { Write, Read };
+        explicit Scope(CompanyDatabase &db, Access access = Write);
         ~Scope() noexcept(false);
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
@@ -92,13 +96,25 @@ public:
     void setSetting(const QString &name, const QString &value);
 
 private:
+    // Read-only, read committed and kept open for the life of its connection: each statement
+    // sees what was committed before it, and the reads write nothing (a transaction's start and
+    // end each write a page, synchronously when the database forces its writes). Such a
+    // transaction holds back no garbage collection.
+    static void startReadTransaction(isc_db_handle &db, isc_tr_handle &tr);
+    static void endReadTransaction(isc_tr_handle &tr);
+    isc_tr_handle &statementTransaction(); // the one the next statement runs in
+
     DatabaseLocation m_location;
     QString m_connectionName;
     QSqlDatabase m_db;
     QString m_readerName;
     QSqlDatabase m_reader;
+    isc_db_handle m_readerHandle = 0;
+    isc_tr_handle m_readerTransaction = 0;
     isc_db_handle m_handle = 0; // the connection Qt's driver opened
     isc_tr_handle m_transaction = 0;
+    isc_tr_handle m_readTransaction = 0; // of m_handle
+    bool m_reading = false;              // an outermost Read scope is open
     std::unique_ptr<LockWatch> m_lockWatch;
     QHash<QString, std::shared_ptr<FbStatement>> m_statements;
     bool m_inTransaction = false;

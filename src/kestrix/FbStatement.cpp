@@ -102,7 +102,12 @@ FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql
     check();
     const QByteArray text = sql.toUtf8();
     isc_dsql_prepare(m_status, &tr, &m_stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
-    check();
+    if (m_status[0] == 1 && m_status[1] != 0) {
+        // A text that does not prepare (callers' SELECT texts) leaves no statement behind.
+        const QString message = errorText(m_status);
+        isc_dsql_free_statement(m_status, &m_stmt, DSQL_drop);
+        throw AppError(message);
+    }
     const char item = isc_info_sql_stmt_type;
     char answer[16] = {};
     isc_dsql_sql_info(m_status, &m_stmt, 1, &item, sizeof answer, answer);
@@ -266,7 +271,7 @@ void FbStatement::execute(isc_tr_handle &tr, const QVariantList &values)
     for (int i = 0; i < in->sqld; ++i)
         bind(tr, i, values.at(i));
     XSQLDA *input = in->sqld > 0 ? in : nullptr;
-    const bool cursor = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
+    const bool cursor = isSelect();
     if (!cursor && m_output.da()->sqld > 0) {
         isc_dsql_execute2(m_status, &tr, &m_stmt, SQLDA_VERSION1, input, m_output.da());
         check();

@@ -32,8 +32,18 @@ public:
     QVariant value(int column) const;
     int numRowsAffected();
     void finish(); // closes the open cursor, if any
-    // The transaction ended and took the open cursor with it.
-    void forgetCursor() { m_cursorOpen = false; m_rowPending = false; }
+    // The transaction ended and took the cursor it opened with it.
+    void forgetCursor(const isc_tr_handle &tr)
+    {
+        if (m_tr == &tr)
+            m_cursorOpen = m_rowPending = false;
+    }
+
+    // What was prepared: a SELECT, and the columns its rows have (as described, each column
+    // read as nullable).
+    bool isSelect() const { return m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd; }
+    int columnCount() const { return m_output.da()->sqld; }
+    const XSQLVAR &column(int index) const { return m_output.da()->sqlvar[index]; }
 
 private:
     struct Area

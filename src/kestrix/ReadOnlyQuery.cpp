@@ -1,15 +1,11 @@
 #include "ReadOnlyQuery.h"
 
 #include "CompanyDatabase.h"
+#include "FbStatement.h"
 
 #include "AppError.h"
 #include "DataPacket.h"
 #include "MemTable.h"
-
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <ibase.h>
 
@@ -17,76 +13,74 @@
 
 namespace {
 
-QString errorText(const QSqlError &error)
-{
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text().trimmed() : text;
-}
-
-FieldDef fieldOf(const QSqlField &field, const QString &name)
+// The field a column of the rows becomes, as Qt's driver has always described it: scaled whole
+// numbers are fixed-point, texts as long as their bytes.
+FieldDef fieldOf(const XSQLVAR &column, const QString &name)
 {
     FieldDef def;
     def.name = name;
-    switch (field.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-        def.type = FieldType::Integer;
+    switch (column.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        if (column.sqlscale < 0) {
+            def.type = FieldType::FMTBcd;
+            def.size = 18;
+        } else if ((column.sqltype & ~1) == SQL_INT64) {
+            def.type = FieldType::LargeInt;
+        } else if ((column.sqltype & ~1) == SQL_SHORT || (column.sqltype & ~1) == SQL_LONG) {
+            def.type = FieldType::Integer;
+        } else {
+            def.type = FieldType::Float;
+        }
         break;
-    case QMetaType::LongLong:
-        def.type = FieldType::LargeInt;
-        break;
-    case QMetaType::Double:
-        def.type = field.precision() > 0 ? FieldType::FMTBcd : FieldType::Float;
-        def.size = field.precision() > 0 ? 18 : 0;
-        break;
-    case QMetaType::QDate:
+    case SQL_TYPE_DATE:
         def.type = FieldType::Date;
         break;
-    case QMetaType::QTime:
+    case SQL_TYPE_TIME:
         def.type = FieldType::Time;
         break;
-    case QMetaType::QDateTime:
+    case SQL_TIMESTAMP:
         def.type = FieldType::DateTime;
         break;
-    case QMetaType::QByteArray:
+    case SQL_BLOB:
         def.type = FieldType::Blob;
         break;
     default:
         def.type = FieldType::String;
-        def.size = field.length() > 0 ? field.length() : 255;
+        def.size = column.sqllen > 0 ? column.sqllen : 255;
         break;
     }
     return def;
 }
 
-// Firebird's type codes carry the nullable flag in their lowest bit.
-bool isFixedText(const QSqlField &field)
-{
-    return (field.typeID() & ~1) == SQL_TEXT;
-}
-
-QByteArray rowsOf(QSqlQuery &query)
+QByteArray rowsOf(FbStatement &query)
 {
     MemTable table;
-    const QSqlRecord record = query.record();
     QStringList used;
     std::vector<bool> fixed;
-    for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        QString name = field.name();
+    const int count = query.columnCount();
+    for (int i = 0; i < count; ++i) {
+        const XSQLVAR &column = query.column(i);
+        const QString alias = QString::fromUtf8(column.aliasname, column.aliasname_length).simplified();
+        QString name = alias;
         for (int n = 1; used.contains(name, Qt::CaseInsensitive); ++n)
-            name = field.name() + QLatin1Char('_') + QString::number(n);
+            name = alias + QLatin1Char('_') + QString::number(n);
         used << name;
-        table.addField(fieldOf(field, name));
-        fixed.push_back(isFixedText(field));
+        table.addField(fieldOf(column, name));
+        fixed.push_back((column.sqltype & ~1) == SQL_TEXT);
     }
     table.createDataSet();
     while (query.next()) {
         QVariantList row;
-        for (int i = 0; i < record.count(); ++i) {
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
             QVariant value = query.value(i);
             // Fixed-length texts come padded to their byte length; the blanks are no part of the value.
-            if (fixed[size_t(i)] && !value.isNull() && value.typeId() == QMetaType::QString) {
+            if (fixed[size_t(i)] && !value.isNull()) {
                 QString text = value.toString();
                 while (text.endsWith(QLatin1Char(' ')))
                     text.chop(1);
@@ -109,26 +103,14 @@ QByteArray packet(CompanyDatabase &db, const QString &sql)
     // sees it.
     if (db.inTransaction())
         db.commit();
-    QSqlDatabase &reader = db.reader();
-    if (!reader.transaction())
-        throw AppError(errorText(reader.lastError()));
-    QSqlQuery query(reader);
-    query.setForwardOnly(true);
-    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    try {
-        if (!query.exec(sql))
-            throw AppError(errorText(query.lastError()));
-        if (!query.isSelect())
-            throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
-        const QByteArray packet = rowsOf(query);
-        query.finish();
-        reader.rollback();
-        return packet;
-    } catch (...) {
-        query.finish();
-        reader.rollback();
-        throw;
-    }
+    isc_tr_handle &transaction = db.readerTransaction();
+    FbStatement query(db.readerHandle(), transaction, sql);
+    if (!query.isSelect())
+        throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
+    query.execute(transaction, {});
+    const QByteArray packet = rowsOf(query);
+    query.finish();
+    return packet;
 }
 
 } // namespace ReadOnlyQuery

@@ -97,13 +97,14 @@ public:
         const int item = table->columnIndex(QStringLiteral("ITEMCODE"));
         const int uom = table->columnIndex(QStringLiteral("UOM"));
         const bool ownItemTable = is(table->name, "ST_ITEM") || is(dataSet.def().linkDetail, "ITEMCODE");
+        const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(*table);
         for (int row = 0; row < rows.recordCount(); ++row) {
             for (size_t c = 0; c < table->columns.size(); ++c) {
+                const ReferenceDef *ref = &refs[c];
+                if (ref->table.isEmpty() || ref->table.compare(table->name, Qt::CaseInsensitive) == 0)
+                    continue;
                 const ColumnDef &column = table->columns[c];
                 if (column.name.compare(dataSet.def().linkDetail, Qt::CaseInsensitive) == 0)
-                    continue;
-                const ReferenceDef *ref = m_object.catalog().reference(table->name, column.name);
-                if (!ref || ref->table.compare(table->name, Qt::CaseInsensitive) == 0)
                     continue;
                 const QVariant value = rows.cell(row, int(c));
                 if (!blank(value))
@@ -124,19 +125,26 @@ public:
         constexpr size_t batch = 40;
         for (size_t start = 0; start < m_checks.size(); start += batch) {
             const size_t end = std::min(m_checks.size(), start + batch);
-            QStringList columns;
-            QVariantList values;
-            for (size_t i = start; i < end; ++i) {
-                columns << QStringLiteral("(%1 ROWS 1)").arg(m_checks[i].select);
-                values << m_checks[i].values;
-            }
-            FbStatement &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
             QList<bool> found;
-            if (query.next()) {
-                for (size_t i = start; i < end; ++i)
-                    found << !query.value(int(i - start)).isNull();
+            if (end - start == 1) {
+                // A lone check (a code's own duplicate, most often) is asked as it stands.
+                FbStatement &query = m_object.db().run(m_checks[start].select + QStringLiteral(" ROWS 1"), m_checks[start].values);
+                found << query.next();
+                query.finish();
+            } else {
+                QStringList columns;
+                QVariantList values;
+                for (size_t i = start; i < end; ++i) {
+                    columns << QStringLiteral("(%1 ROWS 1)").arg(m_checks[i].select);
+                    values << m_checks[i].values;
+                }
+                FbStatement &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
+                if (query.next()) {
+                    for (size_t i = start; i < end; ++i)
+                        found << !query.value(int(i - start)).isNull();
+                }
+                query.finish();
             }
-            query.finish();
             for (size_t i = start; i < end; ++i) {
                 if (found.value(int(i - start)) != m_checks[i].mustExist)
                     throw AppError(m_checks[i].message);

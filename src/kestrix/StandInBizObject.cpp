@@ -260,7 +260,7 @@ QVariant StandInBizObject::FindKeyByRef(const QString &fieldName, const QVariant
     sql += QStringLiteral(" ORDER BY %1").arg(m_def.keyColumn);
     if (!values.first().isValid())
         return {};
-    CompanyDatabase::Scope scope(db());
+    CompanyDatabase::Scope scope(db(), CompanyDatabase::Scope::Read);
     return db().scalar(sql, values);
 }
 

@@ -97,7 +97,7 @@ bool StandInServer::adoptRunningLogin()
 
 int StandInServer::BuildNo()
 {
-    CompanyDatabase::Scope scope(*requireSession().db);
+    CompanyDatabase::Scope scope(*requireSession().db, CompanyDatabase::Scope::Read);
     return m_session->db->setting(QStringLiteral("BUILDNO")).toInt();
 }
 

@@ -17,18 +17,66 @@ AppError notValid(const ColumnDef &column, const QString &text, const QString &k
     return AppError(QStringLiteral("'%1' is not a valid %2 for field %3").arg(CutValue(text), kind, column.name));
 }
 
-QDateTime parseDateTime(const QString &text)
+const QStringList &dateTimeFormats()
 {
     static const QStringList formats = {
         QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("yyyy-MM-dd"),
         QStringLiteral("dd/MM/yyyy hh:mm:ss"), QStringLiteral("d/M/yyyy h:mm:ss"), QStringLiteral("dd/MM/yyyy hh:mm"),
         QStringLiteral("yyyy-MM-dd hh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss"), QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz"),
         QStringLiteral("yyyyMMdd"), QStringLiteral("dd MMM yyyy")};
+    return formats;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
     const QLocale english(QLocale::English);
-    for (const QString &format : formats) {
+    for (const QString &format : dateTimeFormats()) {
         const QDateTime dt = english.toDateTime(text, format);
         if (dt.isValid())
             return dt;
+    }
+    return {};
+}
+
+// The same texts as parseDateTime, read as a date: a format without a time of day is read as a
+// date alone, which needs no look-up of the local time zone (the most of a date's cost).
+// The two shapes nearly every date comes in, "dd/MM/yyyy" and "yyyy-MM-dd" written out in full,
+// read without the general parser; whatever else reads as before.
+QDate plainDate(const QString &text)
+{
+    const auto digits = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    };
+    if (text.size() != 10)
+        return {};
+    if (text.at(2) == QLatin1Char('/') && text.at(5) == QLatin1Char('/')) {
+        const int day = digits(0, 2), month = digits(3, 2), year = digits(6, 4);
+        return day < 0 || month < 0 || year <= 0 ? QDate() : QDate(year, month, day);
+    }
+    if (text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        return day < 0 || month < 0 || year <= 0 ? QDate() : QDate(year, month, day);
+    }
+    return {};
+}
+
+QDate parseDate(const QString &text)
+{
+    const QDate plain = plainDate(text);
+    if (plain.isValid())
+        return plain;
+    const QLocale english(QLocale::English);
+    for (const QString &format : dateTimeFormats()) {
+        const QDate date = format.contains(QLatin1Char('h')) ? english.toDateTime(text, format).date() : english.toDate(text, format);
+        if (date.isValid())
+            return date;
     }
     return {};
 }
@@ -83,10 +131,10 @@ QVariant fromText(const ColumnDef &column, const QString &rawText)
         throw notValid(column, text, QStringLiteral("boolean"));
     }
     case ValueKind::Date: {
-        const QDateTime dt = parseDateTime(text);
-        if (!dt.isValid())
+        const QDate date = parseDate(text);
+        if (!date.isValid())
             throw notValid(column, text, QStringLiteral("date"));
-        return dt.date();
+        return date;
     }
     case ValueKind::DateTime: {
         const QDateTime dt = parseDateTime(text);

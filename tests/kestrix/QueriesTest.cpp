@@ -89,6 +89,101 @@ TEST(Execute, ReadsTablesAddedAfterTheFirstQuery)
     EXPECT_EQ(scalar(*later, QStringLiteral("SELECT CODE FROM KX_LATE")), QStringLiteral("LATE"));
 }
 
+// A column of every kind a company table can hold comes out of Execute with the field type, size
+// and value callers have always read.
+TEST(Execute, EveryColumnKindKeepsItsFieldAndValue)
+{
+    auto server = TestCompany::shared().server();
+    {
+        CompanyDatabase::Scope scope(server->database());
+        QSqlQuery create(server->database().db());
+        ASSERT_TRUE(create.exec(QStringLiteral(
+            "CREATE TABLE KX_KINDS (S SMALLINT, I INTEGER, B BIGINT, N NUMERIC(18,2), M NUMERIC(9,3), D DECIMAL(4,1), "
+            "DP DOUBLE PRECISION, F FLOAT, DT DATE, TM TIME, TS TIMESTAMP, C CHAR(3), V VARCHAR(10), "
+            "T BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE 0, BO BOOLEAN)")))
+            << create.lastError().text().toStdString();
+        scope.commit();
+    }
+    ownerRun(*server,
+             QStringLiteral("INSERT INTO KX_KINDS VALUES (-7, 123456, 9007199254740993, 1234.56, -0.125, 12.5, 0.1, 2.5, "
+                            "'2024-02-29', '13:45:07.250', '2024-02-29 23:59:58.5', 'ab', 'x y ', 'long text', 'AB', TRUE)"),
+             {});
+    ownerRun(*server, QStringLiteral("INSERT INTO KX_KINDS (S) VALUES (NULL)"), {});
+    const QByteArray packet = server->DBManager().Execute(QStringLiteral(
+        "SELECT S, I, B, N, M, D, DP, F, DT, TM, TS, C, V, T, BIN, BO, I * 2 AS DOUBLED, CAST(1.5 AS NUMERIC(9,2)) HALF, "
+        "V AS \"v\", C FROM KX_KINDS ORDER BY S NULLS LAST"));
+    const QByteArray fields = packet.mid(packet.indexOf("<FIELDS>"), packet.indexOf("</FIELDS>") - packet.indexOf("<FIELDS>"));
+    EXPECT_EQ(fields.toStdString(),
+              R"(<FIELDS><FIELD attrname="S" fieldtype="i4"/><FIELD attrname="I" fieldtype="i4"/><FIELD attrname="B" fieldtype="i8"/>)"
+              R"(<FIELD attrname="N" fieldtype="fixedFMT" WIDTH="18"/><FIELD attrname="M" fieldtype="fixedFMT" WIDTH="18"/>)"
+              R"(<FIELD attrname="D" fieldtype="fixedFMT" WIDTH="18"/><FIELD attrname="DP" fieldtype="r8"/><FIELD attrname="F" fieldtype="r8"/>)"
+              R"(<FIELD attrname="DT" fieldtype="date"/><FIELD attrname="TM" fieldtype="time"/><FIELD attrname="TS" fieldtype="dateTime"/>)"
+              R"(<FIELD attrname="C" fieldtype="string" WIDTH="12"/><FIELD attrname="V" fieldtype="string" WIDTH="40"/>)"
+              R"(<FIELD attrname="T" fieldtype="bin.hex" SUBTYPE="Binary"/><FIELD attrname="BIN" fieldtype="bin.hex" SUBTYPE="Binary"/>)"
+              R"(<FIELD attrname="BO" fieldtype="string" WIDTH="1"/><FIELD attrname="DOUBLED" fieldtype="i8"/>)"
+              R"(<FIELD attrname="HALF" fieldtype="fixedFMT" WIDTH="18"/><FIELD attrname="v_1" fieldtype="string" WIDTH="40"/>)"
+              R"(<FIELD attrname="C_1" fieldtype="string" WIDTH="12"/>)");
+    const QByteArray rows = packet.mid(packet.indexOf("<ROWDATA>"));
+    EXPECT_EQ(rows.toStdString(),
+              R"(<ROWDATA><ROW S="-7" I="123456" B="9007199254740993" N="1234.56" M="-0.125" D="12.5" DP="0.1" F="2.5" DT="20240229" )"
+              R"(TM="13:45:07250" TS="20240229T23:59:58500" C="ab" V="x y " T="bG9uZyB0ZXh0" BIN="QUI=" BO="True" DOUBLED="246912" )"
+              R"(HALF="1.5" v_1="x y " C_1="ab"/><ROW HALF="1.5"/></ROWDATA></DATAPACKET>)");
+}
+
+// Reads run in transactions kept open for them: starting and ending a transaction writes pages,
+// which a read has no need of.
+TEST(Reads, StartNoTransactionOfTheirOwn)
+{
+    auto server = TestCompany::shared().server();
+    auto agent = server->BizObjects().Find(QStringLiteral("AGENT"));
+    const auto read = [&] {
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = '----'")), QStringLiteral("----"));
+        EXPECT_FALSE(agent->Select(QStringLiteral("CODE"), QStringLiteral("CODE = '----'"), {}, {}, {}, {}).isEmpty());
+        EXPECT_EQ(agent->FindKeyByRef(QStringLiteral("Code"), QStringLiteral("----")).toString(), QStringLiteral("----"));
+        EXPECT_GT(server->BuildNo(), 0);
+    };
+    read();
+    const QString next = QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
+    const qint64 before = ownerScalar(*server, next).toLongLong();
+    for (int i = 0; i < 10; ++i)
+        read();
+    // The one transaction between is the owner's own second look.
+    EXPECT_EQ(ownerScalar(*server, next).toLongLong(), before + 1);
+}
+
+// A read sees what the company's own connection and other connections committed before it.
+TEST(Reads, SeeWhatWasCommittedBeforeThem)
+{
+    auto server = TestCompany::shared().server();
+    auto other = TestCompany::shared().server();
+    auto agent = server->BizObjects().Find(QStringLiteral("AGENT"));
+    const QString code = TestCompany::uniqueCode(QStringLiteral("RD"));
+    const QString sql = QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE = '%1'").arg(code);
+    EXPECT_EQ(scalar(*server, sql), QString());
+    EXPECT_TRUE(agent->FindKeyByRef(QStringLiteral("Code"), code).isNull());
+    ownerRun(*other, QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES (?, 'first')"), {code});
+    EXPECT_EQ(scalar(*server, sql), QStringLiteral("first"));
+    EXPECT_EQ(agent->FindKeyByRef(QStringLiteral("Code"), code).toString(), code);
+    ownerRun(*server, QStringLiteral("UPDATE AGENT SET DESCRIPTION = 'second' WHERE CODE = ?"), {code});
+    EXPECT_EQ(scalar(*server, sql), QStringLiteral("second"));
+    EXPECT_EQ(scalar(*other, sql), QStringLiteral("second"));
+}
+
+// A text that does not prepare is refused with Firebird's message, and the reads go on.
+TEST(Reads, GoOnAfterATextThatDoesNotPrepare)
+{
+    auto server = TestCompany::shared().server();
+    for (int i = 0; i < 3; ++i) {
+        try {
+            server->DBManager().Execute(QStringLiteral("SELECT NOSUCHCOLUMN FROM AGENT"));
+            ADD_FAILURE() << "an unknown column was accepted";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String("NOSUCHCOLUMN"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = '----'")), QStringLiteral("----"));
+    }
+}
+
 // Every text reads as it was stored, whatever the column's kind and nullability.
 struct Text
 {
