@@ -123,6 +123,7 @@ TEST(SinglePass, KeptRowsLoadAsTheFileReadAgain)
 
 TEST(SinglePass, AnotherSheetOrASecondLoadReadsTheFileAgain)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/string-ref.xlsx"));
     const Loaded second = snapshot([&](MemTable &table) {
         auto fields = TableReader::open(path);
