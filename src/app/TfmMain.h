@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "KestrixConnection.h"
 #include "SettingsFolders.h"
+#include "StatusLineButton.h"
 #include "WindowList.h"
 
 #include <QMainWindow>
@@ -138,7 +139,7 @@ public:
     QLabel *dxbs_CapsLock = nullptr;
     QLabel *dxbs_NumLock = nullptr;
     QLabel *dxbs_Version = nullptr;
-    QToolButton *dxbb_Status = nullptr;
+    StatusLineButton *dxbb_Status = nullptr;
     QMenu *Window1 = nullptr;
     QAction *dxBarListWindows = nullptr; // marks where the list items begin in the Window menu
     QAction *dxbb_About = nullptr;
@@ -156,6 +157,9 @@ private:
     void bindLog();
     void updateWindowCommands();
     QMdiSubWindow *subWindowOf(QWidget *window) const;
+    // Opens a child at a size that shows its controls, inside the client area, and keeps that
+    // size (at least MdiChildFit::kSmallestOpening, as far as the client area allows) as its minimum.
+    void sizeChildWindow(QMdiSubWindow *sub);
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
     void minimizeAll();
