@@ -56,4 +56,5 @@ private:
 
     AppLog &m_log;
     ServerFactory m_factory;
+    QString m_loggedLogin; // the stored login last written to the log
 };

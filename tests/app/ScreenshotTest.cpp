@@ -32,7 +32,7 @@ TEST_F(ScreenshotTest, MainWindowOpensOffscreenWithCaptionAndStatusTexts)
     EXPECT_GE(shot.width(), 1000);
     EXPECT_GE(shot.height(), 600);
 
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import"));
     EXPECT_TRUE(w.statusBar()->isVisible());
     EXPECT_TRUE(w.menuBar()->isVisible());
     EXPECT_EQ(w.edApplicationMessage->text(), AppTitle::title());
