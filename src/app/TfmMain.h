@@ -157,8 +157,8 @@ private:
     void bindLog();
     void updateWindowCommands();
     QMdiSubWindow *subWindowOf(QWidget *window) const;
-    // Opens a child at a size that shows its controls, inside the client area, and keeps that
-    // size (at least MdiChildFit::kSmallestOpening, as far as the client area allows) as its minimum.
+    // Opens a child at a size that shows its controls, inside the client area; its minimum is its
+    // own or MdiChildFit::kSmallestOpening, whichever is larger, as far as the client area allows.
     void sizeChildWindow(QMdiSubWindow *sub);
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
