@@ -118,7 +118,11 @@ TEST(SinglePass, KeptRowsLoadAsTheFileReadAgain)
             }
         }
     }
-    EXPECT_GT(compared, 100);
+    // The third-party workbooks bring most of the sheets; without them only the project's own.
+    if (TestPaths::sharedFixturesMissing().isEmpty())
+        EXPECT_GT(compared, 100);
+    else
+        EXPECT_GT(compared, 20) << TestPaths::sharedFixturesMissing().toStdString();
 }
 
 TEST(SinglePass, AnotherSheetOrASecondLoadReadsTheFileAgain)
