@@ -57,9 +57,14 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
     const QString user = ReadOption(optionPath, QStringLiteral("UserName"));
     const QString password = UnscrambleOptionText(ReadOption(optionPath, QStringLiteral("Password")));
 
-    m_log.AddLog(QStringLiteral("DCF : ") + dcf);
-    m_log.AddLog(QStringLiteral("DB : ") + db);
-    m_log.AddLog(QStringLiteral("User ID : ") + user);
+    // The unattended run connects afresh after start-up with the same login: once in its log is enough.
+    const QString login = dcf + QLatin1Char('\n') + db + QLatin1Char('\n') + user;
+    if (login != m_loggedLogin) {
+        m_loggedLogin = login;
+        m_log.AddLog(QStringLiteral("DCF : ") + dcf);
+        m_log.AddLog(QStringLiteral("DB : ") + db);
+        m_log.AddLog(QStringLiteral("User ID : ") + user);
+    }
 
     cdsProfile = std::make_unique<MemTable>(QStringLiteral("cdsProfile"));
     if (!BizApp)

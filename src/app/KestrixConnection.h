@@ -57,4 +57,5 @@ private:
 
     AppLog &m_log;
     ServerFactory m_factory;
+    QString m_loggedLogin; // the stored login last written to the log
 };

@@ -1,14 +1,14 @@
 #include "LogPane.h"
 
 #include "AppLog.h"
+#include "StatusLineButton.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
-LogPane::LogPane(AppLog &log, QPlainTextEdit &pane, QAbstractButton &status, QObject *parent)
+LogPane::LogPane(AppLog &log, QPlainTextEdit &pane, StatusLineButton &status, QObject *parent)
     : QObject(parent)
     , m_pane(pane)
     , m_statusButton(status)
@@ -92,7 +92,7 @@ void LogPane::showWaiting()
         m_pane.moveCursor(QTextCursor::Start);
     }
     if (m_statusText) {
-        m_statusButton.setText(*m_statusText);
+        m_statusButton.setLine(*m_statusText);
         m_statusText.reset();
     }
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 class AppLog;
-class QAbstractButton;
+class StatusLineButton;
 class QPlainTextEdit;
 
 // The log as the main window's pane and status bar show it. Interactively each line shows as it
@@ -21,7 +21,7 @@ public:
     // The longest a line waits for the pane.
     static constexpr int kBatchMilliseconds = 250;
 
-    LogPane(AppLog &log, QPlainTextEdit &pane, QAbstractButton &status, QObject *parent = nullptr);
+    LogPane(AppLog &log, QPlainTextEdit &pane, StatusLineButton &status, QObject *parent = nullptr);
 
     void setBatched(bool on); // switching it off shows what waits
     bool batched() const { return m_batched; }
@@ -37,7 +37,7 @@ private:
     void shown(); // shows at once unless batched, else makes sure the wait ends
 
     QPlainTextEdit &m_pane;
-    QAbstractButton &m_statusButton;
+    StatusLineButton &m_statusButton;
     bool m_batched = false;
     QStringList m_added;                 // oldest first, to go on top of the pane
     std::optional<QString> m_replacement; // overwrites the pane's newest line before them

@@ -19,10 +19,12 @@
 #include "OptionStore.h"
 #include "ProgramInfo.h"
 #include "ShowWait.h"
+#include "StatusLineButton.h"
 #include "StopSignals.h"
 #include "TfmAbout.h"
 #include "TfmAutoImp.h"
 #include "TfmOptions.h"
+#include "MdiChildFit.h"
 #include "WindowGeometry.h"
 #include "TfmBatchDel.h"
 #include "TfmImportWindow.h"
@@ -72,7 +74,8 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     , m_kestrix(m_log)
 {
     setObjectName(QStringLiteral("fmMain"));
-    setWindowTitle(QStringLiteral("Kestrix Text Import - "));
+    // The company follows " - " once Kestrix reports a login.
+    setWindowTitle(QStringLiteral("Kestrix Text Import"));
     if (m_context.serverFactory)
         m_kestrix.setServerFactory(m_context.serverFactory);
     m_kestrix.onCaption = [this](const QString &caption) { setWindowTitle(caption); };
@@ -473,11 +476,8 @@ void TfmMain::buildStatusBar()
     dxbs_Version->setObjectName(QStringLiteral("dxbs_Version"));
     bar->addPermanentWidget(dxbs_Version);
 
-    dxbb_Status = new QToolButton(bar);
+    dxbb_Status = new StatusLineButton(420, bar);
     dxbb_Status->setObjectName(QStringLiteral("dxbb_Status"));
-    dxbb_Status->setAutoRaise(true);
-    dxbb_Status->setMaximumWidth(420);
-    dxbb_Status->setToolTip(QStringLiteral("Status"));
     connect(dxbb_Status, &QToolButton::clicked, this, &TfmMain::dxbb_StatusClick);
     bar->addPermanentWidget(dxbb_Status);
 }
@@ -688,8 +688,29 @@ QMdiSubWindow *TfmMain::AddChildWindow(QWidget *window)
         AddWindow(window->windowTitle(), window);
         connect(window, &QObject::destroyed, this, [this, window] { RemoveWindow(window); });
     }
+    sizeChildWindow(sub);
+    MdiChildFit::keepMaximisedInClientArea(sub);
     sub->show();
+    // The area's placing of a new child may start it off the edge when it cannot avoid the others.
+    sub->move(MdiChildFit::placeInside(sub->pos(), sub->size(), mdiArea->viewport()->rect()));
     return sub;
+}
+
+void TfmMain::sizeChildWindow(QMdiSubWindow *sub)
+{
+    QWidget *window = sub->widget();
+    const QRect area = mdiArea->viewport()->rect();
+    if (area.isEmpty())
+        return;
+    // The frame's title bar and borders, which the window's own sizes leave out.
+    sub->ensurePolished();
+    const QMargins margins = sub->contentsMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    const QSize minimum = MdiChildFit::openingSize(least, frame, area.size());
+    const QSize opening = MdiChildFit::openingSize(least.expandedTo(window->sizeHint()), frame, area.size());
+    sub->setMinimumSize(minimum);
+    sub->resize(opening);
 }
 
 void TfmMain::AddWindow(const QString &caption, QWidget *window)

@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "KestrixConnection.h"
 #include "SettingsFolders.h"
+#include "StatusLineButton.h"
 #include "WindowList.h"
 
 #include <QMainWindow>
@@ -140,7 +141,7 @@ public:
     QLabel *dxbs_CapsLock = nullptr;
     QLabel *dxbs_NumLock = nullptr;
     QLabel *dxbs_Version = nullptr;
-    QToolButton *dxbb_Status = nullptr;
+    StatusLineButton *dxbb_Status = nullptr;
     QMenu *Window1 = nullptr;
     QAction *dxBarListWindows = nullptr; // marks where the list items begin in the Window menu
     QAction *dxbb_About = nullptr;
@@ -161,6 +162,9 @@ private:
     void bindLog();
     void updateWindowCommands();
     QMdiSubWindow *subWindowOf(QWidget *window) const;
+    // Opens a child at a size that shows its controls, inside the client area; its minimum is its
+    // own or MdiChildFit::kSmallestOpening, whichever is larger, as far as the client area allows.
+    void sizeChildWindow(QMdiSubWindow *sub);
     void tile(Qt::Orientation orientation);
     void arrangeIcons();
     void minimizeAll();

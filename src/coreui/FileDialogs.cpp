@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QScreen>
 
 namespace FileDialogs {
 
@@ -21,9 +22,23 @@ QString dialogFilter(const QString &filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// Wide enough for the file list's name, size, kind and date columns side by side.
+void sizeDialog(QFileDialog &dialog)
+{
+    QSize size(900, 520);
+    if (const QScreen *screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
+}
+
+} // namespace
+
 QString openFileName(QWidget *owner, const QString &title, const QString &filter, const QString &folder, const QString &defaultSuffix)
 {
     QFileDialog dialog(owner, title, folder, dialogFilter(filter));
+    sizeDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(defaultSuffix);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
@@ -32,6 +47,7 @@ QString openFileName(QWidget *owner, const QString &title, const QString &filter
 QString saveFileName(QWidget *owner, const QString &title, const QString &filter, const QString &defaultSuffix, const QString &folder)
 {
     QFileDialog dialog(owner, title, folder, dialogFilter(filter));
+    sizeDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

@@ -192,6 +192,15 @@ void TfmDB::buildWizard()
     setPage(0);
 }
 
+QSize TfmDB::sizeHint() const
+{
+    const QSize pages = TfmImportWindow::sizeHint().expandedTo(dxWizardControlPage1->sizeHint());
+    // The wizard's header and buttons above and below the pages, its margins beside them.
+    const QMargins outer = layout()->contentsMargins() + dxWC1->layout()->contentsMargins();
+    const int chrome = dxWC1->sizeHint().height() - dxWCPages->sizeHint().height();
+    return {pages.width() + outer.left() + outer.right(), pages.height() + qMax(chrome, 0) + outer.top() + outer.bottom()};
+}
+
 QWidget *TfmDB::buildPage1()
 {
     auto *page = new QWidget;
@@ -230,6 +239,9 @@ QWidget *TfmDB::buildPage1()
     btnSQLTest->setObjectName(QStringLiteral("btnSQLTest"));
     btnSQLTest->setEnabled(false);
     rows->addWidget(panelRow(QStringLiteral("Panel7"), QString(), nullptr, {edDatabase, btnSQLTest}));
+    auto *testHint = new QLabel(QStringLiteral("Choose the company, then \"Test Connection...\": \"Next >\" opens once it connects."), page);
+    testHint->setObjectName(QStringLiteral("lbTestHint"));
+    rows->addWidget(panelRow(QStringLiteral("pnlTestHint"), QString(), nullptr, {testHint}));
     lbRemark = valueLabel("lbRemark");
     rows->addWidget(panelRow(QStringLiteral("Panel8"), QStringLiteral("Remark"), nullptr, {lbRemark}));
     btnDefaultPassword = new QPushButton(QStringLiteral("Default &Password..."), page);

@@ -20,6 +20,8 @@ public:
     ~TfmDB() override;
 
     static ImportWindowSettings windowSettings();
+    // Either page whole, with the wizard's header and buttons: the size a new window opens at.
+    QSize sizeHint() const override;
 
     // --- page 1 --------------------------------------------------------------------------------
     void btnDCFClick();                      // asks for the list file, then chooseDcf

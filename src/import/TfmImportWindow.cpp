@@ -10,6 +10,7 @@
 #include "LoadedRowsModel.h"
 #include "MappingDrop.h"
 #include "MappingTemplate.h"
+#include "MdiChildFit.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
@@ -188,6 +189,9 @@ void TfmImportWindow::buildControls()
     lbStatusDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbStatusDetail->setTextFormat(Qt::PlainText);
     dataLayout->addWidget(lbStatusDetail);
+    // The loaded rows get twice the mapping lists' share of the height.
+    grids->setStretchFactor(0, 1);
+    grids->setStretchFactor(1, 2);
     m_dataModel = new LoadedRowsModel(&cdsData, this);
     m_dataModel->setEditable(true);
     DBTV->setModel(m_dataModel);
@@ -623,17 +627,30 @@ QSize TfmImportWindow::contentMinimumSize() const
     return m_content->minimumSize();
 }
 
+QSize TfmImportWindow::sizeHint() const
+{
+    return m_content->minimumSize().expandedTo(m_content->minimumSizeHint());
+}
+
 QString TfmImportWindow::startFolder() const
 {
-    const QString folder = ReadOption(host.sOptionPath(), QStringLiteral("LastFolder_") + lBizType.toUpper());
-    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QStringLiteral(".") : folder;
+    // The folder of this kind's last file, else of any kind's, else the folder files wait in.
+    const QString option = host.sOptionPath();
+    for (const QString &key : {QStringLiteral("LastFolder_") + lBizType.toUpper(), QStringLiteral("LastFolder"), QStringLiteral("PendingFolder")}) {
+        const QString folder = ReadOption(option, key);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QStringLiteral(".");
 }
 
 void TfmImportWindow::rememberFolder(const QString &fileName)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
-    if (folder != startFolder())
-        WriteOption(host.sOptionPath(), QStringLiteral("LastFolder_") + lBizType.toUpper(), folder, QStringLiteral("Memo"));
+    if (folder == startFolder())
+        return;
+    WriteOption(host.sOptionPath(), QStringLiteral("LastFolder_") + lBizType.toUpper(), folder, QStringLiteral("Memo"));
+    WriteOption(host.sOptionPath(), QStringLiteral("LastFolder"), folder, QStringLiteral("Memo"));
 }
 
 // --- step 1 ----------------------------------------------------------------------------------
@@ -1741,37 +1758,12 @@ void TfmImportWindow::showEvent(QShowEvent *event)
     runAction([this] { FormShow(); });
 }
 
-bool TfmImportWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::WindowStateChange && watched == parentWidget()) {
-        auto *frame = static_cast<QMdiSubWindow *>(watched);
-        if (frame->isMaximized())
-            QTimer::singleShot(0, this, &TfmImportWindow::fitToClientArea);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfmImportWindow::fitToClientArea()
-{
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    const QRect area = host.mdiClientRect();
-    if (!frame || area.isEmpty())
-        return;
-    // A maximised child would take over the main window's caption and menu bar; the window
-    // fills the client area as a normal child instead.
-    if (frame->isMaximized())
-        frame->showNormal();
-    if (frame->geometry() != area)
-        frame->setGeometry(area);
-}
-
 void TfmImportWindow::addSystemMenuItem()
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!frame || !frame->systemMenu())
         return;
-    frame->removeEventFilter(this);
-    frame->installEventFilter(this);
+    MdiChildFit::keepMaximisedInClientArea(frame);
     QMenu *menu = frame->systemMenu();
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions) {

@@ -51,6 +51,8 @@ public:
     const ImportWindowSettings &settings() const { return m_settings; }
     // The size below which the window's controls scroll instead of shrinking.
     QSize contentMinimumSize() const;
+    // What shows every control without scrolling: the size a new window opens at.
+    QSize sizeHint() const override;
     // The folder the file dialogs of this kind of window open at: the folder of its last file.
     virtual QString startFolder() const;
 
@@ -101,7 +103,6 @@ public:
     QString autoReplaceOption() const; // the option key that decides auto replace
     QString postCaption(bool replace) const;
     void openSelectedFile();   // the system-menu command "Open Selected File..."
-    void fitToClientArea();    // the maximise command of an MDI child
     // --- grid tools (on the data grid's focused column) ----------------------------------------
     QString focusedColumnName() const;
     void actCellCopyClick();
@@ -277,6 +278,8 @@ protected:
     void runStep(Step step, const std::function<void()> &loop);
     bool stopRequested(const QString &stepName, int done, int total);
 
+    void showEvent(QShowEvent *event) override;
+
 private:
     class StepScope;
     void buildControls();
@@ -294,10 +297,8 @@ private:
     QList<int> selectedRecNos() const;
     void setChecked(const QList<int> &physicalRows, const QString &value);
     void addSystemMenuItem();
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void updateStatusDetail();
     QStringList shownColumns() const; // the data grid's visible columns in their order
     void rememberColumnLayout();

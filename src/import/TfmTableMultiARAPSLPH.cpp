@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,9 +121,6 @@ ImportWindowSettings TfmTableMultiARAPSLPH::windowSettings()
         control(QStringLiteral("_FromDtlKey"), FieldType::Integer),
         control(QStringLiteral("_OSQty"), FieldType::FMTBcd, 4),
     };
-    settings.gridFrontColumns = {kChecked, QStringLiteral("Action"), QStringLiteral("Status"), QStringLiteral("_CoCode"),
-                                 QStringLiteral("_ItemCode"), QStringLiteral("_UOM"), QStringLiteral("_FromDocKey"),
-                                 QStringLiteral("_FromDtlKey"), QStringLiteral("_OSQty")};
     // A document's action is kept in the document list; the rows' column keeps the common layout.
     settings.hiddenControlColumns = {QStringLiteral("Action")};
     settings.accessAction.clear();
@@ -271,9 +269,11 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
     auto *dataPanel = findChild<QWidget *>(QStringLiteral("Panel2"));
     auto *grids = static_cast<QSplitter *>(dataPanel->parentWidget());
     auto *lower = new QSplitter(Qt::Horizontal);
+    m_lower = lower;
     lower->setObjectName(QStringLiteral("cxSplitter3"));
     grids->setObjectName(QStringLiteral("cxSplitter2"));
     grids->replaceWidget(grids->indexOf(dataPanel), lower);
+    grids->setStretchFactor(grids->indexOf(lower), 2);
 
     cxGridDocNo = new QTableView;
     cxGridDocNo->setObjectName(QStringLiteral("cxGridDocNo"));
@@ -340,6 +340,56 @@ void TfmTableMultiARAPSLPH::buildDocumentControls()
     add(exportMenu, QStringLiteral("actExcel2007"), QStringLiteral("Excel 2007 File (*.xlsx)"), [this] { actExcel2007Click(); });
     connect(cxGridDocNo, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu3->popup(cxGridDocNo->viewport()->mapToGlobal(at)); });
+}
+
+QSize TfmTableMultiARAPSLPH::sizeHint() const
+{
+    // Room for the documents and their rows beside the mapping lists; the main window clamps it to
+    // its client area.
+    return TfmImportWindow::sizeHint().expandedTo(QSize(1180, 660));
+}
+
+QStringList TfmTableMultiARAPSLPH::gridFrontColumns() const
+{
+    // The file's own columns come first, after the tick and its first column (usually the
+    // document number), and Status beside them; the lookup columns that verification fills
+    // follow the file's columns, so the document's number and date need no scrolling.
+    const int sourceColumns = cdsData.fieldCount() - static_cast<int>(settings().controlColumns.size());
+    QStringList front {kChecked};
+    for (int column = 0; column < sourceColumns; ++column) {
+        front << cdsData.fieldDef(column).name;
+        if (column == 0)
+            front << QStringLiteral("Action") << QStringLiteral("Status");
+    }
+    if (sourceColumns <= 0)
+        front << QStringLiteral("Action") << QStringLiteral("Status");
+    front << QStringLiteral("_CoCode") << QStringLiteral("_ItemCode") << QStringLiteral("_UOM") << QStringLiteral("_FromDocKey")
+          << QStringLiteral("_FromDtlKey") << QStringLiteral("_OSQty");
+    return front;
+}
+
+void TfmTableMultiARAPSLPH::showEvent(QShowEvent *event)
+{
+    TfmImportWindow::showEvent(event);
+    if (!m_sized) {
+        m_sized = true;
+        // Once the layouts have given the splitter its width.
+        QTimer::singleShot(0, this, &TfmTableMultiARAPSLPH::setStartingSizes);
+    }
+}
+
+void TfmTableMultiARAPSLPH::setStartingSizes()
+{
+    // The document list as wide as its numbers, the line mapping list as its field names, the
+    // loaded rows the rest.
+    const int width = m_lower->width();
+    const int documents = cxGridDocNo->minimumWidth();
+    int lines = cxGridTarget2->verticalHeader()->sizeHint().width() + 2 * cxGridTarget2->frameWidth()
+                + cxGridTarget2->verticalScrollBar()->sizeHint().width();
+    for (const char *name : {"TargetField", "MappedField"})
+        lines += cxGridTarget2->columnWidth(cdsTarget2.fieldIndex(QLatin1String(name)));
+    lines = cxGrid4->isHidden() ? 0 : qMin(lines, width / 3);
+    m_lower->setSizes({documents, qMax(width - documents - lines, 1), lines});
 }
 
 void TfmTableMultiARAPSLPH::configureLineMappingGrid()

@@ -23,6 +23,8 @@ public:
     // that is no document kind raises AppError.
     explicit TfmTableMultiARAPSLPH(ImportHost &host, QWidget *parent = nullptr);
     ~TfmTableMultiARAPSLPH() override;
+    // Room for the document list and the loaded rows: the size a new window opens at.
+    QSize sizeHint() const override;
 
     static ImportWindowSettings windowSettings();
     const DocumentKind &kind() const { return m_kind; }
@@ -113,6 +115,8 @@ protected:
     void autoMap() override;
     void beforeFileDialog() override;
     void openPendingFile() override;
+    QStringList gridFrontColumns() const override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The verification of the kind, in the skeleton's step guard; whether it refused a row that
@@ -124,6 +128,7 @@ private:
     void applyOpeningBox();
     void configureLineMappingGrid();
     void configureDocumentGrid();
+    void setStartingSizes(); // the splitters' first division, once the window has its size
     void setDocumentFilter(const QString &text);
     void removeSignedRows(bool positive);
     void setDocumentsChecked(const QList<int> &physicalRows, const QString &value);
@@ -134,4 +139,6 @@ private:
     std::unique_ptr<DocumentLookups> m_lookups;
     MemTableModel *m_target2Model = nullptr;
     MemTableModel *m_docNoModel = nullptr;
+    QSplitter *m_lower = nullptr; // document list, loaded rows, line mapping list
+    bool m_sized = false;
 };

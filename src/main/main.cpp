@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 // An unattended run's output is what a scheduler keeps: its own log lines. Qt's notices about the
@@ -23,6 +25,20 @@ void unattendedMessages(QtMsgType type, const QMessageLogContext &, const QStrin
         std::fputs(qPrintable(message), stderr);
         std::fputc('\n', stderr);
     }
+}
+
+// Qt wants a private runtime folder and says so on standard error at every start without one (a
+// session started by su, a container, a terminal without a login session): the program gives it
+// the per-user folder Qt would fall back on, made private.
+void ensureRuntimeFolder()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QString folder = QDir::temp().filePath(QStringLiteral("runtime-%1").arg(::getuid()));
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return;
+    if (QFileInfo(folder).ownerId() == ::getuid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 } // namespace
@@ -55,6 +71,7 @@ int main(int argc, char **argv)
 
     // A scheduled run has no display: it runs offscreen rather than fail to start.
     HeadlessStart::applyBeforeApplication(argc, argv);
+    ensureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppTitle::title());
     InstallEngineWarnings();

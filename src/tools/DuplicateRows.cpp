@@ -35,11 +35,11 @@ void defineFieldList(MemTable &fieldList)
     fieldList.setIndexFieldNames(kSeq);
 }
 
-void fillFieldList(MemTable &fieldList, const MemTable &data)
+void fillFieldList(MemTable &fieldList, const MemTable &data, int leaveOut)
 {
     fieldList.emptyDataSet();
     const QStringList names = data.fieldNames();
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names.size() - leaveOut; ++i)
         fieldList.appendRecord({i + 1, QStringLiteral("F"), names.at(i)});
     fieldList.first();
 }

@@ -11,8 +11,9 @@ namespace DuplicateRows {
 
 // The field list cdsSource: Seq (integer), GroupBy ("T"/"F"), SourceField, indexed on Seq.
 void defineFieldList(MemTable &fieldList);
-// One row per column of the loaded rows, in order, Seq from 1, GroupBy "F".
-void fillFieldList(MemTable &fieldList, const MemTable &data);
+// One row per column of the loaded rows, in order, Seq from 1, GroupBy "F"; the last leaveOut
+// columns (the window's own) are not offered as keys.
+void fillFieldList(MemTable &fieldList, const MemTable &data, int leaveOut = 0);
 // Swaps the Seq of the current row with its neighbour's (up: the previous row) and keeps the
 // moved row current; nothing changes on the first row (up) or the last (down).
 void moveCurrent(MemTable &fieldList, bool up);

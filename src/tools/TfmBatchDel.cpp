@@ -140,7 +140,7 @@ void TfmBatchDel::buildControls()
 void TfmBatchDel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+    ToolWindowSupport::keepMaximisedInClientArea(this);
     ToolWindowSupport::addOpenSelectedFile(this, [this] { host.services().OpnSelectedFile(xFileName); });
 }
 

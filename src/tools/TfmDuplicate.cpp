@@ -53,7 +53,7 @@ TfmDuplicate::~TfmDuplicate()
 void TfmDuplicate::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+    ToolWindowSupport::keepMaximisedInClientArea(this);
 }
 
 void TfmDuplicate::buildControls()
@@ -244,7 +244,8 @@ void TfmDuplicate::afterLoad()
         cdsData.setCell(row, seq, row + 1);
     cdsData.enableControls();
     cdsData.first();
-    DuplicateRows::fillFieldList(cdsSource, cdsData);
+    // The row numbers are the window's own column, not a column of the file to key on.
+    DuplicateRows::fillFieldList(cdsSource, cdsData, 1);
     // The list's place numbers order the key; the user moves rows with the arrows instead.
     cxGridSource->setColumnHidden(cdsSource.fieldIndex(QStringLiteral("Seq")), true);
     cxGridSource->resizeColumnToContents(1);
@@ -301,6 +302,8 @@ void TfmDuplicate::cxBtnVerifyClick()
         cdsSource.first();
         showRows();
         cxBtnVerify->setEnabled(false);
+        if (cdsData.recordCount() == 0)
+            MessageLayer::information(this, QStringLiteral("No duplicate records found."));
     });
 }
 

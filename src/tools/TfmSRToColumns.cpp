@@ -108,7 +108,7 @@ void TfmSRToColumns::GetParameters(const QString &ACap, int AType)
 void TfmSRToColumns::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(host, this);
+    ToolWindowSupport::keepMaximisedInClientArea(this);
 }
 
 void TfmSRToColumns::buildControls()

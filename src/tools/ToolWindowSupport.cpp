@@ -2,12 +2,11 @@
 
 #include "FileDialogs.h"
 #include "ImportHost.h"
+#include "MdiChildFit.h"
 #include "TextUtils.h"
 
-#include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -17,41 +16,6 @@ namespace {
 
 // The system-menu command of "Open Selected File...", as the import windows number it.
 constexpr int kOpenSelectedFileCommand = 544594;
-constexpr const char *kWatched = "kxKeepsClientArea";
-
-class MaximiseWatch : public QObject
-{
-public:
-    MaximiseWatch(ImportHost &host, QMdiSubWindow *frame)
-        : QObject(frame)
-        , m_host(host)
-        , m_frame(frame)
-    {
-        frame->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_frame && event->type() == QEvent::WindowStateChange && m_frame->isMaximized())
-            QTimer::singleShot(0, this, [this] { fit(); });
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void fit()
-    {
-        const QRect area = m_host.mdiClientRect();
-        if (area.isEmpty())
-            return;
-        if (m_frame->isMaximized())
-            m_frame->showNormal();
-        if (m_frame->geometry() != area)
-            m_frame->setGeometry(area);
-    }
-
-    ImportHost &m_host;
-    QMdiSubWindow *m_frame;
-};
 
 } // namespace
 
@@ -96,13 +60,9 @@ void registerWindow(ImportHost &host, QWidget *window, const QString &caption)
     host.addWindow(caption, window);
 }
 
-void keepMaximisedInClientArea(ImportHost &host, QWidget *window)
+void keepMaximisedInClientArea(QWidget *window)
 {
-    auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
-    if (!frame || frame->property(kWatched).toBool())
-        return;
-    frame->setProperty(kWatched, true);
-    new MaximiseWatch(host, frame);
+    MdiChildFit::keepMaximisedInClientArea(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
 }
 
 void addOpenSelectedFile(QWidget *window, const std::function<void()> &open)

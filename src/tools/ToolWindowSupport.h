@@ -34,8 +34,8 @@ void registerWindow(ImportHost &host, QWidget *window, const QString &caption);
 
 // Called when the window is shown: once it stands in an MDI frame, maximising the frame makes it
 // fill the main window's client area as a normal child instead (a maximised child would take
-// over the main window's caption and menu bar).
-void keepMaximisedInClientArea(ImportHost &host, QWidget *window);
+// over the main window's caption and menu bar); it follows the client area while it fills it.
+void keepMaximisedInClientArea(QWidget *window);
 
 // "&1. Get File" with its drop-down item "Get File 2..." (given back in getFile2).
 QToolButton *getFileButton(QWidget *owner, QAction *&getFile2);

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 class CheckLoginTest : public MainWindowFixture
@@ -112,6 +114,10 @@ TEST_F(CheckLoginTest, ASecondCheckLoginKeepsTheCacheAndMakesANewServerWhenClear
     EXPECT_EQ(w.cdsCData().recordCount(), 1);
     EXPECT_EQ(w.cdsCData().fieldCount(), fieldCount);
     EXPECT_FALSE(logHas(QStringLiteral("Error : ")));
+    // The same stored login is logged once, not again at each connection.
+    const QStringList lines = w.log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString &line) { return line.contains(QStringLiteral("] User ID : ")); }), 1)
+        << w.log().text().toStdString();
 }
 
 TEST_F(CheckLoginTest, RefusedUnattendedLoginIsLoggedNotBoxed)
@@ -119,7 +125,7 @@ TEST_F(CheckLoginTest, RefusedUnattendedLoginIsLoggedNotBoxed)
     storeLogin(QStringLiteral("wrong"));
     TfmMain &w = open({QStringLiteral("-Auto")});
     EXPECT_TRUE(logHas(QStringLiteral("] Error : "))) << w.log().text().toStdString();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import"));
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(w.cdsCData().active());
 }
@@ -130,7 +136,7 @@ TEST_F(CheckLoginTest, InteractiveStartNeverLogsInItself)
     TfmMain &w = open();
     EXPECT_FALSE(w.BizApp()->IsLogin());
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Please Login the Kestrix First")});
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import"));
     EXPECT_FALSE(w.cdsCData().active());
 
     // Clear Cache before any login leaves IsClrData alone.
@@ -227,7 +233,7 @@ TEST_F(CheckLoginTest, ProfileFallsBackToProfileViewAndReportsWhenBothFail)
         db.commit();
     }
     TfmMain &again = open({QStringLiteral("-Auto")});
-    EXPECT_EQ(again.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Kestrix Text Import"));
     // This start-up's lines, newest first: elapsed time, the error, then the login lines.
     const QStringList lines = again.log().lines();
     ASSERT_GE(lines.size(), 3);

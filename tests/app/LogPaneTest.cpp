@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QToolButton>
+#include "StatusLineButton.h"
 
 #include <functional>
 
@@ -30,7 +30,7 @@ protected:
 
     AppLog log; // no option file: nothing is saved
     QPlainTextEdit view;
-    QToolButton status;
+    StatusLineButton status {200};
     LogPane pane {log, view, status};
 };
 

@@ -103,7 +103,7 @@ const Opening kOpenings[] = {
     {"dxbb_CustBranch", "1B. Maintain Customer - Branch...", "Maintain Customer - Branch...", "AR_CUSTOMERBRANCH", "TfmDB", false, ""},
     {"dxbb_SSTTaxable", "&7. Opening SST Service Tax...", "Maintain Opening SST Service Tax...", "SST_TR", "TfmDB", false, ""},
     {"dxBB_BOM", "2A. Maintain Stock Item - BOM...", "Maintain Stock Item - BOM...", "ST_ITEM_BOM", "TfmDB", false, ""},
-    {"dxBB_STUOM", "2B. Maintain Stock Item - UOM && Price...", "Maintain Stock Item - UOM && Price...", "ST_ITEM_UOM", "TfmDB", false, ""},
+    {"dxBB_STUOM", "2B. Maintain Stock Item - UOM && Price...", "Maintain Stock Item - UOM & Price...", "ST_ITEM_UOM", "TfmDB", false, ""},
     {"dxbb_PriceTagAR", "2C. Maintain Stock Item - Price Tag - Customer...", "Maintain Stock Item - Price Tag - Customer...", "ST_ITEM_PRICE", "TfmDB", false, "C"},
     {"dxbb_PriceTagAP", "2D. Maintain Stock Item - Price Tag - Supplier...", "Maintain Stock Item - Price Tag - Supplier...", "ST_ITEM_PRICE", "TfmDB", false, "S"},
     {"dxbb_STAlt", "2E. Maintain Stock Item - Alternative Item...", "Maintain Stock Item - Alterntive Item...", "ST_ITEM_ALT", "TfmDB", false, ""},

@@ -2,6 +2,7 @@
 
 #include "AppTitle.h"
 
+#include <QDateEdit>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -32,7 +33,7 @@ TEST_F(ScreenshotTest, MainWindowOpensOffscreenWithCaptionAndStatusTexts)
     EXPECT_GE(shot.width(), 1000);
     EXPECT_GE(shot.height(), 600);
 
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import"));
     EXPECT_TRUE(w.statusBar()->isVisible());
     EXPECT_TRUE(w.menuBar()->isVisible());
     EXPECT_EQ(w.edApplicationMessage->text(), AppTitle::title());
@@ -67,4 +68,24 @@ TEST_F(ScreenshotTest, UnattendedStartShowsTheLogPaneUnderTheChildWindows)
     EXPECT_GE(w.edLog->height(), 100);
     EXPECT_TRUE(w.edLog->toPlainText().contains(QStringLiteral("] DCF : ")));
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(ScreenshotTest, TheStatusBarKeepsItsPanelsWhereTheyAreWhateverTheLogLine)
+{
+    TfmMain &w = open();
+    w.resize(1366, 700);
+    w.show();
+    w.AddLog(QStringLiteral("short"));
+    QCoreApplication::processEvents();
+    const QRect status = w.dxbb_Status->geometry();
+    const QRect date = w.dxbdcWoringDate->parentWidget()->geometry();
+    const QString line = QStringLiteral("Verify - SL_IV : Error - ") + QString(300, QLatin1Char('x')) + QStringLiteral(" end");
+    w.AddLog(line);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.dxbb_Status->geometry(), status);
+    EXPECT_EQ(w.dxbdcWoringDate->parentWidget()->geometry(), date);
+    // The whole line stays the button's text and its tooltip, with its time stamp first.
+    EXPECT_TRUE(w.dxbb_Status->text().endsWith(line + QLatin1Char(' ')));
+    EXPECT_TRUE(w.dxbb_Status->text().startsWith(QLatin1Char('[')));
+    EXPECT_EQ(w.dxbb_Status->toolTip(), w.dxbb_Status->text());
 }

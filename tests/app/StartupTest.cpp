@@ -124,7 +124,7 @@ TEST_F(StartupTest, OnlyExactlyDashAutoMakesAnUnattendedStart)
 TEST_F(StartupTest, DecorateDressesTheWindow)
 {
     TfmMain &w = open();
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import - "));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Kestrix Text Import"));
     EXPECT_EQ(w.edApplicationMessage->text(), AppTitle::title());
     EXPECT_TRUE(w.dxbs_Version->text().startsWith(QStringLiteral("Version "))) << w.dxbs_Version->text().toStdString();
     EXPECT_TRUE(w.dxbs_Version->text().endsWith(QStringLiteral(") x64")));

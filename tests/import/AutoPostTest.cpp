@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProgressBar>
 
+#include <iostream>
+
 namespace {
 
 QString code()
@@ -64,7 +66,12 @@ TEST_F(AutoPostTest, GoodFilesArePostedAndMovedAndFaultyOnesStayPending)
                           {{a, QStringLiteral("Good")}});
     SampleFiles::text(pending(QStringLiteral("agent-dup.csv")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
                       {{b, QStringLiteral("Posted anyway")}, {existing, QStringLiteral("Duplicate")}});
-    QFile::copy(TestPaths::sharedFixture(QStringLiteral("sheets/any_sheets.xls")), pending(QStringLiteral("agent-sheets.xls")));
+    // A workbook of several sheets comes from the third-party samples, which may be absent.
+    const bool withSheets = TestPaths::sharedFixturesMissing().isEmpty();
+    if (withSheets)
+        ASSERT_TRUE(QFile::copy(TestPaths::sharedFixture(QStringLiteral("sheets/any_sheets.xls")), pending(QStringLiteral("agent-sheets.xls"))));
+    else
+        std::cout << "the part of several sheets is skipped: " << TestPaths::sharedFixturesMissing().toStdString() << '\n';
     SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE")}, {{code()}});
 
     const QStringList log = runUnattended(QStringLiteral("AGENT"));
@@ -83,10 +90,12 @@ TEST_F(AutoPostTest, GoodFilesArePostedAndMovedAndFaultyOnesStayPending)
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-dup.csv"))));
 
     // several sheets: an error of the file, not a silent move
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &line) {
-        return line.startsWith(QStringLiteral("Error Import : Message AGENT - The workbook has"));
-    }));
-    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-sheets.xls"))));
+    if (withSheets) {
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("Error Import : Message AGENT - The workbook has"));
+        }));
+        EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-sheets.xls"))));
+    }
 
     // another kind's file is not touched
     EXPECT_FALSE(log.contains(QStringLiteral("Import file... - ") + pending(QStringLiteral("area.xlsx"))));

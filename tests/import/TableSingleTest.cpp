@@ -92,6 +92,7 @@ TEST_F(TableSingleTest, EachSourceKindLoadsAndMapsByName)
 
 TEST_F(TableSingleTest, AccessTablesAreListedAndTheChosenOneLoads)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window(QStringLiteral("AGENT"));
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     EXPECT_TRUE(w->cxCBTable->isEnabled());

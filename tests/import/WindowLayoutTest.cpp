@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "EngineWarnings.h"
+#include "OptionStore.h"
 #include "ImportGridView.h"
 #include "SampleFiles.h"
 #include "TImportActionManager.h"
@@ -93,6 +94,20 @@ TEST_F(WindowLayoutTest, EachKindOfWindowRemembersTheFolderOfItsLastFile)
         EXPECT_TRUE(w->cdsData.active());
     }
     EXPECT_EQ(window(QStringLiteral("AGENT"))->startFolder(), QFileInfo(file).absolutePath());
+    // A kind without a file of its own starts at the last folder of any kind.
+    EXPECT_EQ(window(QStringLiteral("AREA"))->startFolder(), QFileInfo(file).absolutePath());
+}
+
+TEST_F(WindowLayoutTest, WithoutALastFolderTheDialogsStartInThePendingFolder)
+{
+    const QString pending = path(QStringLiteral("waiting"));
+    QDir().mkpath(pending);
+    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending, QStringLiteral("Memo"));
+    EXPECT_EQ(window(QStringLiteral("AREA"))->startFolder(), pending);
+    // a folder that is gone is passed over
+    WriteOption(host.sOptionPath(), QStringLiteral("LastFolder"), path(QStringLiteral("gone")), QStringLiteral("Memo"));
+    EXPECT_EQ(window(QStringLiteral("AREA"))->startFolder(), pending);
+    QDir(pending).removeRecursively();
     EXPECT_EQ(window(QStringLiteral("AREA"))->startFolder(), QStringLiteral("."));
 }
 

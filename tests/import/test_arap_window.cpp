@@ -370,6 +370,7 @@ TEST_F(ArapWindowTest, PostingTakesTheRowsFromToWhenRecordsIsTicked)
 // Rows come without control columns, from Access tables too, where the range limits what loads.
 TEST_F(ArapWindowTest, AnAccessTableLoadsItsOwnColumnsWithinTheRecordRange)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window();
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     const int categories = w->cxCBTable->findText(QStringLiteral("Categories"));
@@ -446,6 +447,7 @@ TEST_F(ArapWindowTest, NothingToPostIsToldWithoutTicksOrVerification)
 // An empty sheet names no column: the user is told so, in the box or in the unattended log.
 TEST_F(ArapWindowTest, AnEmptySheetIsRefusedAsHavingNoColumns)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window();
     const QString empty = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
     try {

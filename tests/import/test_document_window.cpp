@@ -817,6 +817,7 @@ TEST_F(DocumentWindowTest, GetDataLogsItsReadAndItsGridTuning)
 
 TEST_F(DocumentWindowTest, AccessTablesAndMergedWorkbooksLoadIntoTheWindow)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window(QStringLiteral("SL_SO"));
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     const int orders = w->cxCBTable->findText(QStringLiteral("Orders"));
@@ -949,11 +950,12 @@ TEST_F(DocumentWindowTest, WithTheFtpFetchOnTheFileDialogsOpenAtTheFetchedFiles)
     EXPECT_EQ(asked, QStringList({QStringLiteral("Open Json File @ ") + pending}));
     EXPECT_TRUE(QFile::exists(QDir(pending).filePath(QStringLiteral("sl_iv_march.xlsx"))));
 
-    // switched off, the dialogs open where they did before and nothing is fetched
+    // switched off, the dialogs open at the folder of the kind's last file and nothing is fetched
     w->actGetFTP->setChecked(false);
     w->actGetFTPClick();
     EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("GetFromFTP")), QStringLiteral("F"));
-    EXPECT_NE(w->startFolder(), pending);
+    WriteOption(host.sOptionPath(), QStringLiteral("LastFolder_SL_IV"), host.folder(), QStringLiteral("Memo"));
+    EXPECT_EQ(w->startFolder(), host.folder());
 }
 
 TEST_F(DocumentWindowTest, FindTextAndTheRemovingToolsWorkOnTheFocusedColumn)

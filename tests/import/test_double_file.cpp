@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 using Rows = SampleFiles::Rows;
@@ -124,6 +126,10 @@ TEST_F(MergeTest, EachFileIsReadWithItsOwnDelimiterIntoEitherWorkbookFormat)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.header.fileName.startsWith(TestPaths::sharedFixturesDir()) && !TestPaths::sharedFixturesMissing().isEmpty()) {
+            std::cout << c.name << " skipped: " << TestPaths::sharedFixturesMissing().toStdString() << '\n';
+            continue;
+        }
         const QString result = path(c.result);
         ASSERT_EQ(merge(c.header, c.detail, result), ReadStatus::Complete);
         const Sheet sheet = readBack(result);
@@ -207,6 +213,7 @@ TEST_F(MergeTest, AMissingKeyOrUnreadableFileFailsWithoutAFile)
 // A sheet whose first row names no column is refused in the user's words, not the table's.
 TEST_F(MergeTest, ASheetWithoutColumnsSaysSo)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     SampleFiles::text(path("d.csv"), {"Code"}, {{"A"}});
     const QString empty = TestPaths::sharedFixture("sheets/empty_sheet.xlsx");
     const QString result = path("nothing.xlsx");
@@ -353,6 +360,7 @@ protected:
 
 TEST_F(DoubleFileTest, AWorkbookHeaderStaysAWorkbookBesideACsvDetail)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     SampleFiles::text(path("lines.csv"), {"Item", "", "Line Note"}, {{"2", "", "ripe"}, {"1", "", "red"}}, QLatin1Char(';'));
     WriteOption(host.sOptionPath(), QStringLiteral("CSVChar"), QStringLiteral(","), QStringLiteral("Memo"));
     openAnswers = {TestPaths::sharedFixture("sheets/inventory-table.xlsx"), path("lines.csv")};
@@ -480,6 +488,7 @@ TEST_F(DoubleFileTest, AFailedMergeShowsItsErrorAndKeepsTheDialogOpen)
 
 TEST_F(DoubleFileTest, KeyColumnsComeFromTheChosenSheet)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     // Its first sheet has columns; a chosen sheet without any leaves the key list as it was.
     const QString book = TestPaths::sharedFixture("sheets/any_sheets.xls");
     openAnswers = {book, book};

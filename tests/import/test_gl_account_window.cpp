@@ -190,6 +190,7 @@ TEST_F(GLAccountWindowTest, LoadingAddsCheckedAndStatusAndSetsToToTheRowCount)
 // The record range limits what an Access table loads once "Split Record" is ticked.
 TEST_F(GLAccountWindowTest, TheRecordRangeLimitsAnAccessTableWithSplitRecord)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window();
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     const int categories = w->cxCBTable->findText(QStringLiteral("Categories"));

@@ -213,6 +213,7 @@ TEST_F(ItemTemplateWindowTest, LoadingLogsTheGridTuningAroundTheRowGridItRebuild
 
 TEST_F(ItemTemplateWindowTest, AnAccessAutoIncrementColumnLoadsAsAPlainWritableColumn)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window();
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     const int categories = w->cxCBTable->findText(QStringLiteral("Categories"));

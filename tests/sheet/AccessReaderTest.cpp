@@ -27,6 +27,7 @@ class AccessFile : public ::testing::TestWithParam<AccessCase>
 
 TEST_P(AccessFile, ListsUserTablesAndLoadsRows)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const AccessCase &c = GetParam();
     AccessTableReader reader(TestPaths::sharedFixture(QStringLiteral("access/") + QString::fromLatin1(c.file)));
     EXPECT_EQ(reader.tableNames(), c.tables);
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AccessReader, TypesValuesAndRange)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     AccessTableReader reader(TestPaths::sharedFixture(QStringLiteral("access/testV1997.mdb")));
     MemTable table;
     reader.defineFields(table, 0);
@@ -78,6 +80,7 @@ TEST(AccessReader, TypesValuesAndRange)
 
 TEST(AccessReader, UnicodeTextAndOldDates)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     AccessTableReader unicode(TestPaths::sharedFixture(QStringLiteral("access/testUnicodeCompV2003.mdb")));
     MemTable table;
     unicode.defineFields(table, 0);
@@ -119,6 +122,7 @@ TEST(AccessReader, EndlessDatabaseIsStopped)
 
 TEST(AccessReader, NotADatabase)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     EXPECT_THROW(AccessTableReader(TestPaths::sharedFixture(QStringLiteral("sheets/too_small.xls"))), AppError);
     EXPECT_THROW(AccessTableReader(QStringLiteral("/nonexistent.mdb")), AppError);
 }

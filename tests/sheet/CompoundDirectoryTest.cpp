@@ -93,6 +93,7 @@ TEST(CompoundDirectory, NamesTheStreamsOrNothingOfADamagedFile)
 // allocation table.
 TEST(CompoundDirectory, FollowsADirectoryOverSeveralSectors)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QStringList names = CompoundDirectory::streamNames(TestPaths::sharedFixture(QStringLiteral("sheets/issues.xls")));
     for (const char *name : {"Workbook", "ThisWorkbook", "_VBA_PROJECT", "PROJECTwm", "dir"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 // Sets the helper's limits for one test and puts the previous ones back.
@@ -57,6 +59,10 @@ TEST(ExtractProcess, LimitsEndARequestWithOneClearError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.file.startsWith(TestPaths::sharedFixturesDir()) && !TestPaths::sharedFixturesMissing().isEmpty()) {
+            std::cout << c.name << " skipped: " << TestPaths::sharedFixturesMissing().toStdString() << '\n';
+            continue;
+        }
         const LimitsScope scope(c.limits);
         const QString message = errorOf(c.file);
         EXPECT_EQ(message.toStdString(), QStringLiteral("The file %1 cannot be read: %2.").arg(c.file, c.message).toStdString());
@@ -97,6 +103,7 @@ TEST(ExtractProcess, LibraryFaultsEndAsAnError)
 // that will never become one.
 TEST(ExtractProcess, HowTheHelperEndedTellsTheError)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     struct Case
     {
         const char *name;

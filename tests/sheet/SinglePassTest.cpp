@@ -118,11 +118,16 @@ TEST(SinglePass, KeptRowsLoadAsTheFileReadAgain)
             }
         }
     }
-    EXPECT_GT(compared, 100);
+    // The third-party workbooks bring most of the sheets; without them only the project's own.
+    if (TestPaths::sharedFixturesMissing().isEmpty())
+        EXPECT_GT(compared, 100);
+    else
+        EXPECT_GT(compared, 20) << TestPaths::sharedFixturesMissing().toStdString();
 }
 
 TEST(SinglePass, AnotherSheetOrASecondLoadReadsTheFileAgain)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/string-ref.xlsx"));
     const Loaded second = snapshot([&](MemTable &table) {
         auto fields = TableReader::open(path);

@@ -88,6 +88,7 @@ class SharedWorkbook : public ::testing::TestWithParam<WorkbookCase>
 
 TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const WorkbookCase &c = GetParam();
     const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/") + QString::fromLatin1(c.file));
     if (!c.error.isEmpty()) {
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(WorkbookReader, SharedWorkbook, ::testing::ValuesIn(kSh
 // Every sheet of every shared workbook either loads or fails with a message; none crashes or hangs.
 TEST(WorkbookReader, EverySharedWorkbookLoadsOrFailsWithAMessage)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QDir dir(TestPaths::sharedFixture(QStringLiteral("sheets")));
     const QStringList files = dir.entryList(QDir::Files);
     ASSERT_GE(files.size(), 50);
@@ -270,6 +272,7 @@ TEST(WorkbookReader, SharedStringTextsAndCellsWithoutAValue)
 // A helper that is missing or dies is an error of the read, never of the program.
 TEST(WorkbookReader, HelperMissingOrDyingIsAClearError)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString xls = TestPaths::sharedFixture(QStringLiteral("sheets/issue444.xls"));
     qputenv("KX_SHEET_EXTRACT", "/nonexistent/kx-sheet-extract");
     EXPECT_THROW(loadTable(xls), AppError);
@@ -286,6 +289,7 @@ TEST(WorkbookReader, HelperMissingOrDyingIsAClearError)
 
 TEST(WorkbookReader, RangeAndLimitOnASheet)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString path = TestPaths::sharedFixture(QStringLiteral("sheets/sst_continue.xls"));
     auto all = loadTable(path);
     ASSERT_GT(all->recordCount(), 5);
@@ -298,6 +302,7 @@ TEST(WorkbookReader, RangeAndLimitOnASheet)
 
 TEST(WorkbookReader, SheetNamesAndActiveSheet)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     XlsxSource source(TestPaths::sharedFixture(QStringLiteral("sheets/string-ref.xlsx")));
     EXPECT_EQ(source.sheetNames(), (QStringList{"Sheet1", "Sheet2"}));
     EXPECT_EQ(source.activeSheet(), 1);

@@ -1,6 +1,7 @@
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace TestPaths {
 
@@ -15,9 +16,25 @@ QString fixture(const QString &relative)
     return QDir(sourceDir()).filePath(QStringLiteral("tests/fixtures/") + relative);
 }
 
+QString sharedFixturesDir()
+{
+    const QString fromEnv = qEnvironmentVariable("KX_SHARED_FIXTURES");
+    return QDir::cleanPath(fromEnv.isEmpty() ? QDir(sourceDir()).filePath(QStringLiteral("../shared/fixtures")) : fromEnv);
+}
+
 QString sharedFixture(const QString &relative)
 {
-    return QDir::cleanPath(QDir(sourceDir()).filePath(QStringLiteral("../shared/fixtures/") + relative));
+    return QDir::cleanPath(QDir(sharedFixturesDir()).filePath(relative));
+}
+
+QString sharedFixturesMissing()
+{
+    const QString dir = sharedFixturesDir();
+    if (QFileInfo(dir).isDir())
+        return {};
+    return QStringLiteral("needs the third-party sample files, which are not in %1 "
+                          "(set KX_SHARED_FIXTURES to their folder)")
+        .arg(QDir::toNativeSeparators(dir));
 }
 
 QString binaryDir()

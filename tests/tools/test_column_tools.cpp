@@ -237,6 +237,7 @@ TEST_F(ColumnToolsTest, AnUnreadableFileWithdrawsTheSteps)
 // A sheet whose first row names no column is refused in the user's words, not the table's.
 TEST_F(ColumnToolsTest, ASheetWithoutColumnsSaysSo)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window(QStringLiteral("Split Memo to Columns..."));
     const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
     w->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
@@ -303,6 +304,7 @@ TEST_F(ColumnToolsTest, ATextFileAsksItsDelimiterAndKeepsIt)
 // An Access database is read straight from the file and waits for the table to be chosen.
 TEST_F(ColumnToolsTest, AnAccessTableLoadsWhenChosen)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window(QStringLiteral("Split Memo to Columns..."));
     w->openFile(TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb")));
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();

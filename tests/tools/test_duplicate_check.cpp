@@ -99,9 +99,11 @@ TEST_F(DuplicateCheckTest, ListsEveryRowOfARepeatedKeyWithItsLoadPlace)
     ASSERT_EQ(window->cdsData.recordCount(), 7);
     EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : 7"));
     EXPECT_TRUE(window->cxBtnVerify->isEnabled());
-    // The field list: every column, Seq last.
-    EXPECT_EQ(window->cdsSource.recordCount(), 4);
-    EXPECT_EQ(window->cdsSource.cellText(3, window->cdsSource.fieldIndex(QStringLiteral("SourceField"))), QStringLiteral("Seq"));
+    // The field list: the file's columns; the window's own Seq is no key to offer.
+    QStringList offered;
+    for (int row = 0; row < window->cdsSource.recordCount(); ++row)
+        offered << window->cdsSource.cellText(row, window->cdsSource.fieldIndex(QStringLiteral("SourceField")));
+    EXPECT_EQ(offered, QStringList({QStringLiteral("NAME"), QStringLiteral("PHONE"), QStringLiteral("CITY")}));
 
     window->setKey(QStringLiteral("NAME"), true);
     window->setKey(QStringLiteral("PHONE"), true);
@@ -149,7 +151,7 @@ TEST_F(DuplicateCheckTest, TheResultExportsWithSeqFirst)
     EXPECT_EQ(codes, QStringList({QStringLiteral("A1"), QStringLiteral("A3")}));
 }
 
-TEST_F(DuplicateCheckTest, KeysWithoutRepeatsOrOnSeqFindNothing)
+TEST_F(DuplicateCheckTest, KeysWithoutRepeatsFindNothingAndSaySo)
 {
     const QString file = path(QStringLiteral("codes.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("CITY")},
@@ -158,18 +160,23 @@ TEST_F(DuplicateCheckTest, KeysWithoutRepeatsOrOnSeqFindNothing)
     {
         QStringList keys;
         int rows;
+        QStringList boxes;
     };
-    const QList<Case> cases = {{{QStringLiteral("CODE")}, 0}, {{QStringLiteral("Seq")}, 0}, {{QStringLiteral("CITY"), QStringLiteral("Seq")}, 0}, {{QStringLiteral("CITY")}, 2}};
+    const QList<Case> cases = {{{QStringLiteral("CODE")}, 0, {QStringLiteral("No duplicate records found.")}},
+                               {{QStringLiteral("CODE"), QStringLiteral("CITY")}, 0, {QStringLiteral("No duplicate records found.")}},
+                               {{QStringLiteral("CITY")}, 2, {}}};
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.join(QLatin1Char(',')).toStdString());
+        boxes.clear();
         loadThroughReaders(file);
         ASSERT_EQ(window->cdsData.recordCount(), 3);
         for (const QString &key : c.keys)
             window->setKey(key, true);
         window->cxBtnVerifyClick();
-        EXPECT_EQ(window->cdsData.recordCount(), c.rows) << c.keys.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(window->cdsData.recordCount(), c.rows);
         EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : %1").arg(c.rows));
+        EXPECT_EQ(boxes, c.boxes);
     }
-    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(DuplicateCheckTest, ACheckWithoutKeyKeepsTheRows)
@@ -223,6 +230,7 @@ TEST_F(DuplicateCheckTest, MovingAKeyColumnChangesItsPlaceInTheStatement)
 // The Northwind sample's customers: their ids never repeat, their countries do.
 TEST_F(DuplicateCheckTest, AccessTableWithAndWithoutDuplicates)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = TestPaths::sharedFixture(QStringLiteral("access/nwind.mdb"));
     window->openDirect(file);
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
@@ -244,6 +252,8 @@ TEST_F(DuplicateCheckTest, AccessTableWithAndWithoutDuplicates)
     window->cxBtnVerifyClick();
     EXPECT_EQ(window->cdsData.recordCount(), 0);
     EXPECT_EQ(window->lbCount->text(), QStringLiteral("Record Count : 0"));
+    EXPECT_EQ(boxes, QStringList({QStringLiteral("No duplicate records found.")}));
+    boxes.clear();
 
     window->cxBtnGetDataClick();
     window->setKey(QStringLiteral("Country"), true);
@@ -296,6 +306,7 @@ TEST_F(DuplicateCheckTest, AnUnreadableFileThroughTheReadersWithdrawsTheSteps)
 // A sheet whose first row names no column is refused in the user's words, not the table's.
 TEST_F(DuplicateCheckTest, ADirectLoadOfASheetWithoutColumnsSaysSo)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
     window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
     window->btnGetFileClick();
@@ -338,6 +349,7 @@ TEST_F(DuplicateCheckTest, AsAnMdiChildItFillsTheClientAreaWithoutTheOpenCommand
 // The direct load's record range counts from 1 in the table and numbers the rows it takes from 1.
 TEST_F(DuplicateCheckTest, TheSplitRecordRangeOfADirectLoad)
 {
+    KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const struct {
         int from;
         int to;
