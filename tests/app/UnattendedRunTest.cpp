@@ -458,9 +458,11 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
     ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), onDisk));
     ASSERT_TRUE(QDir(tree.commonDir()).removeRecursively());
     ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), tree.commonDir()));
+    constexpr int kRows = 6000;
     SampleFiles::Rows rows;
     const QString prefix = QStringLiteral("LF"); // no other test's codes begin so
-    for (int i = 0; i < 1500; ++i)
+    // Enough rows to outlast the first save, which comes a second into the posting.
+    for (int i = 0; i < kRows; ++i)
         rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
     SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
 
@@ -476,8 +478,8 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
     EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
     // The run stopped at a row boundary; the option file is whole and the file stays pending.
     const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
-    EXPECT_LT(posted, 1500);
-    EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of 1500").arg(posted).toUtf8())) << output.toStdString();
+    EXPECT_LT(posted, kRows);
+    EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8())) << output.toStdString();
     EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
 }
