@@ -107,15 +107,19 @@ void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
     const int rows = data.recordCount();
+    // Each code once: files name the same codes on many rows.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
+        QSet<QString> seen;
         for (const QString &target : targets) {
             if (!cells.mapped(target))
                 continue;
             for (int row = 0; row < rows; ++row) {
                 const QString cell = cells.cell(target, row);
-                if (!DocumentCells::blank(cell))
+                if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
+                    seen.insert(cell);
                     codes << cell;
+                }
             }
         }
         return codes;
@@ -141,6 +145,14 @@ void DocumentVerifier::prefetch()
         m_services.PrefetchRecords(QStringLiteral("TAX"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Tax")}));
     }
     m_services.PrefetchRecords(QStringLiteral("PROJECT"), QStringLiteral("Code"), projects);
+    if (m_group == Group::Trade || m_group == Group::Production || m_kind == QLatin1String("ST_XF"))
+        m_lookups.prefetchCompanies(cells(m_master, {QStringLiteral("Code")}));
+    if (m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
+        m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PaymentMethod")}));
+    if (m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
+        || m_kind == QLatin1String("AP_SF"))
+        m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PAYMENTMETHOD")}));
+    m_lines.prefetch();
     if (stockLines) {
         m_services.PrefetchRecords(QStringLiteral("ST_Batch"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Batch")}));
         const QStringList places = m_kind == QLatin1String("ST_XF")
@@ -209,7 +221,7 @@ void DocumentVerifier::verifyRow(int row)
         // merely names it elsewhere (tax number, remark, note) is none.
         code = docNo.trimmed();
         if (!DocumentCells::blank(docNo)
-            && m_services.VerifyRecord(m_lookups.bizMaster(), QStringLiteral("Code"), QString(), docNo)) {
+            && m_lookups.VerifyRecord(m_lookups.bizMaster(), QStringLiteral("Code"), QString(), docNo)) {
             check.note(QStringLiteral("Duplicate Company Code"));
             check.duplicate = true;
         } else {
@@ -234,7 +246,7 @@ void DocumentVerifier::verifyRow(int row)
         const QString account = m_master.cell(QStringLiteral("ControlAccount"), row);
         const QString type = m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC") : QStringLiteral("CC");
         if (!DocumentCells::blank(account)
-            && !m_services.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"),
+            && !m_lookups.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"),
                                         QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(type) + QuotedStr(account), account))
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
@@ -276,7 +288,7 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
         const QString condition = withCode.contains(m_kind.right(2))
                                       ? QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo))
                                       : QString();
-        const bool exists = m_services.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
+        const bool exists = m_lookups.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
         if (!m_lookups.bizType().endsWith(QLatin1String("_KO"))) {
             if (exists) {
                 check.note(QStringLiteral("Duplicate Doc No"));
@@ -291,12 +303,12 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
     }
     if (m_group != Group::Journals && m_group != Group::Stock) {
         const QString terms = m_master.cell(m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"), row);
-        if (!DocumentCells::blank(terms) && !m_services.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
+        if (!DocumentCells::blank(terms) && !m_lookups.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
             check.fail(QStringLiteral("Invalid Terms Code"));
     }
     const auto lookUp = [&](const QString &target, const QString &table, const QString &message, bool quoteCell) {
         const QString cell = m_master.cell(target, row);
-        if (!DocumentCells::blank(cell) && !m_services.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
+        if (!DocumentCells::blank(cell) && !m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
             check.fail(quoteCell ? message + CutValue(cell) : message);
     };
     lookUp(QStringLiteral("Agent"), QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
@@ -323,6 +335,23 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    const QString table = existingDocumentTable();
+    if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
+        m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
+                              + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE "),
+                          QStringLiteral("DocNo"), QString(),
+                          withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
+                          QStringList {QStringLiteral("Dockey")});
+        QList<QStringList> numbers;
+        for (int document = 0; document < docs.recordCount(); ++document) {
+            const QString docNo = docs.cellText(document, docNoField);
+            const QString code = withCode ? docs.cellText(document, codeField) : QString();
+            if (!DocumentCells::blank(docNo))
+                numbers << (DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        }
+        m_docKeys->ask(m_services.context().bizApp(), numbers);
+    }
+    auto forget = qScopeGuard([&] { m_docKeys.reset(); });
     for (int document = 0; document < docs.recordCount(); ++document) {
         const QString docNo = docs.cellText(document, docNoField);
         if (DocumentCells::blank(docNo))
@@ -332,10 +361,14 @@ void DocumentVerifier::fillDocumentKeys()
     }
 }
 
+QString DocumentVerifier::existingDocumentTable() const
+{
+    return m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : m_kind;
+}
+
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB")
-                                                                                                : SqlText::RequireIdentifier(m_kind);
+    const QString table = SqlText::RequireIdentifier(existingDocumentTable());
     const auto statement = [&](const QString &number, const QString &company) {
         QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
         if (!DocumentCells::blank(code))
@@ -343,6 +376,11 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
         return text;
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
+    if (m_docKeys) {
+        const SetLookup::Answer known = m_docKeys->answer(DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        if (known.outcome != SetLookup::Outcome::Unknown)
+            return known.fields.value(0);
+    }
     MemTable answer;
     HostQuery::open(m_services.context().bizApp(), statement(docNo, code), answer);
     answer.first();

@@ -3,12 +3,14 @@
 #include "DocumentCells.h"
 #include "DocumentLineChecks.h"
 #include "DocumentRowCheck.h"
+#include "SetLookup.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DocumentLookups;
 class ImportServices;
@@ -67,6 +69,8 @@ private:
     void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
+    // Where the key of a document that exists already is found.
+    QString existingDocumentTable() const;
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -81,4 +85,6 @@ private:
     int m_checked = -1, m_status = -1, m_coCode = -1;
     QList<int> m_lookupColumns;
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
+    // The keys of existing documents, asked in sets while the keys are filled.
+    std::optional<SetLookup> m_docKeys;
 };
