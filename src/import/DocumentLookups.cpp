@@ -7,6 +7,8 @@
 #include "MemTable.h"
 #include "SqlText.h"
 
+#include <algorithm>
+
 using SqlText::QuotedStr;
 
 namespace {
@@ -130,6 +132,48 @@ void DocumentLookups::prefetchCompanies(const QStringList &keys)
     }
     for (const QString &key : std::as_const(remaining))
         m_companiesByNoteOnly.insert(key);
+    prefetchCompanyNotes(remaining);
+}
+
+void DocumentLookups::prefetchCompanyNotes(const QStringList &keys)
+{
+    for (const QStringList &set : SetLookup::chunks(keys)) {
+        QStringList conditions;
+        for (const QString &key : set)
+            conditions << QStringLiteral("NOTE CONTAINING ") + QuotedStr(key);
+        MemTable notes;
+        try {
+            open(QStringLiteral("SELECT Code, Note FROM ") + m_bizMaster + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" OR ")),
+                 notes);
+        } catch (const AppError &) {
+            continue;
+        }
+        QList<QPair<QString, QStringList>> rows; // code, note lines
+        QStringList texts;
+        for (notes.first(); !notes.eof(); notes.next()) {
+            const QString note = notes.asString(QStringLiteral("Note"));
+            rows << qMakePair(notes.asString(QStringLiteral("Code")).trimmed(), CompanyLookup::NoteToLines(note));
+            texts << note;
+        }
+        // A key's own statement returns the notes containing it, and the first with a line equal to
+        // the key names the company: certain when every such note names the same company and one
+        // of them holds the key as it is written.
+        for (const QString &key : set) {
+            QSet<QString> codes;
+            bool contained = false;
+            for (int row = 0; row < rows.size(); ++row) {
+                const QStringList &lines = rows[row].second;
+                if (std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.compare(key, Qt::CaseInsensitive) == 0; })) {
+                    codes.insert(rows[row].first);
+                    contained = contained || texts[row].contains(key);
+                }
+            }
+            if (codes.isEmpty() || (codes.size() == 1 && contained)) {
+                m_companies.insert(key, codes.isEmpty() ? QString() : *codes.constBegin());
+                m_companiesByNoteOnly.remove(key);
+            }
+        }
+    }
 }
 
 void DocumentLookups::prefetchItems(const QList<QStringList> &keysAndUnits)

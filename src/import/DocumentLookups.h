@@ -73,6 +73,8 @@ private:
     void open(const QString &statement, MemTable &answer);
     bool remembers() const;
     ItemLookup findItem(const QString &key);
+    // The keys no column of a company holds, looked for among the notes' lines.
+    void prefetchCompanyNotes(const QStringList &keys);
     // The item the key names among the item's own code and texts; false when the sets cannot tell.
     bool itemFromSet(const QString &key, QString &code, bool &found) const;
     QString baseUnit(const QString &code);
