@@ -192,64 +192,67 @@ TEST_F(DocumentVerifySetsTest, SetsGiveEveryRowTheAnswersOfOneStatementPerKey)
 
 TEST_F(DocumentVerifySetsTest, TheVerifyCacheKeepsWhatTheSetsFoundAndAsksAgainForTheRest)
 {
+    // Payments set against invoices: 230 numbers, so the sets of 200 split them, every other
+    // one held by Kestrix.
     const QString c = customer();
-    QStringList projects;
+    QStringList invoices;
     for (int i = 0; i < 230; ++i)
-        projects << code(QStringLiteral("P"));
+        invoices << code(QStringLiteral("KO"));
     {
         CompanyDatabase &db = host.server().database();
         CompanyDatabase::Scope scope(db);
-        for (int i = 0; i < projects.size(); i += 2)
-            db.run(QStringLiteral("INSERT INTO PROJECT (CODE, DESCRIPTION) VALUES (?, 'Set')"), {projects[i]});
+        for (int i = 0; i < invoices.size(); i += 2)
+            db.run(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, CODE) VALUES (?, ?, ?)"), {key(), invoices[i], c});
         scope.commit();
     }
     const QString missingCustomer = code(QStringLiteral("C"));
-    setKind(QStringLiteral("SL_IV"));
+    setKind(QStringLiteral("AR_PM"));
     map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
-    map(cdsTarget2, {{QStringLiteral("Project"), QStringLiteral("PROJECT")}});
+    map(cdsTarget2, {{QStringLiteral("DOCNO"), QStringLiteral("KODOC")}, {QStringLiteral("DOCTYPE"), QStringLiteral("KOTYPE")}});
     QList<QStringList> rows;
-    for (int i = 0; i < projects.size(); ++i)
-        rows << QStringList {code(QStringLiteral("IV")), i == 3 ? missingCustomer : c, projects[i]};
-    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("PROJECT")}, rows);
+    for (int i = 0; i < invoices.size(); ++i)
+        rows << QStringList {code(QStringLiteral("OR")), i == 3 ? missingCustomer : c, invoices[i], QStringLiteral("IV")};
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("KODOC"), QStringLiteral("KOTYPE")}, rows);
+    const QString invalid = QStringLiteral("Invalid Knock Off Doc. No.\r\n");
+    const auto statusOf = [](const Outcome &outcome, int row) { return outcome.rows.value(row).section(QLatin1Char('|'), 0, 0); };
 
     const Outcome first = run(0);
-    const auto inCache = [&](const QString &project) {
+    const auto inCache = [&](const QString &number) {
         return host.cdsCData.locate(QStringLiteral("ABizObj;AKeyField;AKeyValue"),
-                                    QVariantList {QStringLiteral("PROJECT"), QStringLiteral("Code"), project});
+                                    QVariantList {QStringLiteral("AR_IV"), QStringLiteral("DocNo"), number});
     };
-    for (int i = 0; i < projects.size(); ++i) {
+    for (int i = 0; i < invoices.size(); ++i) {
         SCOPED_TRACE(i);
-        const QString status = first.rows[i].section(QLatin1Char('|'), 0, 0);
-        const QString expected = (i == 3 ? QStringLiteral("Invalid Company Code\r\n") : QString())
-                                 + (i % 2 ? QStringLiteral("Invalid Detail Project Code - %1\r\n").arg(projects[i]) : QString());
-        EXPECT_EQ(status, expected.isEmpty() ? Ok : expected);
-        EXPECT_EQ(inCache(projects[i]), i % 2 == 0) << "only found keys are kept";
+        const QString expected = (i == 3 ? QStringLiteral("Invalid Company Code\r\n") : QString()) + (i % 2 ? invalid : QString());
+        EXPECT_EQ(statusOf(first, i), expected.isEmpty() ? Ok : expected);
+        EXPECT_EQ(inCache(invoices[i]), i % 2 == 0) << "only found keys are kept";
     }
-    EXPECT_EQ(count(first.statements, QStringLiteral("SELECT Code FROM PROJECT WHERE Code IN (")), 2);
-    EXPECT_EQ(count(first.statements, QStringLiteral("SELECT Code FROM PROJECT WHERE Code=")), 0);
+    EXPECT_EQ(count(first.statements, QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo IN (")), 2);
+    EXPECT_EQ(count(first.statements, QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo=")), 0);
 
     // What Kestrix lacked is asked again by the next verification; what it held comes from the
     // cache, even when Kestrix has lost it since.
-    const QString gained = projects[1];
-    const QString lost = projects[0];
-    exec(QStringLiteral("INSERT INTO PROJECT (CODE, DESCRIPTION) VALUES ('%1', 'Since')").arg(gained));
-    exec(QStringLiteral("DELETE FROM PROJECT WHERE CODE='%1'").arg(lost));
+    const QString gained = invoices[1];
+    const QString lost = invoices[0];
+    exec(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(gained, c));
+    exec(QStringLiteral("DELETE FROM AR_IV WHERE DOCNO='%1'").arg(lost));
     customers({{missingCustomer}});
     const Outcome second = run(0, false);
-    EXPECT_EQ(second.rows[1].section(QLatin1Char('|'), 0, 0), Ok);
-    EXPECT_EQ(second.rows[0].section(QLatin1Char('|'), 0, 0), Ok);
-    EXPECT_EQ(second.rows[3].section(QLatin1Char('|'), 0, 0), QStringLiteral("Invalid Detail Project Code - %1\r\n").arg(projects[3]));
-    EXPECT_EQ(second.rows[3].section(QLatin1Char('|'), 2, 2), missingCustomer);
+    EXPECT_EQ(statusOf(second, 1), Ok);
+    EXPECT_EQ(statusOf(second, 0), Ok);
+    EXPECT_EQ(statusOf(second, 3), invalid);
+    EXPECT_EQ(second.rows.value(3).section(QLatin1Char('|'), 2, 2), missingCustomer);
     EXPECT_TRUE(inCache(gained));
-    const QStringList asked = second.statements.filter(QStringLiteral("FROM PROJECT"));
-    EXPECT_EQ(asked.size(), 1) << "the held projects come from the cache, the rest in one set";
-    EXPECT_FALSE(asked.value(0).contains(QStringLiteral("'%1'").arg(projects[2])));
+    const QStringList asked = second.statements.filter(QStringLiteral("FROM AR_IV"));
+    EXPECT_EQ(asked.size(), 1) << "the held numbers come from the cache, the rest in one set";
+    EXPECT_FALSE(asked.value(0).contains(QStringLiteral("'%1'").arg(invoices[2])));
 
-    // After "Clear Cache Data..." answers no longer come from the cache: the lost project is
-    // asked for, and is missing.
+    // After "Clear Cache Data..." answers no longer come from the cache: the lost invoice is asked
+    // for, row by row, and is missing.
     const Outcome cleared = run(1, false);
-    EXPECT_EQ(cleared.rows[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("Invalid Detail Project Code - %1\r\n").arg(lost));
-    EXPECT_EQ(cleared.rows[2].section(QLatin1Char('|'), 0, 0), Ok);
+    EXPECT_EQ(statusOf(cleared, 0), invalid);
+    EXPECT_EQ(statusOf(cleared, 2), Ok);
+    EXPECT_EQ(count(cleared.statements, QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo=")), int(invoices.size()));
 }
 
 } // namespace
