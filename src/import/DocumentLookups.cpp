@@ -337,6 +337,21 @@ QString DocumentLookups::GetCompanyCode(const QString &key)
     return code;
 }
 
+bool DocumentLookups::knownCompany(const QString &key, QString &code) const
+{
+    if (!remembers())
+        return false;
+    if (key.trimmed().isEmpty()) {
+        code.clear();
+        return true;
+    }
+    const auto known = m_companies.constFind(key);
+    if (known == m_companies.constEnd())
+        return false;
+    code = *known;
+    return true;
+}
+
 QString DocumentLookups::GetPMCode(const QString &key)
 {
     if (remembers()) {

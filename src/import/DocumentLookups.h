@@ -63,6 +63,8 @@ public:
     QString GetBizDocNo() const;
     // The code of the customer or supplier the key names, trimmed; empty when none.
     QString GetCompanyCode(const QString &key);
+    // What GetCompanyCode will answer for the key, when that is known without a statement.
+    bool knownCompany(const QString &key, QString &code) const;
     // The item and unit the key (and the row's unit, which may be empty) name.
     ItemLookup GetItemCode(const QString &key, const QString &uom);
     // The cash or bank payment method the key names, trimmed; empty when none.

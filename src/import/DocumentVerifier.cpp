@@ -131,8 +131,7 @@ void DocumentVerifier::prefetch()
         m_services.PrefetchRecords(m_lookups.bizMaster(), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Code")}));
         m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("CREDITTERM")}));
     } else {
-        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
-        if (!withCode.contains(m_kind.right(2)))
+        if (!numberWithCode())
             m_services.PrefetchRecords(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), cells(m_master, {QStringLiteral("DocNo")}));
         if (m_group != Group::Journals && m_group != Group::Stock)
             m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Terms")}));
@@ -153,12 +152,92 @@ void DocumentVerifier::prefetch()
         || m_kind == QLatin1String("AP_SF"))
         m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PAYMENTMETHOD")}));
     m_lines.prefetch();
+    if (numberWithCode())
+        prefetchNumbersWithCode();
+    if (m_group == Group::Masters)
+        prefetchControlAccounts(cells(m_master, {QStringLiteral("ControlAccount")}));
     if (stockLines) {
         m_services.PrefetchRecords(QStringLiteral("ST_Batch"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Batch")}));
         const QStringList places = m_kind == QLatin1String("ST_XF")
                                        ? QStringList {QStringLiteral("FromLocation"), QStringLiteral("ToLocation")}
                                        : QStringList {QStringLiteral("Location")};
         m_services.PrefetchRecords(QStringLiteral("ST_Location"), QStringLiteral("Code"), cells(lines, places));
+    }
+}
+
+bool DocumentVerifier::numberWithCode() const
+{
+    static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
+    return m_group != Group::Masters && withCode.contains(m_kind.right(2));
+}
+
+QString DocumentVerifier::duplicateCondition(const QString &docNo, const QString &code)
+{
+    return QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo));
+}
+
+QString DocumentVerifier::controlAccountCondition() const
+{
+    return QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC")
+                                                                                                     : QStringLiteral("CC"));
+}
+
+bool DocumentVerifier::knownCode(int row, QString &code)
+{
+    const QString cell = m_master.cell(QStringLiteral("Code"), row);
+    const bool looked = m_group == Group::Trade
+                        || ((m_group == Group::Production || m_kind == QLatin1String("ST_XF")) && !DocumentCells::blank(cell));
+    if (!looked) {
+        code.clear();
+        return true;
+    }
+    return m_lookups.knownCompany(cell, code);
+}
+
+void DocumentVerifier::prefetchNumbersWithCode()
+{
+    const QString table = m_lookups.GetBizDocNo();
+    if (m_services.context().isClrData() == 1 || !SqlText::IsPlainIdentifier(table))
+        return;
+    QList<QStringList> numbers;
+    QSet<QString> seen;
+    for (int row = 0; row < m_tables.cdsData.recordCount(); ++row) {
+        const QString docNo = m_master.cell(QStringLiteral("DocNo"), row);
+        QString code;
+        // A company not settled by the sets is asked for by its row, where its errors belong.
+        if (DocumentCells::blank(docNo) || !knownCode(row, code) || seen.contains(docNo + QChar(0x1f) + code))
+            continue;
+        seen.insert(docNo + QChar(0x1f) + code);
+        numbers << QStringList {docNo, code};
+    }
+    SetLookup set(QStringLiteral("SELECT DocNo, Code FROM ") + table + QStringLiteral(" WHERE "), QStringLiteral("DocNo"), QString(),
+                  {QStringLiteral("DocNo"), QStringLiteral("Code")}, {});
+    set.ask(m_services.context().bizApp(), numbers);
+    for (const QStringList &number : std::as_const(numbers)) {
+        const SetLookup::Outcome outcome = set.answer(number).outcome;
+        if (outcome != SetLookup::Outcome::Unknown)
+            m_services.PrefetchAnswer(table, QStringLiteral("DocNo"), duplicateCondition(number[0], number[1]), number[0],
+                                      outcome == SetLookup::Outcome::Found);
+    }
+}
+
+void DocumentVerifier::prefetchControlAccounts(const QStringList &accounts)
+{
+    if (m_services.context().isClrData() == 1)
+        return;
+    const QString condition = controlAccountCondition();
+    // The condition without its last comparison, "CODE=", which the set makes a list.
+    SetLookup set(QStringLiteral("SELECT Code FROM GL_Acc WHERE ") + condition.chopped(5), QStringLiteral("CODE"), QString(),
+                  {QStringLiteral("Code")}, {});
+    QList<QStringList> values;
+    for (const QString &account : accounts)
+        values << QStringList {account};
+    set.ask(m_services.context().bizApp(), values);
+    for (const QString &account : accounts) {
+        const SetLookup::Outcome outcome = set.answer({account}).outcome;
+        if (outcome != SetLookup::Outcome::Unknown)
+            m_services.PrefetchAnswer(QStringLiteral("GL_Acc"), QStringLiteral("Code"), condition + QuotedStr(account), account,
+                                      outcome == SetLookup::Outcome::Found);
     }
 }
 
@@ -244,10 +323,9 @@ void DocumentVerifier::verifyRow(int row)
         checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
     if (m_group == Group::Masters) {
         const QString account = m_master.cell(QStringLiteral("ControlAccount"), row);
-        const QString type = m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC") : QStringLiteral("CC");
         if (!DocumentCells::blank(account)
-            && !m_lookups.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"),
-                                        QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(type) + QuotedStr(account), account))
+            && !m_lookups.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"), controlAccountCondition() + QuotedStr(account),
+                                       account))
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
@@ -284,10 +362,7 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
     if (!created)
         return;
     if (m_group != Group::Masters) {
-        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
-        const QString condition = withCode.contains(m_kind.right(2))
-                                      ? QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo))
-                                      : QString();
+        const QString condition = numberWithCode() ? duplicateCondition(docNo, code) : QString();
         const bool exists = m_lookups.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
         if (!m_lookups.bizType().endsWith(QLatin1String("_KO"))) {
             if (exists) {

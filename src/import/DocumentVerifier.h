@@ -63,6 +63,16 @@ private:
     static Group groupOf(const QString &baseKind);
 
     void prefetch();
+    // Whether a document number is a duplicate only for the same company (purchase invoices and
+    // notes), and the condition that asks it.
+    bool numberWithCode() const;
+    static QString duplicateCondition(const QString &docNo, const QString &code);
+    // The condition of a customer's or supplier's control account, up to the code's literal.
+    QString controlAccountCondition() const;
+    // The code of the document a row will have, when the sets settled it (no statement is sent).
+    bool knownCode(int row, QString &code);
+    void prefetchNumbersWithCode();
+    void prefetchControlAccounts(const QStringList &accounts);
     void verifyRow(int row);
     // The document of that number and code in the list, appended when there is none; its view row.
     int documentFor(const QString &docNo, const QString &code, bool &created);

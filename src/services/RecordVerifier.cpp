@@ -42,9 +42,9 @@ qsizetype characters(const QString &text)
     return text.size() <= kLongestKeyChars ? text.size() : QStringView(text).toUcs4().size();
 }
 
-QString missingKey(const QString &name, const QString &keyField, const QString &code)
+QString missingKey(const QString &name, const QString &keyField, const QString &code, const QString &condition = QString())
 {
-    return name + QChar(0x1F) + keyField + QChar(0x1F) + code;
+    return name + QChar(0x1F) + keyField + QChar(0x1F) + code + QChar(0x1F) + condition;
 }
 
 void addConfirmed(MemTable &cache, const QString &name, const QString &keyField, const QString &keyText,
@@ -88,7 +88,7 @@ bool RecordVerifier::VerifyRecord(const QString &name, const QString &keyField, 
 
     if (keyValue.isNull())
         return false;
-    if (condition.isEmpty() && m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText)))
+    if (m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText, condition)))
         return false;
     // A code longer than any key Kestrix holds is in no table, and as a literal Firebird would
     // refuse the whole statement; one that is only long by its trailing blanks is asked without
@@ -140,6 +140,18 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
     }
     if (!chunk.isEmpty())
         prefetchChunk(cache, name, keyField, chunk);
+}
+
+void RecordVerifier::PrefetchAnswer(const QString &name, const QString &keyField, const QString &condition,
+                                    const QString &keyValue, bool found)
+{
+    if (m_context.isClrData() == 1 || !m_context.verifyCache().active())
+        return;
+    MemTable &cache = usableCache(m_context);
+    if (!found)
+        m_missing.insert(missingKey(name, keyField, keyValue, condition));
+    else if (!cache.locate(kKeyFields, QVariantList {name, keyField, keyValue, condition}))
+        addConfirmed(cache, name, keyField, keyValue, condition);
 }
 
 bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)

@@ -2,6 +2,7 @@
 
 #include "CountingServer.h"
 #include "RecordVerifier.h"
+#include "SqlText.h"
 
 #include <algorithm>
 
@@ -38,6 +39,8 @@ protected:
         host.clrData = clearedData;
         if (freshCache)
             DefineVerifyCache(host.cdsCData);
+        if (!cdsTarget2.active())
+            map(cdsTarget2, {});
         if (!cdsDocNo.active())
             DocumentList::define(cdsDocNo);
         CountingServer counting(host.server());
@@ -253,6 +256,68 @@ TEST_F(DocumentVerifySetsTest, TheVerifyCacheKeepsWhatTheSetsFoundAndAsksAgainFo
     EXPECT_EQ(statusOf(cleared, 0), invalid);
     EXPECT_EQ(statusOf(cleared, 2), Ok);
     EXPECT_EQ(count(cleared.statements, QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo=")), int(invoices.size()));
+}
+
+TEST_F(DocumentVerifySetsTest, ChecksUnderAConditionAreAskedInSetsToo)
+{
+    // Purchase invoices are duplicates only for the supplier that holds the number.
+    const QString holder = supplier();
+    const QString other = supplier();
+    QStringList numbers;
+    for (int i = 0; i < 6; ++i)
+        numbers << code(QStringLiteral("PI"));
+    numbers << QStringLiteral("PI'") + code().right(6);
+    for (int i = 0; i < numbers.size(); i += 2) {
+        const QString literal = QString(numbers[i]).replace(QLatin1Char('\''), QStringLiteral("''"));
+        exec(QStringLiteral("INSERT INTO AP_PI (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(literal, holder));
+    }
+    setKind(QStringLiteral("PH_PI"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("SUPPLIER")}});
+    QList<QStringList> rows;
+    for (const QString &number : std::as_const(numbers))
+        rows << QStringList {number, holder} << QStringList {number, other} << QStringList {number, QStringLiteral("NOBODY")};
+    load({QStringLiteral("DOCNO"), QStringLiteral("SUPPLIER")}, rows);
+    const QString duplicateAsked = QStringLiteral("SELECT DocNo FROM AP_PI WHERE Code=");
+    {
+        const Outcome rowByRow = run(1);
+        const Outcome inSets = run(0);
+        EXPECT_EQ(inSets.rows, rowByRow.rows);
+        EXPECT_EQ(inSets.documents, rowByRow.documents);
+        for (int i = 0; i < numbers.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(inSets.rows[3 * i].section(QLatin1Char('|'), 0, 0), i % 2 ? Ok : QStringLiteral("Duplicate Doc No\r\n"));
+            EXPECT_EQ(inSets.rows[3 * i + 1].section(QLatin1Char('|'), 0, 0), Ok);
+            EXPECT_EQ(host.cdsCData.locate(QStringLiteral("ABizObj;AKeyField;AKeyValue;ACondition"),
+                                           QVariantList {QStringLiteral("AP_PI"), QStringLiteral("DocNo"), numbers[i],
+                                                         QStringLiteral("Code=%1 AND DocNo=%2")
+                                                             .arg(SqlText::QuotedStr(holder), SqlText::QuotedStr(numbers[i]))}),
+                      i % 2 == 0);
+        }
+        EXPECT_EQ(count(rowByRow.statements, duplicateAsked), 3 * int(numbers.size()));
+        EXPECT_EQ(count(inSets.statements, duplicateAsked), 0);
+        EXPECT_EQ(count(inSets.statements, QStringLiteral("SELECT DocNo, Code FROM AP_PI WHERE DocNo IN (")), 1);
+    }
+
+    // Control accounts of new customers: a debtors' control account, another account, a quote.
+    setKind(QStringLiteral("AR_CUSTOMER"));
+    map(cdsTarget, {{QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("ControlAccount"), QStringLiteral("ACC")}});
+    map(cdsTarget2, {});
+    load({QStringLiteral("CODE"), QStringLiteral("ACC")},
+         {{code(QStringLiteral("C")), QStringLiteral("300-000")}, {code(QStringLiteral("C")), QStringLiteral("400-000")},
+          {code(QStringLiteral("C")), QStringLiteral("3'00")}, {code(QStringLiteral("C")), QStringLiteral("300-000")},
+          {code(QStringLiteral("C")), QStringLiteral("400-000")}});
+    const Outcome rowByRow = run(1);
+    const Outcome inSets = run(0);
+    EXPECT_EQ(inSets.rows, rowByRow.rows);
+    const QString invalid = QStringLiteral("Invalid Control Account Code\r\n");
+    QStringList statuses;
+    for (const QString &row : inSets.rows)
+        statuses << row.section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(statuses, (QStringList {Ok, invalid, invalid, Ok, invalid}));
+    const QString accountAsked = QStringLiteral("SELECT Code FROM GL_Acc WHERE SPECIALACCTYPE='DC' AND CODE");
+    EXPECT_EQ(count(rowByRow.statements, accountAsked + QLatin1Char('=')), 5);
+    EXPECT_EQ(count(inSets.statements, accountAsked + QLatin1Char('=')), 0);
+    EXPECT_EQ(count(inSets.statements, accountAsked + QStringLiteral(" IN (")), 1);
 }
 
 } // namespace
