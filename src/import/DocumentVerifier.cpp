@@ -268,8 +268,10 @@ void DocumentVerifier::verifyRow(int row)
 {
     MemTable &data = m_tables.cdsData;
     MemTable &docs = m_tables.cdsDocNo;
-    for (int column : m_lookupColumns)
-        data.setCell(row, column, QVariant());
+    for (int column : m_lookupColumns) {
+        if (!data.physicalIsNull(row, column))
+            data.setCell(row, column, QVariant());
+    }
 
     DocumentRowCheck check;
     const QString docNo = m_master.cell(m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"), row);

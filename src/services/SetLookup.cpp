@@ -7,6 +7,8 @@
 #include "KxServer.h"
 #include "MemTable.h"
 
+#include <algorithm>
+
 namespace {
 
 // Firebird takes up to 1,500 values in a list and 64 KB of statement text.
@@ -18,11 +20,6 @@ constexpr qsizetype kLongestValueBytes = 1000;
 bool sameText(const QString &held, const QString &value)
 {
     return SetLookup::withoutTrailingBlanks(held) == SetLookup::withoutTrailingBlanks(value);
-}
-
-bool mayBeSame(const QString &held, const QString &value)
-{
-    return SetLookup::looseForm(held) == SetLookup::looseForm(value);
 }
 
 } // namespace
@@ -55,7 +52,11 @@ QString SetLookup::withoutTrailingBlanks(const QString &text)
 
 QString SetLookup::looseForm(const QString &text)
 {
-    QString form = withoutTrailingBlanks(text).toCaseFolded().normalized(QString::NormalizationForm_KD);
+    QString form = withoutTrailingBlanks(text).toCaseFolded();
+    // Plain ASCII has no accents to take apart, which is most codes.
+    if (std::all_of(form.cbegin(), form.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return form;
+    form = form.normalized(QString::NormalizationForm_KD);
     form.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
     return form;
 }
@@ -126,10 +127,12 @@ void SetLookup::askChunk(KxServer &server, const QStringList &keys)
     }
     for (int row = 0; row < rows.recordCount(); ++row) {
         QStringList texts;
-        texts.reserve(columns.size());
+        texts.reserve(columns.size() + m_matchFields.size());
         for (int column : std::as_const(columns))
             texts << rows.cellText(row, column);
-        m_byKey[looseForm(texts.first())] << int(m_rows.size());
+        for (int match = 0; match < m_matchFields.size(); ++match)
+            texts << looseForm(texts[match]);
+        m_byKey[texts[columns.size()]] << int(m_rows.size());
         m_rows << texts;
     }
     for (const QString &key : keys)
@@ -141,14 +144,23 @@ SetLookup::Answer SetLookup::answer(const QStringList &value) const
     Answer result;
     if (value.isEmpty() || !m_asked.contains(value.first()))
         return result;
-    const QList<int> candidates = m_byKey.value(looseForm(value.first()));
+    const qsizetype matches = std::min(value.size(), m_matchFields.size());
+    QStringList looseValue;
+    for (qsizetype match = 0; match < matches; ++match)
+        looseValue << looseForm(value[match]);
+    const auto candidates = m_byKey.constFind(looseValue.first());
+    if (candidates == m_byKey.constEnd()) {
+        result.outcome = Outcome::None;
+        return result;
+    }
+    const qsizetype looseAt = m_matchFields.size() + m_answerFields.size();
     bool first = true;
-    for (int row : candidates) {
+    for (int row : *candidates) {
         const QStringList &texts = m_rows[row];
         bool possible = true;
         bool certain = true;
-        for (int match = 0; match < value.size() && match < m_matchFields.size(); ++match) {
-            possible = possible && mayBeSame(texts[match], value[match]);
+        for (qsizetype match = 0; match < matches; ++match) {
+            possible = possible && texts[looseAt + match] == looseValue[match];
             certain = certain && sameText(texts[match], value[match]);
         }
         if (!possible)
@@ -156,7 +168,7 @@ SetLookup::Answer SetLookup::answer(const QStringList &value) const
         if (!certain)
             return {};
         QStringList fields;
-        for (qsizetype field = m_matchFields.size(); field < texts.size(); ++field)
+        for (qsizetype field = m_matchFields.size(); field < looseAt; ++field)
             fields << texts[field].trimmed();
         if (first) {
             result.fields = fields;

@@ -58,7 +58,7 @@ private:
     QStringList m_matchFields, m_answerFields;
     QSet<QString> m_asked; // key texts of sets Kestrix answered
     QSet<QString> m_sent;  // key texts sent, answered or refused
-    // Per row: the match fields' texts, then the answer fields' texts.
+    // Per row: the match fields' texts, the answer fields' texts, then the match fields' loose forms.
     QList<QStringList> m_rows;
     QHash<QString, QList<int>> m_byKey; // loose form of the key field -> rows
 };
