@@ -88,7 +88,6 @@ void DocumentLookups::startRun()
     m_itemKeysAsked.clear();
     m_itemRows.clear();
     m_itemRowsByText.clear();
-    m_methodsFound.clear();
     m_methodsByTextOnly.clear();
 }
 

@@ -103,6 +103,5 @@ private:
     QSet<QString> m_itemKeysAsked;       // keys asked among the items' code and texts
     QList<QStringList> m_itemRows;       // Code, Description2, Remark1, Remark2, Shelf
     QHash<QString, QList<int>> m_itemRowsByText;
-    QHash<QString, QString> m_methodsFound;
     QSet<QString> m_methodsByTextOnly;   // keys neither the code nor the name of a method holds
 };
