@@ -53,6 +53,11 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_fromDocKey(cdsData.fieldByName(QStringLiteral("_FromDocKey")).index())
     , m_fromDtlKey(cdsData.fieldByName(QStringLiteral("_FromDtlKey")).index())
     , m_osQty(cdsData.fieldByName(QStringLiteral("_OSQty")).index())
+    , m_accountTarget(isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account"))
+    , m_itemLines(isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+    , m_stockLines(isOneOf(m_prefix, {"SL", "PH", "ST"}))
+    , m_transferLines(isOneOf(m_prefix, {"SL", "PH"}))
+    , m_knockOffLines(!switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
     , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
                    {QStringLiteral("Code")})
     , m_unitSet(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), QString(),
@@ -66,7 +71,7 @@ void DocumentLineChecks::prefetch()
         return;
     KxServer &server = m_services.context().bizApp();
     const int rows = m_data.recordCount();
-    const QString accountTarget = isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account");
+    const QString &accountTarget = m_accountTarget;
     if (!m_switches.isOpening && m_cells.mapped(accountTarget)) {
         QList<QStringList> accounts;
         QSet<QString> seen;
@@ -79,7 +84,7 @@ void DocumentLineChecks::prefetch()
         }
         m_accountSet.ask(server, accounts);
     }
-    if (isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}) && m_cells.mapped(QStringLiteral("ItemCode"))) {
+    if (m_itemLines && m_cells.mapped(QStringLiteral("ItemCode"))) {
         QList<QStringList> items;
         QSet<QString> seen;
         for (int row = 0; row < rows; ++row) {
@@ -93,8 +98,7 @@ void DocumentLineChecks::prefetch()
         }
         m_lookups.prefetchItems(items);
     }
-    if (!m_switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"})
-        && m_cells.mapped(QStringLiteral("DOCNO"))) {
+    if (m_knockOffLines && m_cells.mapped(QStringLiteral("DOCNO"))) {
         QHash<QString, QStringList> numbers; // by table, each number once
         QSet<QString> seen;
         for (int row = 0; row < rows; ++row) {
@@ -128,13 +132,13 @@ void DocumentLineChecks::check(int row, DocumentRowCheck &result)
 {
     if (!m_switches.isOpening)
         checkAccounts(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+    if (m_itemLines)
         checkItem(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH", "ST"}))
+    if (m_stockLines)
         checkStockPlaces(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH"}))
+    if (m_transferLines)
         checkTransfer(row, result);
-    if (!m_switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    if (m_knockOffLines)
         checkKnockOffTarget(row, result);
 }
 
@@ -193,8 +197,7 @@ bool DocumentLineChecks::itemHasUnit(const QString &item, const QString &uom)
 
 void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 {
-    const QString accountTarget = isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account");
-    if (m_cells.mapped(accountTarget) && !postableAccount(m_cells.cell(accountTarget, row)))
+    if (m_cells.mapped(m_accountTarget) && !postableAccount(m_cells.cell(m_accountTarget, row)))
         result.fail(QStringLiteral("Invalid Account Code"));
     const QString project = m_cells.cell(QStringLiteral("Project"), row);
     if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project))

@@ -69,6 +69,9 @@ private:
     QHash<QString, bool> m_accounts;
     QHash<QString, bool> m_units;
     int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
+    // Which checks the kind runs, and the target of a line's account.
+    QString m_accountTarget;
+    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines;
     // The sets of this run: postable accounts, and items with the unit a row falls back on (asked
     // at the first such row, as few rows need them).
     SetLookup m_accountSet;
