@@ -1,10 +1,14 @@
 // Verification of a sales invoice file of 10,000 lines in 1,000 documents (200 customers, 500
 // items with their unit, an account, project, tax and location on every line) against the Kestrix
-// stand-in on an embedded company database. The floor is the same lookups sent as bare queries,
-// once per distinct customer, item and unit, document number (the duplicate test and the key of an
-// existing document) and line code: what any verification must ask at least. Target: the whole
-// verification within 2 x the floor.
-// Usage: bench_document_verify [documents] [lines per document]
+// stand-in on an embedded company database. The floor is the least any verification asks: each
+// kind of lookup's distinct values in sets of 200 (customers, document numbers for the duplicate
+// test and for the key of an existing document, item and unit pairs, postable accounts, projects,
+// taxes, locations), sent as bare statements. Floor and verification alternate, and the medians
+// are compared. Targets: at most 25 statements and within 2 x the floor; 10 times the lines take
+// about 10 times as long.
+// The program runs once as started and, when eatmydata is installed, once more under it, so both
+// figures show: with the database's synchronous writes, and without them.
+// Usage: bench_document_verify [documents] [lines per document] [pairs]
 
 #include "DocumentList.h"
 #include "DocumentLookups.h"
@@ -16,21 +20,25 @@
 #include "BenchClock.h"
 #include "BenchCompany.h"
 #include "CompanyDatabase.h"
+#include "CountingServer.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "SqlText.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
 const int kCustomers = 200;
 const int kItems = 500;
+const int kSet = 200;
 
 struct Invoices
 {
@@ -51,12 +59,20 @@ Invoices invoices(int documents, int lines)
     return file;
 }
 
-double verification(KxServer &kestrix, const Invoices &file, int &refused)
+struct Run
 {
+    double seconds = 0;
+    int statements = 0;
+    int refused = 0;
+};
+
+Run verification(KxServer &kestrix, const Invoices &file)
+{
+    CountingServer counting(kestrix);
     MemTable cache;
     DefineVerifyCache(cache);
     ServiceContext context;
-    context.bizApp = [&]() -> KxServer & { return kestrix; };
+    context.bizApp = [&]() -> KxServer & { return counting; };
     context.verifyCache = [&]() -> MemTable & { return cache; };
     context.isClrData = [] { return 0; };
     ImportServices services(context);
@@ -99,41 +115,122 @@ double verification(KxServer &kestrix, const Invoices &file, int &refused)
     DocumentList::define(cdsDocNo);
     DocumentLookups lookups(services, QStringLiteral("SL_IV"), 823);
     DocumentVerifier verifier(services, lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, DocumentSwitches {});
-    const double elapsed = secondsTaken([&] { verifier.VerifyV1(); });
-    refused = 0;
+    Run run;
+    run.seconds = secondsTaken([&] { verifier.VerifyV1(); });
+    run.statements = int(counting.statements.size());
     for (int row = 0; row < cdsData.recordCount(); ++row)
-        refused += cdsData.cellText(row, cdsData.fieldIndex(QStringLiteral("Status"))) == QLatin1String("Ok") ? 0 : 1;
-    return elapsed;
+        run.refused += cdsData.cellText(row, cdsData.fieldIndex(QStringLiteral("Status"))) == QLatin1String("Ok") ? 0 : 1;
+    return run;
 }
 
-// The distinct lookups as bare statements.
-double floorOf(KxServer &kestrix, const Invoices &file, int &statements)
+// Each kind of lookup's distinct values, 200 a statement.
+QStringList floorStatements(const Invoices &file)
 {
-    QSet<QString> seen;
-    QStringList queries;
-    const auto ask = [&](const QString &statement) {
-        if (!seen.contains(statement)) {
-            seen.insert(statement);
-            queries << statement;
+    const auto column = [&](int index) {
+        QStringList values;
+        QSet<QString> seen;
+        for (const QStringList &row : file.rows) {
+            if (!seen.contains(row[index])) {
+                seen.insert(row[index]);
+                values << row[index];
+            }
+        }
+        return values;
+    };
+    QStringList statements;
+    const auto sets = [&](const QString &head, const QString &key, const QStringList &values) {
+        for (qsizetype first = 0; first < values.size(); first += kSet) {
+            QStringList literals;
+            for (const QString &value : values.mid(first, kSet))
+                literals << SqlText::QuotedStr(value);
+            statements << head + key + QStringLiteral(" IN (") + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
     };
-    using SqlText::QuotedStr;
-    for (const QStringList &row : file.rows) {
-        ask(QStringLiteral("SELECT Code FROM AR_CUSTOMER WHERE Code=") + QuotedStr(row[1]));
-        ask(QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo=") + QuotedStr(row[0]));
-        ask(QStringLiteral("SELECT Dockey FROM SL_IV WHERE DocNo=") + QuotedStr(row[0]));
-        ask(QStringLiteral("SELECT Code FROM GL_ACC WHERE Code=") + QuotedStr(row[2]));
-        ask(QStringLiteral("SELECT Code FROM PROJECT WHERE Code=") + QuotedStr(row[3]));
-        ask(QStringLiteral("SELECT Code FROM TAX WHERE Code=") + QuotedStr(row[4]));
-        ask(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE CODE = ") + QuotedStr(row[5]) + QStringLiteral(" AND UOM=")
-            + QuotedStr(row[6]));
-        ask(QStringLiteral("SELECT Code FROM ST_LOCATION WHERE Code=") + QuotedStr(row[7]));
-    }
-    statements = queries.size();
+    const QStringList numbers = column(0);
+    sets(QStringLiteral("SELECT Code FROM AR_CUSTOMER WHERE "), QStringLiteral("Code"), column(1));
+    sets(QStringLiteral("SELECT DocNo FROM AR_IV WHERE "), QStringLiteral("DocNo"), numbers);
+    sets(QStringLiteral("SELECT Dockey, DocNo FROM SL_IV WHERE "), QStringLiteral("DocNo"), numbers);
+    sets(QStringLiteral("SELECT A.Code FROM GL_ACC A  LEFT OUTER JOIN GL_ACC B ON (A.Dockey=B.Parent) WHERE A.Parent<>-1 "
+                        "AND B.Dockey IS NULL AND A.SpecialAccType NOT IN('DC', 'CC', 'DR', 'CR', 'BS', 'OS', 'CS') AND "),
+         QStringLiteral("A.CODE"), column(2));
+    sets(QStringLiteral("SELECT Code FROM PROJECT WHERE "), QStringLiteral("Code"), column(3));
+    sets(QStringLiteral("SELECT Code FROM TAX WHERE "), QStringLiteral("Code"), column(4));
+    sets(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), column(5));
+    sets(QStringLiteral("SELECT Code FROM ST_Location WHERE "), QStringLiteral("Code"), column(7));
+    return statements;
+}
+
+double floorOf(KxServer &kestrix, const QStringList &statements)
+{
     return secondsTaken([&] {
-        for (const QString &statement : std::as_const(queries))
+        for (const QString &statement : statements)
             kestrix.DBManager().Execute(statement);
     });
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Pairs
+{
+    double floor = 0;
+    double verified = 0;
+    double ratio = 0;
+    Run last;
+    int floorStatements = 0;
+};
+
+// Floor and verification in turns, the first of a pair alternating.
+Pairs measure(KxServer &kestrix, const Invoices &file, int pairs)
+{
+    const QStringList statements = floorStatements(file);
+    QList<double> floors, verified, ratios;
+    Pairs result;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double floor = 0;
+        if (pair % 2 == 0)
+            floor = floorOf(kestrix, statements);
+        result.last = verification(kestrix, file);
+        if (pair % 2 == 1)
+            floor = floorOf(kestrix, statements);
+        floors << floor;
+        verified << result.last.seconds;
+        ratios << result.last.seconds / floor;
+    }
+    result.floor = median(floors);
+    result.verified = median(verified);
+    result.ratio = median(ratios);
+    result.floorStatements = int(statements.size());
+    return result;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// Runs the same benchmark once more under eatmydata, when this run is not and it is installed.
+void againWithoutSyncs(int argc, char **argv)
+{
+    if (qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("eatmydata")))
+        return;
+    const QString eatmydata = QStandardPaths::findExecutable(QStringLiteral("eatmydata"));
+    if (eatmydata.isEmpty()) {
+        std::printf("syncs off: eatmydata is not installed (apt-get install -y eatmydata)\n");
+        return;
+    }
+    QStringList arguments {QCoreApplication::applicationFilePath()};
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::fflush(stdout);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(eatmydata, arguments);
+    process.waitForFinished(-1);
 }
 
 } // namespace
@@ -143,6 +240,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int documents = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int lines = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int pairs = argc > 3 ? std::atoi(argv[3]) : 5;
+    const bool syncsOff = qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("eatmydata"));
     try {
         BenchCompany company;
         StandInServer &kestrix = company.kestrix;
@@ -159,23 +258,28 @@ int main(int argc, char **argv)
             }
             scope.commit();
         }
-        const Invoices file = invoices(documents, lines);
-        int statements = 0;
-        int refused = 0;
         // Each side once on a small file first, so neither pays for a cold database.
-        floorOf(kestrix, invoices(20, 2), statements);
-        verification(kestrix, invoices(20, 2), refused);
+        measure(kestrix, invoices(20, 2), 1);
 
-        const double floor = floorOf(kestrix, file, statements);
-        const double verified = verification(kestrix, file, refused);
-        std::printf("sales invoices: %d lines in %d documents, %d customers, %d items (%d lines refused)\n",
-                    int(file.rows.size()), documents, kCustomers, kItems, refused);
-        std::printf("  floor        %8.3f s   (%d distinct lookups as bare queries)\n", floor, statements);
-        std::printf("  verification %8.3f s   = %.2f x the floor, target <= 2 x: %s\n", verified, verified / floor,
-                    verified <= 2 * floor ? "met" : "MISSED");
+        std::printf("syncs %s\n", syncsOff ? "off (eatmydata)" : "on (plain)");
+        const Invoices file = invoices(documents, lines);
+        const Pairs base = measure(kestrix, file, pairs);
+        std::printf("sales invoices: %d lines in %d documents, %d customers, %d items (%d lines refused), %d pairs\n",
+                    int(file.rows.size()), documents, kCustomers, kItems, base.last.refused, pairs);
+        std::printf("  floor        %8.3f s   (%d set statements)\n", base.floor, base.floorStatements);
+        std::printf("  verification %8.3f s   (%d statements, target <= 25: %s)\n", base.verified, base.last.statements,
+                    verdict(base.last.statements <= 25));
+        std::printf("  median ratio %8.2f x the floor, target <= 2 x: %s\n", base.ratio, verdict(base.ratio <= 2));
+
+        const Invoices tenfold = invoices(documents * 10, lines);
+        const Pairs large = measure(kestrix, tenfold, std::max(1, pairs / 2));
+        const double growth = large.verified / base.verified;
+        std::printf("  %d lines: %.3f s, %d statements, %.2f x the floor; %.1f x the time of %d lines (linear: 10)\n",
+                    int(tenfold.rows.size()), large.verified, large.last.statements, large.ratio, growth, int(file.rows.size()));
     } catch (const AppError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
+    againWithoutSyncs(argc, argv);
     return 0;
 }

@@ -7,9 +7,7 @@
 
 namespace CompanyLookup {
 
-namespace {
-
-QStringList lookupFields(int buildNo)
+QStringList LookupFields(int buildNo)
 {
     QStringList fields {QStringLiteral("Code"), QStringLiteral("COMPANYNAME2")};
     if (buildNo <= 781)
@@ -20,13 +18,11 @@ QStringList lookupFields(int buildNo)
     return fields;
 }
 
-} // namespace
-
 QString GetCompanyCode(KxServer &server, int buildNo, const QString &companyTable, const QString &key)
 {
     const QString literal = SqlText::QuotedStr(key);
     MemTable answer;
-    for (const QString &field : lookupFields(buildNo)) {
+    for (const QString &field : LookupFields(buildNo)) {
         HostQuery::open(server, QStringLiteral("SELECT Code FROM ") + companyTable + QStringLiteral(" WHERE ") + field
                                     + QLatin1Char('=') + literal,
                         answer);

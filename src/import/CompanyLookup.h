@@ -11,6 +11,9 @@ class MemTable;
 // whole line of the company's note.
 namespace CompanyLookup {
 
+// The company's columns a key is looked for in, in the order they are tried.
+QStringList LookupFields(int buildNo);
+
 // companyTable: "AR_CUSTOMER" or "AP_SUPPLIER". Empty when nothing names a company.
 QString GetCompanyCode(KxServer &server, int buildNo, const QString &companyTable, const QString &key);
 

@@ -12,14 +12,18 @@ DocumentCells::DocumentCells(ImportServices &services, MemTable &mapping, MemTab
 
 int DocumentCells::columnOf(const QString &target)
 {
+    // The checks ask by the same spellings row after row: those are found without upper-casing.
+    const auto asked = m_asked.constFind(target);
+    if (asked != m_asked.constEnd())
+        return *asked;
     const QString key = target.toUpper();
-    const auto known = m_columns.constFind(key);
-    if (known != m_columns.constEnd())
-        return *known;
-    const QString column = m_services.GetMapField(m_mapping, target);
-    const int index = column.isEmpty() ? -1 : m_data.fieldByName(column).index();
-    m_columns.insert(key, index);
-    return index;
+    auto known = m_columns.constFind(key);
+    if (known == m_columns.constEnd()) {
+        const QString column = m_services.GetMapField(m_mapping, target);
+        known = m_columns.insert(key, column.isEmpty() ? -1 : m_data.fieldByName(column).index());
+    }
+    m_asked.insert(target, *known);
+    return *known;
 }
 
 bool DocumentCells::mapped(const QString &target)

@@ -31,6 +31,7 @@ private:
     ImportServices &m_services;
     MemTable &m_mapping;
     MemTable &m_data;
-    QHash<QString, int> m_columns;
+    QHash<QString, int> m_columns; // by the upper-cased target
+    QHash<QString, int> m_asked;   // by the target as asked
     QHash<QString, QString> m_defaults;
 };

@@ -8,6 +8,7 @@
 #include "TextUtils.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QRegularExpression>
 
 using SqlText::QuotedStr;
@@ -31,6 +32,11 @@ bool readNumber(const QString &text, double &number)
     return ok;
 }
 
+// The accounts a line can be posted to: with a parent, without a child, no special control account.
+const QString kPostableAccounts = QStringLiteral(
+    "SELECT A.Code FROM GL_ACC A  LEFT OUTER JOIN GL_ACC B ON (A.Dockey=B.Parent) WHERE A.Parent<>-1 AND B.Dockey IS NULL "
+    "AND A.SpecialAccType NOT IN('DC', 'CC', 'DR', 'CR', 'BS', 'OS', 'CS')");
+
 } // namespace
 
 DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2,
@@ -47,26 +53,107 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_fromDocKey(cdsData.fieldByName(QStringLiteral("_FromDocKey")).index())
     , m_fromDtlKey(cdsData.fieldByName(QStringLiteral("_FromDtlKey")).index())
     , m_osQty(cdsData.fieldByName(QStringLiteral("_OSQty")).index())
+    , m_accountTarget(isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account"))
+    , m_itemLines(isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+    , m_stockLines(isOneOf(m_prefix, {"SL", "PH", "ST"}))
+    , m_transferLines(isOneOf(m_prefix, {"SL", "PH"}))
+    , m_knockOffLines(!switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
+                   {QStringLiteral("Code")})
+    , m_unitSet(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), QString(),
+                {QStringLiteral("Code"), QStringLiteral("UOM")}, {QStringLiteral("Code")})
 {
+}
+
+void DocumentLineChecks::prefetch()
+{
+    if (m_services.context().isClrData() == 1)
+        return;
+    KxServer &server = m_services.context().bizApp();
+    const int rows = m_data.recordCount();
+    const QString &accountTarget = m_accountTarget;
+    if (!m_switches.isOpening && m_cells.mapped(accountTarget)) {
+        QList<QStringList> accounts;
+        QSet<QString> seen;
+        for (int row = 0; row < rows; ++row) {
+            const QString account = m_cells.cell(accountTarget, row);
+            if (!seen.contains(account)) {
+                seen.insert(account);
+                accounts << QStringList {account};
+            }
+        }
+        m_accountSet.ask(server, accounts);
+    }
+    if (m_itemLines && m_cells.mapped(QStringLiteral("ItemCode"))) {
+        QList<QStringList> items;
+        QSet<QString> seen;
+        for (int row = 0; row < rows; ++row) {
+            const QString item = m_cells.cell(QStringLiteral("ItemCode"), row);
+            const QString unit = m_cells.cell(QStringLiteral("UOM"), row).trimmed();
+            const QString pair = item + QChar(0x1f) + unit;
+            if (!DocumentCells::blank(item) && !seen.contains(pair)) {
+                seen.insert(pair);
+                items << QStringList {item, unit};
+            }
+        }
+        m_lookups.prefetchItems(items);
+    }
+    if (m_knockOffLines && m_cells.mapped(QStringLiteral("DOCNO"))) {
+        QHash<QString, QStringList> numbers; // by table, each number once
+        QSet<QString> seen;
+        for (int row = 0; row < rows; ++row) {
+            const QString table = knockOffTable(row);
+            const QString number = m_cells.cell(QStringLiteral("DOCNO"), row);
+            if (!table.isEmpty() && !DocumentCells::blank(number) && !seen.contains(table + QChar(0x1f) + number)) {
+                seen.insert(table + QChar(0x1f) + number);
+                numbers[table] << number;
+            }
+        }
+        for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            m_services.PrefetchRecords(it.key(), QStringLiteral("DocNo"), it.value());
+    }
+}
+
+QStringList DocumentLineChecks::itemCells()
+{
+    QStringList cells;
+    QSet<QString> seen;
+    for (int row = 0; row < m_data.recordCount(); ++row) {
+        const QString item = m_cells.cell(QStringLiteral("ItemCode"), row);
+        if (!DocumentCells::blank(item) && !seen.contains(item)) {
+            seen.insert(item);
+            cells << item;
+        }
+    }
+    return cells;
 }
 
 void DocumentLineChecks::check(int row, DocumentRowCheck &result)
 {
     if (!m_switches.isOpening)
         checkAccounts(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+    if (m_itemLines)
         checkItem(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH", "ST"}))
+    if (m_stockLines)
         checkStockPlaces(row, result);
-    if (isOneOf(m_prefix, {"SL", "PH"}))
+    if (m_transferLines)
         checkTransfer(row, result);
-    if (!m_switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    if (m_knockOffLines)
         checkKnockOffTarget(row, result);
+}
+
+bool DocumentLineChecks::itemExists(const QString &item)
+{
+    if (!m_itemSetAsked) {
+        m_itemSetAsked = true;
+        m_services.PrefetchRecords(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QStringList {item} + itemCells());
+    }
+    return m_lookups.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), item);
 }
 
 bool DocumentLineChecks::inTable(const QString &table, const QString &code)
 {
-    return m_services.VerifyRecord(table, QStringLiteral("Code"), QString(), code);
+    return m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), code);
 }
 
 bool DocumentLineChecks::postableAccount(const QString &code)
@@ -76,7 +163,9 @@ bool DocumentLineChecks::postableAccount(const QString &code)
     const auto known = m_accounts.constFind(code);
     if (known != m_accounts.constEnd())
         return *known;
-    const bool postable = m_services.VerifyGLAcc(code);
+    const SetLookup::Answer fromSet = m_accountSet.answer({code});
+    const bool postable = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyGLAcc(code)
+                                                                          : fromSet.outcome == SetLookup::Outcome::Found;
     m_accounts.insert(code, postable);
     return postable;
 }
@@ -89,15 +178,26 @@ bool DocumentLineChecks::itemHasUnit(const QString &item, const QString &uom)
     const auto known = m_units.constFind(key);
     if (known != m_units.constEnd())
         return *known;
-    const bool held = m_services.VerifyStock(item, uom);
+    if (!m_unitSetAsked) {
+        m_unitSetAsked = true;
+        QList<QStringList> pairs {{item, uom}};
+        const QString fallback = m_cells.defaultValue(QStringLiteral("UOM"));
+        if (!DocumentCells::blank(fallback)) {
+            for (const QString &cell : itemCells())
+                pairs << QStringList {cell, fallback};
+        }
+        m_unitSet.ask(m_services.context().bizApp(), pairs);
+    }
+    const SetLookup::Answer fromSet = m_unitSet.answer({item, uom});
+    const bool held = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyStock(item, uom)
+                                                                      : fromSet.outcome == SetLookup::Outcome::Found;
     m_units.insert(key, held);
     return held;
 }
 
 void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 {
-    const QString accountTarget = isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account");
-    if (m_cells.mapped(accountTarget) && !postableAccount(m_cells.cell(accountTarget, row)))
+    if (m_cells.mapped(m_accountTarget) && !postableAccount(m_cells.cell(m_accountTarget, row)))
         result.fail(QStringLiteral("Invalid Account Code"));
     const QString project = m_cells.cell(QStringLiteral("Project"), row);
     if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project))
@@ -134,7 +234,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
             if (!DocumentCells::blank(unit)) {
                 if (!itemHasUnit(item, unit))
                     result.note(QStringLiteral("Invalid Item Code : %1 / UOM : %2").arg(CutValue(item), CutValue(unit)));
-            } else if (!m_services.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), item)) {
+            } else if (!itemExists(item)) {
                 result.fail(QStringLiteral("Invalid Item Code : %1 ").arg(CutValue(item)));
             }
         }
@@ -252,22 +352,37 @@ DocumentLineChecks::TransferSource DocumentLineChecks::CheckTransferSource(const
     return source;
 }
 
+QString DocumentLineChecks::knockOffType(int row, bool &checked)
+{
+    const QString typeTarget = QStringLiteral("DOCTYPE");
+    const QString defaultType = m_cells.defaultValue(typeTarget).trimmed();
+    const bool typeMapped = m_cells.mapped(typeTarget);
+    checked = typeMapped || !defaultType.isEmpty();
+    const QString typeCell = m_cells.cell(typeTarget, row);
+    return typeMapped && !typeCell.isEmpty() ? typeCell : defaultType;
+}
+
+QString DocumentLineChecks::knockOffTable(int row)
+{
+    bool checked = false;
+    const QString type = knockOffType(row, checked);
+    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return checked && plainType.match(type).hasMatch() ? m_prefix + QLatin1Char('_') + type : QString();
+}
+
 void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)
 {
     if (!m_cells.mapped(QStringLiteral("DOCNO")))
         return;
-    const QString typeTarget = QStringLiteral("DOCTYPE");
-    const QString defaultType = m_cells.defaultValue(typeTarget).trimmed();
-    const bool typeMapped = m_cells.mapped(typeTarget);
-    if (!typeMapped && defaultType.isEmpty())
+    bool checked = false;
+    knockOffType(row, checked);
+    if (!checked)
         return;
-    const QString typeCell = m_cells.cell(typeTarget, row);
-    const QString type = typeMapped && !typeCell.isEmpty() ? typeCell : defaultType;
     const QString number = m_cells.cell(QStringLiteral("DOCNO"), row);
     if (DocumentCells::blank(number))
         return;
-    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9_]+$"));
-    const bool namesTable = plainType.match(type).hasMatch();
-    if (!namesTable || !m_services.VerifyRecord(m_prefix + QLatin1Char('_') + type, QStringLiteral("DocNo"), QString(), number))
+    // A document type made of anything but letters, digits and "_" names no table.
+    const QString table = knockOffTable(row);
+    if (table.isEmpty() || !m_lookups.VerifyRecord(table, QStringLiteral("DocNo"), QString(), number))
         result.note(QStringLiteral("Invalid Knock Off Doc. No."));
 }

@@ -2,6 +2,7 @@
 
 #include "DocumentCells.h"
 #include "DocumentRowCheck.h"
+#include "SetLookup.h"
 
 #include <QHash>
 #include <QString>
@@ -20,6 +21,9 @@ class DocumentLineChecks
 public:
     DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2, MemTable &cdsData,
                        const DocumentSwitches &switches);
+
+    // Asks Kestrix in sets for what the checks of all rows will look up (unless IsClrData is 1).
+    void prefetch();
 
     // Checks the loaded row at this view row (rows unfiltered and unlinked: view rows are physical).
     void check(int row, DocumentRowCheck &result);
@@ -44,9 +48,16 @@ private:
     void checkTransfer(int row, DocumentRowCheck &result);
     void checkKnockOffTarget(int row, DocumentRowCheck &result);
     bool inTable(const QString &table, const QString &code);
+    bool itemExists(const QString &item);
+    // The document type a knock-off row names (checked: a type column or a default type exists),
+    // and the table it names, empty when the type names none.
+    QString knockOffType(int row, bool &checked);
+    QString knockOffTable(int row);
     // VerifyGLAcc and VerifyStock, asked once per value within the run unless IsClrData is 1.
     bool postableAccount(const QString &code);
     bool itemHasUnit(const QString &item, const QString &uom);
+    // The item cells of all rows.
+    QStringList itemCells();
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -58,4 +69,13 @@ private:
     QHash<QString, bool> m_accounts;
     QHash<QString, bool> m_units;
     int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
+    // Which checks the kind runs, and the target of a line's account.
+    QString m_accountTarget;
+    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines;
+    // The sets of this run: postable accounts, and items with the unit a row falls back on (asked
+    // at the first such row, as few rows need them).
+    SetLookup m_accountSet;
+    SetLookup m_unitSet;
+    bool m_unitSetAsked = false;
+    bool m_itemSetAsked = false;
 };

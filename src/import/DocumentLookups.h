@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SetLookup.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -23,6 +25,13 @@ struct ItemLookup
 // emptied before every item lookup. Within one verification (between two startRun calls) a key
 // is asked of Kestrix once, whatever it answered: the rows of a file name the same customers,
 // items and methods again and again.
+//
+// A verification announces the keys of all its rows first (prefetchCompanies, prefetchItems,
+// prefetchPaymentMethods): each attempt of a lookup is then asked for a few hundred keys in one
+// statement, and a lookup asks on its own only for what the sets cannot answer for certain
+// (spellings a collation may take as equal, several rows where the first would decide, the
+// attempts that search inside texts). The answers, the log lines and the errors stay those of one
+// statement per key. While IsClrData is 1 nothing is announced: every lookup asks on its own.
 class DocumentLookups
 {
 public:
@@ -40,10 +49,22 @@ public:
     // Forgets the answers of the last verification; the item cache stays.
     void startRun();
 
+    // The keys the rows of this verification will ask for, asked in sets ahead of them.
+    void prefetchCompanies(const QStringList &keys);
+    // Item keys with the row's unit (trimmed, may be empty).
+    void prefetchItems(const QList<QStringList> &keysAndUnits);
+    void prefetchPaymentMethods(const QStringList &keys);
+
+    // VerifyRecord of the services; a key it confirmed once in this verification is taken as
+    // confirmed again without asking the verify cache, as the cache would answer it then.
+    bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key);
+
     // The table or business object in which a document number is checked for duplicates.
     QString GetBizDocNo() const;
     // The code of the customer or supplier the key names, trimmed; empty when none.
     QString GetCompanyCode(const QString &key);
+    // What GetCompanyCode will answer for the key, when that is known without a statement.
+    bool knownCompany(const QString &key, QString &code) const;
     // The item and unit the key (and the row's unit, which may be empty) name.
     ItemLookup GetItemCode(const QString &key, const QString &uom);
     // The cash or bank payment method the key names, trimmed; empty when none.
@@ -54,6 +75,13 @@ private:
     void open(const QString &statement, MemTable &answer);
     bool remembers() const;
     ItemLookup findItem(const QString &key);
+    // The keys no column of a company holds, looked for among the notes' lines.
+    void prefetchCompanyNotes(const QStringList &keys);
+    // The item the key names among the item's own code and texts; false when the sets cannot tell.
+    bool itemFromSet(const QString &key, QString &code, bool &found) const;
+    QString baseUnit(const QString &code);
+    // What the set answers for the key: true when it knows, with the first field found (or empty).
+    static bool fromSet(const SetLookup &set, const QStringList &value, QString &answer);
 
     ImportServices &m_services;
     QString m_bizType;
@@ -65,6 +93,15 @@ private:
     // Answers of this verification.
     QHash<QString, QString> m_companies;
     QHash<QString, QString> m_paymentMethods;
+    QSet<QString> m_confirmed; // name, key field, condition and key of the keys VerifyRecord confirmed
     QHash<QString, ItemLookup> m_unitAnswers;
     QSet<QString> m_unknownItems;
+    // The sets of this verification.
+    QSet<QString> m_companiesByNoteOnly; // keys no column of a company holds
+    SetLookup m_unitPairs;
+    SetLookup m_baseUnits;
+    QSet<QString> m_itemKeysAsked;       // keys asked among the items' code and texts
+    QList<QStringList> m_itemRows;       // Code, Description2, Remark1, Remark2, Shelf
+    QHash<QString, QList<int>> m_itemRowsByText;
+    QSet<QString> m_methodsByTextOnly;   // keys neither the code nor the name of a method holds
 };

@@ -107,15 +107,19 @@ void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
     const int rows = data.recordCount();
+    // Each code once: files name the same codes on many rows.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
+        QSet<QString> seen;
         for (const QString &target : targets) {
             if (!cells.mapped(target))
                 continue;
             for (int row = 0; row < rows; ++row) {
                 const QString cell = cells.cell(target, row);
-                if (!DocumentCells::blank(cell))
+                if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
+                    seen.insert(cell);
                     codes << cell;
+                }
             }
         }
         return codes;
@@ -127,8 +131,7 @@ void DocumentVerifier::prefetch()
         m_services.PrefetchRecords(m_lookups.bizMaster(), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Code")}));
         m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("CREDITTERM")}));
     } else {
-        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
-        if (!withCode.contains(m_kind.right(2)))
+        if (!numberWithCode())
             m_services.PrefetchRecords(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), cells(m_master, {QStringLiteral("DocNo")}));
         if (m_group != Group::Journals && m_group != Group::Stock)
             m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Terms")}));
@@ -141,12 +144,100 @@ void DocumentVerifier::prefetch()
         m_services.PrefetchRecords(QStringLiteral("TAX"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Tax")}));
     }
     m_services.PrefetchRecords(QStringLiteral("PROJECT"), QStringLiteral("Code"), projects);
+    if (m_group == Group::Trade || m_group == Group::Production || m_kind == QLatin1String("ST_XF"))
+        m_lookups.prefetchCompanies(cells(m_master, {QStringLiteral("Code")}));
+    if (m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
+        m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PaymentMethod")}));
+    if (m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
+        || m_kind == QLatin1String("AP_SF"))
+        m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PAYMENTMETHOD")}));
+    m_lines.prefetch();
+    if (numberWithCode())
+        prefetchNumbersWithCode();
+    if (m_group == Group::Masters)
+        prefetchControlAccounts(cells(m_master, {QStringLiteral("ControlAccount")}));
     if (stockLines) {
         m_services.PrefetchRecords(QStringLiteral("ST_Batch"), QStringLiteral("Code"), cells(lines, {QStringLiteral("Batch")}));
         const QStringList places = m_kind == QLatin1String("ST_XF")
                                        ? QStringList {QStringLiteral("FromLocation"), QStringLiteral("ToLocation")}
                                        : QStringList {QStringLiteral("Location")};
         m_services.PrefetchRecords(QStringLiteral("ST_Location"), QStringLiteral("Code"), cells(lines, places));
+    }
+}
+
+bool DocumentVerifier::numberWithCode() const
+{
+    static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
+    return m_group != Group::Masters && withCode.contains(m_kind.right(2));
+}
+
+QString DocumentVerifier::duplicateCondition(const QString &docNo, const QString &code)
+{
+    return QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo));
+}
+
+QString DocumentVerifier::controlAccountCondition() const
+{
+    return QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC")
+                                                                                                     : QStringLiteral("CC"));
+}
+
+bool DocumentVerifier::knownCode(int row, QString &code)
+{
+    const QString cell = m_master.cell(QStringLiteral("Code"), row);
+    const bool looked = m_group == Group::Trade
+                        || ((m_group == Group::Production || m_kind == QLatin1String("ST_XF")) && !DocumentCells::blank(cell));
+    if (!looked) {
+        code.clear();
+        return true;
+    }
+    return m_lookups.knownCompany(cell, code);
+}
+
+void DocumentVerifier::prefetchNumbersWithCode()
+{
+    const QString table = m_lookups.GetBizDocNo();
+    if (m_services.context().isClrData() == 1 || !SqlText::IsPlainIdentifier(table))
+        return;
+    QList<QStringList> numbers;
+    QSet<QString> seen;
+    for (int row = 0; row < m_tables.cdsData.recordCount(); ++row) {
+        const QString docNo = m_master.cell(QStringLiteral("DocNo"), row);
+        QString code;
+        // A company not settled by the sets is asked for by its row, where its errors belong.
+        if (DocumentCells::blank(docNo) || !knownCode(row, code) || seen.contains(docNo + QChar(0x1f) + code))
+            continue;
+        seen.insert(docNo + QChar(0x1f) + code);
+        numbers << QStringList {docNo, code};
+    }
+    SetLookup set(QStringLiteral("SELECT DocNo, Code FROM ") + table + QStringLiteral(" WHERE "), QStringLiteral("DocNo"), QString(),
+                  {QStringLiteral("DocNo"), QStringLiteral("Code")}, {});
+    set.ask(m_services.context().bizApp(), numbers);
+    for (const QStringList &number : std::as_const(numbers)) {
+        const SetLookup::Outcome outcome = set.answer(number).outcome;
+        if (outcome != SetLookup::Outcome::Unknown)
+            m_services.PrefetchAnswer(table, QStringLiteral("DocNo"), duplicateCondition(number[0], number[1]), number[0],
+                                      outcome == SetLookup::Outcome::Found);
+    }
+}
+
+void DocumentVerifier::prefetchControlAccounts(const QStringList &accounts)
+{
+    if (m_services.context().isClrData() == 1)
+        return;
+    const QString condition = controlAccountCondition();
+    // The condition without its last comparison, "CODE=", which the set makes a list.
+    SetLookup set(QStringLiteral("SELECT Code FROM GL_Acc WHERE ") + condition.chopped(5), QStringLiteral("CODE"), QString(),
+                  {QStringLiteral("Code")}, {});
+    QList<QStringList> values;
+    for (const QString &account : accounts)
+        values << QStringList {account};
+    set.ask(m_services.context().bizApp(), values);
+    for (const QString &account : accounts) {
+        const SetLookup::Outcome outcome = set.answer({account}).outcome;
+        if (outcome != SetLookup::Outcome::Unknown)
+            m_services.PrefetchAnswer(QStringLiteral("GL_Acc"), QStringLiteral("Code"), condition + QuotedStr(account), account,
+                                      outcome == SetLookup::Outcome::Found);
     }
 }
 
@@ -177,8 +268,10 @@ void DocumentVerifier::verifyRow(int row)
 {
     MemTable &data = m_tables.cdsData;
     MemTable &docs = m_tables.cdsDocNo;
-    for (int column : m_lookupColumns)
-        data.setCell(row, column, QVariant());
+    for (int column : m_lookupColumns) {
+        if (!data.physicalIsNull(row, column))
+            data.setCell(row, column, QVariant());
+    }
 
     DocumentRowCheck check;
     const QString docNo = m_master.cell(m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"), row);
@@ -209,7 +302,7 @@ void DocumentVerifier::verifyRow(int row)
         // merely names it elsewhere (tax number, remark, note) is none.
         code = docNo.trimmed();
         if (!DocumentCells::blank(docNo)
-            && m_services.VerifyRecord(m_lookups.bizMaster(), QStringLiteral("Code"), QString(), docNo)) {
+            && m_lookups.VerifyRecord(m_lookups.bizMaster(), QStringLiteral("Code"), QString(), docNo)) {
             check.note(QStringLiteral("Duplicate Company Code"));
             check.duplicate = true;
         } else {
@@ -232,10 +325,9 @@ void DocumentVerifier::verifyRow(int row)
         checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
     if (m_group == Group::Masters) {
         const QString account = m_master.cell(QStringLiteral("ControlAccount"), row);
-        const QString type = m_kind == QLatin1String("AR_CUSTOMER") ? QStringLiteral("DC") : QStringLiteral("CC");
         if (!DocumentCells::blank(account)
-            && !m_services.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"),
-                                        QStringLiteral("SPECIALACCTYPE='%1' AND CODE=").arg(type) + QuotedStr(account), account))
+            && !m_lookups.VerifyRecord(QStringLiteral("GL_Acc"), QStringLiteral("Code"), controlAccountCondition() + QuotedStr(account),
+                                       account))
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
@@ -272,11 +364,8 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
     if (!created)
         return;
     if (m_group != Group::Masters) {
-        static const QStringList withCode {QStringLiteral("PI"), QStringLiteral("CP"), QStringLiteral("SC"), QStringLiteral("SD")};
-        const QString condition = withCode.contains(m_kind.right(2))
-                                      ? QStringLiteral("Code=%1 AND DocNo=%2").arg(QuotedStr(code), QuotedStr(docNo))
-                                      : QString();
-        const bool exists = m_services.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
+        const QString condition = numberWithCode() ? duplicateCondition(docNo, code) : QString();
+        const bool exists = m_lookups.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
         if (!m_lookups.bizType().endsWith(QLatin1String("_KO"))) {
             if (exists) {
                 check.note(QStringLiteral("Duplicate Doc No"));
@@ -291,12 +380,12 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
     }
     if (m_group != Group::Journals && m_group != Group::Stock) {
         const QString terms = m_master.cell(m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"), row);
-        if (!DocumentCells::blank(terms) && !m_services.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
+        if (!DocumentCells::blank(terms) && !m_lookups.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
             check.fail(QStringLiteral("Invalid Terms Code"));
     }
     const auto lookUp = [&](const QString &target, const QString &table, const QString &message, bool quoteCell) {
         const QString cell = m_master.cell(target, row);
-        if (!DocumentCells::blank(cell) && !m_services.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
+        if (!DocumentCells::blank(cell) && !m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
             check.fail(quoteCell ? message + CutValue(cell) : message);
     };
     lookUp(QStringLiteral("Agent"), QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
@@ -323,6 +412,23 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    const QString table = existingDocumentTable();
+    if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
+        m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
+                              + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE "),
+                          QStringLiteral("DocNo"), QString(),
+                          withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
+                          QStringList {QStringLiteral("Dockey")});
+        QList<QStringList> numbers;
+        for (int document = 0; document < docs.recordCount(); ++document) {
+            const QString docNo = docs.cellText(document, docNoField);
+            const QString code = withCode ? docs.cellText(document, codeField) : QString();
+            if (!DocumentCells::blank(docNo))
+                numbers << (DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        }
+        m_docKeys->ask(m_services.context().bizApp(), numbers);
+    }
+    auto forget = qScopeGuard([&] { m_docKeys.reset(); });
     for (int document = 0; document < docs.recordCount(); ++document) {
         const QString docNo = docs.cellText(document, docNoField);
         if (DocumentCells::blank(docNo))
@@ -332,10 +438,14 @@ void DocumentVerifier::fillDocumentKeys()
     }
 }
 
+QString DocumentVerifier::existingDocumentTable() const
+{
+    return m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : m_kind;
+}
+
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB")
-                                                                                                : SqlText::RequireIdentifier(m_kind);
+    const QString table = SqlText::RequireIdentifier(existingDocumentTable());
     const auto statement = [&](const QString &number, const QString &company) {
         QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
         if (!DocumentCells::blank(code))
@@ -343,6 +453,11 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
         return text;
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
+    if (m_docKeys) {
+        const SetLookup::Answer known = m_docKeys->answer(DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        if (known.outcome != SetLookup::Outcome::Unknown)
+            return known.fields.value(0);
+    }
     MemTable answer;
     HostQuery::open(m_services.context().bizApp(), statement(docNo, code), answer);
     answer.first();

@@ -3,12 +3,14 @@
 #include "DocumentCells.h"
 #include "DocumentLineChecks.h"
 #include "DocumentRowCheck.h"
+#include "SetLookup.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DocumentLookups;
 class ImportServices;
@@ -61,12 +63,24 @@ private:
     static Group groupOf(const QString &baseKind);
 
     void prefetch();
+    // Whether a document number is a duplicate only for the same company (purchase invoices and
+    // notes), and the condition that asks it.
+    bool numberWithCode() const;
+    static QString duplicateCondition(const QString &docNo, const QString &code);
+    // The condition of a customer's or supplier's control account, up to the code's literal.
+    QString controlAccountCondition() const;
+    // The code of the document a row will have, when the sets settled it (no statement is sent).
+    bool knownCode(int row, QString &code);
+    void prefetchNumbersWithCode();
+    void prefetchControlAccounts(const QStringList &accounts);
     void verifyRow(int row);
     // The document of that number and code in the list, appended when there is none; its view row.
     int documentFor(const QString &docNo, const QString &code, bool &created);
     void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
+    // Where the key of a document that exists already is found.
+    QString existingDocumentTable() const;
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -81,4 +95,6 @@ private:
     int m_checked = -1, m_status = -1, m_coCode = -1;
     QList<int> m_lookupColumns;
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
+    // The keys of existing documents, asked in sets while the keys are filled.
+    std::optional<SetLookup> m_docKeys;
 };

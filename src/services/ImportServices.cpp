@@ -59,6 +59,12 @@ void ImportServices::PrefetchRecords(const QString &name, const QString &keyFiel
     m_verifier.PrefetchRecords(name, keyField, codes);
 }
 
+void ImportServices::PrefetchAnswer(const QString &name, const QString &keyField, const QString &condition,
+                                    const QString &keyValue, bool found)
+{
+    m_verifier.PrefetchAnswer(name, keyField, condition, keyValue, found);
+}
+
 void ImportServices::EndPrefetch()
 {
     m_verifier.EndPrefetch();

@@ -37,6 +37,9 @@ public:
     //   auto end = qScopeGuard([&] { services.EndPrefetch(); });
     // The answers and the cache stay what VerifyRecord alone gives; only the statements are fewer.
     void PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes);
+    // What a set the caller asked found for a key under a condition (RecordVerifier::PrefetchAnswer).
+    void PrefetchAnswer(const QString &name, const QString &keyField, const QString &condition, const QString &keyValue,
+                        bool found);
     void EndPrefetch();
     bool VerifyStock(const QString &itemCode, const QString &uom);
     bool VerifyGLAcc(const QString &code);

@@ -1,5 +1,6 @@
 #include "RecordVerifier.h"
 
+#include "SetLookup.h"
 #include "SqlText.h"
 
 #include "AppError.h"
@@ -41,30 +42,9 @@ qsizetype characters(const QString &text)
     return text.size() <= kLongestKeyChars ? text.size() : QStringView(text).toUcs4().size();
 }
 
-// A code compared as Firebird compares it: trailing blanks do not count.
-QString withoutTrailingBlanks(const QString &code)
+QString missingKey(const QString &name, const QString &keyField, const QString &code, const QString &condition = QString())
 {
-    qsizetype end = code.size();
-    while (end > 0 && code.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return code.left(end);
-}
-
-QString missingKey(const QString &name, const QString &keyField, const QString &code)
-{
-    return name + QChar(0x1F) + keyField + QChar(0x1F) + code;
-}
-
-// A form under which every spelling a collation may take as equal to a code looks alike: Firebird
-// ignores trailing blanks, and case- or accent-insensitive collations ignore the rest.
-QString looseForm(const QString &code)
-{
-    QString text = code;
-    while (!text.isEmpty() && text.back() == QLatin1Char(' '))
-        text.chop(1);
-    text = text.toCaseFolded().normalized(QString::NormalizationForm_KD);
-    text.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return text;
+    return name + QChar(0x1F) + keyField + QChar(0x1F) + code + QChar(0x1F) + condition;
 }
 
 void addConfirmed(MemTable &cache, const QString &name, const QString &keyField, const QString &keyText,
@@ -108,14 +88,14 @@ bool RecordVerifier::VerifyRecord(const QString &name, const QString &keyField, 
 
     if (keyValue.isNull())
         return false;
-    if (condition.isEmpty() && m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText)))
+    if (m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText, condition)))
         return false;
     // A code longer than any key Kestrix holds is in no table, and as a literal Firebird would
     // refuse the whole statement; one that is only long by its trailing blanks is asked without
     // them, which Firebird takes as the same code.
     QString literal = QuotedStr(keyText);
     if (condition.isEmpty() && characters(keyText) > kLongestKeyChars) {
-        const QString significant = withoutTrailingBlanks(keyText);
+        const QString significant = SetLookup::withoutTrailingBlanks(keyText);
         if (characters(significant) > kLongestKeyChars)
             return false;
         literal = QuotedStr(significant);
@@ -141,10 +121,12 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
     QStringList chunk;
     qsizetype chunkBytes = 0;
     for (const QString &code : codes) {
-        const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
-        if (bytes > kLongestCodeBytes || seen.contains(code) || m_missing.contains(missingKey(name, keyField, code)))
+        if (seen.contains(code))
             continue;
         seen.insert(code);
+        const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
+        if (bytes > kLongestCodeBytes || m_missing.contains(missingKey(name, keyField, code)))
+            continue;
         if (cache.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
             continue;
         if (chunk.size() == kCodesPerStatement || chunkBytes + bytes > kStatementBytes) {
@@ -158,6 +140,18 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
     }
     if (!chunk.isEmpty())
         prefetchChunk(cache, name, keyField, chunk);
+}
+
+void RecordVerifier::PrefetchAnswer(const QString &name, const QString &keyField, const QString &condition,
+                                    const QString &keyValue, bool found)
+{
+    if (m_context.isClrData() == 1 || !m_context.verifyCache().active())
+        return;
+    MemTable &cache = usableCache(m_context);
+    if (!found)
+        m_missing.insert(missingKey(name, keyField, keyValue, condition));
+    else if (!cache.locate(kKeyFields, QVariantList {name, keyField, keyValue, condition}))
+        addConfirmed(cache, name, keyField, keyValue, condition);
 }
 
 bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)
@@ -188,12 +182,12 @@ bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const Q
     for (int row = 0; row < rows.recordCount(); ++row) {
         const QString value = rows.cellText(row, 0);
         held.insert(value);
-        heldLoosely.insert(looseForm(value));
+        heldLoosely.insert(SetLookup::looseForm(value));
     }
     for (const QString &code : codes) {
         if (held.contains(code))
             addConfirmed(cache, name, keyField, code, QString());
-        else if (textKey && !heldLoosely.contains(looseForm(code)))
+        else if (textKey && !heldLoosely.contains(SetLookup::looseForm(code)))
             m_missing.insert(missingKey(name, keyField, code));
     }
     return true;

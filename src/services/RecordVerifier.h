@@ -31,6 +31,11 @@ public:
     // answer the set cannot give for certain (another spelling Kestrix may take as equal), and
     // every code when a statement fails or IsClrData is 1, is left to VerifyRecord as before.
     void PrefetchRecords(const QString &name, const QString &keyField, const QStringList &codes);
+    // What a set found for a key under a condition (the statement VerifyRecord would send), kept
+    // as VerifyRecord would keep it: a found key enters the verify cache, a missing one is answered
+    // false without a statement until EndPrefetch. Nothing is kept while IsClrData is 1.
+    void PrefetchAnswer(const QString &name, const QString &keyField, const QString &condition, const QString &keyValue,
+                        bool found);
     void EndPrefetch() { m_missing.clear(); }
 
     // Whether the item has the unit of measure; asked every time.
@@ -48,7 +53,8 @@ private:
     bool prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes);
 
     const ServiceContext &m_context;
-    // Codes of this verification that Kestrix does not hold, as missingKey() gives them.
+    // Keys (under their condition) of this verification that Kestrix does not hold, as
+    // missingKey() gives them.
     QSet<QString> m_missing;
 };
 

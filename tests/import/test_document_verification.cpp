@@ -367,15 +367,16 @@ TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
     verifier.VerifyV1();
 
     EXPECT_FALSE(verifier.rowsRefused()) << status(0).toStdString();
-    EXPECT_EQ(counting.count(QStringLiteral("FROM AR_CUSTOMER WHERE Code=")), 5);
-    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM_UOM WHERE CODE = ")), 7);
-    EXPECT_EQ(counting.count(QStringLiteral("SELECT Dockey FROM SL_IV WHERE DocNo=")), 30);
+    // Customers, items with their unit, document numbers and keys, accounts, taxes and locations
+    // are each asked in one set, not a row or a document at a time.
+    EXPECT_EQ(counting.count(QStringLiteral("FROM AR_CUSTOMER WHERE Code IN (")), 1);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM_UOM WHERE CODE IN (")), 1);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM SL_IV WHERE DocNo IN (")), 1);
     EXPECT_EQ(counting.count(QStringLiteral("FROM GL_ACC A")), 1);
-    // Document numbers, taxes and locations are asked in sets, not a row at a time.
     EXPECT_LE(counting.count(QStringLiteral("AR_IV")), 1);
     EXPECT_LE(counting.count(QStringLiteral("FROM TAX")), 1);
     EXPECT_LE(counting.count(QStringLiteral("ST_Location")) + counting.count(QStringLiteral("ST_LOCATION")), 1);
-    EXPECT_LE(counting.statements.size(), 5 + 7 + 30 + 1 + 3);
+    EXPECT_EQ(counting.statements.size(), 7) << counting.statements.join('\n').left(3000).toStdString();
 }
 
 } // namespace
