@@ -2,6 +2,7 @@
 #include "EngineWarnings.h"
 #include "DesktopServices.h"
 #include "HeadlessStart.h"
+#include "LoginSessions.h"
 #include "TfmMain.h"
 #include "UnattendedLock.h"
 
@@ -37,8 +38,13 @@ void ensureRuntimeFolder()
     const QString folder = QDir::temp().filePath(QStringLiteral("runtime-%1").arg(::getuid()));
     if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return;
-    if (QFileInfo(folder).ownerId() == ::getuid())
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    if (QFileInfo(folder).ownerId() != ::getuid())
+        return;
+    // A Kestrix login started the same way published its session where the folder's absence
+    // put it; the program keeps looking there.
+    if (qEnvironmentVariableIsEmpty("KX_KESTRIX_SESSIONS"))
+        qputenv("KX_KESTRIX_SESSIONS", QFile::encodeName(LoginSessions::folder()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,11 @@ protected:
         const QString kestrix = QDir(tree.programDir()).filePath(env.value(QStringLiteral("KX_KESTRIX_PROCESS")));
         ASSERT_TRUE(QFile::copy(TestPaths::binaryDir() + QStringLiteral("/bin/kestrix"), kestrix));
         QFile::setPermissions(kestrix, QFile::permissions(kestrix) | QFileDevice::ExeOwner);
+        startLogin();
+    }
+    void startLogin()
+    {
+        const QString kestrix = QDir(tree.programDir()).filePath(env.value(QStringLiteral("KX_KESTRIX_PROCESS")));
         QProcessEnvironment loginEnv = env;
         loginEnv.insert(QStringLiteral("KX_TEST_LOGIN_PASSWORD"), QStringLiteral("secret"));
         login.setProcessEnvironment(loginEnv);
@@ -139,6 +145,26 @@ TEST_F(InteractiveStopTest, TermOrIntEndsAnIdleProgramWithItsCodeAndALogLine)
         EXPECT_TRUE(log.contains(QStringLiteral("] Error : %1 stopped the program, exit code %2 ").arg(QLatin1String(c.name)).arg(c.code)));
         EXPECT_TRUE(err.contains(c.name) && err.contains(tree.sharedOptionPath().toLocal8Bit())) << err.toStdString();
     }
+}
+
+// A start outside a desktop session has no runtime folder and names no session folder: the
+// program must still find the login that Kestrix published there.
+TEST_F(InteractiveStopTest, ALoginStartedWithoutARuntimeFolderIsFound)
+{
+    login.kill();
+    login.waitForFinished(10000);
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    env.remove(QStringLiteral("KX_KESTRIX_SESSIONS"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path()); // the fallback folders of this test alone
+    startLogin();
+    set("PostLog", QString());
+    const auto ready = [this] { return postLog().contains(QStringLiteral("] Kestrix Build : ")); };
+    const int code = run(program, {}, ready, [](QProcess &process) { ::kill(static_cast<pid_t>(process.processId()), SIGTERM); });
+
+    EXPECT_EQ(code, 143) << err.toStdString();
+    EXPECT_TRUE(postLog().contains(QStringLiteral("] Company : Import Test Sdn Bhd (TEST.FDB) "))) << postLog().toStdString();
 }
 
 TEST_F(InteractiveStopTest, TermEndsAProgramWhoseStartUpBoxWaitsForAClick)
