@@ -18,6 +18,10 @@ public:
     // measuring every cell and header of it for each file of a run was time lost.
     void fitColumns();
     bool fitPending() const { return m_fitPending; }
+    // Columns were moved, hidden or shown with the header's signals blocked: the view lays itself
+    // out once, when events are next processed or something asks for its geometry first, instead
+    // of measuring its headers again for every change.
+    void layoutSoon() { scheduleDelayedItemsLayout(); }
     // The grid a drag comes from (GetDragSourceGridView): None when it is no grid of this kind or
     // belongs to another import window, whose lists this window's drop would not read.
     MappingDrop::Grid dragOrigin(const QObject *source) const;

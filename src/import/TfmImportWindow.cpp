@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QSplitter>
 #include <QTimer>
@@ -508,8 +509,11 @@ void TfmImportWindow::rebuildDataGrid()
         m_userHidden.clear();
     }
     m_applyingLayout = true;
+    // Every reset of the rows (each load, verification and posting) lands here. Told of each move,
+    // the view would measure its headers again for every one: quiet, it lays itself out once below.
+    QSignalBlocker quiet(header);
+    QHash<int, QAbstractItemDelegate *> editors; // the columns edited otherwise than as text
     for (int column = 0; column < cdsData.fieldCount(); ++column) {
-        DBTV->setItemDelegateForColumn(column, nullptr);
         DBTV->setColumnHidden(column, m_userHidden.contains(cdsData.fieldDef(column).name));
         header->moveSection(header->visualIndex(column), column);
     }
@@ -531,11 +535,11 @@ void TfmImportWindow::rebuildDataGrid()
             continue;
         header->moveSection(header->visualIndex(column), position++);
         if (name == kChecked)
-            DBTV->setItemDelegateForColumn(column, m_checkedEditor);
+            editors.insert(column, m_checkedEditor);
         else if (name == kStatus)
-            DBTV->setItemDelegateForColumn(column, m_statusEditor);
+            editors.insert(column, m_statusEditor);
         else if (name == kAction)
-            DBTV->setItemDelegateForColumn(column, m_actionEditor);
+            editors.insert(column, m_actionEditor);
         if (m_settings.hiddenControlColumns.contains(name) || !controlColumnShown(name))
             DBTV->setColumnHidden(column, true);
     }
@@ -545,7 +549,15 @@ void TfmImportWindow::rebuildDataGrid()
         if (column >= 0)
             header->moveSection(header->visualIndex(column), position++);
     }
+    quiet.unblock();
     m_applyingLayout = false;
+    // Setting a column's editor lays the view out again even when it is the same editor.
+    for (int column = 0; column < cdsData.fieldCount(); ++column) {
+        QAbstractItemDelegate *editor = editors.value(column);
+        if (DBTV->itemDelegateForColumn(column) != editor)
+            DBTV->setItemDelegateForColumn(column, editor);
+    }
+    DBTV->layoutSoon();
     DBTV->fitColumns();
     // A tool that rewrites the rows keeps the user on the column it worked on.
     const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
@@ -1173,8 +1185,8 @@ void TfmImportWindow::cxBtnVerifyClick()
 // --- a running step --------------------------------------------------------------------------
 
 // Keeps the window from starting another step or closing while Verify or Post walks the rows:
-// the loop lets events through once per row, and a window deleted under it would crash the
-// program. A close asked for meanwhile is carried out once the loop has stopped.
+// the loop lets events through every few tens of milliseconds, and a window deleted under it
+// would crash the program. A close asked for meanwhile is carried out once the loop has stopped.
 class TfmImportWindow::StepScope
 {
 public:
@@ -1182,7 +1194,10 @@ public:
     {
         m_window.m_step = step;
         m_window.m_cancel = false;
-        m_window.m_sinceEvents.invalidate();
+        // A user sees the step start at once. An unattended run's steps follow one another
+        // within moments, file after file: there the interval runs on from the step before.
+        if (!m_window.host.AAuto())
+            m_window.m_sinceEvents.invalidate();
         for (QWidget *control : controls()) {
             m_enabled << control->isEnabled();
             control->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "AppError.h"
+#include "ControlColumnDelegates.h"
 #include "GridTools.h"
 #include "MemTable.h"
 #include "ImportGridView.h"
@@ -152,6 +153,45 @@ TEST_F(GridToolsWindowTest, WindowRendersWithItsRowsAndMapping)
     EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("DocKey"))));
     EXPECT_TRUE(w->DBTV->isColumnHidden(w->cdsData.fieldIndex(QStringLiteral("_CoCode"))));
     EXPECT_EQ(w->DBTV->model()->headerData(w->cdsData.fieldIndex(QStringLiteral("Checked")), Qt::Horizontal).toString(), QStringLiteral(" "));
+}
+
+// The grid is arranged again at every reset of its rows; a file of other columns moves the control
+// columns to other places, and their editors must follow them.
+TEST_F(GridToolsWindowTest, ControlColumnEditorsFollowTheirColumnsFromFileToFile)
+{
+    const auto check = [this](const char *label) {
+        SCOPED_TRACE(label);
+        for (int column = 0; column < w->cdsData.fieldCount(); ++column) {
+            const QString name = w->cdsData.fieldDef(column).name;
+            QAbstractItemDelegate *editor = w->DBTV->itemDelegateForColumn(column);
+            if (name == QLatin1String("Checked"))
+                EXPECT_TRUE(qobject_cast<CheckBoxDelegate *>(editor)) << qPrintable(name);
+            else if (name == QLatin1String("Status"))
+                EXPECT_TRUE(qobject_cast<MemoDelegate *>(editor)) << qPrintable(name);
+            else if (name == QLatin1String("Action"))
+                EXPECT_TRUE(qobject_cast<ActionDelegate *>(editor)) << qPrintable(name);
+            else
+                EXPECT_EQ(editor, nullptr) << qPrintable(name);
+        }
+        QHeaderView *header = w->DBTV->horizontalHeader();
+        EXPECT_EQ(header->visualIndex(w->cdsData.fieldIndex(QStringLiteral("Checked"))), 0);
+        EXPECT_EQ(header->visualIndex(w->cdsData.fieldIndex(QStringLiteral("Action"))), 1);
+        EXPECT_EQ(header->visualIndex(w->cdsData.fieldIndex(QStringLiteral("Status"))), 2);
+    };
+    check("four columns");
+    const QString narrow = path(QStringLiteral("narrow.csv"));
+    SampleFiles::text(narrow, {QStringLiteral("CODE")}, {{QStringLiteral("N1")}});
+    w->openFile(narrow);
+    check("one column");
+    w->cxBtnVerifyClick();
+    check("verified");
+    const QString wide = path(QStringLiteral("wide.csv"));
+    SampleFiles::text(wide, {QStringLiteral("CODE"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"),
+                             QStringLiteral("E")},
+                      {{QStringLiteral("W1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                        QStringLiteral("5")}});
+    w->openFile(wide);
+    check("six columns");
 }
 
 TEST_F(GridToolsWindowTest, ReverseSignChangesOnlyNumbersAndCountsTheRest)
