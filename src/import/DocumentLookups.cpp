@@ -100,6 +100,21 @@ bool DocumentLookups::fromSet(const SetLookup &set, const QStringList &value, QS
     return true;
 }
 
+QStringList DocumentLookups::settle(const SetLookup &set, const QStringList &keys, QHash<QString, QString> &found)
+{
+    QStringList notFound;
+    for (const QString &key : keys) {
+        QString code;
+        if (!fromSet(set, {key}, code))
+            continue;
+        if (code.isEmpty())
+            notFound << key;
+        else
+            found.insert(key, code);
+    }
+    return notFound;
+}
+
 void DocumentLookups::prefetchCompanies(const QStringList &keys)
 {
     if (!remembers())
@@ -117,17 +132,7 @@ void DocumentLookups::prefetchCompanies(const QStringList &keys)
                              + QStringLiteral(" FROM ") + m_bizMaster + QStringLiteral(" WHERE ");
         SetLookup set(head, field, QString(), {field}, {QStringLiteral("Code")});
         set.ask(server(), single(remaining));
-        QStringList next;
-        for (const QString &key : std::as_const(remaining)) {
-            QString code;
-            if (!fromSet(set, {key}, code))
-                continue;
-            if (code.isEmpty())
-                next << key;
-            else
-                m_companies.insert(key, code);
-        }
-        remaining = next;
+        remaining = settle(set, remaining, m_companies);
     }
     for (const QString &key : std::as_const(remaining))
         m_companiesByNoteOnly.insert(key);
@@ -243,28 +248,12 @@ void DocumentLookups::prefetchPaymentMethods(const QStringList &keys)
     SetLookup byCode(QStringLiteral("SELECT A.Code") + kMethodFrom, QStringLiteral("A.Code"), QString(), {QStringLiteral("Code")},
                      {QStringLiteral("Code")});
     byCode.ask(server(), single(remaining));
-    QStringList byName;
-    for (const QString &key : std::as_const(remaining)) {
-        QString code;
-        if (!fromSet(byCode, {key}, code))
-            continue;
-        if (code.isEmpty())
-            byName << key;
-        else
-            m_paymentMethods.insert(key, code);
-    }
+    const QStringList byName = settle(byCode, remaining, m_paymentMethods);
     SetLookup byDescription(QStringLiteral("SELECT A.Code, B.Description2") + kMethodFrom, QStringLiteral("B.Description2"),
                             QString(), {QStringLiteral("Description2")}, {QStringLiteral("Code")});
     byDescription.ask(server(), single(byName));
-    for (const QString &key : std::as_const(byName)) {
-        QString code;
-        if (!fromSet(byDescription, {key}, code))
-            continue;
-        if (code.isEmpty())
-            m_methodsByTextOnly.insert(key);
-        else
-            m_paymentMethods.insert(key, code);
-    }
+    for (const QString &key : settle(byDescription, byName, m_paymentMethods))
+        m_methodsByTextOnly.insert(key);
 }
 
 

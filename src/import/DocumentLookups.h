@@ -82,6 +82,9 @@ private:
     QString baseUnit(const QString &code);
     // What the set answers for the key: true when it knows, with the first field found (or empty).
     static bool fromSet(const SetLookup &set, const QStringList &value, QString &answer);
+    // Keeps in found the code the set answered for each key; returns the keys it surely did not
+    // find. Keys the set cannot settle are in neither: their own lookup asks for them.
+    static QStringList settle(const SetLookup &set, const QStringList &keys, QHash<QString, QString> &found);
 
     ImportServices &m_services;
     QString m_bizType;
