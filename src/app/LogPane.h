@@ -24,7 +24,6 @@ public:
     LogPane(AppLog &log, QPlainTextEdit &pane, StatusLineButton &status, QObject *parent = nullptr);
 
     void setBatched(bool on); // switching it off shows what waits
-    bool batched() const { return m_batched; }
     void showWaiting();
     bool waiting() const { return !m_added.isEmpty() || m_replacement || m_statusText; }
 

@@ -17,7 +17,6 @@ public:
     // paints nothing, as in an unattended run) is fitted when it is shown or painted next instead:
     // measuring every cell and header of it for each file of a run was time lost.
     void fitColumns();
-    bool fitPending() const { return m_fitPending; }
     // Columns were moved, hidden or shown with the header's signals blocked: the view lays itself
     // out once, when events are next processed or something asks for its geometry first, instead
     // of measuring its headers again for every change.
