@@ -112,11 +112,18 @@ QString statement(const QString &code, const QString &docNo, const QString &supp
     return text;
 }
 
-void addControlColumns(MemTable &rows)
+std::vector<FieldDef> controlColumns()
 {
-    rows.addField(kChecked, FieldType::String, 1);
-    rows.addField(kStatus, FieldType::Memo);
-    rows.addField(kDocKey, FieldType::Integer);
+    FieldDef checked;
+    checked.name = kChecked;
+    checked.size = 1;
+    FieldDef status;
+    status.name = kStatus;
+    status.type = FieldType::Memo;
+    FieldDef docKey;
+    docKey.name = kDocKey;
+    docKey.type = FieldType::Integer;
+    return {checked, status, docKey};
 }
 
 void tickAll(MemTable &rows)

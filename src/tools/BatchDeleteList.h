@@ -1,9 +1,12 @@
 #pragma once
 
+#include "FieldDef.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class KxServer;
 class MemTable;
@@ -27,8 +30,8 @@ bool needsSupplierCode(const QString &code);
 QString pattern(const QString &code);
 QString statement(const QString &code, const QString &docNo, const QString &supplierCode);
 
-// Checked, Status (memo) and DocKey after the file's own columns.
-void addControlColumns(MemTable &rows);
+// Checked, Status (memo) and DocKey, to follow the file's own columns.
+std::vector<FieldDef> controlColumns();
 // Every row ticked.
 void tickAll(MemTable &rows);
 // Refuses rows without the columns the type reads (DocNo; Code for supplier and purchase types).

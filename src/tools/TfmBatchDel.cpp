@@ -3,10 +3,8 @@
 #include "BatchDeleteList.h"
 #include "ControlColumnDelegates.h"
 #include "ImportHost.h"
-#include "ImportServices.h"
 #include "LoadedRowsModel.h"
 #include "MessageLayer.h"
-#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
 #include <QApplication>
@@ -23,28 +21,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kCountText = QStringLiteral("Record Count : ");
-
-} // namespace
-
 TfmBatchDel::TfmBatchDel(ImportHost &aHost, QWidget *parent)
-    : QWidget(parent)
-    , host(aHost)
-    , prompts(ToolWindowSupport::dialogPrompts(this))
+    : TfmDataTool(aHost, parent)
 {
-    cdsData.setName(QStringLiteral("cdsData"));
-    ACaption = host.lCaption();
     ComServer = host.BizApp();
     buildControls();
-    ToolWindowSupport::registerWindow(host, this, ACaption);
-}
-
-TfmBatchDel::~TfmBatchDel()
-{
-    host.removeWindow(this);
-    delete gvMain;
+    enterWindowList();
 }
 
 void TfmBatchDel::buildControls()
@@ -53,22 +35,10 @@ void TfmBatchDel::buildControls()
     auto *steps = new QGridLayout;
     outer->addLayout(steps);
 
-    btnGetFile = new QPushButton(QStringLiteral("&1. Get File..."), this);
-    btnGetFile->setObjectName(QStringLiteral("btnGetFile"));
-    connect(btnGetFile, &QPushButton::clicked, this, &TfmBatchDel::btnGetFileClick);
+    buildFileSteps(GetFileButton::Plain);
     steps->addWidget(btnGetFile, 0, 0);
-    cxCBTable = new QComboBox(this);
-    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
-    cxCBTable->setMinimumWidth(180);
-    cxCBTable->setEnabled(false);
     steps->addWidget(cxCBTable, 0, 1);
-    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
-    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
-    cxBtnGetData->setEnabled(false);
-    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmBatchDel::cxBtnGetDataClick);
     steps->addWidget(cxBtnGetData, 0, 2);
-    frSEFT = new TfrSpinEditFromTo(this);
-    frSEFT->setObjectName(QStringLiteral("frSEFT"));
     steps->addWidget(frSEFT, 0, 3, 1, 2);
 
     cxDocType = new QComboBox(this);
@@ -132,16 +102,13 @@ void TfmBatchDel::buildControls()
             PopupMenu1->popup(gvMain->viewport()->mapToGlobal(at));
     });
 
-    lbCount = new QLabel(this);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
     outer->addWidget(lbCount);
 }
 
 void TfmBatchDel::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(this);
-    ToolWindowSupport::addOpenSelectedFile(this, [this] { host.services().OpnSelectedFile(xFileName); });
+    TfmDataTool::showEvent(event);
+    addOpenSelectedFile();
 }
 
 void TfmBatchDel::closeEvent(QCloseEvent *event)
@@ -170,37 +137,24 @@ void TfmBatchDel::keyPressEvent(QKeyEvent *event)
 
 void TfmBatchDel::btnGetFileClick()
 {
-    if (m_running)
-        return;
-    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
-                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
-                                              QStringLiteral("xls"));
-    if (fileName.isEmpty())
-        return;
-    TextDelimiter::askFor(host.sOptionPath(), fileName, prompts.input);
-    openFile(fileName);
+    if (!m_running)
+        getFileThroughReaders(Delimiter::Asked);
 }
 
 void TfmBatchDel::openFile(const QString &fileName)
 {
-    MessageLayer::runAction(this, [this, &fileName] { host.ShowWait([this, &fileName] { GetXLS2(fileName); }); });
+    run([this, &fileName] { openThroughReaders(fileName); });
 }
 
-void TfmBatchDel::GetXLS2(const QString &fileName)
+void TfmBatchDel::withdrawSteps()
 {
-    xFileName = fileName;
-    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData();
-    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
-    cxCBTable->clear();
-    cxCBTable->setEnabled(false);
-    cxBtnGetData->setEnabled(false);
     cxDocType->setCurrentIndex(0);
     cxDocType->setEnabled(false);
     enableSteps();
-    lbCount->clear();
-    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
-    const QStringList sheets = host.GetNewXlsSheet(fileName, xChar);
+}
+
+void TfmBatchDel::listSheets(const QStringList &sheets)
+{
     cxCBTable->clear();
     cxCBTable->addItems(sheets);
     if (sheets.size() == 1)
@@ -213,17 +167,12 @@ void TfmBatchDel::cxBtnGetDataClick()
 {
     if (m_running)
         return;
-    MessageLayer::runAction(this, [this] { host.ShowWait([this] { GetData2(); }); });
+    run([this] { GetData2(); });
 }
 
 void TfmBatchDel::GetData2()
 {
-    ClearData();
-    const int index = qMax(0, cxCBTable->currentIndex());
-    host.GetNewXlsFldDef(xFileName, cdsData, index);
-    BatchDeleteList::addControlColumns(cdsData);
-    cdsData.createDataSet();
-    host.GetNewXlsData2(xFileName, cdsData, index, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
+    readRows(BatchDeleteList::controlColumns());
     BatchDeleteList::tickAll(cdsData);
 
     // Checked first, Status second, the key hidden.
@@ -243,10 +192,9 @@ void TfmBatchDel::GetData2()
     gvMain->resizeColumnsToContents();
     cdsData.first();
 
-    lMax = cdsData.recordCount();
+    showCount();
     cxPB->setMaximum(qMax(lMax, 1));
     frSEFT->setToValue(lMax);
-    lbCount->setText(kCountText + QString::number(lMax));
     cxDocType->setCurrentIndex(0);
     cxDocType->setEnabled(true);
     enableSteps();
@@ -291,7 +239,7 @@ void TfmBatchDel::runWalk(const std::function<void()> &walk)
     cxPB->setValue(0);
     cxPB->setVisible(true);
     btnCancel->setVisible(true);
-    MessageLayer::runAction(this, [this, &walk] { host.ShowWait(walk); });
+    run(walk);
     btnCancel->setVisible(false);
     cxPB->setVisible(false);
     m_model->setEditable(true);
@@ -359,18 +307,16 @@ void TfmBatchDel::mark(bool all, bool tick)
         return;
     const int checked = cdsData.fieldIndex(QStringLiteral("Checked"));
     const QString value = tick ? QStringLiteral("T") : QStringLiteral("F");
-    MessageLayer::runAction(this, [&] {
-        host.ShowWait([&] {
-            cdsData.disableControls();
-            if (all) {
-                for (int row = 0; row < cdsData.recordCount(); ++row)
-                    cdsData.setCell(row, checked, value);
-            } else {
-                for (const QModelIndex &index : gvMain->selectionModel()->selectedRows())
-                    cdsData.setCell(index.row(), checked, value);
-            }
-            cdsData.enableControls();
-        });
+    run([&] {
+        cdsData.disableControls();
+        if (all) {
+            for (int row = 0; row < cdsData.recordCount(); ++row)
+                cdsData.setCell(row, checked, value);
+        } else {
+            for (const QModelIndex &index : gvMain->selectionModel()->selectedRows())
+                cdsData.setCell(index.row(), checked, value);
+        }
+        cdsData.enableControls();
     });
 }
 
@@ -392,10 +338,4 @@ void TfmBatchDel::MarkAll1Click()
 void TfmBatchDel::ClearAll1Click()
 {
     mark(true, false);
-}
-
-void TfmBatchDel::ClearData()
-{
-    cdsData.clear();
-    cdsData.setName(QStringLiteral("cdsData"));
 }

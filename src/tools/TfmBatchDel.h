@@ -1,37 +1,30 @@
 #pragma once
 
-#include "MemTable.h"
-#include "ToolWindowSupport.h"
-
-#include <QWidget>
+#include "TfmDataTool.h"
 
 class CheckBoxDelegate;
-class ImportHost;
 class KxServer;
 class LoadedRowsModel;
 class MemoDelegate;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class TfrSpinEditFromTo;
 
 // The batch delete: loads a file of document numbers, looks each document of the chosen type up
 // in Kestrix and, after two questions, deletes the ticked ones that were found. The look-up and
 // the deletion cannot be started twice, show their progress and stop at the next row on Cancel.
-class TfmBatchDel : public QWidget
+class TfmBatchDel : public TfmDataTool
 {
     Q_OBJECT
 public:
     explicit TfmBatchDel(ImportHost &host, QWidget *parent = nullptr);
-    ~TfmBatchDel() override;
 
-    // "&1. Get File...": asks the file (and a text file's delimiter), then openFile.
-    void btnGetFileClick();
+    // "&1. Get File...": asks the file (and a text file's delimiter), then opens it as openFile does.
+    void btnGetFileClick() override;
     void openFile(const QString &fileName);
-    void cxBtnGetDataClick();
+    void cxBtnGetDataClick() override;
     void setDocType(int index); // the type list's entry
     void cxBtnVerifyClick();
     void cxBtnPostClick();
@@ -43,25 +36,13 @@ public:
     void MarkAll1Click();
     void ClearAll1Click();
 
-    ImportHost &host;
-    ToolWindowSupport::Prompts prompts;
     KxServer *ComServer = nullptr;
-    QString ACaption;
-    QString xFileName;
-    QString xChar;
-    int lMax = 0;
-    MemTable cdsData;
 
-    QPushButton *btnGetFile = nullptr;
-    QComboBox *cxCBTable = nullptr;
-    QPushButton *cxBtnGetData = nullptr;
-    TfrSpinEditFromTo *frSEFT = nullptr;
     QComboBox *cxDocType = nullptr;
     QPushButton *cxBtnVerify = nullptr;
     QPushButton *cxBtnPost = nullptr;
     QPushButton *btnCancel = nullptr;
     QProgressBar *cxPB = nullptr;
-    QLabel *lbCount = nullptr;
     QTableView *gvMain = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
@@ -70,12 +51,13 @@ protected:
     // A close asked for while a walk runs stops it and happens once it has stopped.
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void withdrawSteps() override;
+    // A file of one sheet loads its rows before the list is offered.
+    void listSheets(const QStringList &sheets) override;
 
 private:
     void buildControls();
-    void GetXLS2(const QString &fileName);
     void GetData2();
-    void ClearData();
     // Runs a walk with the buttons locked, the progress bar and Cancel shown; errors reach the box.
     void runWalk(const std::function<void()> &walk);
     bool step(int row, int total);

@@ -3,15 +3,12 @@
 #include "ControlColumnDelegates.h"
 #include "DuplicateRows.h"
 #include "GridTools.h"
-#include "ImportHost.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
-#include "SourceLoad.h"
-#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
+#include <QAction>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,35 +22,22 @@
 namespace {
 
 const QString kSeq = QStringLiteral("Seq");
-const QString kCountText = QStringLiteral("Record Count : ");
 
 } // namespace
 
 TfmDuplicate::TfmDuplicate(ImportHost &aHost, QWidget *parent)
-    : QWidget(parent)
-    , host(aHost)
-    , prompts(ToolWindowSupport::dialogPrompts(this))
+    : TfmDataTool(aHost, parent)
 {
     cdsSource.setName(QStringLiteral("cdsSource"));
-    cdsData.setName(QStringLiteral("cdsData"));
-    ACaption = host.lCaption();
     buildControls();
-    ToolWindowSupport::registerWindow(host, this, ACaption);
+    enterWindowList();
     DuplicateRows::defineFieldList(cdsSource);
 }
 
 TfmDuplicate::~TfmDuplicate()
 {
-    host.removeWindow(this);
-    // The grids go before the tables they show.
+    // The key list goes before its table.
     delete cxGridSource;
-    delete DBTV;
-}
-
-void TfmDuplicate::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(this);
 }
 
 void TfmDuplicate::buildControls()
@@ -62,25 +46,11 @@ void TfmDuplicate::buildControls()
     auto *top = new QHBoxLayout;
     outer->addLayout(top);
 
-    btnGetFile = ToolWindowSupport::getFileButton(this, actGetFile2);
-    connect(btnGetFile, &QToolButton::clicked, this, &TfmDuplicate::btnGetFileClick);
+    buildFileSteps(GetFileButton::WithGetFile2);
     connect(actGetFile2, &QAction::triggered, this, &TfmDuplicate::actGetFile2Click);
     top->addWidget(btnGetFile);
-
-    cxCBTable = new QComboBox(this);
-    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
-    cxCBTable->setMinimumWidth(180);
-    cxCBTable->setEnabled(false);
     top->addWidget(cxCBTable);
-
-    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
-    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
-    cxBtnGetData->setEnabled(false);
-    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmDuplicate::cxBtnGetDataClick);
     top->addWidget(cxBtnGetData);
-
-    frSEFT = new TfrSpinEditFromTo(this);
-    frSEFT->setObjectName(QStringLiteral("frSEFT"));
     top->addWidget(frSEFT);
     top->addStretch();
 
@@ -116,8 +86,6 @@ void TfmDuplicate::buildControls()
     cxBtnVerify->setObjectName(QStringLiteral("cxBtnVerify"));
     cxBtnVerify->setEnabled(false);
     connect(cxBtnVerify, &QPushButton::clicked, this, &TfmDuplicate::cxBtnVerifyClick);
-    lbCount = new QLabel(keyPanel);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
     keyButtons->addWidget(sbUp);
     keyButtons->addWidget(sbDown);
     keyButtons->addSpacing(12);
@@ -148,91 +116,32 @@ void TfmDuplicate::buildControls()
     splitter->setSizes({160, 320});
 }
 
-void TfmDuplicate::run(const std::function<void()> &work)
-{
-    MessageLayer::runAction(this, [this, &work] { host.ShowWait(work); });
-}
-
 void TfmDuplicate::btnGetFileClick()
 {
-    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Access or Excel File"),
-                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
-                                              QStringLiteral("xls"));
+    const QString fileName = askDirectFile();
     if (!fileName.isEmpty())
         run([this, fileName] { openDirect(fileName); });
 }
 
-void TfmDuplicate::openDirect(const QString &fileName)
-{
-    // A file the direct load cannot read is refused before the loaded rows are cleared.
-    const QStringList tables = SourceLoad::directTables(fileName);
-    AType = 0;
-    xFileName = fileName;
-    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData();
-    cxCBTable->clear();
-    cxCBTable->addItems(tables);
-    cxCBTable->setEnabled(true);
-    cxBtnGetData->setEnabled(true);
-}
-
 void TfmDuplicate::actGetFile2Click()
 {
-    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
-                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
-                                              QStringLiteral("xls"));
-    if (!fileName.isEmpty())
-        run([this, fileName] { openThroughReaders(fileName); });
+    getFileThroughReaders(Delimiter::Kept);
 }
 
-void TfmDuplicate::openThroughReaders(const QString &fileName)
+void TfmDuplicate::withdrawSteps()
 {
-    AType = 1;
-    xFileName = fileName;
-    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData();
-    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
-    cxCBTable->clear();
-    cxCBTable->setEnabled(false);
-    cxBtnGetData->setEnabled(false);
     cxBtnVerify->setEnabled(false);
-    lbCount->clear();
-    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
-    cxCBTable->addItems(host.GetNewXlsSheet(fileName, xChar));
-    cxCBTable->setEnabled(true);
-    cxBtnGetData->setEnabled(true);
 }
 
 void TfmDuplicate::cxBtnGetDataClick()
 {
     run([this] {
-        if (AType == 1)
-            GetData2();
-        else
-            GetData();
+        FieldDef seq;
+        seq.name = kSeq;
+        seq.type = FieldType::Integer;
+        readRows({seq});
         afterLoad();
     });
-}
-
-void TfmDuplicate::GetData()
-{
-    ClearData();
-    const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
-    FieldDef seq;
-    seq.name = kSeq;
-    seq.type = FieldType::Integer;
-    SourceLoad::loadDirect(xFileName, qMax(0, cxCBTable->currentIndex()), cdsData, split, frSEFT->fromValue(),
-                           frSEFT->toValue(), {seq});
-}
-
-void TfmDuplicate::GetData2()
-{
-    ClearData();
-    host.GetNewXlsFldDef(xFileName, cdsData, qMax(0, cxCBTable->currentIndex()));
-    cdsData.addField(kSeq, FieldType::Integer);
-    cdsData.createDataSet();
-    host.GetNewXlsData2(xFileName, cdsData, qMax(0, cxCBTable->currentIndex()), frSEFT->fromValue(), frSEFT->toValue(),
-                        frSEFT->limited());
 }
 
 void TfmDuplicate::afterLoad()
@@ -262,8 +171,7 @@ void TfmDuplicate::showRows()
     if (seq >= 0 && header->visualIndex(seq) != 0)
         header->moveSection(header->visualIndex(seq), 0);
     DBTV->resizeColumnsToContents();
-    lMax = cdsData.recordCount();
-    lbCount->setText(kCountText + QString::number(lMax));
+    showCount();
 }
 
 void TfmDuplicate::setKey(const QString &column, bool ticked)
@@ -324,10 +232,8 @@ void TfmDuplicate::exportGrid(const QString &extension)
     });
 }
 
-
 void TfmDuplicate::ClearData()
 {
     cdsSource.emptyDataSet();
-    cdsData.clear();
-    cdsData.setName(QStringLiteral("cdsData"));
+    TfmDataTool::ClearData();
 }

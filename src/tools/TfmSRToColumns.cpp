@@ -2,13 +2,11 @@
 
 #include "FileDialogs.h"
 #include "GridTools.h"
-#include "ImportHost.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
-#include "SourceLoad.h"
-#include "TextDelimiter.h"
 #include "TfrSpinEditFromTo.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,7 +17,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 // The loaded rows, with the numbered columns of the last step drawn like a tooltip.
@@ -43,8 +40,6 @@ public:
 };
 
 namespace {
-
-const QString kCountText = QStringLiteral("Record Count : ");
 
 struct ModeText
 {
@@ -70,20 +65,10 @@ ModeText modeText(ColumnSplit::Mode mode)
 } // namespace
 
 TfmSRToColumns::TfmSRToColumns(ImportHost &aHost, QWidget *parent)
-    : QWidget(parent)
-    , host(aHost)
-    , prompts(ToolWindowSupport::dialogPrompts(this))
+    : TfmDataTool(aHost, parent)
 {
-    cdsData.setName(QStringLiteral("cdsData"));
-    ACaption = host.lCaption();
     buildControls();
-    ToolWindowSupport::registerWindow(host, this, ACaption);
-}
-
-TfmSRToColumns::~TfmSRToColumns()
-{
-    host.removeWindow(this);
-    delete DBTV;
+    enterWindowList();
 }
 
 int TfmSRToColumns::modeForCaption(const QString &caption)
@@ -105,37 +90,17 @@ void TfmSRToColumns::GetParameters(const QString &ACap, int AType)
     cxBtnExecute->setText(text.execute);
 }
 
-void TfmSRToColumns::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    ToolWindowSupport::keepMaximisedInClientArea(this);
-}
-
 void TfmSRToColumns::buildControls()
 {
     auto *outer = new QVBoxLayout(this);
     auto *steps = new QGridLayout;
     outer->addLayout(steps);
 
-    btnGetFile = ToolWindowSupport::getFileButton(this, actGetFile2);
-    connect(btnGetFile, &QToolButton::clicked, this, &TfmSRToColumns::btnGetFileClick);
+    buildFileSteps(GetFileButton::WithGetFile2);
     connect(actGetFile2, &QAction::triggered, this, &TfmSRToColumns::actGetFile2Click);
     steps->addWidget(btnGetFile, 0, 0);
-
-    cxCBTable = new QComboBox(this);
-    cxCBTable->setObjectName(QStringLiteral("cxCBTable"));
-    cxCBTable->setMinimumWidth(180);
-    cxCBTable->setEnabled(false);
     steps->addWidget(cxCBTable, 0, 1);
-
-    cxBtnGetData = new QPushButton(QStringLiteral("&2. Get Data"), this);
-    cxBtnGetData->setObjectName(QStringLiteral("cxBtnGetData"));
-    cxBtnGetData->setEnabled(false);
-    connect(cxBtnGetData, &QPushButton::clicked, this, &TfmSRToColumns::cxBtnGetDataClick);
     steps->addWidget(cxBtnGetData, 0, 2);
-
-    frSEFT = new TfrSpinEditFromTo(this);
-    frSEFT->setObjectName(QStringLiteral("frSEFT"));
     steps->addWidget(frSEFT, 0, 3, 1, 2);
 
     lbColumns = new QLabel(QStringLiteral("&3. Nos. of         Columns"), this);
@@ -177,74 +142,40 @@ void TfmSRToColumns::buildControls()
     lbStep4->setBuddy(DBTV);
     connect(DBTV->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showCurrentRow(); });
 
-    lbCount = new QLabel(this);
-    lbCount->setObjectName(QStringLiteral("lbCount"));
     outer->addWidget(lbCount);
 
     GetParameters(ACaption, 0);
 }
 
-void TfmSRToColumns::run(const std::function<void()> &work)
-{
-    MessageLayer::runAction(this, [this, &work] { host.ShowWait(work); });
-}
-
 void TfmSRToColumns::btnGetFileClick()
 {
-    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Access or Excel File"),
-                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Microsoft Access File (*.mdb,*.accdb)|*.mdb;*.accdb|All File (*.*)|*.*"),
-                                              QStringLiteral("xls"));
+    const QString fileName = askDirectFile();
     if (!fileName.isEmpty())
         run([this, fileName] { openFile(fileName); });
 }
 
 void TfmSRToColumns::openFile(const QString &fileName)
 {
-    if (!FileDialogs::isAccessFile(fileName)) {
-        OpenSpreadsheetFile(fileName);
-        return;
-    }
-    const QStringList tables = SourceLoad::directTables(fileName);
-    AType = 0;
-    xFileName = fileName;
-    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData();
-    listTables(tables);
+    if (FileDialogs::isAccessFile(fileName))
+        openDirect(fileName);
+    else
+        openThroughReaders(fileName);
 }
 
 void TfmSRToColumns::actGetFile2Click()
 {
-    const QString fileName = prompts.openFile(QStringLiteral("Open Microsoft Excel File"),
-                                              QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
-                                              QStringLiteral("xls"));
-    if (fileName.isEmpty())
-        return;
-    TextDelimiter::askFor(host.sOptionPath(), fileName, prompts.input);
-    run([this, fileName] { OpenSpreadsheetFile(fileName); });
+    getFileThroughReaders(Delimiter::Asked);
 }
 
-void TfmSRToColumns::OpenSpreadsheetFile(const QString &fileName)
+void TfmSRToColumns::withdrawSteps()
 {
-    AType = 1;
-    xFileName = fileName;
-    setWindowTitle(ToolWindowSupport::fileCaption(ACaption, fileName));
-    ClearData();
-    // The rows are gone: until this file is listed, nothing of the earlier one stays offered.
-    cxCBTable->clear();
-    for (QWidget *step : {static_cast<QWidget *>(cxCBTable), static_cast<QWidget *>(cxBtnGetData), static_cast<QWidget *>(seColumns),
-                          static_cast<QWidget *>(cxBtnExecute), static_cast<QWidget *>(btnExport)})
+    for (QWidget *step : {static_cast<QWidget *>(seColumns), static_cast<QWidget *>(cxBtnExecute), static_cast<QWidget *>(btnExport)})
         step->setEnabled(false);
-    lbCount->clear();
-    xChar = TextDelimiter::of(host.sOptionPath(), fileName);
-    listTables(host.GetNewXlsSheet(fileName, xChar));
 }
 
-void TfmSRToColumns::listTables(const QStringList &tables)
+void TfmSRToColumns::listSheets(const QStringList &tables)
 {
-    cxCBTable->clear();
-    cxCBTable->addItems(tables);
-    cxCBTable->setEnabled(true);
-    cxBtnGetData->setEnabled(true);
+    TfmDataTool::listSheets(tables);
     if (tables.size() == 1)
         loadRows();
 }
@@ -256,23 +187,12 @@ void TfmSRToColumns::cxBtnGetDataClick()
 
 void TfmSRToColumns::loadRows()
 {
-    ClearData();
-    const int index = qMax(0, cxCBTable->currentIndex());
-    if (AType == 1) {
-        host.GetNewXlsFldDef(xFileName, cdsData, index);
-        SourceLoad::requireColumns(cdsData, xFileName);
-        cdsData.createDataSet();
-        host.GetNewXlsData2(xFileName, cdsData, index, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
-    } else {
-        const bool split = frSEFT->SplitRecord && frSEFT->SplitRecord->isChecked();
-        SourceLoad::loadDirect(xFileName, index, cdsData, split, frSEFT->fromValue(), frSEFT->toValue());
-    }
+    readRows();
     cdsData.first();
     m_model->marked.clear();
     fitColumns();
-    lMax = cdsData.recordCount();
+    showCount();
     frSEFT->setToValue(lMax);
-    lbCount->setText(kCountText + QString::number(lMax));
     cxBtnExecute->setEnabled(true);
     seColumns->setEnabled(true);
 }
@@ -326,9 +246,3 @@ void TfmSRToColumns::fitColumns()
         DBTV->setColumnWidth(column, qMin(DBTV->columnWidth(column), 320));
 }
 
-
-void TfmSRToColumns::ClearData()
-{
-    cdsData.clear();
-    cdsData.setName(QStringLiteral("cdsData"));
-}
