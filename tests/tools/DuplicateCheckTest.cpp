@@ -1,7 +1,5 @@
+#include "DataToolFixture.h"
 #include "DuplicateRows.h"
-#include "ImportTestHost.h"
-#include "MessageLayer.h"
-#include "SampleFiles.h"
 #include "SourceLoad.h"
 #include "TableReader.h"
 #include "TestPaths.h"
@@ -11,8 +9,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
-#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,26 +24,19 @@
 
 namespace {
 
-class DuplicateCheckTest : public ::testing::Test
+class DuplicateCheckTest : public DataToolTest<>
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        DataToolTest::SetUp();
         host.caption = QStringLiteral("Check Duplicate Records...");
         window = std::make_unique<TfmDuplicate>(host);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
-
-    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
-
     void loadThroughReaders(const QString &file)
     {
-        window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+        chooseFile(*window, file);
         window->actGetFile2Click();
         window->cxBtnGetDataClick();
     }
@@ -62,8 +51,6 @@ protected:
         return out;
     }
 
-    ImportTestHost host;
-    QStringList boxes;
     std::unique_ptr<TfmDuplicate> window;
 };
 
@@ -273,7 +260,7 @@ TEST_F(DuplicateCheckTest, ADirectLoadRefusesOtherFilesAndKeepsTheRows)
     const QString file = path(QStringLiteral("keep.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE")}, {{QStringLiteral("A1")}});
     loadThroughReaders(file);
-    window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    chooseFile(*window, file);
     window->btnGetFileClick();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().contains(QStringLiteral("keep.csv")));
@@ -288,12 +275,8 @@ TEST_F(DuplicateCheckTest, AnUnreadableFileThroughTheReadersWithdrawsTheSteps)
     SampleFiles::text(good, {QStringLiteral("CODE")}, {{QStringLiteral("A1")}, {QStringLiteral("A1")}});
     loadThroughReaders(good);
     ASSERT_TRUE(window->cxBtnVerify->isEnabled());
-    const QString bad = path(QStringLiteral("bad.xlsx"));
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a workbook");
-    file.close();
-    window->prompts.openFile = [bad](const QString &, const QString &, const QString &) { return bad; };
+    const QString bad = unreadableWorkbook();
+    chooseFile(*window, bad);
     window->actGetFile2Click();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(window->cxCBTable->count(), 0);
@@ -308,7 +291,7 @@ TEST_F(DuplicateCheckTest, ADirectLoadOfASheetWithoutColumnsSaysSo)
 {
     KX_SKIP_WITHOUT_SHARED_FIXTURES();
     const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
-    window->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    chooseFile(*window, file);
     window->btnGetFileClick();
     ASSERT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
     window->cxBtnGetDataClick();

@@ -1,5 +1,5 @@
 #include "ColumnSplit.h"
-#include "ImportTestHost.h"
+#include "DataToolFixture.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
@@ -9,8 +9,6 @@
 
 #include <QComboBox>
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -73,18 +71,9 @@ TEST(ColumnSplitRules, CommaListsPackUnderSixtyCharacters)
         EXPECT_EQ(ColumnSplit::commaColumns(c.value, c.n), c.expected) << c.value.toStdString();
 }
 
-class ColumnToolsTest : public ::testing::Test
+class ColumnToolsTest : public DataToolTest<>
 {
 protected:
-    void SetUp() override
-    {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { MessageLayer::setPresenter({}); }
-
     std::unique_ptr<TfmSRToColumns> window(const QString &caption)
     {
         host.caption = caption;
@@ -96,9 +85,7 @@ protected:
 
     void load(TfmSRToColumns &w, const QStringList &header, const SampleFiles::Rows &rows)
     {
-        const QString file = QDir(host.folder()).filePath(QStringLiteral("rows%1.xlsx").arg(++m_files));
-        SampleFiles::workbook(file, header, rows);
-        w.prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+        chooseFile(w, workbook(QStringLiteral("rows"), header, rows));
         w.btnGetFileClick(); // one sheet: the rows load at once
     }
 
@@ -115,9 +102,6 @@ protected:
         return out;
     }
 
-    ImportTestHost host;
-    QStringList boxes;
-    int m_files = 0;
 };
 
 TEST_F(ColumnToolsTest, ModesFromTheMenuCaptions)
@@ -152,7 +136,7 @@ TEST_F(ColumnToolsTest, SplitMemoPutsTheNumberedColumnsAfterTheColumn)
     EXPECT_TRUE(w->btnExport->isEnabled());
 
     // The export writes the result as the grid shows it.
-    const QString out = QDir(host.folder()).filePath(QStringLiteral("out.xlsx"));
+    const QString out = path(QStringLiteral("out.xlsx"));
     w->prompts.saveFile = [out](const QString &, const QString &, const QString &) { return out; };
     w->btnExportClick();
     MemTable written;
@@ -218,12 +202,8 @@ TEST_F(ColumnToolsTest, AnUnreadableFileWithdrawsTheSteps)
     load(*w, {QStringLiteral("CODE"), QStringLiteral("NOTE")}, {{QStringLiteral("A"), QStringLiteral("x\ny")}});
     w->execute(QStringLiteral("NOTE"));
     ASSERT_TRUE(w->btnExport->isEnabled());
-    const QString bad = QDir(host.folder()).filePath(QStringLiteral("bad.xlsx"));
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a workbook");
-    file.close();
-    w->prompts.openFile = [bad](const QString &, const QString &, const QString &) { return bad; };
+    const QString bad = unreadableWorkbook();
+    chooseFile(*w, bad);
     w->btnGetFileClick();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(w->cxCBTable->count(), 0);
@@ -240,7 +220,7 @@ TEST_F(ColumnToolsTest, ASheetWithoutColumnsSaysSo)
     KX_SKIP_WITHOUT_SHARED_FIXTURES();
     auto w = window(QStringLiteral("Split Memo to Columns..."));
     const QString file = TestPaths::sharedFixture(QStringLiteral("sheets/empty_sheet.xlsx"));
-    w->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    chooseFile(*w, file);
     w->btnGetFileClick();
     EXPECT_EQ(boxes, QStringList({file + QStringLiteral(" has no columns to read: the first row of the chosen sheet names none.")}));
     EXPECT_FALSE(w->cxBtnExecute->isEnabled());
@@ -284,9 +264,9 @@ TEST_F(ColumnToolsTest, RefusalsKeepTheLoadedRows)
 TEST_F(ColumnToolsTest, ATextFileAsksItsDelimiterAndKeepsIt)
 {
     auto w = window(QStringLiteral("Split String to Columns..."));
-    const QString file = QDir(host.folder()).filePath(QStringLiteral("tags.txt"));
+    const QString file = path(QStringLiteral("tags.txt"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("TAGS")}, {{QStringLiteral("A"), QStringLiteral("x,y")}}, QLatin1Char(';'));
-    w->prompts.openFile = [file](const QString &, const QString &, const QString &) { return file; };
+    chooseFile(*w, file);
     QString asked;
     w->prompts.input = [&asked](const QString &title, const QString &label, const QString &) -> std::optional<QString> {
         asked = title + QLatin1Char('|') + label;

@@ -1,21 +1,17 @@
 #include "BatchDeleteList.h"
-#include "ImportTestHost.h"
+#include "DataToolFixture.h"
 #include "KxBizObject.h"
 #include "KxBizObjects.h"
 #include "KxDataSet.h"
 #include "KxDataSets.h"
 #include "KxField.h"
-#include "MessageLayer.h"
 #include "Postings.h"
-#include "SampleFiles.h"
 #include "TfmBatchDel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -67,30 +63,21 @@ TEST(BatchDeleteStatements, LookUpTextsQuoteEveryValue)
     EXPECT_EQ(BatchDeleteList::docTypes().at(32).text, QStringLiteral("Purchase Returned"));
 }
 
-class BatchDeleteTest : public ::testing::Test
+class BatchDeleteTest : public DataToolTest<HookedHost>
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            if (!request.buttons.testFlag(QMessageBox::Yes))
-                return QMessageBox::Ok;
-            return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
-        });
+        DataToolTest::SetUp();
         host.caption = QStringLiteral("Batch Delete...");
         customer = Postings::customer(host.server());
         item = Postings::item(host.server());
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
-
     std::unique_ptr<TfmBatchDel> window(const QStringList &header, const SampleFiles::Rows &rows, const QString &type)
     {
         auto made = std::make_unique<TfmBatchDel>(host);
         made->setAttribute(Qt::WA_DeleteOnClose, false);
-        const QString file = QDir(host.folder()).filePath(QStringLiteral("list%1.xlsx").arg(++files));
-        SampleFiles::workbook(file, header, rows);
-        made->openFile(file); // one sheet: the rows load at once
+        made->openFile(workbook(QStringLiteral("list"), header, rows)); // one sheet: the rows load at once
         made->setDocType(typeIndex(type));
         return made;
     }
@@ -130,12 +117,8 @@ protected:
 
     QString cell(TfmBatchDel &w, int row, const QString &field) { return w.cdsData.cellText(row, w.cdsData.fieldIndex(field)); }
 
-    HookedHost host;
-    QStringList boxes;
-    QList<QMessageBox::StandardButton> answers;
     QString customer;
     QString item;
-    int files = 0;
 };
 
 TEST_F(BatchDeleteTest, LoadsTicksAndWaitsForAType)
@@ -182,7 +165,7 @@ TEST_F(BatchDeleteTest, TheGridKeepsItsControlColumnsInPlace)
     EXPECT_EQ(cell(*w, 1, QStringLiteral("Checked")), QStringLiteral("T"));
     expectLayout("marked one");
 
-    const QString wider = QDir(host.folder()).filePath(QStringLiteral("wider.xlsx"));
+    const QString wider = path(QStringLiteral("wider.xlsx"));
     SampleFiles::workbook(wider, {QStringLiteral("Ref"), QStringLiteral("Amount"), QStringLiteral("Note"), QStringLiteral("DocNo")},
                           {{QStringLiteral("r"), QStringLiteral("1"), QStringLiteral("n"), QStringLiteral("IV-3")}});
     w->openFile(wider);
@@ -196,11 +179,7 @@ TEST_F(BatchDeleteTest, AnUnreadableFileWithdrawsTheSteps)
 {
     auto w = window({QStringLiteral("DocNo")}, {{QStringLiteral("IV-1")}}, QStringLiteral("Sales Invoice"));
     ASSERT_TRUE(w->cxBtnVerify->isEnabled());
-    const QString bad = QDir(host.folder()).filePath(QStringLiteral("bad.xlsx"));
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a workbook");
-    file.close();
+    const QString bad = unreadableWorkbook();
     w->openFile(bad);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(w->cxCBTable->count(), 0);
