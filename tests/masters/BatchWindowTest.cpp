@@ -135,7 +135,7 @@ TEST_F(BatchWindowTest, ListsTemplatesAndMenuEntry)
     ASSERT_EQ(w->cdsTarget2.recordCount(), 1);
     EXPECT_EQ(w->cdsTarget2.cellText(0, w->cdsTarget2.fieldIndex(QStringLiteral("TargetField"))), QStringLiteral("ITEMCODE"));
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
-    EXPECT_EQ(w->minimumSize().width() <= 815, true);
+    EXPECT_EQ(w->contentMinimumSize(), QSize(815, 530));
 
     // Both lists are saved under the BizType and come back with "&A. Load Setting...".
     auto first = loaded({{code(), QStringLiteral("x"), itemA}});
