@@ -1,7 +1,6 @@
 #include "MainWindowFixture.h"
 
 #include "TfmDB.h"
-#include "WindowMenuItems.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -53,28 +52,37 @@ TEST_F(DbMenuTest, EachItemOpensTheDirectDatabaseWindowWithoutKestrix)
 {
     TfmMain &w = open();
     boxes.clear(); // the start's own login reminder
-    int opened = 0;
-    for (const WindowMenuItem &item : WindowMenuItems::all()) {
-        if (item.isSeparator() || item.window != WindowMenuItem::Window::DB)
-            continue;
-        SCOPED_TRACE(item.name.toStdString());
-        QAction *action = w.findChild<QAction *>(item.name);
+    // A menu caption doubles "&" to show one; the window's caption shows the one.
+    const struct {
+        const char *item, *menuCaption, *windowCaption, *bizType, *tagType;
+    } cases[] = {
+        {"dxbb_Supplier_Giro", "&2. Maintain Supplier - Giro...", "Maintain Supplier - GIRO...", "AP_SUPPLIERBANKACC", ""},
+        {"dxbb_CustBranch", "1B. Maintain Customer - Branch...", "Maintain Customer - Branch...", "AR_CUSTOMERBRANCH", ""},
+        {"dxbb_SSTTaxable", "&7. Opening SST Service Tax...", "Maintain Opening SST Service Tax...", "SST_TR", ""},
+        {"dxBB_BOM", "2A. Maintain Stock Item - BOM...", "Maintain Stock Item - BOM...", "ST_ITEM_BOM", ""},
+        {"dxBB_STUOM", "2B. Maintain Stock Item - UOM && Price...", "Maintain Stock Item - UOM & Price...", "ST_ITEM_UOM", ""},
+        {"dxbb_PriceTagAR", "2C. Maintain Stock Item - Price Tag - Customer...", "Maintain Stock Item - Price Tag - Customer...", "ST_ITEM_PRICE", "C"},
+        {"dxbb_PriceTagAP", "2D. Maintain Stock Item - Price Tag - Supplier...", "Maintain Stock Item - Price Tag - Supplier...", "ST_ITEM_PRICE", "S"},
+        {"dxbb_STAlt", "2E. Maintain Stock Item - Alternative Item...", "Maintain Stock Item - Alterntive Item...", "ST_ITEM_ALT", ""},
+        {"dxbb_STCate", "2F. Maintain Stock Item - Category...", "Maintain Stock Item - Category...", "ST_ITEM_CATEGORY", ""},
+        {"dxbb_GLBudget", "&5. Maintain Budget...", "Maintain Budget...", "GL_BUDGET", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        QAction *action = w.findChild<QAction *>(QString::fromLatin1(c.item));
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->text(), item.menuCaption);
+        EXPECT_EQ(action->text(), QString::fromLatin1(c.menuCaption));
         action->trigger();
         ASSERT_FALSE(w.mdiArea->subWindowList().isEmpty());
         auto *window = qobject_cast<TfmDB *>(w.mdiArea->subWindowList().last()->widget());
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(window->windowTitle(), item.windowCaption);
-        EXPECT_EQ(window->lBizType, item.bizType);
-        EXPECT_EQ(window->ATagType, item.tagType);
-        EXPECT_EQ(window->ATagType.isEmpty(), item.bizType != QLatin1String("ST_ITEM_PRICE"));
+        EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.windowCaption));
+        EXPECT_EQ(window->lBizType, QString::fromLatin1(c.bizType));
+        EXPECT_EQ(window->ATagType, QString::fromLatin1(c.tagType));
         EXPECT_FALSE(window->connected());
-        ++opened;
         w.actCloseAllExecute();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_EQ(opened, 10);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
 }
 

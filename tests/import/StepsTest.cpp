@@ -32,11 +32,7 @@ protected:
 
     std::unique_ptr<TfmTableSingle> loaded(const QString &bizType, const QStringList &header, const Rows &rows)
     {
-        const QString file = path(QStringLiteral("steps-%1.xlsx").arg(++m_files));
-        SampleFiles::workbook(file, header, rows);
-        auto w = window(bizType);
-        w->openFile(file);
-        return w;
+        return loadedWith([&] { return window(bizType); }, QStringLiteral("steps-"), header, rows);
     }
 
     QStringList columnValues(TfmImportWindow &w, const QString &field)
@@ -60,8 +56,6 @@ protected:
             }
         });
     }
-
-    int m_files = 0;
 };
 
 TEST_F(StepsTest, MarkingActsOnTheRowsTheGridShowedWhateverTheFilterDoes)

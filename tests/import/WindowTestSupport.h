@@ -1,40 +1,25 @@
 #pragma once
 
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 #include "KxServer.h"
-#include "MessageLayer.h"
 #include "TfmTableSingle.h"
 
-#include <QDir>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
-// A test with a host, boxes caught as texts, and windows of any single-table kind.
-class WindowTest : public ::testing::Test
+// A test with windows of any single-table kind; a box that asks is answered Yes.
+class WindowTest : public HostedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { MessageLayer::setPresenter({}); }
+    WindowTest() { boxAnswer = QMessageBox::Yes; }
 
     std::unique_ptr<TfmTableSingle> window(const QString &bizType, const QString &caption = QStringLiteral("Import..."))
     {
         host.bizType = bizType;
         host.caption = caption;
-        auto made = std::make_unique<TfmTableSingle>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
+        return make<TfmTableSingle>();
     }
-
-    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
 
     QString column(TfmImportWindow &w, const QString &field, int row) const
     {
@@ -51,7 +36,4 @@ protected:
     }
 
     void saveRecord(const QString &bizType, const ImportTestHost::Values &values) { host.saveRecord(bizType, values); }
-
-    ImportTestHost host;
-    QStringList boxes;
 };

@@ -1,4 +1,4 @@
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 
 #include "Catalog.h"
 #include "CompanyDatabase.h"
@@ -44,35 +44,22 @@ QString code()
 
 } // namespace
 
-class GLAccountWindowTest : public ::testing::Test
+class GLAccountWindowTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        HostedWindowTest::SetUp();
         host.bizType = QStringLiteral("GL_ACC");
         host.caption = QStringLiteral("Maintain Account...");
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
 
-    std::unique_ptr<TfmTableSingleGLAcc> window()
-    {
-        auto made = std::make_unique<TfmTableSingleGLAcc>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
-    }
+    std::unique_ptr<TfmTableSingleGLAcc> window() { return make<TfmTableSingleGLAcc>(); }
 
     // A window with the rows loaded from a fresh workbook of the five usual columns.
     std::unique_ptr<TfmTableSingleGLAcc> loaded(const Rows &rows, const QStringList &header = kHeader)
     {
-        const QString file = QDir(host.folder()).filePath(QStringLiteral("accounts%1.xlsx").arg(++m_files));
-        SampleFiles::workbook(file, header, rows);
-        auto w = window();
-        w->openFile(file);
-        return w;
+        return loadedWith([this] { return window(); }, QStringLiteral("accounts"), header, rows);
     }
 
     QString cell(TfmImportWindow &w, const QString &field, int row) const
@@ -105,10 +92,6 @@ protected:
         db.run(statement);
         scope.commit();
     }
-
-    ImportTestHost host;
-    QStringList boxes;
-    int m_files = 0;
 };
 
 TEST_F(GLAccountWindowTest, CreationBuildsTheMappingListWithoutDefaultsAndTheWindowsControls)

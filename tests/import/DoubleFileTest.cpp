@@ -1,6 +1,6 @@
 // The header-detail merge: the plain merge over real files, and the dialog driven through its handlers.
 #include "HeaderDetailMerge.h"
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 #include "MessageLayer.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
@@ -56,28 +56,14 @@ Sheet readBack(const QString &path)
     return sheet;
 }
 
-class MergeTest : public ::testing::Test
+class MergeTest : public HostedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { MessageLayer::setPresenter({}); }
-
-    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
-
     ReadStatus merge(const HeaderDetailMerge::Side &header, const HeaderDetailMerge::Side &detail, const QString &result,
                      const HeaderDetailMerge::Progress &progress = {})
     {
         return HeaderDetailMerge(HeaderDetailMerge::Readers::of(host)).run(header, detail, result, progress);
     }
-
-    ImportTestHost host;
-    QStringList boxes;
 };
 
 // --- the merge ---------------------------------------------------------------------------------

@@ -124,7 +124,7 @@ TEST(PatchScriptDecode, TheShippedAccountDeleteScript)
     QTemporaryDir dir;
     const PatchCipher cipher = PatchCipher::fromInstallation(InstallConfig(dir.filePath(QStringLiteral("Install.ini"))));
     const QString script = DecodePatchText(packet.asString(QStringLiteral("Data")), cipher);
-    QFile source(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("src/import/Common/DelGLAcc.sql")));
+    QFile source(QDir(TestPaths::sourceDir()).filePath(QStringLiteral("src/masters/Common/DelGLAcc.sql")));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     EXPECT_EQ(script, QString::fromUtf8(source.readAll()));
 

@@ -1,4 +1,4 @@
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 
 #include "AutoPostList.h"
 #include "DataPacket.h"
@@ -51,18 +51,14 @@ using Mapping = QList<QPair<QString, QString>>; // branch field, source column
 
 } // namespace
 
-class ArapWindowTest : public ::testing::Test
+class ArapWindowTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        HostedWindowTest::SetUp();
         use(kCustomer);
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
 
     void use(const QString &bizType)
     {
@@ -70,23 +66,12 @@ protected:
         host.caption = bizType == kCustomer ? QStringLiteral("Maintain Customer...") : QStringLiteral("Maintain Supplier...");
     }
 
-    std::unique_ptr<TfmTableMultiARAP> window()
-    {
-        auto made = std::make_unique<TfmTableMultiARAP>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
-    }
-
-    QString file(const QString &name) const { return QDir(host.folder()).filePath(name); }
+    std::unique_ptr<TfmTableMultiARAP> window() { return make<TfmTableMultiARAP>(); }
 
     // A window with a fresh workbook of these rows loaded (one sheet: loaded at once).
     std::unique_ptr<TfmTableMultiARAP> loaded(const QStringList &header, const Rows &rows)
     {
-        const QString path = file(QStringLiteral("parties%1.xlsx").arg(++m_files));
-        SampleFiles::workbook(path, header, rows);
-        auto w = window();
-        w->openFile(path);
-        return w;
+        return loadedWith([this] { return window(); }, QStringLiteral("parties"), header, rows);
     }
 
     // A branch template made through the panel as a user makes one: "&New...", columns put on
@@ -154,10 +139,6 @@ protected:
             names << branches.asString(QStringLiteral("BRANCHNAME"));
         return names;
     }
-
-    ImportTestHost host;
-    QStringList boxes;
-    int m_files = 0;
 };
 
 TEST_F(ArapWindowTest, CreationGivesThreeStepsTheMasterListAndTheBlankBranchTemplate)
@@ -357,9 +338,9 @@ TEST_F(ArapWindowTest, PostingTakesTheRowsFromToWhenRecordsIsTicked)
         fresh << code();
         freshRows << QStringList {fresh.last()};
     }
-    const QString path = file(QStringLiteral("ranged.xlsx"));
-    SampleFiles::workbook(path, {QStringLiteral("CODE")}, freshRows);
-    w->openFile(path);
+    const QString ranged = path(QStringLiteral("ranged.xlsx"));
+    SampleFiles::workbook(ranged, {QStringLiteral("CODE")}, freshRows);
+    w->openFile(ranged);
     EXPECT_EQ(w->cdsData.recordCount(), 3);
     EXPECT_EQ(w->frSEFT->toValue(), 3);
     w->cxBtnPostClick();
@@ -501,7 +482,7 @@ TEST_F(ArapWindowTest, SettingsAreSavedAndLoadedAndANewFileKeepsOnlyTheBlankTemp
     EXPECT_TRUE(QFile::exists(QDir(others).filePath(QStringLiteral("AR_CUSTOMER-cdsBranch.xml"))));
 
     // Another file: the templates but the blank one go, the mapping is by name again.
-    const QString second = file(QStringLiteral("second.xlsx"));
+    const QString second = path(QStringLiteral("second.xlsx"));
     SampleFiles::workbook(second, {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SITE")}, {{code(), QStringLiteral("M"), QString()}});
     w->openFile(second);
     EXPECT_EQ(w->branches().savedSeqs(), QList<int> {});
@@ -552,8 +533,8 @@ protected:
         WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
     }
 
-    QString pending(const QString &name) const { return QDir(file(QStringLiteral("pending"))).filePath(name); }
-    QString done(const QString &name) const { return QDir(file(QStringLiteral("done"))).filePath(name); }
+    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
+    QString done(const QString &name) const { return QDir(path(QStringLiteral("done"))).filePath(name); }
 
     QStringList runUnattended()
     {

@@ -1,4 +1,4 @@
-#include "test_db_posting_fixture.h"
+#include "PostingFixture.h"
 
 #include "AppError.h"
 

@@ -1,4 +1,4 @@
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 
 #include "../services/FtpTestServer.h"
 #include "CompanyDatabase.h"
@@ -31,17 +31,10 @@
 
 using Rows = SampleFiles::Rows;
 
-class DocumentWindowTest : public ::testing::Test
+class DocumentWindowTest : public HostedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return request.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
-    }
-    void TearDown() override { MessageLayer::setPresenter({}); }
+    DocumentWindowTest() { boxAnswer = QMessageBox::Yes; }
 
     std::unique_ptr<TfmTableMultiARAPSLPH> window(const QString &bizType, bool isMaster = false)
     {
@@ -49,12 +42,8 @@ protected:
         host.bizType = bizType;
         host.caption = kind ? kind->caption : QStringLiteral("Import...");
         host.isMaster = isMaster;
-        auto made = std::make_unique<TfmTableMultiARAPSLPH>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
+        return make<TfmTableMultiARAPSLPH>();
     }
-
-    QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
     void option(const QString &key, const QString &value) { WriteOption(host.sOptionPath(), key, value, QStringLiteral("String")); }
 
     static QStringList targets(const MemTable &list)
@@ -131,8 +120,6 @@ protected:
         return w;
     }
 
-    ImportTestHost host;
-    QStringList boxes;
     QString c1, c2;    // the customers of loadedInvoices
     QStringList items; // its items, one a row
 };

@@ -1,4 +1,4 @@
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 
 #include "AutoPostList.h"
 #include "ImportGridView.h"
@@ -38,15 +38,12 @@ QString code(const QString &prefix = QStringLiteral("BT"))
 
 } // namespace
 
-class BatchWindowTest : public ::testing::Test
+class BatchWindowTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        HostedWindowTest::SetUp();
         host.bizType = kBatch;
         host.caption = QStringLiteral("Maintain Batch...");
         if (itemA.isEmpty()) {
@@ -57,28 +54,16 @@ protected:
                                                              {QStringLiteral("STOCKGROUP"), QStringLiteral("DEFAULT")}});
         }
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
 
-    std::unique_ptr<TfmTableMultiSTBatch> window()
-    {
-        auto made = std::make_unique<TfmTableMultiSTBatch>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
-    }
-
-    QString file(const QString &name) const { return QDir(host.folder()).filePath(name); }
+    std::unique_ptr<TfmTableMultiSTBatch> window() { return make<TfmTableMultiSTBatch>(); }
 
     // The rows get a leading line number, so that a row may leave every column of its own blank.
     std::unique_ptr<TfmTableMultiSTBatch> loaded(const Rows &rows, const QStringList &header = kHeader)
     {
-        const QString path = file(QStringLiteral("batches%1.xlsx").arg(++m_files));
         Rows numbered;
         for (const QStringList &row : rows)
             numbered << (QStringList {QString::number(numbered.size() + 1)} + row);
-        SampleFiles::workbook(path, QStringList {QStringLiteral("LINE")} + header, numbered);
-        auto w = window();
-        w->openFile(path);
-        return w;
+        return loadedWith([this] { return window(); }, QStringLiteral("batches"), QStringList {QStringLiteral("LINE")} + header, numbered);
     }
 
     // A batch as Kestrix's own screens would save it, with one line.
@@ -133,10 +118,7 @@ protected:
         }
     }
 
-    ImportTestHost host;
-    QStringList boxes;
     static inline QString itemA, itemB;
-    int m_files = 0;
 };
 
 TEST_F(BatchWindowTest, ListsTemplatesAndMenuEntry)
@@ -153,7 +135,7 @@ TEST_F(BatchWindowTest, ListsTemplatesAndMenuEntry)
     ASSERT_EQ(w->cdsTarget2.recordCount(), 1);
     EXPECT_EQ(w->cdsTarget2.cellText(0, w->cdsTarget2.fieldIndex(QStringLiteral("TargetField"))), QStringLiteral("ITEMCODE"));
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
-    EXPECT_EQ(w->minimumSize().width() <= 815, true);
+    EXPECT_EQ(w->contentMinimumSize(), QSize(815, 530));
 
     // Both lists are saved under the BizType and come back with "&A. Load Setting...".
     auto first = loaded({{code(), QStringLiteral("x"), itemA}});
@@ -348,8 +330,8 @@ TEST_F(BatchWindowTest, UnattendedRunPostsGoodFilesAndKeepsFaultyOnesPending)
 {
     QDir(host.folder()).mkpath(QStringLiteral("pending"));
     QDir(host.folder()).mkpath(QStringLiteral("done"));
-    const auto pending = [this](const QString &name) { return QDir(file(QStringLiteral("pending"))).filePath(name); };
-    const auto done = [this](const QString &name) { return QDir(file(QStringLiteral("done"))).filePath(name); };
+    const auto pending = [this](const QString &name) { return QDir(path(QStringLiteral("pending"))).filePath(name); };
+    const auto done = [this](const QString &name) { return QDir(path(QStringLiteral("done"))).filePath(name); };
     WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
     WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
     WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));

@@ -1,4 +1,4 @@
-#include "ImportTestHost.h"
+#include "HostedWindowTest.h"
 
 #include "AutoPostList.h"
 #include "AutoRun.h"
@@ -47,15 +47,12 @@ QString code(const QString &prefix)
 
 } // namespace
 
-class ItemTemplateWindowTest : public ::testing::Test
+class ItemTemplateWindowTest : public HostedWindowTest
 {
 protected:
     void SetUp() override
     {
-        MessageLayer::setPresenter([this](QWidget *, const MessageRequest &request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        HostedWindowTest::SetUp();
         if (itemA.isEmpty()) {
             itemA = code(QStringLiteral("TI"));
             itemB = code(QStringLiteral("TI"));
@@ -65,7 +62,6 @@ protected:
         }
         use(kTemplate);
     }
-    void TearDown() override { MessageLayer::setPresenter({}); }
 
     void use(const QString &bizType)
     {
@@ -73,22 +69,11 @@ protected:
         host.caption = bizType == kCurrency ? QStringLiteral("Maintain Currency...") : QStringLiteral("Maintain Item Template...");
     }
 
-    std::unique_ptr<TfmTableMultiSTItemTpl> window()
-    {
-        auto made = std::make_unique<TfmTableMultiSTItemTpl>(host);
-        made->setAttribute(Qt::WA_DeleteOnClose, false);
-        return made;
-    }
-
-    QString file(const QString &name) const { return QDir(host.folder()).filePath(name); }
+    std::unique_ptr<TfmTableMultiSTItemTpl> window() { return make<TfmTableMultiSTItemTpl>(); }
 
     std::unique_ptr<TfmTableMultiSTItemTpl> loaded(const QStringList &header, const Rows &rows)
     {
-        const QString path = file(QStringLiteral("templates%1.xlsx").arg(++m_files));
-        SampleFiles::workbook(path, header, rows);
-        auto w = window();
-        w->openFile(path);
-        return w;
+        return loadedWith([this] { return window(); }, QStringLiteral("templates"), header, rows);
     }
 
     // TargetField=DefaultValue of a mapping list, in its order.
@@ -115,10 +100,7 @@ protected:
                             .arg(currency));
     }
 
-    ImportTestHost host;
-    QStringList boxes;
     static inline QString itemA, itemB;
-    int m_files = 0;
 };
 
 TEST_F(ItemTemplateWindowTest, ListsDefaultsDetailBoxAndMenuEntries)
@@ -306,8 +288,8 @@ TEST_F(ItemTemplateWindowTest, UnattendedRunPostsThePendingFilesOfItsBizTypeOnly
 {
     QDir(host.folder()).mkpath(QStringLiteral("pending"));
     QDir(host.folder()).mkpath(QStringLiteral("done"));
-    const auto pending = [this](const QString &name) { return QDir(file(QStringLiteral("pending"))).filePath(name); };
-    const auto done = [this](const QString &name) { return QDir(file(QStringLiteral("done"))).filePath(name); };
+    const auto pending = [this](const QString &name) { return QDir(path(QStringLiteral("pending"))).filePath(name); };
+    const auto done = [this](const QString &name) { return QDir(path(QStringLiteral("done"))).filePath(name); };
     WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
     WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
     WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
@@ -358,7 +340,7 @@ TEST_F(ItemTemplateWindowTest, TheAutoPostListRunsBothWindowTypes)
 
     // The templates a first interactive import of each kind saved.
     const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE")};
-    const QString source = file(QStringLiteral("run-template-source.xlsx"));
+    const QString source = path(QStringLiteral("run-template-source.xlsx"));
     SampleFiles::workbook(source, header, {{QStringLiteral("T1"), QStringLiteral("template row"), itemA}});
     for (const QString &bizType : {QStringLiteral("ST.BATCH.OPF"), kTemplate}) {
         host.bizType = bizType;
