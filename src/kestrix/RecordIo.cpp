@@ -116,6 +116,9 @@ QString updateSql(StandInBizObject &object, const TableDef &table, const QString
     });
 }
 
+// A row names only the columns that get a value: the others are stored empty all the same, and
+// a statement with fewer values costs the engine less. (No column a record leaves empty has a
+// default it would take instead: GL_ACC's SPECIALACCTYPE, the one with a default, is always filled.)
 void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 {
     const TableDef &table = tableOf(object, dataSet);
