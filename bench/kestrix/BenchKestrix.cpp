@@ -2,6 +2,10 @@
 // prepared once for the connection and committed per record (FbDirect), on the same embedded
 // company database: agents and three-line sales invoices, paired in alternating chunks, on a
 // company that does not force its writes to disk and on one that does (as made).
+// Invoices have two floors: the first names a few columns of each row; the second stores what the
+// stand-in stores for the same invoice (the lines' PRINTABLE and TAXINCLUSIVE, the summary row's
+// LOCALDOCAMT, CANCELLED and PAYMENTAMT as well), the least a hand-written poster would write for
+// the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
 // Usage: bench_kestrix [agents] [invoices]   (without forced writes; with them, a tenth of each)
 
 #include "BenchCompany.h"
@@ -9,6 +13,7 @@
 #include "Paired.h"
 
 #include "AppError.h"
+#include "Catalog.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +31,30 @@ void report(const QString &what, int count, const Paired &paired)
 {
     std::printf("%-48s stand-in %9.1f/s   prepared once %9.1f/s   ratio %.2f (median of pairs; totals %.2f)\n", qPrintable(what),
                 count / paired.first, count / paired.second, paired.medianRatio, paired.first / paired.second);
+}
+
+// The columns of a table that two postings of the same record store alike (not keys, numbers or
+// blobs), as a SELECT list.
+QString comparedColumns(const QString &table)
+{
+    QStringList names;
+    for (const ColumnDef &column : Catalog::builtIn().table(table)->columns) {
+        static const QStringList own = {QStringLiteral("DOCKEY"), QStringLiteral("DTLKEY"), QStringLiteral("DOCNO")};
+        if (!own.contains(column.name.toUpper()) && !column.sqlType.startsWith(QLatin1String("BLOB"), Qt::CaseInsensitive))
+            names << column.name;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// Throws unless the rows written under the two document number prefixes hold the same values.
+void requireSameRows(FbDirect &direct, const QString &table, const QString &documents, const QString &a, const QString &b)
+{
+    const QString columns = comparedColumns(table);
+    const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns, table, documents);
+    const int alone = direct.select(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3").arg(columns, table, documents.arg(a)));
+    const int together = direct.select(select.arg(a) + QStringLiteral(" UNION ") + select.arg(b));
+    if (alone == 0 || alone != together)
+        throw AppError(QStringLiteral("%1: the rows of %2 and %3 differ (%4 kinds of row, %5 together)").arg(table, a, b).arg(alone).arg(together));
 }
 
 void measure(int agents, int invoices, bool forcedWrites)
@@ -57,6 +86,10 @@ void measure(int agents, int invoices, bool forcedWrites)
     const int lineInsert = direct.prepare(
         QStringLiteral("INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T')"));
     const int ledgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
+    const int fullLineInsert = direct.prepare(QStringLiteral(
+        "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0)"));
+    const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT) "
+                                                               "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, 0)"));
 
     auto agent = server.BizObjects().Find(QStringLiteral("AGENT"));
     KxDataSet &agentMain = agent->DataSets().Find(QStringLiteral("MainDataSet"));
@@ -84,7 +117,8 @@ void measure(int agents, int invoices, bool forcedWrites)
     KxDataSet &ivMain = iv->DataSets().Find(QStringLiteral("MainDataSet"));
     KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     qint64 key = 1000000000;
-    const Paired invoiceTimes = alternate(
+    qint64 fullKey = 1500000000;
+    const std::vector<Paired> invoiceTimes = alternate(
         invoices, 50,
         [&](int first, int count) {
             for (int i = first; i < first + count; ++i) {
@@ -105,33 +139,56 @@ void measure(int agents, int invoices, bool forcedWrites)
                 iv->Close();
             }
         },
-        [&](int first, int count) {
-            for (int i = first; i < first + count; ++i) {
-                direct.begin();
-                const QString docKey = QString::number(++key);
-                const QString docNo = QStringLiteral("IV-D%1").arg(i);
-                const QString date = QStringLiteral("2025-01-15");
-                direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
-                for (int l = 0; l < 3; ++l)
-                    direct.execute(lineInsert, {QString::number(++key), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
-                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
-                direct.execute(ledgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
-                direct.commit();
-            }
-        });
+        {[&](int first, int count) {
+             for (int i = first; i < first + count; ++i) {
+                 direct.begin();
+                 const QString docKey = QString::number(++key);
+                 const QString docNo = QStringLiteral("IV-D%1").arg(i);
+                 const QString date = QStringLiteral("2025-01-15");
+                 direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+                 for (int l = 0; l < 3; ++l)
+                     direct.execute(lineInsert, {QString::number(++key), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
+                                                 QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
+                 direct.execute(ledgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+                 direct.commit();
+             }
+         },
+         [&](int first, int count) {
+             for (int i = first; i < first + count; ++i) {
+                 direct.begin();
+                 const QString docKey = QString::number(++fullKey);
+                 const QString docNo = QStringLiteral("IV-H%1").arg(i);
+                 const QString date = QStringLiteral("2025-01-15");
+                 direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+                 for (int l = 0; l < 3; ++l)
+                     direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"),
+                                                     QStringLiteral("2"), QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
+                 direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60")});
+                 direct.commit();
+             }
+         }});
     // Both sides must have done the whole work for the figures to mean anything.
     direct.beginReadOnly();
     const int standInAgents = direct.select(QStringLiteral("SELECT 1 FROM AGENT WHERE CODE STARTING WITH 'A'"));
     const int directAgents = direct.select(QStringLiteral("SELECT 1 FROM AGENT WHERE CODE STARTING WITH 'D'"));
     const int standInLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-S'"));
     const int directLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-D'"));
+    const int fullLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-H'"));
+    const QString byNumber = QStringLiteral("DOCNO STARTING WITH '%1'");
+    requireSameRows(direct, QStringLiteral("SL_IV"), byNumber, QStringLiteral("IV-S"), QStringLiteral("IV-H"));
+    requireSameRows(direct, QStringLiteral("AR_IV"), byNumber, QStringLiteral("IV-S"), QStringLiteral("IV-H"));
+    requireSameRows(direct, QStringLiteral("SL_IVDTL"), QStringLiteral("DOCKEY IN (SELECT DOCKEY FROM SL_IV WHERE DOCNO STARTING WITH '%1')"),
+                    QStringLiteral("IV-S"), QStringLiteral("IV-H"));
     direct.commit();
+    if (fullLines != 3 * invoices)
+        throw AppError(QStringLiteral("Written: %1 invoice lines by the floor that stores the same columns").arg(fullLines));
     if (standInAgents != agents || directAgents != agents || standInLines != 3 * invoices || directLines != 3 * invoices)
         throw AppError(QStringLiteral("Written: %1 and %2 agents, %3 and %4 invoice lines").arg(standInAgents).arg(directAgents).arg(standInLines).arg(directLines));
 
     const QString syncs = forcedWrites ? QStringLiteral("with forced writes") : QStringLiteral("without forced writes");
     report(QStringLiteral("agents, ") + syncs, agents, agentTimes);
-    report(QStringLiteral("three-line sales invoices, ") + syncs, invoices, invoiceTimes);
+    report(QStringLiteral("three-line sales invoices, ") + syncs, invoices, invoiceTimes[0]);
+    report(QStringLiteral("  against INSERTs storing the same columns"), invoices, invoiceTimes[1]);
 }
 
 } // namespace

@@ -15,30 +15,45 @@ struct Paired
     double medianRatio = 0;
 };
 
-// Each side gets (first, count) of its records, chunk records at a time.
-inline Paired alternate(int total, int chunk, const std::function<void(int, int)> &measured, const std::function<void(int, int)> &floor)
+// The measured side against several floors: each chunk runs the measured side and every floor,
+// the measured side first in every other chunk. Each side gets (first, count) of its records,
+// chunk records at a time. One figure per floor.
+inline std::vector<Paired> alternate(int total, int chunk, const std::function<void(int, int)> &measured,
+                                     const std::vector<std::function<void(int, int)>> &floors)
 {
-    Paired result;
-    std::vector<double> ratios;
-    for (int first = 0; first < total; first += chunk) {
+    std::vector<Paired> results(floors.size());
+    std::vector<std::vector<double>> ratios(floors.size());
+    int round = 0;
+    for (int first = 0; first < total; first += chunk, ++round) {
         const int count = std::min(chunk, total - first);
         // The sides take turns at going first, so that neither always follows the other.
-        const bool measuredFirst = ratios.size() % 2 == 0;
+        const bool measuredFirst = round % 2 == 0;
         double a = 0;
-        double b = 0;
+        std::vector<double> b(floors.size());
         if (measuredFirst)
             a = secondsTaken([&] { measured(first, count); });
-        b = secondsTaken([&] { floor(first, count); });
+        for (size_t f = 0; f < floors.size(); ++f)
+            b[f] = secondsTaken([&] { floors[f](first, count); });
         if (!measuredFirst)
             a = secondsTaken([&] { measured(first, count); });
-        result.first += a;
-        result.second += b;
-        ratios.push_back(a / b);
+        for (size_t f = 0; f < floors.size(); ++f) {
+            results[f].first += a;
+            results[f].second += b[f];
+            ratios[f].push_back(a / b[f]);
+        }
     }
-    if (!ratios.empty()) {
-        std::sort(ratios.begin(), ratios.end());
-        const size_t middle = ratios.size() / 2;
-        result.medianRatio = ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+    for (size_t f = 0; f < floors.size(); ++f) {
+        std::vector<double> &r = ratios[f];
+        if (r.empty())
+            continue;
+        std::sort(r.begin(), r.end());
+        const size_t middle = r.size() / 2;
+        results[f].medianRatio = r.size() % 2 ? r[middle] : (r[middle - 1] + r[middle]) / 2;
     }
-    return result;
+    return results;
+}
+
+inline Paired alternate(int total, int chunk, const std::function<void(int, int)> &measured, const std::function<void(int, int)> &floor)
+{
+    return alternate(total, chunk, measured, std::vector<std::function<void(int, int)>>{floor}).front();
 }

@@ -7,6 +7,8 @@
 #include "MemTable.h"
 #include "SqlText.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 using SqlText::QuotedStr;
@@ -276,7 +278,8 @@ bool DocumentLookups::VerifyRecord(const QString &name, const QString &keyField,
 {
     if (!remembers())
         return m_services.VerifyRecord(name, keyField, condition, key);
-    const QString entry = name + kSeparator + keyField + kSeparator + condition + kSeparator + key;
+    // Built in one piece: the lines of a file ask this for every code they name.
+    const QString entry = name % kSeparator % keyField % kSeparator % condition % kSeparator % key;
     if (m_confirmed.contains(entry))
         return true;
     const bool found = m_services.VerifyRecord(name, keyField, condition, key);

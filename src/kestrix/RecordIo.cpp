@@ -91,13 +91,17 @@ void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &
     query.finish();
 }
 
-QString insertSql(StandInBizObject &object, const TableDef &table)
+QString insertSql(StandInBizObject &object, const TableDef &table, const QByteArray &named)
 {
-    return cachedSql(object.session(), QStringLiteral("insert:") + table.name, [&] {
-        const QStringList columns = columnNames(table);
+    return cachedSql(object.session(), QStringLiteral("insert:") + table.name + QLatin1Char(':') + QLatin1String(named), [&] {
+        QStringList columns;
         QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            if (named.at(qsizetype(i)) == '1') {
+                columns << table.columns[i].name;
+                marks << QStringLiteral("?");
+            }
+        }
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     });
 }
@@ -112,38 +116,49 @@ QString updateSql(StandInBizObject &object, const TableDef &table, const QString
     });
 }
 
+// A row names only the columns that get a value: the others are stored empty all the same, and
+// a statement with fewer values costs the engine less. (No column a record leaves empty has a
+// default it would take instead: GL_ACC's SPECIALACCTYPE, the one with a default, is always filled.)
 void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 {
     const TableDef &table = tableOf(object, dataSet);
     QVariantList values;
     values.reserve(int(table.columns.size()));
-    for (size_t i = 0; i < table.columns.size(); ++i)
-        values << dataSet.table().cell(viewRow, int(i));
-    object.db().run(insertSql(object, table), values);
+    QByteArray named(qsizetype(table.columns.size()), '0');
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        QVariant value = dataSet.table().cell(viewRow, int(i));
+        if (value.isNull())
+            continue;
+        named[qsizetype(i)] = '1';
+        values << std::move(value);
+    }
+    object.db().run(insertSql(object, table, named), values);
 }
 
 // Gives a row its generated key; rows of nested sets that pointed at the provisional key follow.
 void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 {
     const TableDef &table = tableOf(object, dataSet);
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-        const ColumnDef &column = table.columns[i];
-        if (!isGeneratedKey(table, column) || !needsKey(dataSet.table().cell(viewRow, int(i))))
+    // Only a single-column whole-number key is generated.
+    const int i = table.pk.size() == 1 ? table.columnIndex(table.pk.first()) : -1;
+    if (i < 0)
+        return;
+    const ColumnDef &column = table.columns[size_t(i)];
+    if (!isGeneratedKey(table, column) || !needsKey(dataSet.table().cell(viewRow, i)))
+        return;
+    const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
+    dataSet.table().setRecNo(viewRow + 1);
+    // Only sets nested below a detail follow their parent row through a link; the master's
+    // details get its key when they are written.
+    for (StandInDataSet *child : object.children(dataSet)) {
+        if (dataSet.def().isMaster() || child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
             continue;
-        const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
-        dataSet.table().setRecNo(viewRow + 1);
-        // Only sets nested below a detail follow their parent row through a link; the master's
-        // details get its key when they are written.
-        for (StandInDataSet *child : object.children(dataSet)) {
-            if (dataSet.def().isMaster() || child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
-                continue;
-            MemTable &rows = child->table();
-            const int link = rows.fieldIndex(child->def().linkDetail);
-            while (!rows.isEmpty())
-                rows.setCell(0, link, key);
-        }
-        dataSet.table().setCell(viewRow, int(i), key);
+        MemTable &rows = child->table();
+        const int link = rows.fieldIndex(child->def().linkDetail);
+        while (!rows.isEmpty())
+            rows.setCell(0, link, key);
     }
+    dataSet.table().setCell(viewRow, i, key);
 }
 
 void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QVariant &masterValue)

@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // What every business object of one logged-in server shares: the catalog and the connection.
 struct Session
@@ -14,6 +16,19 @@ struct Session
     const Catalog *catalog = nullptr;
     std::unique_ptr<CompanyDatabase> db;
     QHash<QString, QString> statements; // SQL texts built from the catalog, by purpose and table
+
+    // How a document's summary row is written, worked out once per business object: its
+    // columns after the key, the master column each value comes from (-1: the document type),
+    // and what a new row adds (what is paid and what is still open, which repeats DOCAMT).
+    struct SummaryRow
+    {
+        QStringList columns;
+        std::vector<int> sources;
+        QString extraColumns;
+        QString extraValues;
+        int open = 0; // values at the end that repeat DOCAMT
+    };
+    QHash<QString, SummaryRow> summaryRows; // by business object and whether the record is new
 
     // Keys drawn ahead from a generator; generators stand outside transactions, so a key drawn
     // and not used by one Save serves the next.

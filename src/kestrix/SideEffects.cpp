@@ -56,6 +56,43 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
                     {docType, docType, key});
 }
 
+const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh, bool owes)
+{
+    const QString cacheKey = QStringLiteral("mirror:%1:%2").arg(object.Name()).arg(fresh);
+    auto it = object.session().summaryRows.find(cacheKey);
+    if (it != object.session().summaryRows.end())
+        return it.value();
+    Session::SummaryRow row;
+    for (const ColumnDef &column : mirror.columns) {
+        const QString name = column.name.toUpper();
+        if (name == QLatin1String("DOCKEY") || name == QLatin1String("PAYMENTAMT") || name == QLatin1String("OUTSTANDING"))
+            continue;
+        const int source = object.mainTable().columnIndex(name);
+        if (name == QLatin1String("DOCTYPE") || source >= 0) {
+            row.columns << column.name;
+            row.sources.push_back(source);
+        }
+    }
+    // What is still open on a new summary row is its whole amount.
+    QStringList openColumns;
+    if (fresh) {
+        for (const char *column : {"OUTSTANDING", "UNAPPLIEDAMT"}) {
+            if (hasColumn(&mirror, column) && !object.mainTable().column(QLatin1String(column)))
+                openColumns << QLatin1String(column);
+        }
+    }
+    row.open = int(openColumns.size());
+    if (fresh && owes) {
+        row.extraColumns += QStringLiteral(", PAYMENTAMT");
+        row.extraValues += QStringLiteral(", 0");
+    }
+    for (const QString &column : openColumns) {
+        row.extraColumns += QStringLiteral(", ") + column;
+        row.extraValues += QStringLiteral(", COALESCE(CAST(? AS NUMERIC(18,2)), 0)");
+    }
+    return object.session().summaryRows.insert(cacheKey, row).value();
+}
+
 void writeMirror(StandInBizObject &object, const QVariant &key)
 {
     const TableDef *mirror = object.catalog().table(object.def().mirror);
@@ -64,50 +101,39 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     // A new document's summary row is new as well; a replaced one keeps what was paid on it.
     const bool fresh = object.isNew();
     const bool owes = hasColumn(mirror, "OUTSTANDING") && hasColumn(mirror, "PAYMENTAMT");
-    const QString cacheKey = QStringLiteral("mirror:%1:%2").arg(object.Name()).arg(fresh);
-    auto it = object.session().statements.find(cacheKey);
-    QStringList columns;
-    for (const ColumnDef &column : mirror->columns) {
-        const QString name = column.name.toUpper();
-        if (name == QLatin1String("DOCKEY") || name == QLatin1String("PAYMENTAMT") || name == QLatin1String("OUTSTANDING"))
+    const Session::SummaryRow &row = summaryRow(object, *mirror, fresh, owes);
+    MemTable &master = object.master().table();
+    QVariantList values;
+    values.reserve(qsizetype(row.sources.size()) + row.open + 1);
+    values << key;
+    // A new row names only the columns that get a value (the others stay empty all the same);
+    // a replaced one is written whole.
+    QByteArray named(qsizetype(row.sources.size()), '1');
+    for (size_t i = 0; i < row.sources.size(); ++i) {
+        QVariant value = row.sources[i] < 0 ? QVariant(object.docType()) : master.value(row.sources[i]);
+        if (fresh && value.isNull()) {
+            named[qsizetype(i)] = '0';
             continue;
-        if (name == QLatin1String("DOCTYPE") || object.mainTable().column(name))
-            columns << column.name;
-    }
-    // What is still open on a new summary row is its whole amount.
-    QStringList openColumns;
-    if (fresh) {
-        for (const char *column : {"OUTSTANDING", "UNAPPLIEDAMT"}) {
-            if (hasColumn(mirror, column) && !object.mainTable().column(QLatin1String(column)))
-                openColumns << QLatin1String(column);
         }
+        values << std::move(value);
     }
+    for (int i = 0; i < row.open; ++i)
+        values << master.value(QStringLiteral("DOCAMT"));
+    const QString cacheKey = QStringLiteral("mirror:%1:%2:").arg(object.Name()).arg(fresh) + QLatin1String(named);
+    auto it = object.session().statements.find(cacheKey);
     if (it == object.session().statements.end()) {
-        QStringList marks(columns.size() + 1, QStringLiteral("?"));
-        QString extraColumns;
-        QString extraValues;
-        if (fresh && owes) {
-            extraColumns += QStringLiteral(", PAYMENTAMT");
-            extraValues += QStringLiteral(", 0");
+        QStringList columns;
+        for (qsizetype i = 0; i < row.columns.size(); ++i) {
+            if (named.at(i) == '1')
+                columns << row.columns.at(i);
         }
-        for (const QString &column : openColumns) {
-            extraColumns += QStringLiteral(", ") + column;
-            extraValues += QStringLiteral(", COALESCE(CAST(? AS NUMERIC(18,2)), 0)");
-        }
+        const QStringList marks(columns.size() + 1, QStringLiteral("?"));
         const QString sql = fresh ? QStringLiteral("INSERT INTO %1 (DOCKEY, %2%4) VALUES (%3%5)")
-                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), extraColumns, extraValues)
+                                        .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), row.extraColumns, row.extraValues)
                                   : QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
                                         .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         it = object.session().statements.insert(cacheKey, sql);
     }
-    MemTable &master = object.master().table();
-    QVariantList values = {key};
-    for (const QString &column : columns)
-        values << (column.compare(QLatin1String("DOCTYPE"), Qt::CaseInsensitive) == 0 && !object.mainTable().column(column)
-                       ? QVariant(object.docType())
-                       : master.value(column));
-    for (int i = 0; i < openColumns.size(); ++i)
-        values << master.value(QStringLiteral("DOCAMT"));
     object.db().run(it.value(), values);
     if (!fresh && owes)
         object.db().run(QStringLiteral("UPDATE %1 SET OUTSTANDING = COALESCE(DOCAMT, 0) - COALESCE(PAYMENTAMT, 0) WHERE DOCKEY = ?").arg(mirror->name), {key});
