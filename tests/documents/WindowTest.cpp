@@ -660,13 +660,8 @@ protected:
     void SetUp() override
     {
         DocumentWindowTest::SetUp();
-        QDir(host.folder()).mkpath(QStringLiteral("pending"));
-        QDir(host.folder()).mkpath(QStringLiteral("done"));
-        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), path(QStringLiteral("done")), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+        usePendingFolders();
     }
-    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
 
     QStringList runUnattended(const QString &bizType)
     {

@@ -25,15 +25,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        QDir(host.folder()).mkpath(QStringLiteral("pending"));
-        QDir(host.folder()).mkpath(QStringLiteral("done"));
-        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+        usePendingFolders();
     }
-
-    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
-    QString done(const QString &name) const { return QDir(path(QStringLiteral("done"))).filePath(name); }
 
     // The template an unattended run loads, saved the way a user saves it: by a first import.
     void saveTemplate(const QString &bizType, const QStringList &header)

@@ -2,6 +2,7 @@
 
 #include "ImportTestHost.h"
 #include "MessageLayer.h"
+#include "OptionStore.h"
 #include "SampleFiles.h"
 
 #include <QDir>
@@ -48,6 +49,19 @@ protected:
     }
 
     QString path(const QString &name) const { return QDir(host.folder()).filePath(name); }
+
+    // The pending and done folders of an unattended run, made below the host's folder and kept as
+    // options, sub-folders left out.
+    void usePendingFolders()
+    {
+        QDir(host.folder()).mkpath(QStringLiteral("pending"));
+        QDir(host.folder()).mkpath(QStringLiteral("done"));
+        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
+        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    }
+    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
+    QString done(const QString &name) const { return QDir(path(QStringLiteral("done"))).filePath(name); }
 
     ImportTestHost host;
     QStringList boxes;

@@ -526,15 +526,8 @@ protected:
     void SetUp() override
     {
         ArapWindowTest::SetUp();
-        QDir(host.folder()).mkpath(QStringLiteral("pending"));
-        QDir(host.folder()).mkpath(QStringLiteral("done"));
-        WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
-        WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+        usePendingFolders();
     }
-
-    QString pending(const QString &name) const { return QDir(path(QStringLiteral("pending"))).filePath(name); }
-    QString done(const QString &name) const { return QDir(path(QStringLiteral("done"))).filePath(name); }
 
     QStringList runUnattended()
     {

@@ -328,13 +328,7 @@ TEST_F(BatchWindowTest, TheRecordRangeAndTheFailFilterChooseTheBatchesPosted)
 
 TEST_F(BatchWindowTest, UnattendedRunPostsGoodFilesAndKeepsFaultyOnesPending)
 {
-    QDir(host.folder()).mkpath(QStringLiteral("pending"));
-    QDir(host.folder()).mkpath(QStringLiteral("done"));
-    const auto pending = [this](const QString &name) { return QDir(path(QStringLiteral("pending"))).filePath(name); };
-    const auto done = [this](const QString &name) { return QDir(path(QStringLiteral("done"))).filePath(name); };
-    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
-    WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
-    WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    usePendingFolders();
     loaded({{code(), QStringLiteral("template"), itemA}})->SaveSettingClick();
 
     const QString fresh = code(), existing = code();

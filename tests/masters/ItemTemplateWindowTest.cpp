@@ -286,13 +286,7 @@ TEST_F(ItemTemplateWindowTest, ACurrencyWithoutItsSymbolMappedIsStoppedBeforeVer
 
 TEST_F(ItemTemplateWindowTest, UnattendedRunPostsThePendingFilesOfItsBizTypeOnly)
 {
-    QDir(host.folder()).mkpath(QStringLiteral("pending"));
-    QDir(host.folder()).mkpath(QStringLiteral("done"));
-    const auto pending = [this](const QString &name) { return QDir(path(QStringLiteral("pending"))).filePath(name); };
-    const auto done = [this](const QString &name) { return QDir(path(QStringLiteral("done"))).filePath(name); };
-    WriteOption(host.sOptionPath(), QStringLiteral("PendingFolder"), pending(QString()), QStringLiteral("Memo"));
-    WriteOption(host.sOptionPath(), QStringLiteral("DoneFolder"), done(QString()), QStringLiteral("Memo"));
-    WriteOption(host.sOptionPath(), QStringLiteral("InclSubFolder"), QStringLiteral("F"));
+    usePendingFolders();
     const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"), QStringLiteral("ITEMCODE"), QStringLiteral("QTY")};
     loaded(header, {{code(QStringLiteral("TPL")), QStringLiteral("template"), itemA, QStringLiteral("1")}})->SaveSettingClick();
 
