@@ -359,6 +359,11 @@ const FieldDef &MemTable::fieldDef(int index) const
 
 int MemTable::fieldIndex(const QString &name) const
 {
+    // A name given just as it is kept (upper-case ASCII without blanks around it, as most callers
+    // spell it) is found without making its upper-cased copy.
+    const auto kept = d->byName.constFind(name);
+    if (kept != d->byName.constEnd() && isAscii(name) && !name.front().isSpace() && !name.back().isSpace())
+        return *kept;
     return d->byName.value(name.trimmed().toUpper(), -1);
 }
 

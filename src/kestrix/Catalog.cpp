@@ -42,11 +42,25 @@ QByteArray readResource(const QString &path)
 
 int TableDef::columnIndex(const QString &name) const
 {
+    const auto exact = m_byName.constFind(name);
+    if (exact != m_byName.constEnd())
+        return *exact;
+    return m_byFolded.value(name.toCaseFolded(), -1);
+}
+
+void TableDef::indexColumns()
+{
+    m_byName.clear();
+    m_byFolded.clear();
+    // The first of two columns that differ only in case is the one a lookup finds.
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        m_byName.insert(columns[i].name, int(i));
+        const QString folded = columns[i].name.toCaseFolded();
+        if (!m_byFolded.contains(folded))
+            m_byFolded.insert(folded, int(i));
     }
-    return -1;
+    for (auto it = m_byName.begin(); it != m_byName.end(); ++it)
+        *it = m_byFolded.value(it.key().toCaseFolded());
 }
 
 const ColumnDef *TableDef::column(const QString &name) const
@@ -134,6 +148,7 @@ Catalog::Catalog(const QByteArray &json)
         }
         table->pk = stringList(t.value(QLatin1String("pk")));
         table->unique = stringList(t.value(QLatin1String("unique")));
+        table->indexColumns();
         m_tables.insert(keyOf(table->name), table);
     }
 
@@ -192,9 +207,12 @@ Catalog::Catalog(const QByteArray &json)
     // Every Save asks for these per row and column.
     for (const std::shared_ptr<TableDef> &table : std::as_const(m_tables)) {
         std::vector<ReferenceDef> &refs = m_columnReferences[table.get()];
+        std::vector<int> &referencing = m_referencingColumns[table.get()];
         for (const ColumnDef &column : table->columns) {
             const ReferenceDef *ref = reference(table->name, column.name);
             refs.push_back(ref ? *ref : ReferenceDef());
+            if (ref && !ref->table.isEmpty() && ref->table.compare(table->name, Qt::CaseInsensitive) != 0)
+                referencing.push_back(int(refs.size()) - 1);
         }
     }
 }
@@ -204,6 +222,13 @@ const std::vector<ReferenceDef> &Catalog::columnReferences(const TableDef &table
     static const std::vector<ReferenceDef> none;
     auto it = m_columnReferences.constFind(&table);
     return it == m_columnReferences.constEnd() ? none : it.value();
+}
+
+const std::vector<int> &Catalog::referencingColumns(const TableDef &table) const
+{
+    static const std::vector<int> none;
+    auto it = m_referencingColumns.constFind(&table);
+    return it == m_referencingColumns.constEnd() ? none : it.value();
 }
 
 const TableDef *Catalog::table(const QString &name) const

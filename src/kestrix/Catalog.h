@@ -27,8 +27,14 @@ struct TableDef
     QStringList pk;
     QStringList unique;
 
-    int columnIndex(const QString &name) const; // -1 when absent
+    int columnIndex(const QString &name) const; // -1 when absent, names compared without regard to case
     const ColumnDef *column(const QString &name) const;
+    // Makes the name lookups above hash lookups; called once the columns are all there.
+    void indexColumns();
+
+private:
+    QHash<QString, int> m_byName;   // the catalog's own spelling, the one callers nearly always use
+    QHash<QString, int> m_byFolded; // case-folded, as a comparison without regard to case sees it
 };
 
 struct ColumnFilter
@@ -98,6 +104,8 @@ public:
     const ReferenceDef *reference(const QString &table, const QString &column) const;
     // The same for every column of a table, in the table's column order (an empty table: none).
     const std::vector<ReferenceDef> &columnReferences(const TableDef &table) const;
+    // The columns of the table whose references lead to another table, in column order.
+    const std::vector<int> &referencingColumns(const TableDef &table) const;
 
     static ColumnDef parseColumn(const QString &name, const QString &sqlType);
 
@@ -108,4 +116,5 @@ private:
     QHash<QString, ReferenceDef> m_references;
     QHash<QString, ReferenceDef> m_tableReferences; // "TABLE.COLUMN"
     QHash<const TableDef *, std::vector<ReferenceDef>> m_columnReferences;
+    QHash<const TableDef *, std::vector<int>> m_referencingColumns;
 };

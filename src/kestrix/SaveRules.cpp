@@ -98,17 +98,16 @@ public:
         const int uom = table->columnIndex(QStringLiteral("UOM"));
         const bool ownItemTable = is(table->name, "ST_ITEM") || is(dataSet.def().linkDetail, "ITEMCODE");
         const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(*table);
+        std::vector<int> checked;
+        for (int c : m_object.catalog().referencingColumns(*table)) {
+            if (table->columns[size_t(c)].name.compare(dataSet.def().linkDetail, Qt::CaseInsensitive) != 0)
+                checked.push_back(c);
+        }
         for (int row = 0; row < rows.recordCount(); ++row) {
-            for (size_t c = 0; c < table->columns.size(); ++c) {
-                const ReferenceDef *ref = &refs[c];
-                if (ref->table.isEmpty() || ref->table.compare(table->name, Qt::CaseInsensitive) == 0)
-                    continue;
-                const ColumnDef &column = table->columns[c];
-                if (column.name.compare(dataSet.def().linkDetail, Qt::CaseInsensitive) == 0)
-                    continue;
-                const QVariant value = rows.cell(row, int(c));
+            for (int c : checked) {
+                const QVariant value = rows.cell(row, c);
                 if (!blank(value))
-                    mustExist(column.name, ref->table, ref->column, value);
+                    mustExist(table->columns[size_t(c)].name, refs[size_t(c)].table, refs[size_t(c)].column, value);
             }
             if (item >= 0 && uom >= 0 && !ownItemTable) {
                 const QVariant itemValue = rows.cell(row, item);

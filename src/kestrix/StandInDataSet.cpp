@@ -17,6 +17,7 @@ StandInDataSet::StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> col
         field.size = c.type == FieldType::FMTBcd ? c.size : (isTextType(c.type) && !isBlobType(c.type) ? c.size : 0);
         m_table.addField(field);
         m_fields.push_back(std::make_unique<StandInField>(this, StandInField::Kind::Column, int(i), c.name));
+        indexField(c.name, int(i));
     }
     m_refusedColumn = m_table.fieldCount();
     m_table.addField(QStringLiteral("_REFUSED"), FieldType::WideMemo);
@@ -26,6 +27,16 @@ StandInDataSet::StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> col
 void StandInDataSet::addNestedField(const QString &name)
 {
     m_fields.push_back(std::make_unique<StandInField>(this, StandInField::Kind::Nested, -1, name));
+    indexField(name, int(m_fields.size()) - 1);
+}
+
+// The first of two fields whose names differ only in case is the one FindField finds.
+void StandInDataSet::indexField(const QString &name, int index)
+{
+    const QString folded = name.toCaseFolded();
+    if (!m_fieldsByFolded.contains(folded))
+        m_fieldsByFolded.insert(folded, index);
+    m_fieldsByName.insert(name, m_fieldsByFolded.value(folded));
 }
 
 QVariant StandInDataSet::cellValue(int index) const
@@ -54,9 +65,14 @@ void StandInDataSet::postIfEditing()
 
 KxField &StandInDataSet::FindField(const QString &name)
 {
-    for (const auto &field : m_fields) {
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return *field;
+    // Callers write the same few spellings record after record: each is folded once.
+    const auto asked = m_fieldsByName.constFind(name);
+    if (asked != m_fieldsByName.constEnd())
+        return *m_fields[size_t(*asked)];
+    const auto folded = m_fieldsByFolded.constFind(name.toCaseFolded());
+    if (folded != m_fieldsByFolded.constEnd()) {
+        m_fieldsByName.insert(name, *folded);
+        return *m_fields[size_t(*folded)];
     }
     auto &missing = m_missing[name.toUpper()];
     if (!missing)

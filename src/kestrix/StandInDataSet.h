@@ -70,10 +70,14 @@ public:
     std::function<void(StandInDataSet &)> onAppend;
 
 private:
+    void indexField(const QString &name, int index);
+
     DataSetDef m_def;
     std::vector<ColumnDef> m_columns;
     MemTable m_table;
     std::vector<std::unique_ptr<StandInField>> m_fields;
+    QHash<QString, int> m_fieldsByName;   // every spelling declared or found so far
+    QHash<QString, int> m_fieldsByFolded; // case-folded
     std::map<QString, std::unique_ptr<StandInField>> m_missing;
     ChangeHook m_changeHook;
     int m_disableCount = 0;

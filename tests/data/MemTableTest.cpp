@@ -37,6 +37,27 @@ TEST(MemTableDefinition, FieldNamesIgnoreCaseAndDuplicatesAreRefused)
     EXPECT_EQ(t.fieldByName(QStringLiteral("cOdE")).fieldName(), QStringLiteral("Code"));
 }
 
+// A name is found however it is spelled, with blanks around it, and through its upper case;
+// a field whose own name has blanks around it is found by no spelling, the upper-cased one
+// included.
+TEST(MemTableDefinition, FieldNamesAreFoundByTheirTrimmedUpperCase)
+{
+    MemTable t;
+    for (const char *name : {"Code", "QTY", "Straße", " Pad"})
+        t.addField(QString::fromUtf8(name), FieldType::String, 10);
+    t.createDataSet();
+    const struct
+    {
+        const char *asked;
+        int found;
+    } cases[] = {{"CODE", 0}, {"code", 0}, {" Code ", 0}, {"QTY", 1}, {"qty\t", 1}, {"STRASSE", 2}, {"straße", 2},
+                 {" PAD", -1}, {"PAD", -1}, {"Pad", -1}, {"COD", -1}, {"", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(t.fieldIndex(QString::fromUtf8(c.asked)), c.found);
+    }
+}
+
 // Fields added one at a time lay out their rows as fields given all at once do, past the points
 // where the null bitmap of a row needs another byte (9, 17, 33 ... fields), with every kind of slot.
 TEST(MemTableDefinition, FieldsAddedOneByOneHoldTheSameValuesAsFieldsSetAtOnce)

@@ -106,6 +106,34 @@ TEST(OptionObjects, BatchItemsFollowTheirBatch)
     EXPECT_EQ(packet.detail(QStringLiteral("BatchItem")).recordCount(), 1);
 }
 
+// Columns and fields are found by their names in any letter case, the same one whichever
+// spelling asked first; a name that is none is found by no spelling.
+TEST(CatalogObjects, ColumnsAndFieldsAreFoundInAnyLetterCase)
+{
+    auto server = TestCompany::shared().server();
+    const TableDef *table = Catalog::builtIn().table(QStringLiteral("SL_IVDTL"));
+    ASSERT_NE(table, nullptr);
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    for (const char *asked : {"ItemCode", "ITEMCODE", "itemcode", "iTeMcOdE"}) {
+        SCOPED_TRACE(asked);
+        const int index = table->columnIndex(QLatin1String(asked));
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(table->columns[size_t(index)].name, QStringLiteral("ITEMCODE"));
+        EXPECT_EQ(table->column(QLatin1String(asked)), &table->columns[size_t(index)]);
+        EXPECT_EQ(lines.FindField(QLatin1String(asked)).FieldName(), QStringLiteral("ITEMCODE"));
+        EXPECT_EQ(&lines.FindField(QLatin1String(asked)), &lines.FindField(QStringLiteral("ITEMCODE")));
+    }
+    for (const char *asked : {"ITEMCOD", "ITEMCODE ", "", "İTEMCODE"}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(table->columnIndex(QString::fromUtf8(asked)), -1);
+        EXPECT_EQ(table->column(QString::fromUtf8(asked)), nullptr);
+        EXPECT_THROW(lines.FindField(QString::fromUtf8(asked)).FieldName(), AppError);
+    }
+    iv->Close();
+}
+
 // OISACTIVE is the batch's tick box over the stored ISACTIVE; left alone, ISACTIVE stays unset.
 TEST(OptionObjects, ABatchsOisActiveIsStoredAsIsActive)
 {
