@@ -870,6 +870,9 @@ void TfmImportWindow::GetData()
 
 void TfmImportWindow::GetData2()
 {
+    // Emptied, defined again and filled, the rows' grid starts again once, at the end.
+    cdsData.disableControls();
+    auto shown = qScopeGuard([this] { cdsData.enableControls(); });
     ClearData();
     host.GetNewXlsFldDef(xFileName, cdsData, cxCBTable->currentIndex());
     loadControlColumns();
