@@ -48,7 +48,15 @@ QString AppLog::dayFileName(const QString &folder, const QDate &day)
 
 void AppLog::AddLog(const QString &AStr, int AType)
 {
-    const QString line = formatLine(QDateTime::currentDateTime(), AStr);
+    // The stamp shows seconds: the local time is asked once a second, not once a line, since
+    // each time the C library may read the time zone file again.
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+    if (second != m_stampSecond) {
+        m_stampSecond = second;
+        m_stamp = formatLine(QDateTime::fromMSecsSinceEpoch(second * 1000), QString());
+        m_stamp.chop(2);
+    }
+    const QString line = m_stamp + QLatin1Char(' ') + AStr + QLatin1Char(' ');
     Q_EMIT statusLine(line);
     const QStringList parts = line.split(QLatin1Char('\n'));
     if (AType == 0) {

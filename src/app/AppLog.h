@@ -103,6 +103,8 @@ private:
     QTimer m_saveTimer;
     std::FILE *m_echo = nullptr;
     QString m_saveError;
+    qint64 m_stampSecond = -1; // the second, since the epoch, that m_stamp shows
+    QString m_stamp;           // "[dd/MM/yyyy hh:mm:ss]"
     std::timed_mutex m_fileMutex;  // a write of PostLog
     std::mutex m_savedMutex;
     QStringList m_savedLines;      // what PostLog holds since the last save

@@ -70,13 +70,19 @@ void LogPane::shown()
 void LogPane::showWaiting()
 {
     m_timer.stop();
+    if (!m_replacement && m_added.isEmpty() && !m_statusText)
+        return;
+    // Placed by position in one edit block, the writing cursor lays out no line of the pane.
+    QTextCursor cursor(m_pane.document());
+    cursor.beginEditBlock();
     if (m_replacement) {
-        QTextCursor cursor(m_pane.document()->firstBlock());
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        const QTextBlock newest = m_pane.document()->firstBlock();
+        cursor.setPosition(newest.position() + newest.length() - 1, QTextCursor::KeepAnchor);
         cursor.insertText(*m_replacement);
         m_replacement.reset();
     }
-    if (!m_added.isEmpty()) {
+    const bool adding = !m_added.isEmpty();
+    if (adding) {
         // The newest line goes on top: the waiting lines in reverse, in one insertion.
         QStringList newestFirst;
         newestFirst.reserve(m_added.size());
@@ -86,11 +92,13 @@ void LogPane::showWaiting()
         QString text = newestFirst.join(QLatin1Char('\n'));
         if (!m_pane.document()->isEmpty())
             text += QLatin1Char('\n');
-        QTextCursor cursor(m_pane.document());
-        cursor.movePosition(QTextCursor::Start);
+        cursor.setPosition(0);
         cursor.insertText(text);
-        m_pane.moveCursor(QTextCursor::Start);
     }
+    cursor.endEditBlock();
+    // Bringing the newest line into view lays out the lines around it: only for someone who sees them.
+    if (adding && m_pane.isVisible() && m_pane.updatesEnabled())
+        m_pane.moveCursor(QTextCursor::Start);
     if (m_statusText) {
         m_statusButton.setLine(*m_statusText);
         m_statusText.reset();

@@ -4,6 +4,7 @@
 #include "MemTableImpl.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -161,7 +162,8 @@ void MemTable::Impl::bump()
 void MemTable::Impl::moved()
 {
     bump();
-    if (notify())
+    // A move alone changes no row: enableControls tells where the cursor stands without a reset.
+    if (disabled == 0)
         Q_EMIT q->currentChanged(viewCount() ? cur : -1);
 }
 
@@ -941,7 +943,9 @@ void MemTable::enableControls()
     if (d->disabled == 0)
         return;
     if (--d->disabled == 0) {
-        Q_EMIT structureChanged();
+        // Views start again only when something changed while they were not told.
+        if (std::exchange(d->withheld, false))
+            Q_EMIT structureChanged();
         d->bump();
         Q_EMIT currentChanged(recordCount() ? d->cur : -1);
     }

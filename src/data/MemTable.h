@@ -177,7 +177,8 @@ public:
     void clearMasterLink();
 
     // --- Display ----------------------------------------------------------------------------
-    // While controls are disabled, no change signals are sent; enableControls sends one reset.
+    // While controls are disabled, no change signals are sent; the last enableControls sends one
+    // reset when a change was held back, and tells where the cursor stands.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;

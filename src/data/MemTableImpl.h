@@ -76,9 +76,16 @@ struct MemTable::Impl
 
     qint64 autoInc = 1;
     int disabled = 0;
+    mutable bool withheld = false; // a change the views were not told of while controls were disabled
 
     // --- helpers (MemTable.cpp / MemTableView.cpp) ---
-    bool notify() const { return disabled == 0; }
+    bool notify() const
+    {
+        if (disabled == 0)
+            return true;
+        withheld = true;
+        return false;
+    }
     void requireActive() const;
     void requireField(int field) const;
     void requireCell(int phys, int field) const;

@@ -1,8 +1,10 @@
 #include "MappingTemplate.h"
 
 #include "DataPacket.h"
+#include "MemTable.h"
 #include "OptionStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -24,6 +26,60 @@ QString resolve(const QString &folder, const QString &fileName)
 void save(const MemTable &list, const QString &folder, const QString &fileName)
 {
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), resolve(folder, fileName));
+}
+
+namespace {
+
+// All the packet is written from: the fields and every value, Null told from empty; a null
+// string for a list with detail tables, which is always written.
+QString contentOf(const MemTable &list)
+{
+    QString content;
+    for (const FieldDef &def : list.fieldDefs()) {
+        if (def.type == FieldType::DataSet)
+            return QString();
+        content += QStringLiteral("%1\x1f%2\x1f%3\x1f%4%5\x1e")
+                       .arg(def.name)
+                       .arg(int(def.type))
+                       .arg(def.size)
+                       .arg(int(def.required))
+                       .arg(int(def.readOnly));
+    }
+    content += QString::number(list.nextAutoIncValue()) + QChar(0x1d);
+    for (int row = 0; row < list.physicalCount(); ++row) {
+        for (int field = 0; field < list.fieldCount(); ++field) {
+            const QVariant value = list.physicalValue(row, field);
+            if (value.isNull())
+                content += QChar(0x1);
+            else
+                content += QString::number(value.typeId()) + QChar(0x2) + value.toString();
+            content += QChar(0x1f);
+        }
+        content += QChar(0x1e);
+    }
+    return content;
+}
+
+QString stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()) : QString();
+}
+
+} // namespace
+
+void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
+{
+    const QString path = resolve(folder, fileName);
+    const QString content = contentOf(list);
+    const auto saved = m_saved.constFind(path);
+    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && !saved->stamp.isEmpty()
+        && saved->stamp == stampOf(path))
+        return;
+    m_saved.remove(path);
+    SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
+    if (!content.isNull())
+        m_saved.insert(path, {content, stampOf(path)});
 }
 
 void load(MemTable &list, const QString &folder, const QString &fileName)

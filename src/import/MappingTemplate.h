@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class MemTable;
@@ -15,6 +16,23 @@ QString resolve(const QString &folder, const QString &fileName);
 
 // Writes the list, replacing the template of that name whatever the case of its name.
 void save(const MemTable &list, const QString &folder, const QString &fileName);
+
+// Saves as save() does, passing over a list that is what this memo last wrote to a file that is
+// still as it left it: an unattended run saves its template at every verification and posting
+// of every file, nearly always unchanged.
+class SaveMemo
+{
+public:
+    void save(const MemTable &list, const QString &folder, const QString &fileName);
+
+private:
+    struct Saved
+    {
+        QString content;
+        QString stamp;
+    };
+    QHash<QString, Saved> m_saved; // by path
+};
 
 // Replaces the list's structure and rows by the template's; a missing file raises AppError.
 void load(MemTable &list, const QString &folder, const QString &fileName);

@@ -870,6 +870,9 @@ void TfmImportWindow::GetData()
 
 void TfmImportWindow::GetData2()
 {
+    // Emptied, defined again and filled, the rows' grid starts again once, at the end.
+    cdsData.disableControls();
+    auto shown = qScopeGuard([this] { cdsData.enableControls(); });
     ClearData();
     host.GetNewXlsFldDef(xFileName, cdsData, cxCBTable->currentIndex());
     loadControlColumns();
@@ -1059,7 +1062,7 @@ void TfmImportWindow::SaveSettingClick()
         }
         if (entry.list->state() == MemTable::State::Edit || entry.list->state() == MemTable::State::Insert)
             entry.list->post();
-        MappingTemplate::save(*entry.list, host.sOthersPath(), entry.fileName);
+        m_templateSaves.save(*entry.list, host.sOthersPath(), entry.fileName);
     }
 }
 
@@ -1198,6 +1201,11 @@ public:
         // within moments, file after file: there the interval runs on from the step before.
         if (!m_window.host.AAuto())
             m_window.m_sinceEvents.invalidate();
+        // Nobody presses what nobody sees: an unattended window off screen keeps its controls as
+        // they are, instead of laying itself out twice for every step of every file.
+        m_shown = m_window.updatesEnabled();
+        if (!m_shown)
+            return;
         for (QWidget *control : controls()) {
             m_enabled << control->isEnabled();
             control->setEnabled(false);
@@ -1207,10 +1215,12 @@ public:
     }
     ~StepScope()
     {
-        const QList<QWidget *> list = controls();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            list.at(i)->setEnabled(m_enabled.value(i, true));
-        m_window.btnCancelStep->hide();
+        if (m_shown) {
+            const QList<QWidget *> list = controls();
+            for (qsizetype i = 0; i < list.size(); ++i)
+                list.at(i)->setEnabled(m_enabled.value(i, true));
+            m_window.btnCancelStep->hide();
+        }
         m_window.m_step = Step::None;
         m_window.m_cancel = false;
         if (m_window.m_closeWhenStopped) {
@@ -1234,6 +1244,7 @@ private:
                 m_window.findChild<QWidget *>(QStringLiteral("DBTVNavigator"))};
     }
     TfmImportWindow &m_window;
+    bool m_shown = true;
     QList<bool> m_enabled;
 };
 
@@ -1595,6 +1606,15 @@ void TfmImportWindow::AutoPost()
     if (!host.AAuto() || !m_settings.hasAutoPost)
         return;
     QCoreApplication::processEvents();
+    // Off screen nobody sees the grids and lists: hidden, they are not measured and laid out
+    // again for every load, verification and posting of every file.
+    const bool unseen = !updatesEnabled();
+    if (unseen)
+        m_scroll->hide();
+    auto reveal = qScopeGuard([this, unseen] {
+        if (unseen)
+            m_scroll->show();
+    });
     host.AddLog(QStringLiteral("Get File list..."));
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QString pendingFolder = ReadOption(host.sOptionPath(), QStringLiteral("PendingFolder"));

@@ -2,6 +2,7 @@
 
 #include "ImportHost.h"
 #include "ImportWindowSettings.h"
+#include "MappingTemplate.h"
 #include "MemTable.h"
 
 #include <QElapsedTimer>
@@ -309,6 +310,7 @@ private:
     MemTableModel *m_targetModel = nullptr;
     QAction *m_gridToolsStart = nullptr; // the data grid pop-up's separator after the filters
     QHash<QString, QString> m_mapCache; // upper-cased target -> mapped column, during one loop
+    MappingTemplate::SaveMemo m_templateSaves;
     bool m_caching = false;
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;

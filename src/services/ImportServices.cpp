@@ -10,6 +10,9 @@
 #include "JsonTableReader.h"
 #include "TableReader.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <utility>
 
 namespace {
@@ -144,13 +147,19 @@ QStringList ImportServices::GetNewXlsSheet(const QString &fileName, const QStrin
 {
     // Only blanks mean "no separator": a tab is the separator of tab-separated files.
     m_xChar = QString(separator).remove(QLatin1Char(' ')).isEmpty() ? QString() : separator;
-    return TableReader::open(fileName, m_xChar)->tableNames();
+    m_reader.reset();
+    std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
+    const QStringList names = reader->tableNames();
+    // The fields of the sheet picked next are read from the workbook opened here.
+    keepReader(std::move(reader), fileName, m_xChar, true);
+    return names;
 }
 
 void ImportServices::GetNewXlsFldDef(const QString &fileName, MemTable &table, int sheetIndex)
 {
-    m_reader.reset();
-    std::unique_ptr<TableReader> reader = TableReader::open(fileName, m_xChar);
+    std::unique_ptr<TableReader> reader = takeReader(fileName, m_xChar);
+    if (!reader)
+        reader = TableReader::open(fileName, m_xChar);
     reader->defineFields(table, sheetIndex);
     keepReader(std::move(reader), fileName, m_xChar);
 }
@@ -190,14 +199,23 @@ void ImportServices::GetJsonData(const QString &fileName, MemTable &table, int f
 std::unique_ptr<TableReader> ImportServices::takeReader(const QString &fileName, const QString &delimiter)
 {
     std::unique_ptr<TableReader> reader = std::move(m_reader);
-    if (m_readerFile != fileName || m_readerChar != delimiter)
+    if (m_readerFile != fileName || m_readerChar != delimiter
+        || (!m_readerStamp.isEmpty() && m_readerStamp != fileStamp(fileName)))
         reader.reset();
     return reader;
 }
 
-void ImportServices::keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter)
+void ImportServices::keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter,
+                                bool whileUnchanged)
 {
     m_reader = std::move(reader);
     m_readerFile = fileName;
     m_readerChar = delimiter;
+    m_readerStamp = whileUnchanged ? fileStamp(fileName) : QString();
+}
+
+QString ImportServices::fileStamp(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
 }

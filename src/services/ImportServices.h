@@ -78,19 +78,24 @@ public:
     void OpnSelectedFile(const QString &fileName);
 
 private:
-    // The reader kept by the last field definition when it read this file with this delimiter,
-    // else none; either way no reader is kept afterwards.
+    // The reader kept by the last sheet list or field definition when it read this file with this
+    // delimiter, else none; either way no reader is kept afterwards.
     std::unique_ptr<TableReader> takeReader(const QString &fileName, const QString &delimiter);
-    void keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter);
+    // A reader kept while a user may still pick a sheet serves only while the file keeps its size
+    // and stamp.
+    void keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter,
+                    bool whileUnchanged = false);
+    static QString fileStamp(const QString &fileName);
 
     ServiceContext m_context;
     LocalSql m_localSql;
     RecordVerifier m_verifier;
     QString m_xChar;
     int m_jsonRecords = 0;
-    // The reader that defined a file's fields keeps its rows for the load that follows, so a
-    // workbook is read once; it is let go when the load is done.
+    // The reader that listed a file's sheets and defined its fields keeps its rows for the load
+    // that follows, so a workbook is read once; it is let go when the load is done.
     std::unique_ptr<TableReader> m_reader;
     QString m_readerFile;
     QString m_readerChar;
+    QString m_readerStamp; // empty: no stamp to check
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void makeRows(MemTable &t)
@@ -73,6 +75,49 @@ TEST(MemTableModel, FollowsEveryKindOfChangeUnderTheTester)
 
     t.emptyDataSet();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A walk with the controls disabled that changes nothing (cursor moves alone) costs the views no
+// reset; any change held back meanwhile resets them once, also from inside a nested pair. Either
+// way the views are told where the cursor stands.
+TEST(MemTableModel, EnablingControlsResetsTheViewsOnlyAfterAChange)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MemTable &)> whileDisabled;
+        int resets;
+    };
+    const Case cases[] = {
+        {"Nothing", [](MemTable &) {}, 0},
+        {"CursorMoves", [](MemTable &t) { t.first(); t.next(); t.last(); t.setRecNo(2); }, 0},
+        {"CellWritten", [](MemTable &t) { t.setCell(1, 2, QStringLiteral("F")); }, 1},
+        {"RowEdited", [](MemTable &t) { t.setRecNo(2); t.edit(); t.setValue(1, 7); t.post(); }, 1},
+        {"RowAppended", [](MemTable &t) { t.appendRecord({QStringLiteral("Z"), 9, QStringLiteral("T")}); }, 1},
+        {"RowDeleted", [](MemTable &t) { t.setRecNo(1); t.remove(); }, 1},
+        {"FilterSet", [](MemTable &t) { t.setFilterText(QStringLiteral("Qty > 1")); t.setFiltered(true); }, 1},
+        {"ChangedInANestedPair", [](MemTable &t) { t.disableControls(); t.setCell(0, 0, QStringLiteral("X")); t.enableControls(); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        makeRows(t);
+        MemTableModel model(&t);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy current(&t, &MemTable::currentChanged);
+        t.disableControls();
+        c.whileDisabled(t);
+        EXPECT_EQ(reset.count(), 0);
+        t.enableControls();
+        EXPECT_EQ(reset.count(), c.resets);
+        EXPECT_EQ(current.count(), 1);
+        EXPECT_EQ(model.rowCount(), t.recordCount());
+        // The next pair starts clean: a change is not carried over to it.
+        t.disableControls();
+        t.first();
+        t.enableControls();
+        EXPECT_EQ(reset.count(), c.resets);
+    }
 }
 
 TEST(MemTableModel, EditsWhereAllowed)

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void defineMappingList(MemTable &list, const QStringList &targets)
@@ -77,6 +79,70 @@ TEST(MappingDropTest, DropBackOnTheSourceListUnmapsTheCurrentRow)
     defineMappingList(empty, {});
     EXPECT_NO_THROW(MappingDrop::dropOnTarget(empty, QStringLiteral("C1"), 0));
     EXPECT_NO_THROW(MappingDrop::dropOnSource(empty));
+}
+
+// The memo passes over a list it saved unchanged, but never leaves a file behind its list: a
+// change of the list, of Null against empty, or of the file by anyone else is written.
+TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(MemTable &list, const QString &path)> change;
+        QString mappedFirst; // what the file maps the first row to after the second save
+    };
+    const Case cases[] = {
+        {"Unchanged", [](MemTable &, const QString &) {}, QStringLiteral("NUMBER")},
+        {"ListChanged", [](MemTable &list, const QString &) { MappingDrop::dropOnTarget(list, QStringLiteral("REF"), 0); },
+         QStringLiteral("REF")},
+        {"NullBecameEmpty",
+         [](MemTable &list, const QString &) {
+             list.setRecNo(2);
+             list.edit();
+             list.setAsString(QStringLiteral("MappedField"), QStringLiteral(""));
+             list.post();
+         },
+         QStringLiteral("NUMBER")},
+        {"FileRewritten",
+         [](MemTable &, const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("<DATAPACKET Version=\"2.0\"/>");
+         },
+         QStringLiteral("NUMBER")},
+        {"FileRemoved", [](MemTable &, const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QStringLiteral("NUMBER")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        MemTable list;
+        defineMappingList(list, {QStringLiteral("DocNo"), QStringLiteral("Code")});
+        MappingDrop::dropOnTarget(list, QStringLiteral("NUMBER"), 0);
+        MappingTemplate::SaveMemo memo;
+        memo.save(list, dir.path(), QStringLiteral("AGENT.xml"));
+        const QString path = MappingTemplate::resolve(dir.path(), QStringLiteral("AGENT.xml"));
+        QFile first(path);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        const QByteArray before = first.readAll();
+        first.close();
+        c.change(list, path);
+        memo.save(list, dir.path(), QStringLiteral("AGENT.xml"));
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QTemporaryDir plainDir;
+        MappingTemplate::save(list, plainDir.path(), QStringLiteral("AGENT.xml"));
+        QFile plain(MappingTemplate::resolve(plainDir.path(), QStringLiteral("AGENT.xml")));
+        ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after, plain.readAll()); // what a plain save writes
+        EXPECT_EQ(after == before, QLatin1String(c.name) == QLatin1String("Unchanged")
+                                       || QLatin1String(c.name) == QLatin1String("FileRewritten")
+                                       || QLatin1String(c.name) == QLatin1String("FileRemoved"));
+        MemTable loaded;
+        MappingTemplate::load(loaded, dir.path(), QStringLiteral("AGENT.xml"));
+        EXPECT_EQ(mappedAt(loaded, 0), c.mappedFirst);
+    }
 }
 
 TEST(MappingTemplateTest, NamesMatchWithoutRegardToCaseAndOneFileStays)

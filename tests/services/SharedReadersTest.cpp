@@ -63,6 +63,34 @@ TEST(SharedReadersTest, TheLoadUsesTheReaderThatDefinedTheFields)
     }
 }
 
+// The workbook opened for its sheet list gives the fields and rows of the sheet picked next; a
+// file written again in between (another size or stamp) is read afresh, never from the old one.
+TEST(SharedReadersTest, AWorkbookChangedAfterItsSheetListIsReadAfresh)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("areas.xlsx"));
+    writeSample(path);
+    ImportServices services{ServiceContext()};
+    ASSERT_EQ(services.GetNewXlsSheet(path, QString()).size(), 1);
+
+    MemTable other;
+    for (const char *name : {"Area", "Remark", "Extra"})
+        other.addField(QString::fromLatin1(name), FieldType::String, 20);
+    other.createDataSet();
+    other.appendRecord({QStringLiteral("N1"), QStringLiteral("x"), QStringLiteral("y")});
+    ASSERT_TRUE(QFile::remove(path));
+    TableWriter::forFile(path)->write(other, path);
+
+    MemTable data;
+    services.GetNewXlsFldDef(path, data, 0);
+    data.createDataSet();
+    services.GetNewXlsData2(path, data, 0, 1, 500, false);
+    ASSERT_EQ(data.fieldCount(), 3);
+    EXPECT_EQ(data.fieldDef(0).name.toUpper(), QStringLiteral("AREA"));
+    ASSERT_EQ(data.recordCount(), 1);
+    EXPECT_EQ(data.asString(QStringLiteral("EXTRA")), QStringLiteral("y"));
+}
+
 namespace {
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
