@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "EntryReadAhead.h"
+#include "PartMemo.h"
 #include "SheetXmlScanner.h"
 #include "XmlEntryReader.h"
 
@@ -144,19 +145,29 @@ QHash<QString, QString> XlsxSource::readRelations(const QString &partPath) const
     QHash<QString, QString> relations;
     if (!m_zip->contains(relsPath))
         return relations;
-    XmlEntryReader reader(*m_zip, relsPath);
-    while (reader.nextStart()) {
-        const QXmlStreamReader &xml = reader.xml();
-        if (!isName(xml, "Relationship"))
-            continue;
-        const QXmlStreamAttributes attrs = xml.attributes();
-        if (attrs.value(QLatin1String("TargetMode")) == QLatin1String("External"))
-            continue;
-        const QString id = attrs.value(QLatin1String("Id")).toString();
-        const QString type = attrs.value(QLatin1String("Type")).toString();
-        const QString target = resolve(folder, attrs.value(QLatin1String("Target")).toString());
-        relations.insert(id, target);
-        relations.insert(QStringLiteral("type:") + type.section(QLatin1Char('/'), -1), target);
+    // Targets are resolved against this package's entries, never kept: another package may hold
+    // the same relations over entries named in another letter case.
+    thread_local PartMemo<std::vector<Relation>> memo;
+    const std::vector<Relation> read = memo.get(*m_zip, relsPath, [&] {
+        std::vector<Relation> found;
+        XmlEntryReader reader(*m_zip, relsPath);
+        while (reader.nextStart()) {
+            const QXmlStreamReader &xml = reader.xml();
+            if (!isName(xml, "Relationship"))
+                continue;
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (attrs.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            found.push_back({attrs.value(QLatin1String("Id")).toString(),
+                             attrs.value(QLatin1String("Type")).toString().section(QLatin1Char('/'), -1),
+                             attrs.value(QLatin1String("Target")).toString()});
+        }
+        return found;
+    });
+    for (const Relation &relation : read) {
+        const QString target = resolve(folder, relation.target);
+        relations.insert(relation.id, target);
+        relations.insert(QStringLiteral("type:") + relation.type, target);
     }
     return relations;
 }
@@ -197,27 +208,37 @@ void XlsxSource::readWorkbook(const QString &path)
 {
     const QHash<QString, QString> relations = readRelations(path);
     const QString folder = path.section(QLatin1Char('/'), 0, -2);
-    XmlEntryReader reader(*m_zip, path);
-    while (reader.nextStart()) {
-        const QXmlStreamReader &xml = reader.xml();
-        const QXmlStreamAttributes attrs = xml.attributes();
-        if (isName(xml, "workbookPr")) {
-            const auto value = attrs.value(QLatin1String("date1904"));
-            m_date1904 = value == QLatin1String("1") || value == QLatin1String("true");
-        } else if (isName(xml, "workbookView")) {
-            m_activeSheet = attrs.value(QLatin1String("activeTab")).toInt();
-        } else if (isName(xml, "sheet")) {
-            QString id;
-            for (const QXmlStreamAttribute &attr : attrs) {
-                if (attr.name() == QLatin1String("id"))
-                    id = attr.value().toString();
+    thread_local PartMemo<WorkbookPart> memo;
+    const WorkbookPart workbook = memo.get(*m_zip, path, [&] {
+        WorkbookPart read;
+        XmlEntryReader reader(*m_zip, path);
+        while (reader.nextStart()) {
+            const QXmlStreamReader &xml = reader.xml();
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (isName(xml, "workbookPr")) {
+                const auto value = attrs.value(QLatin1String("date1904"));
+                read.date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+            } else if (isName(xml, "workbookView")) {
+                read.activeSheet = attrs.value(QLatin1String("activeTab")).toInt();
+            } else if (isName(xml, "sheet")) {
+                QString id;
+                for (const QXmlStreamAttribute &attr : attrs) {
+                    if (attr.name() == QLatin1String("id"))
+                        id = attr.value().toString();
+                }
+                read.sheets.push_back({id, attrs.value(QLatin1String("name")).toString()});
             }
-            QString part = relations.value(id);
-            if (part.isEmpty())
-                part = resolve(folder, QStringLiteral("worksheets/sheet%1.xml").arg(m_names.size() + 1));
-            m_names << attrs.value(QLatin1String("name")).toString();
-            m_sheetParts << part;
         }
+        return read;
+    });
+    m_date1904 = workbook.date1904;
+    m_activeSheet = workbook.activeSheet;
+    for (const auto &[id, name] : workbook.sheets) {
+        QString part = relations.value(id);
+        if (part.isEmpty())
+            part = resolve(folder, QStringLiteral("worksheets/sheet%1.xml").arg(m_names.size() + 1));
+        m_names << name;
+        m_sheetParts << part;
     }
     if (m_names.isEmpty())
         throw AppError(QStringLiteral("The workbook has no sheets."));
@@ -233,25 +254,30 @@ void XlsxSource::readWorkbook(const QString &path)
 
 void XlsxSource::readStyles(const QString &path)
 {
-    QHash<int, QString> codes;
-    XmlEntryReader reader(*m_zip, path);
-    bool inCellXfs = false;
-    while (reader.next()) {
-        const QXmlStreamReader &xml = reader.xml();
-        if (xml.isEndElement() && isName(xml, "cellXfs"))
-            inCellXfs = false;
-        if (!xml.isStartElement())
-            continue;
-        const QXmlStreamAttributes attrs = xml.attributes();
-        if (isName(xml, "numFmt")) {
-            codes.insert(attrs.value(QLatin1String("numFmtId")).toInt(), attrs.value(QLatin1String("formatCode")).toString());
-        } else if (isName(xml, "cellXfs")) {
-            inCellXfs = true;
-        } else if (inCellXfs && isName(xml, "xf")) {
-            const int id = attrs.value(QLatin1String("numFmtId")).toInt();
-            m_styleKinds.push_back(CellText::kindOfFormat(codes.contains(id) ? -1 : id, codes.value(id)));
+    thread_local PartMemo<std::vector<CellText::NumberKind>> memo;
+    m_styleKinds = memo.get(*m_zip, path, [&] {
+        std::vector<CellText::NumberKind> kinds;
+        QHash<int, QString> codes;
+        XmlEntryReader reader(*m_zip, path);
+        bool inCellXfs = false;
+        while (reader.next()) {
+            const QXmlStreamReader &xml = reader.xml();
+            if (xml.isEndElement() && isName(xml, "cellXfs"))
+                inCellXfs = false;
+            if (!xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes attrs = xml.attributes();
+            if (isName(xml, "numFmt")) {
+                codes.insert(attrs.value(QLatin1String("numFmtId")).toInt(), attrs.value(QLatin1String("formatCode")).toString());
+            } else if (isName(xml, "cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && isName(xml, "xf")) {
+                const int id = attrs.value(QLatin1String("numFmtId")).toInt();
+                kinds.push_back(CellText::kindOfFormat(codes.contains(id) ? -1 : id, codes.value(id)));
+            }
         }
-    }
+        return kinds;
+    });
 }
 
 // Shared strings go through the sheet's scanner rather than a general XML reader, which would

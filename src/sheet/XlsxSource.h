@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Office Open XML workbooks (.xlsx, .xlsm) read straight from the archive: the sheet XML streams
@@ -44,6 +45,20 @@ private:
     QString cellText(char type, int style, const QString &value) const;
     // Replaces the raw value at the end of bytes (from start) with the cell's text as UTF-8.
     void cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start);
+
+    // A relation as its part states it, the target not yet resolved; external ones left out.
+    struct Relation
+    {
+        QString id;
+        QString type; // the last part of the type's URI ("styles")
+        QString target;
+    };
+    struct WorkbookPart
+    {
+        bool date1904 = false;
+        int activeSheet = 0;
+        std::vector<std::pair<QString, QString>> sheets; // relation id and name
+    };
 
     struct DayText
     {

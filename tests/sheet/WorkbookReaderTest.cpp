@@ -320,6 +320,56 @@ TEST(WorkbookReader, ContentDecidesTheFormatNotTheExtension)
     EXPECT_THROW(loadTable(text), AppError);
 }
 
+// Workbooks read one after another in one process, most parts alike byte for byte: each is read
+// as its own parts say, its entries found under its own names.
+TEST(WorkbookReader, WorkbooksOfAlikePartsReadOneAfterAnother)
+{
+    const QString typed = TestPaths::fixture(QStringLiteral("sheet/typed.xlsx"));
+    ZipArchive zip(typed);
+    QList<QPair<QString, QByteArray>> entries;
+    for (const QString &name : zip.entryNames())
+        entries.append({name, zip.read(name)});
+    const auto variant = [&entries](const QString &path, const QString &renamedEntry, const QString &as,
+                                    const QByteArray &sheetName) {
+        QList<QPair<QString, QByteArray>> changed = entries;
+        for (auto &[name, data] : changed) {
+            if (name == renamedEntry)
+                name = as;
+            if (name == QLatin1String("xl/workbook.xml"))
+                data.replace("name=\"Data\"", "name=\"" + sheetName + "\"");
+        }
+        return makeZip(path, changed);
+    };
+    QTemporaryDir dir;
+    struct Case
+    {
+        QString file;
+        QString sheetName;
+    };
+    const Case cases[] = {
+        {typed, QStringLiteral("Data")},
+        // the relations name "worksheets/sheet1.xml" and "styles.xml"; the entries differ in case
+        {variant(dir.filePath(QStringLiteral("recased.xlsx")), QStringLiteral("xl/worksheets/sheet1.xml"),
+                 QStringLiteral("xl/Worksheets/Sheet1.xml"), "Data"),
+         QStringLiteral("Data")},
+        {variant(dir.filePath(QStringLiteral("styles.xlsx")), QStringLiteral("xl/styles.xml"), QStringLiteral("xl/STYLES.xml"),
+                 "Data"),
+         QStringLiteral("Data")},
+        {variant(dir.filePath(QStringLiteral("renamed.xlsx")), QString(), QString(), "Rows"), QStringLiteral("Rows")},
+        {typed, QStringLiteral("Data")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        XlsxSource source(c.file);
+        EXPECT_EQ(source.sheetNames(), QStringList {c.sheetName});
+        auto table = loadTable(c.file);
+        ASSERT_EQ(table->recordCount(), 2);
+        EXPECT_EQ(table->cellText(0, 0), QStringLiteral("A-1"));
+        EXPECT_EQ(table->cellText(0, 2), QStringLiteral("31/01/2024"));
+        EXPECT_EQ(table->cellText(0, 3), QStringLiteral("31/01/2024 18:00:00"));
+    }
+}
+
 class CountingProgress : public ReadProgress
 {
 public:

@@ -2,31 +2,16 @@
 
 #include "AppError.h"
 #include "EntryReadAhead.h"
+#include "SheetTestSupport.h"
 #include "TestPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <zip.h>
-
 #include <gtest/gtest.h>
 
 namespace {
-
-QString makeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    std::vector<QByteArray> keep;
-    for (const auto &[name, data] : entries) {
-        keep.push_back(data);
-        zip_source_t *source = zip_source_buffer(archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(archive);
-    return path;
-}
 
 TEST(ZipArchive, ReadsDeflatedAndLzmaEntries)
 {
