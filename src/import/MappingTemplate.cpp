@@ -3,6 +3,7 @@
 #include "DataPacket.h"
 #include "MemTable.h"
 #include "OptionStore.h"
+#include "TableFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,6 +86,23 @@ void SaveMemo::save(const MemTable &list, const QString &folder, const QString &
 void load(MemTable &list, const QString &folder, const QString &fileName)
 {
     DataPacket::loadFromFile(list, resolve(folder, fileName));
+}
+
+LoadMemo::LoadMemo() = default;
+LoadMemo::~LoadMemo() = default;
+
+void LoadMemo::load(MemTable &list, const QString &folder, const QString &fileName)
+{
+    const QString path = resolve(folder, fileName);
+    QByteArray bytes = TableFile::load(path);
+    auto read = m_read.find(path);
+    if (read == m_read.end() || read->second.bytes != bytes) {
+        m_read.erase(path);
+        auto table = std::make_unique<MemTable>(list.name());
+        DataPacket::read(*table, bytes);
+        read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+    }
+    list.copyFrom(*read->second.table);
 }
 
 } // namespace MappingTemplate

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QByteArray>
 #include <QString>
+
+#include <map>
+#include <memory>
 
 class MemTable;
 
@@ -36,5 +40,23 @@ private:
 
 // Replaces the list's structure and rows by the template's; a missing file raises AppError.
 void load(MemTable &list, const QString &folder, const QString &fileName);
+
+// Loads as load() does, reading the packet as XML again only when the file's bytes differ from
+// those this memo last read there: an unattended run loads its template for every file.
+class LoadMemo
+{
+public:
+    LoadMemo();
+    ~LoadMemo();
+    void load(MemTable &list, const QString &folder, const QString &fileName);
+
+private:
+    struct Read
+    {
+        QByteArray bytes;
+        std::unique_ptr<MemTable> table;
+    };
+    std::map<QString, Read> m_read; // by path
+};
 
 } // namespace MappingTemplate

@@ -1042,7 +1042,7 @@ void TfmImportWindow::LoadSettingClick()
             entry.load(MappingTemplate::resolve(host.sOthersPath(), entry.fileName));
             continue;
         }
-        MappingTemplate::load(*entry.list, host.sOthersPath(), entry.fileName);
+        m_templateLoads.load(*entry.list, host.sOthersPath(), entry.fileName);
         if (entry.list->fieldIndex(QStringLiteral("Seq")) >= 0)
             entry.list->setIndexFieldNames(QStringLiteral("Seq"));
     }

@@ -311,6 +311,7 @@ private:
     QAction *m_gridToolsStart = nullptr; // the data grid pop-up's separator after the filters
     QHash<QString, QString> m_mapCache; // upper-cased target -> mapped column, during one loop
     MappingTemplate::SaveMemo m_templateSaves;
+    MappingTemplate::LoadMemo m_templateLoads;
     bool m_caching = false;
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;

@@ -1,4 +1,5 @@
 #include "CompanyLookup.h"
+#include "DataPacket.h"
 #include "GridTools.h"
 #include "LoadedRowsModel.h"
 #include "MappingDrop.h"
@@ -11,6 +12,7 @@
 #include "ViewRows.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -143,6 +145,62 @@ TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
         MappingTemplate::load(loaded, dir.path(), QStringLiteral("AGENT.xml"));
         EXPECT_EQ(mappedAt(loaded, 0), c.mappedFirst);
     }
+}
+
+// The load memo hands out what a plain load reads, step after step on one file, whatever became
+// of the list meanwhile; a file rewritten with its old size and stamp is read again.
+TEST(MappingTemplateTest, TheLoadMemoGivesWhatTheFileHoldsNow)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("AGENT.xml");
+    MemTable saved;
+    defineMappingList(saved, {QStringLiteral("DocNo"), QStringLiteral("Code")});
+    MappingDrop::dropOnTarget(saved, QStringLiteral("NUMBER"), 0);
+    MappingTemplate::save(saved, dir.path(), name);
+    const QString path = MappingTemplate::resolve(dir.path(), name);
+    MappingTemplate::LoadMemo memo;
+    MemTable list;
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        QString mappedFirst; // empty: the load fails
+    };
+    const Step steps[] = {
+        {"FirstLoad", [] {}, QStringLiteral("NUMBER")},
+        {"ListEditedMeanwhile", [&] { MappingDrop::dropOnTarget(list, QStringLiteral("REF"), 0); }, QStringLiteral("NUMBER")},
+        {"RewrittenKeepingSizeAndStamp",
+         [&] {
+             const QDateTime stamp = QFileInfo(path).lastModified();
+             MappingDrop::dropOnTarget(saved, QStringLiteral("NUMBEX"), 0);
+             MappingTemplate::save(saved, dir.path(), name);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+         },
+         QStringLiteral("NUMBEX")},
+        {"Removed", [&] { ASSERT_TRUE(QFile::remove(path)); }, QString()},
+        {"WrittenAgain",
+         [&] {
+             MappingDrop::dropOnTarget(saved, QStringLiteral("CUSTOMER"), 1);
+             MappingTemplate::save(saved, dir.path(), name);
+         },
+         QStringLiteral("NUMBEX")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        if (step.mappedFirst.isEmpty()) {
+            EXPECT_THROW(memo.load(list, dir.path(), name), AppError);
+            continue;
+        }
+        memo.load(list, dir.path(), name);
+        MemTable plain;
+        MappingTemplate::load(plain, dir.path(), name);
+        EXPECT_EQ(DataPacket::write(list), DataPacket::write(plain));
+        EXPECT_EQ(mappedAt(list, 0), step.mappedFirst);
+    }
+    EXPECT_EQ(mappedAt(list, 1), QStringLiteral("CUSTOMER"));
 }
 
 TEST(MappingTemplateTest, NamesMatchWithoutRegardToCaseAndOneFileStays)
