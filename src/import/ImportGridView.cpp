@@ -116,8 +116,20 @@ void ImportGridView::fitIfPending()
     resizeColumnsToContents();
 }
 
+void ImportGridView::updateGeometries()
+{
+    if (!isVisible()) {
+        m_geometriesPending = true;
+        return;
+    }
+    m_geometriesPending = false;
+    QTableView::updateGeometries();
+}
+
 void ImportGridView::showEvent(QShowEvent *event)
 {
+    if (m_geometriesPending)
+        updateGeometries();
     QTableView::showEvent(event);
     if (seen())
         fitIfPending();

@@ -40,6 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+    // A grid hidden with its window's controls (an unattended run off screen) places its headers
+    // and scroll bars once it shows, not at every reset of its rows: each placing measured every
+    // header section.
+    void updateGeometries() override;
 
 private:
     bool seen() const;
@@ -47,4 +51,5 @@ private:
 
     MappingDrop::Grid m_role;
     bool m_fitPending = false;
+    bool m_geometriesPending = false;
 };
