@@ -35,13 +35,15 @@ QStringList mappingFilters(const QString &target, const QString &suffix)
     };
 }
 
-// Restores what AutoMapField promised its callers, whatever happened inside it.
+// Restores what AutoMapField promised its callers, whatever happened inside it. The source list
+// is filtered a few times for every target: its views start again once, at the end.
 class MappingScope
 {
 public:
     MappingScope(MemTable &source, MemTable &target) : m_source(source), m_target(target)
     {
         m_target.disableControls();
+        m_source.disableControls();
     }
     ~MappingScope()
     {
@@ -50,6 +52,7 @@ public:
             m_target.cancel();
         m_source.setFiltered(false);
         m_source.setFilterText(QString());
+        m_source.enableControls();
         m_target.first();
         m_target.enableControls();
         m_source.first();
@@ -60,16 +63,18 @@ private:
     MemTable &m_target;
 };
 
-// Leaves a mapping list unfiltered and on its first row, also after an error.
+// Leaves a mapping list unfiltered and on its first row, also after an error; its views start
+// again once, not for the filter and again for its removal.
 class LookupScope
 {
 public:
-    explicit LookupScope(MemTable &target) : m_target(target) {}
+    explicit LookupScope(MemTable &target) : m_target(target) { m_target.disableControls(); }
     ~LookupScope()
     {
         m_target.setFiltered(false);
         m_target.setFilterText(QString());
         m_target.first();
+        m_target.enableControls();
     }
 
 private:

@@ -3,6 +3,8 @@
 #include "MemTable.h"
 #include "RowStore.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -96,7 +98,9 @@ TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRow
     fillTarget(target, {{"Code", ""}, {"ItemCode", ""}, {"Item", ""}});
     target.last();
     source.last();
+    QSignalSpy sourceRestarts(&source, &MemTable::structureChanged);
     AutoMapField(source, target);
+    EXPECT_EQ(sourceRestarts.count(), 1); // the views of the filtered source start again once, at the end
     EXPECT_EQ(mappedOf(target, "Code"), "CODE");
     EXPECT_EQ(mappedOf(target, "ItemCode"), "ITEMCODE");
     EXPECT_EQ(mappedOf(target, "Item"), "ITEMCODE");
@@ -105,6 +109,7 @@ TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRow
     EXPECT_FALSE(source.filtered());
     EXPECT_EQ(source.recordCount(), 3);
     EXPECT_FALSE(target.controlsDisabled());
+    EXPECT_FALSE(source.controlsDisabled());
 }
 
 TEST(AutoMapField, AMappingListWithoutItsFieldsRaisesAndLeavesTheListsUsable)
@@ -116,6 +121,7 @@ TEST(AutoMapField, AMappingListWithoutItsFieldsRaisesAndLeavesTheListsUsable)
     target.createDataSet();
     EXPECT_THROW(AutoMapField(source, target), AppError);
     EXPECT_FALSE(target.controlsDisabled());
+    EXPECT_FALSE(source.controlsDisabled());
     EXPECT_FALSE(source.filtered());
 }
 
@@ -141,7 +147,9 @@ TEST(GetMapField, FindsTheTargetWhateverItsCaseTrimsAndEndsUnfilteredOnTheFirstR
     MemTable target;
     fillTarget(target, {{"DOCNO", "  INVNO "}, {"CODE", "CUST"}, {"Agent", ""}});
     target.last();
+    QSignalSpy restarts(&target, &MemTable::structureChanged);
     EXPECT_EQ(GetMapField(target, QStringLiteral("code")), "CUST");
+    EXPECT_EQ(restarts.count(), 1);
     EXPECT_EQ(target.recNo(), 1);
     EXPECT_EQ(GetMapField(target, QStringLiteral("DocNo")), "INVNO");
     EXPECT_EQ(GetMapField(target, QStringLiteral("AGENT")), "");
@@ -150,6 +158,7 @@ TEST(GetMapField, FindsTheTargetWhateverItsCaseTrimsAndEndsUnfilteredOnTheFirstR
     EXPECT_EQ(GetMapDefaultValue(target, QStringLiteral("agent")), "dflt-Agent");
     EXPECT_EQ(GetMapDefaultValue(target, QStringLiteral("Project")), "");
     EXPECT_FALSE(target.filtered());
+    EXPECT_FALSE(target.controlsDisabled());
     EXPECT_EQ(target.recordCount(), 3);
     EXPECT_EQ(target.recNo(), 1);
 }
