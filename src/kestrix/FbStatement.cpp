@@ -95,6 +95,16 @@ FbStatement::Area FbStatement::describe(isc_stmt_handle &stmt, ISC_STATUS *statu
     }
 }
 
+FbStatement::Area FbStatement::withoutParameters()
+{
+    Area area;
+    area.memory.reset(new char[XSQLDA_LENGTH(1)]());
+    area.da()->version = SQLDA_VERSION1;
+    area.da()->sqln = 1;
+    area.da()->sqld = 0;
+    return area;
+}
+
 FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql)
     : m_db(db)
 {
@@ -114,7 +124,9 @@ FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql
     check();
     if (answer[0] == isc_info_sql_stmt_type)
         m_type = int(isc_vax_integer(answer + 3, short(isc_vax_integer(answer + 1, 2))));
-    m_input = describe(m_stmt, m_status, true);
+    // A parameter is always written "?": a text without one has none, and describing them would
+    // still cost the engine a walk over the statement (most of a short SELECT's preparing).
+    m_input = text.contains('?') ? describe(m_stmt, m_status, true) : withoutParameters();
     m_output = describe(m_stmt, m_status, false);
 
     XSQLDA *in = m_input.da();

@@ -52,6 +52,7 @@ private:
         XSQLDA *da() const { return reinterpret_cast<XSQLDA *>(memory.get()); }
     };
     static Area describe(isc_stmt_handle &stmt, ISC_STATUS *status, bool input);
+    static Area withoutParameters();
     void check();
     void bind(isc_tr_handle &tr, int index, const QVariant &value);
     QByteArray readBlob(const ISC_QUAD &id) const;

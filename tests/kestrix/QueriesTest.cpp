@@ -184,6 +184,21 @@ TEST(Reads, GoOnAfterATextThatDoesNotPrepare)
     }
 }
 
+// A caller's text has no values to bind: a parameter marker in it is refused, while a question
+// mark inside a literal is only a character of the literal.
+TEST(Reads, AParameterMarkerIsRefusedAndAQuestionMarkInALiteralIsText)
+{
+    auto server = TestCompany::shared().server();
+    try {
+        server->DBManager().Execute(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = ?"));
+        ADD_FAILURE() << "a text with a parameter ran";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String("takes 1 values"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT '?' || CODE FROM AGENT WHERE CODE = '----'")), QStringLiteral("?----"));
+    EXPECT_EQ(query(*server, QStringLiteral("SELECT CODE FROM AGENT WHERE CODE = '?'"))->recordCount(), 0);
+}
+
 // Every text reads as it was stored, whatever the column's kind and nullability.
 struct Text
 {
