@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "DocumentList.h"
 #include "LastPostedStatus.h"
 #include "MemTable.h"
 
@@ -37,15 +38,7 @@ void fillPostedRows(MemTable &data)
 
 void fillPostedDocuments(MemTable &docNo)
 {
-    docNo.addField(QStringLiteral("Checked"), FieldType::String, 1);
-    docNo.addField(QStringLiteral("Seq"), FieldType::Integer);
-    docNo.addField(QStringLiteral("Action"), FieldType::String, 2);
-    docNo.addField(QStringLiteral("Status"), FieldType::String, 100);
-    docNo.addField(QStringLiteral("DocNo"), FieldType::String, 100);
-    docNo.addField(QStringLiteral("Code"), FieldType::WideString, 10);
-    docNo.addField(QStringLiteral("DocKey"), FieldType::Integer);
-    docNo.addField(QStringLiteral("PMCode"), FieldType::WideString, 10);
-    docNo.createDataSet();
+    DocumentList::define(docNo);
     docNo.appendRecord({QStringLiteral("T"), 1, QStringLiteral("IM"), QStringLiteral("Ok"), QStringLiteral("IV-1"), QStringLiteral("300-C01"), 501, QVariant()});
     docNo.appendRecord({QStringLiteral("F"), 2, QStringLiteral("RR"), QStringLiteral("Fail"), QStringLiteral("IV-2"), QStringLiteral("300-C02"), QVariant(), QStringLiteral("CASH")});
 }
