@@ -130,12 +130,12 @@ void onAppendLine(StandInDataSet &lines)
     if (lines.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) != 0)
         return;
     MemTable &row = lines.table();
-    for (const char *flag : {"TRANSFERABLE", "PRINTABLE"}) {
-        if (row.fieldIndex(QLatin1String(flag)) >= 0)
-            row.setValue(QLatin1String(flag), QStringLiteral("T"));
+    for (const QString &flag : {QStringLiteral("TRANSFERABLE"), QStringLiteral("PRINTABLE")}) {
+        if (const int index = row.fieldIndex(flag); index >= 0)
+            row.setValue(index, QStringLiteral("T"));
     }
-    if (row.fieldIndex(QStringLiteral("TAXINCLUSIVE")) >= 0)
-        row.setValue(QStringLiteral("TAXINCLUSIVE"), 0);
+    if (const int index = row.fieldIndex(QStringLiteral("TAXINCLUSIVE")); index >= 0)
+        row.setValue(index, 0);
 }
 
 bool makesBomLines(const StandInBizObject &object)
