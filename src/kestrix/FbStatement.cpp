@@ -43,9 +43,12 @@ T read(const char *data)
     return value;
 }
 
-QByteArray bytesOf(const void *data, qsizetype size)
+// A value's bytes into the buffer its variable points at: the buffer is kept from one run to
+// the next, so that binding a value allocates nothing once the buffer is large enough.
+void store(QByteArray &buffer, const void *data, qsizetype size)
 {
-    return QByteArray(static_cast<const char *>(data), size);
+    buffer.resize(size);
+    std::memcpy(buffer.data(), data, size_t(size));
 }
 
 QVariant scaled(qint64 value, short scale, bool wide)
@@ -175,14 +178,16 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
             }
             isc_close_blob(m_status, &blob);
             check();
-            data = bytesOf(&id, sizeof id);
+            store(data, &id, sizeof id);
             var.sqltype = SQL_BLOB + 1;
             var.sqllen = sizeof(ISC_QUAD);
             return;
         }
         if (parameter.type != SQL_TEXT && parameter.type != SQL_VARYING) {
             const quint16 length = quint16(bytes.size());
-            data = bytesOf(&length, sizeof length) + bytes;
+            data.resize(qsizetype(sizeof length) + bytes.size());
+            std::memcpy(data.data(), &length, sizeof length);
+            std::memcpy(data.data() + sizeof length, bytes.constData(), size_t(bytes.size()));
             var.sqltype = SQL_VARYING + 1;
             var.sqlsubtype = charSet;
             var.sqllen = short(bytes.size());
@@ -198,15 +203,20 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
         var.sqlsubtype = parameter.subType;
         var.sqllen = parameter.length;
         if (parameter.type == SQL_TEXT) {
-            data = bytes.left(size) + QByteArray(parameter.length - size, ' ');
+            data.resize(parameter.length);
+            std::memcpy(data.data(), bytes.constData(), size_t(size));
+            std::memset(data.data() + size, ' ', size_t(parameter.length - size));
         } else {
             const quint16 length = quint16(size);
-            data = bytesOf(&length, sizeof length) + bytes.left(size);
+            data.resize(qsizetype(sizeof length) + size);
+            std::memcpy(data.data(), &length, sizeof length);
+            std::memcpy(data.data() + sizeof length, bytes.constData(), size_t(size));
         }
     };
     if (value.isNull()) {
         null = -1;
-        data = QByteArray(1, '\0');
+        data.resize(1);
+        data[0] = '\0';
         var.sqltype = SQL_TEXT + 1;
         var.sqllen = 0;
     } else {
@@ -218,7 +228,7 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
         case QMetaType::Short:
         case QMetaType::UShort: {
             const qint64 number = value.toLongLong();
-            data = bytesOf(&number, sizeof number);
+            store(data, &number, sizeof number);
             var.sqltype = SQL_INT64 + 1;
             var.sqllen = sizeof number;
             break;
@@ -226,28 +236,28 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
         case QMetaType::Double:
         case QMetaType::Float: {
             const double number = value.toDouble();
-            data = bytesOf(&number, sizeof number);
+            store(data, &number, sizeof number);
             var.sqltype = SQL_DOUBLE + 1;
             var.sqllen = sizeof number;
             break;
         }
         case QMetaType::Bool: {
             const FB_BOOLEAN flag = value.toBool() ? FB_TRUE : FB_FALSE;
-            data = bytesOf(&flag, sizeof flag);
+            store(data, &flag, sizeof flag);
             var.sqltype = SQL_BOOLEAN + 1;
             var.sqllen = sizeof flag;
             break;
         }
         case QMetaType::QDate: {
             const ISC_DATE date = encodeDate(value.toDate());
-            data = bytesOf(&date, sizeof date);
+            store(data, &date, sizeof date);
             var.sqltype = SQL_TYPE_DATE + 1;
             var.sqllen = sizeof date;
             break;
         }
         case QMetaType::QTime: {
             const ISC_TIME time = encodeTime(value.toTime());
-            data = bytesOf(&time, sizeof time);
+            store(data, &time, sizeof time);
             var.sqltype = SQL_TYPE_TIME + 1;
             var.sqllen = sizeof time;
             break;
@@ -255,7 +265,7 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
         case QMetaType::QDateTime: {
             const QDateTime when = value.toDateTime();
             const ISC_TIMESTAMP stamp{encodeDate(when.date()), encodeTime(when.time())};
-            data = bytesOf(&stamp, sizeof stamp);
+            store(data, &stamp, sizeof stamp);
             var.sqltype = SQL_TIMESTAMP + 1;
             var.sqllen = sizeof stamp;
             break;

@@ -65,19 +65,20 @@ std::optional<double> lessDiscount(double gross, const QString &discount)
 void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
 {
     MemTable &rows = lines.table();
-    for (const char *column : {"QTY", "UNITPRICE", "AMOUNT"}) {
-        if (rows.fieldIndex(QLatin1String(column)) < 0)
-            return;
-    }
-    const bool hasDiscount = rows.fieldIndex(QStringLiteral("DISC")) >= 0;
+    const int qtyColumn = rows.fieldIndex(QStringLiteral("QTY"));
+    const int priceColumn = rows.fieldIndex(QStringLiteral("UNITPRICE"));
+    const int amountColumn = rows.fieldIndex(QStringLiteral("AMOUNT"));
+    if (qtyColumn < 0 || priceColumn < 0 || amountColumn < 0)
+        return;
+    const int discountColumn = rows.fieldIndex(QStringLiteral("DISC"));
     std::vector<std::pair<int, double>> amounts;
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
-        const QVariant qty = rows.value(QStringLiteral("QTY"));
-        const QVariant price = rows.value(QStringLiteral("UNITPRICE"));
-        if (!isEmpty(rows.value(QStringLiteral("AMOUNT"))) || isEmpty(qty) || isEmpty(price))
+        const QVariant qty = rows.value(qtyColumn);
+        const QVariant price = rows.value(priceColumn);
+        if (!isEmpty(rows.value(amountColumn)) || isEmpty(qty) || isEmpty(price))
             continue;
-        const QString discount = hasDiscount ? rows.value(QStringLiteral("DISC")).toString() : QString();
+        const QString discount = discountColumn >= 0 ? rows.value(discountColumn).toString() : QString();
         const std::optional<double> net = lessDiscount(qty.toDouble() * price.toDouble(), discount);
         if (!net)
             throw AppError(QStringLiteral("%1 %2 row %3: DISC \"%4\" is neither an amount nor a percentage")
@@ -86,12 +87,12 @@ void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
                                .arg(discount));
         amounts.emplace_back(row, round2(*net));
     }
-    const bool hasTax = rows.fieldIndex(QStringLiteral("TAXAMT")) >= 0;
+    const int taxColumn = rows.fieldIndex(QStringLiteral("TAXAMT"));
     for (const auto &[row, amount] : amounts) {
         rows.setRecNo(row + 1);
-        rows.setValue(QStringLiteral("AMOUNT"), amount);
+        rows.setValue(amountColumn, amount);
         // A tax amount of 0 is what the line's tax came to while it had no amount.
-        if (hasTax && rows.value(QStringLiteral("TAXAMT")).toDouble() == 0)
+        if (taxColumn >= 0 && rows.value(taxColumn).toDouble() == 0)
             LineRules::recalculateLine(object, lines);
         rows.post();
     }
@@ -129,12 +130,12 @@ void onAppendLine(StandInDataSet &lines)
     if (lines.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) != 0)
         return;
     MemTable &row = lines.table();
-    for (const char *flag : {"TRANSFERABLE", "PRINTABLE"}) {
-        if (row.fieldIndex(QLatin1String(flag)) >= 0)
-            row.setValue(QLatin1String(flag), QStringLiteral("T"));
+    for (const QString &flag : {QStringLiteral("TRANSFERABLE"), QStringLiteral("PRINTABLE")}) {
+        if (const int index = row.fieldIndex(flag); index >= 0)
+            row.setValue(index, QStringLiteral("T"));
     }
-    if (row.fieldIndex(QStringLiteral("TAXINCLUSIVE")) >= 0)
-        row.setValue(QStringLiteral("TAXINCLUSIVE"), 0);
+    if (const int index = row.fieldIndex(QStringLiteral("TAXINCLUSIVE")); index >= 0)
+        row.setValue(index, 0);
 }
 
 bool makesBomLines(const StandInBizObject &object)
@@ -218,13 +219,16 @@ void beforeSave(StandInBizObject &object)
         workOutLineAmounts(object, *lines);
     if (lines && lines->RecordCount() > 0 && table.column(QStringLiteral("DOCAMT")) && lines->columnIndex(QStringLiteral("AMOUNT")) >= 0) {
         MemTable &rows = lines->table();
-        const bool hasTax = rows.fieldIndex(QStringLiteral("TAXAMT")) >= 0 && rows.fieldIndex(QStringLiteral("TAXINCLUSIVE")) >= 0;
+        const int amount = rows.fieldIndex(QStringLiteral("AMOUNT"));
+        const int tax = rows.fieldIndex(QStringLiteral("TAXAMT"));
+        const int inclusive = rows.fieldIndex(QStringLiteral("TAXINCLUSIVE"));
+        const bool hasTax = tax >= 0 && inclusive >= 0;
         double total = 0;
         for (int row = 0; row < rows.recordCount(); ++row) {
             rows.setRecNo(row + 1);
-            total += rows.value(QStringLiteral("AMOUNT")).toDouble();
-            if (hasTax && rows.value(QStringLiteral("TAXINCLUSIVE")).toInt() == 0)
-                total += rows.value(QStringLiteral("TAXAMT")).toDouble();
+            total += rows.value(amount).toDouble();
+            if (hasTax && rows.value(inclusive).toInt() == 0)
+                total += rows.value(tax).toDouble();
         }
         master.setValue(QStringLiteral("DOCAMT"), round2(total));
     }

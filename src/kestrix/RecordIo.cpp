@@ -91,19 +91,22 @@ void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &
     query.finish();
 }
 
-QString insertSql(StandInBizObject &object, const TableDef &table, const QByteArray &named)
+// The INSERT naming the columns marked '1' in named, kept per table and set of columns.
+const QString &insertSql(StandInBizObject &object, const TableDef &table, const QByteArray &named)
 {
-    return cachedSql(object.session(), QStringLiteral("insert:") + table.name + QLatin1Char(':') + QLatin1String(named), [&] {
-        QStringList columns;
-        QStringList marks;
-        for (size_t i = 0; i < table.columns.size(); ++i) {
-            if (named.at(qsizetype(i)) == '1') {
-                columns << table.columns[i].name;
-                marks << QStringLiteral("?");
-            }
+    QHash<QByteArray, QString> &texts = object.session().insertStatements[&table];
+    auto it = texts.constFind(named);
+    if (it != texts.constEnd())
+        return it.value();
+    QStringList columns;
+    QStringList marks;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+        if (named.at(qsizetype(i)) == '1') {
+            columns << table.columns[i].name;
+            marks << QStringLiteral("?");
         }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    });
+    }
+    return texts.insert(named, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))).value();
 }
 
 QString updateSql(StandInBizObject &object, const TableDef &table, const QString &keyColumn)
@@ -150,8 +153,9 @@ void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
     dataSet.table().setRecNo(viewRow + 1);
     // Only sets nested below a detail follow their parent row through a link; the master's
     // details get its key when they are written.
-    for (StandInDataSet *child : object.children(dataSet)) {
-        if (dataSet.def().isMaster() || child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
+    const std::vector<StandInDataSet *> children = dataSet.def().isMaster() ? std::vector<StandInDataSet *>() : object.children(dataSet);
+    for (StandInDataSet *child : children) {
+        if (child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
             continue;
         MemTable &rows = child->table();
         const int link = rows.fieldIndex(child->def().linkDetail);

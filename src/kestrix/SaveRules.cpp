@@ -6,8 +6,7 @@
 #include "MemTable.h"
 #include "TextUtils.h"
 
-#include <QSet>
-
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -56,8 +55,42 @@ QString partyTable(const StandInBizObject &object)
     return {};
 }
 
+// Which columns of a data set's rows name a row of another table, and where its item and unit
+// are (-1: the set keeps no unit of an item, or is the item's own), worked out once per data set
+// of the catalog: a data set's own description is a copy that lives and dies with its object.
+Session::ReferenceColumns referenceColumnsOf(const Catalog &catalog, const DataSetDef &def)
+{
+    Session::ReferenceColumns plan;
+    plan.table = catalog.table(def.table);
+    for (int c : catalog.referencingColumns(*plan.table)) {
+        if (plan.table->columns[size_t(c)].name.compare(def.linkDetail, Qt::CaseInsensitive) != 0)
+            plan.checked.push_back(c);
+    }
+    const bool ownItemTable = is(plan.table->name, "ST_ITEM") || is(def.linkDetail, "ITEMCODE");
+    const int item = plan.table->columnIndex(QStringLiteral("ITEMCODE"));
+    const int uom = plan.table->columnIndex(QStringLiteral("UOM"));
+    if (item >= 0 && uom >= 0 && !ownItemTable) {
+        plan.item = item;
+        plan.uom = uom;
+    }
+    return plan;
+}
+
+Session::ReferenceColumns referenceColumns(StandInBizObject &object, const StandInDataSet &dataSet)
+{
+    const DataSetDef *def = object.def().dataSet(dataSet.Name());
+    if (!def)
+        return referenceColumnsOf(object.catalog(), dataSet.def());
+    QHash<const DataSetDef *, Session::ReferenceColumns> &plans = object.session().referenceColumns;
+    auto it = plans.constFind(def);
+    if (it == plans.constEnd())
+        it = plans.insert(def, referenceColumnsOf(object.catalog(), *def));
+    return it.value();
+}
+
 // Gathers every lookup a Save needs and asks the database once: one statement with a sub-query
-// per lookup costs far less than a statement each.
+// per lookup costs far less than a statement each. A refusal's text is written only when it is
+// raised.
 class Checker
 {
 public:
@@ -65,53 +98,44 @@ public:
 
     void mustExist(const QString &field, const QString &table, const QString &column, const QVariant &value)
     {
-        const QString key = table + QLatin1Char('.') + column + QLatin1Char('=') + value.toString();
-        if (m_asked.contains(key))
+        const QString text = value.toString();
+        if (asked(Check::Exists, table, column, text))
             return;
-        m_asked.insert(key);
-        add(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, column), {value}, true,
-            QStringLiteral("%1: '%2' does not exist (%3)").arg(field, CutValue(value.toString()), table));
+        m_checks.push_back({QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), {value}, true,
+                            Check::Exists, table, column, text, field});
     }
 
     void add(const QString &select, const QVariantList &values, bool mustExist, const QString &message)
     {
-        m_checks.push_back({select, values, mustExist, message});
+        m_checks.push_back({select, values, mustExist, Check::Given, {}, {}, {}, message});
     }
 
     void itemUnit(const QVariant &item, const QVariant &uom)
     {
-        const QString key = QStringLiteral("UOM:") + item.toString() + QLatin1Char('/') + uom.toString();
-        if (m_asked.contains(key))
+        const QString itemText = item.toString();
+        const QString uomText = uom.toString();
+        if (asked(Check::Unit, itemText, uomText, {}))
             return;
-        m_asked.insert(key);
-        add(QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom}, true,
-            QStringLiteral("UOM: item '%1' has no unit '%2'").arg(CutValue(item.toString()), CutValue(uom.toString())));
+        m_checks.push_back({QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom}, true, Check::Unit, itemText, uomText, {}, {}});
     }
 
     void references(StandInDataSet &dataSet)
     {
         if (dataSet.def().isVirtual)
             return;
-        const TableDef *table = m_object.catalog().table(dataSet.def().table);
+        const Session::ReferenceColumns plan = referenceColumns(m_object, dataSet);
+        const TableDef &table = *plan.table;
         MemTable &rows = dataSet.table();
-        const int item = table->columnIndex(QStringLiteral("ITEMCODE"));
-        const int uom = table->columnIndex(QStringLiteral("UOM"));
-        const bool ownItemTable = is(table->name, "ST_ITEM") || is(dataSet.def().linkDetail, "ITEMCODE");
-        const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(*table);
-        std::vector<int> checked;
-        for (int c : m_object.catalog().referencingColumns(*table)) {
-            if (table->columns[size_t(c)].name.compare(dataSet.def().linkDetail, Qt::CaseInsensitive) != 0)
-                checked.push_back(c);
-        }
+        const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(table);
         for (int row = 0; row < rows.recordCount(); ++row) {
-            for (int c : checked) {
+            for (int c : plan.checked) {
                 const QVariant value = rows.cell(row, c);
                 if (!blank(value))
-                    mustExist(table->columns[size_t(c)].name, refs[size_t(c)].table, refs[size_t(c)].column, value);
+                    mustExist(table.columns[size_t(c)].name, refs[size_t(c)].table, refs[size_t(c)].column, value);
             }
-            if (item >= 0 && uom >= 0 && !ownItemTable) {
-                const QVariant itemValue = rows.cell(row, item);
-                const QVariant uomValue = rows.cell(row, uom);
+            if (plan.item >= 0) {
+                const QVariant itemValue = rows.cell(row, plan.item);
+                const QVariant uomValue = rows.cell(row, plan.uom);
                 if (!blank(itemValue) && !blank(uomValue))
                     itemUnit(itemValue, uomValue);
             }
@@ -131,13 +155,16 @@ public:
                 found << query.next();
                 query.finish();
             } else {
-                QStringList columns;
+                QString sql = QStringLiteral("SELECT ");
                 QVariantList values;
                 for (size_t i = start; i < end; ++i) {
-                    columns << QStringLiteral("(%1 ROWS 1)").arg(m_checks[i].select);
+                    if (i > start)
+                        sql += QStringLiteral(", ");
+                    sql += QStringLiteral("CASE WHEN EXISTS(") + m_checks[i].select + QStringLiteral(") THEN 1 END");
                     values << m_checks[i].values;
                 }
-                FbStatement &query = m_object.db().run(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(columns.join(QStringLiteral(", "))), values);
+                sql += QStringLiteral(" FROM RDB$DATABASE");
+                FbStatement &query = m_object.db().run(sql, values);
                 if (query.next()) {
                     for (size_t i = start; i < end; ++i)
                         found << !query.value(int(i - start)).isNull();
@@ -146,7 +173,7 @@ public:
             }
             for (size_t i = start; i < end; ++i) {
                 if (found.value(int(i - start)) != m_checks[i].mustExist)
-                    throw AppError(m_checks[i].message);
+                    throw AppError(message(m_checks[i]));
             }
         }
     }
@@ -157,12 +184,33 @@ private:
         QString select;
         QVariantList values;
         bool mustExist;
-        QString message;
+        // What the check asks, to ask it once and to word its refusal: a row of table whose
+        // column holds value (the field's), an item's unit (item, unit), or a given text.
+        enum Kind { Exists, Unit, Given } kind;
+        QString a, b, c, d;
     };
+
+    bool asked(Check::Kind kind, const QString &a, const QString &b, const QString &c) const
+    {
+        return std::any_of(m_checks.begin(), m_checks.end(),
+                           [&](const Check &check) { return check.kind == kind && check.a == a && check.b == b && check.c == c; });
+    }
+
+    static QString message(const Check &check)
+    {
+        switch (check.kind) {
+        case Check::Exists:
+            return QStringLiteral("%1: '%2' does not exist (%3)").arg(check.d, CutValue(check.c), check.a);
+        case Check::Unit:
+            return QStringLiteral("UOM: item '%1' has no unit '%2'").arg(CutValue(check.a), CutValue(check.b));
+        case Check::Given:
+            break;
+        }
+        return check.d;
+    }
 
     StandInBizObject &m_object;
     std::vector<Check> m_checks;
-    QSet<QString> m_asked;
 };
 
 // A document and its summary row share one number: a number that a summary row of another

@@ -16,6 +16,9 @@ struct Session
     const Catalog *catalog = nullptr;
     std::unique_ptr<CompanyDatabase> db;
     QHash<QString, QString> statements; // SQL texts built from the catalog, by purpose and table
+    // A row's INSERT names the columns it gives a value: per table, the texts by the columns
+    // named ('1' for each column of the table that is).
+    QHash<const TableDef *, QHash<QByteArray, QString>> insertStatements;
 
     // How a document's summary row is written, worked out once per business object: its
     // columns after the key, the master column each value comes from (-1: the document type),
@@ -29,6 +32,17 @@ struct Session
         int open = 0; // values at the end that repeat DOCAMT
     };
     QHash<QString, SummaryRow> summaryRows; // by business object and whether the record is new
+
+    // The columns whose values Save looks up in other tables, per data set of the catalog (see
+    // SaveRules).
+    struct ReferenceColumns
+    {
+        const TableDef *table = nullptr;
+        std::vector<int> checked; // columns naming a row of another table, the link to the parent left out
+        int item = -1;            // ITEMCODE and UOM, whose pair must be a unit of the item; -1: none
+        int uom = -1;
+    };
+    QHash<const DataSetDef *, ReferenceColumns> referenceColumns;
 
     // Keys drawn ahead from a generator; generators stand outside transactions, so a key drawn
     // and not used by one Save serves the next.

@@ -58,7 +58,7 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
 
 const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh, bool owes)
 {
-    const QString cacheKey = QStringLiteral("mirror:%1:%2").arg(object.Name()).arg(fresh);
+    const QString cacheKey = QStringLiteral("mirror:") + object.Name() + (fresh ? QStringLiteral(":1") : QStringLiteral(":0"));
     auto it = object.session().summaryRows.find(cacheKey);
     if (it != object.session().summaryRows.end())
         return it.value();
@@ -119,7 +119,7 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     }
     for (int i = 0; i < row.open; ++i)
         values << master.value(QStringLiteral("DOCAMT"));
-    const QString cacheKey = QStringLiteral("mirror:%1:%2:").arg(object.Name()).arg(fresh) + QLatin1String(named);
+    const QString cacheKey = QStringLiteral("mirror:") + object.Name() + (fresh ? QStringLiteral(":1:") : QStringLiteral(":0:")) + QLatin1String(named);
     auto it = object.session().statements.find(cacheKey);
     if (it == object.session().statements.end()) {
         QStringList columns;

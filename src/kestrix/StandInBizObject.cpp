@@ -295,12 +295,10 @@ void StandInBizObject::onAppend(StandInDataSet &dataSet)
     m_loading = true;
     if (!dsDef.filter.column.isEmpty())
         dataSet.table().setValue(dsDef.filter.column, dsDef.filter.value);
-    if (!children(dataSet).empty()) {
-        // Rows of a set with nested sets get a provisional key, so that their own detail rows
-        // can follow them until Save draws the real one.
-        for (StandInDataSet *child : children(dataSet))
-            dataSet.table().setValue(child->def().linkMaster, --m_tempKey);
-    }
+    // Rows of a set with nested sets get a provisional key, so that their own detail rows can
+    // follow them until Save draws the real one.
+    for (StandInDataSet *child : children(dataSet))
+        dataSet.table().setValue(child->def().linkMaster, --m_tempKey);
     if (!dsDef.isMaster() && !dsDef.linkDetail.isEmpty()) {
         StandInDataSet *parent = this->dataSet(dsDef.parent);
         if (parent && !parent->def().isMaster() && !parent->table().isEmpty())

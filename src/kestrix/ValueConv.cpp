@@ -6,8 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -81,12 +82,56 @@ QDate parseDate(const QString &text)
     return {};
 }
 
+// A number as a record takes it: a sign if any, digits with a decimal point if any (or a point
+// and digits), and an exponent if any; digits 0 to 9 only, no group separators.
+bool isNumberText(QStringView text)
+{
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    const auto sign = [&] {
+        if (at < size && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+    };
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < size && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at > from;
+    };
+    sign();
+    const bool whole = digits();
+    if (at < size && text[at] == u'.') {
+        ++at;
+        if (!digits() && !whole)
+            return false;
+    } else if (!whole) {
+        return false;
+    }
+    if (at < size && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        sign();
+        if (!digits())
+            return false;
+    }
+    return at == size;
+}
+
 double parseNumber(const ColumnDef &column, const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!number.match(text).hasMatch())
+    if (!isNumberText(text))
         throw notValid(column, text, QStringLiteral("number"));
-    return text.toDouble();
+    // The text is plain ASCII now: read without the general parser, which a value out of the
+    // range of a double is left to.
+    QVarLengthArray<char, 64> ascii;
+    for (const QChar c : text) {
+        if (c != u'+')
+            ascii.append(char(c.unicode()));
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size())
+        return text.toDouble();
+    return value;
 }
 
 QString shortDecimal(double value, int scale)

@@ -595,6 +595,45 @@ TEST_F(SaveValidation, ShipperMustExist)
     }
 }
 
+// Objects of different kinds made and dropped in turns on one connection: each Save looks up the
+// references of its own data sets, whatever objects came and went before it.
+TEST_F(SaveValidation, ReferencesFollowEachObjectsOwnDataSetsWhenKindsTakeTurns)
+{
+    const QString customer = Postings::customer(*server);
+    const QString supplier = Postings::supplier(*server);
+    for (int round = 0; round < 4; ++round) {
+        for (const auto &[bizType, party] : {std::pair{"SL_IV", customer}, std::pair{"SL_DO", customer}, std::pair{"PH_PI", supplier},
+                                            std::pair{"AR_CN", customer}}) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(bizType)).arg(round).toStdString());
+            const QString docNo = TestCompany::uniqueCode(QStringLiteral("TT-"));
+            if (QLatin1String(bizType) == QLatin1String("AR_CN")) {
+                auto cn = server->BizObjects().Find(QLatin1String(bizType));
+                cn->New();
+                KxDataSet &main = cn->DataSets().Find(QStringLiteral("MainDataSet"));
+                set(main, QStringLiteral("DocNo"), docNo);
+                set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
+                set(main, QStringLiteral("Code"), customer);
+                KxDataSet &lines = cn->DataSets().Find(QStringLiteral("cdsDocDetail"));
+                lines.Append();
+                set(lines, QStringLiteral("Account"), QStringLiteral("500-000"));
+                set(lines, QStringLiteral("Amount"), QStringLiteral("5"));
+                lines.Post();
+                EXPECT_NO_THROW(cn->Save());
+                continue;
+            }
+            auto good = newDocument(QLatin1String(bizType), party, docNo);
+            EXPECT_NO_THROW(good->Save());
+            auto bad = newDocument(QLatin1String(bizType), party, docNo + QLatin1Char('B'));
+            KxDataSet &lines = bad->DataSets().Find(QStringLiteral("cdsDocDetail"));
+            lines.Append();
+            set(lines, QStringLiteral("ItemCode"), QStringLiteral("NO-SUCH-ITEM"));
+            set(lines, QStringLiteral("Qty"), QStringLiteral("1"));
+            lines.Post();
+            refusal([&] { bad->Save(); }, {QStringLiteral("ITEMCODE: 'NO-SUCH-ITEM' does not exist (ST_ITEM)")});
+        }
+    }
+}
+
 // --- What a new company holds ------------------------------------------------------------------
 
 TEST_F(SaveValidation, NewCompanyHoldsTheDefaultStockGroupAndStockValueRecord)
