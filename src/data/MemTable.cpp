@@ -600,8 +600,10 @@ void MemTable::edit()
 void MemTable::post()
 {
     if (d->state == State::Insert) {
-        d->assignAutoInc();
-        d->checkRequired();
+        if (d->checkedFields > 0) {
+            d->assignAutoInc();
+            d->checkRequired();
+        }
         d->checkUnique(-1);
         const int phys = d->insertPhys;
         int pos = -1;
@@ -641,7 +643,8 @@ void MemTable::post()
     }
     if (d->state != State::Edit)
         return;
-    d->checkRequired();
+    if (d->checkedFields > 0)
+        d->checkRequired();
     const int phys = d->physOf(d->cur);
     d->checkUnique(phys);
     d->rows.replace(phys, d->buffer);
@@ -883,9 +886,13 @@ QVariant MemTable::cell(int row, int field) const
     d->requireField(field);
     if (d->state == State::Edit && row == d->cur)
         return d->buffer[size_t(field)];
-    if (row < 0 || row >= recordCount())
+    if (!d->active)
         return {};
-    return d->rows.value(d->physOf(row), field);
+    // The view is settled once here: loops read many cells of a row.
+    d->ensureView();
+    if (row < 0 || row >= (d->identity ? d->rows.count() : int(d->view.size())))
+        return {};
+    return d->rows.value(d->identity ? row : d->view[size_t(row)], field);
 }
 
 QString MemTable::cellText(int row, int field) const

@@ -72,13 +72,13 @@ void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
         return;
     const int discountColumn = rows.fieldIndex(QStringLiteral("DISC"));
     std::vector<std::pair<int, double>> amounts;
+    // Read in place: the cursor moves only to the rows that get an amount.
     for (int row = 0; row < rows.recordCount(); ++row) {
-        rows.setRecNo(row + 1);
-        const QVariant qty = rows.value(qtyColumn);
-        const QVariant price = rows.value(priceColumn);
-        if (!isEmpty(rows.value(amountColumn)) || isEmpty(qty) || isEmpty(price))
+        const QVariant qty = rows.cell(row, qtyColumn);
+        const QVariant price = rows.cell(row, priceColumn);
+        if (!isEmpty(rows.cell(row, amountColumn)) || isEmpty(qty) || isEmpty(price))
             continue;
-        const QString discount = discountColumn >= 0 ? rows.value(discountColumn).toString() : QString();
+        const QString discount = discountColumn >= 0 ? rows.cell(row, discountColumn).toString() : QString();
         const std::optional<double> net = lessDiscount(qty.toDouble() * price.toDouble(), discount);
         if (!net)
             throw AppError(QStringLiteral("%1 %2 row %3: DISC \"%4\" is neither an amount nor a percentage")
@@ -225,10 +225,9 @@ void beforeSave(StandInBizObject &object)
         const bool hasTax = tax >= 0 && inclusive >= 0;
         double total = 0;
         for (int row = 0; row < rows.recordCount(); ++row) {
-            rows.setRecNo(row + 1);
-            total += rows.value(amount).toDouble();
-            if (hasTax && rows.value(inclusive).toInt() == 0)
-                total += rows.value(tax).toDouble();
+            total += rows.cell(row, amount).toDouble();
+            if (hasTax && rows.cell(row, inclusive).toInt() == 0)
+                total += rows.cell(row, tax).toDouble();
         }
         master.setValue(QStringLiteral("DOCAMT"), round2(total));
     }

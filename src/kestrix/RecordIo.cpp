@@ -128,8 +128,14 @@ void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
     QVariantList values;
     values.reserve(int(table.columns.size()));
     QByteArray named(qsizetype(table.columns.size()), '0');
+    MemTable &rows = dataSet.table();
+    // A posted row is read from the store, where an empty cell is passed over without making a
+    // value of it: most of a row's cells are empty.
+    const int phys = rows.state() == MemTable::State::Browse ? rows.physicalRow(viewRow) : -1;
     for (size_t i = 0; i < table.columns.size(); ++i) {
-        QVariant value = dataSet.table().cell(viewRow, int(i));
+        if (phys >= 0 && rows.physicalIsNull(phys, int(i)))
+            continue;
+        QVariant value = phys >= 0 ? rows.physicalValue(phys, int(i)) : rows.cell(viewRow, int(i));
         if (value.isNull())
             continue;
         named[qsizetype(i)] = '1';

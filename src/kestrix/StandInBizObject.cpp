@@ -64,6 +64,17 @@ void StandInBizObject::buildDataSets()
         dataSet->onAppend = [this](StandInDataSet &ds) { onAppend(ds); };
         m_dataSets.push_back(std::move(dataSet));
     }
+    // Sets are looked up by name and by parent at every write and every Save: both are worked
+    // out once. A name is kept for the first set that answers to it whatever its letter case.
+    for (auto &dataSet : m_dataSets) {
+        if (dataSet.get() == findDataSet(dataSet->Name()))
+            m_byName.insert(dataSet->Name(), dataSet.get());
+        std::vector<StandInDataSet *> &list = m_children[dataSet.get()];
+        for (auto &child : m_dataSets) {
+            if (child->def().parent.compare(dataSet->Name(), Qt::CaseInsensitive) == 0)
+                list.push_back(child.get());
+        }
+    }
     for (auto &dataSet : m_dataSets) {
         const DataSetDef &dsDef = dataSet->def();
         if (dsDef.isMaster())
@@ -81,7 +92,14 @@ void StandInBizObject::buildDataSets()
 
 StandInDataSet *StandInBizObject::dataSet(const QString &name)
 {
-    for (auto &dataSet : m_dataSets) {
+    if (StandInDataSet *known = m_byName.value(name))
+        return known;
+    return findDataSet(name);
+}
+
+StandInDataSet *StandInBizObject::findDataSet(const QString &name) const
+{
+    for (const auto &dataSet : m_dataSets) {
         if (dataSet->Name().compare(name, Qt::CaseInsensitive) == 0)
             return dataSet.get();
     }
@@ -96,14 +114,11 @@ std::vector<StandInDataSet *> StandInBizObject::details()
     return list;
 }
 
-std::vector<StandInDataSet *> StandInBizObject::children(const StandInDataSet &parent)
+const std::vector<StandInDataSet *> &StandInBizObject::children(const StandInDataSet &parent) const
 {
-    std::vector<StandInDataSet *> list;
-    for (auto &dataSet : m_dataSets) {
-        if (dataSet->def().parent.compare(parent.Name(), Qt::CaseInsensitive) == 0)
-            list.push_back(dataSet.get());
-    }
-    return list;
+    static const std::vector<StandInDataSet *> none;
+    const auto it = m_children.find(&parent);
+    return it == m_children.end() ? none : it->second;
 }
 
 KxDataSet &StandInBizObject::Find(const QString &name)

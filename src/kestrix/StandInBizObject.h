@@ -5,9 +5,11 @@
 #include "StandInDataSet.h"
 #include "StandInParams.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // A business object of the stand-in, driven wholly by its catalog entry: it holds one record
@@ -45,7 +47,7 @@ public:
     StandInDataSet &master() { return *m_dataSets.front(); }
     StandInDataSet *dataSet(const QString &name);
     std::vector<StandInDataSet *> details();  // in catalog order, virtual ones included
-    std::vector<StandInDataSet *> children(const StandInDataSet &parent);
+    const std::vector<StandInDataSet *> &children(const StandInDataSet &parent) const; // in catalog order
     bool isNew() const { return m_isNew; }
     QVariant recordKey() const { return m_recordKey; }
     bool wasWritten(const QString &column) const { return m_written.contains(column.toUpper()); }
@@ -53,6 +55,7 @@ public:
 
 private:
     void buildDataSets();
+    StandInDataSet *findDataSet(const QString &name) const;
     void resetDataSets();
     void loadRecord(const QString &column, const QVariant &value);
     void carryActive(StandInDataSet &dataSet);
@@ -64,6 +67,8 @@ private:
     const BizObjectDef &m_def;
     const TableDef *m_mainTable = nullptr;
     std::vector<std::unique_ptr<StandInDataSet>> m_dataSets;
+    QHash<QString, StandInDataSet *> m_byName;
+    std::unordered_map<const StandInDataSet *, std::vector<StandInDataSet *>> m_children;
     StandInParams m_params;
     int m_state = Closed;
     bool m_isNew = false;
