@@ -370,6 +370,42 @@ TEST(WorkbookReader, WorkbooksOfAlikePartsReadOneAfterAnother)
     }
 }
 
+// The CRC of one entry changed where both the central directory and the entry's own header
+// record it, its packed bytes left as they are.
+QByteArray withCrcChanged(QByteArray zip, const QByteArray &entryName)
+{
+    const auto u16 = [&zip](qsizetype at) { return quint16(quint8(zip[at]) | quint8(zip[at + 1]) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        if (zip.mid(at + 46, u16(at + 28)) != entryName)
+            continue;
+        const qsizetype local = qsizetype(u32(at + 42));
+        for (const qsizetype crc : {at + 16, local + 14})
+            zip[crc] = char(zip[crc] ^ 0x5A);
+    }
+    return zip;
+}
+
+// A part stored with the same packed bytes as one read before but declaring another CRC is read as
+// it declares: its damage is reported, not hidden by what the earlier workbook's part gave.
+TEST(WorkbookReader, APartLikeAnEarlierOneButDeclaredOtherwiseIsReadAsItSays)
+{
+    const QString typed = TestPaths::fixture(QStringLiteral("sheet/typed.xlsx"));
+    QFile original(typed);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QTemporaryDir dir;
+    for (const char *part : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(XlsxSource(typed).sheetNames(), QStringList {QStringLiteral("Data")});
+        const QString damaged = dir.filePath(QStringLiteral("damaged.xlsx"));
+        const QByteArray changed = withCrcChanged(bytes, part);
+        ASSERT_NE(changed, bytes);
+        writeFile(damaged, changed);
+        EXPECT_THROW(loadTable(damaged), AppError);
+    }
+}
+
 class CountingProgress : public ReadProgress
 {
 public:
