@@ -159,7 +159,12 @@ ZipArchive::ZipArchive(const QString &fileName, Limits limits) : m_fileName(file
 }
 
 ZipArchive::ZipArchive(const QByteArray &buffer, Limits limits)
-    : m_fileName(QStringLiteral("the archive")), m_limits(limits)
+    : ZipArchive(buffer, QStringLiteral("the archive"), limits)
+{
+}
+
+ZipArchive::ZipArchive(const QByteArray &buffer, const QString &fileName, Limits limits)
+    : m_fileName(fileName), m_limits(limits)
 {
     zip_error_t error;
     zip_error_init(&error);

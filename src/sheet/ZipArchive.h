@@ -60,6 +60,8 @@ public:
     explicit ZipArchive(const QString &fileName, Limits limits = kDefaultLimits);
     // Reads an archive held in memory (the buffer must outlive the archive).
     explicit ZipArchive(const QByteArray &buffer, Limits limits = kDefaultLimits);
+    // The same, named in messages as the file its bytes were read from.
+    ZipArchive(const QByteArray &buffer, const QString &fileName, Limits limits = kDefaultLimits);
     ~ZipArchive();
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;

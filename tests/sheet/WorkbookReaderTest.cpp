@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -403,6 +405,42 @@ TEST(WorkbookReader, APartLikeAnEarlierOneButDeclaredOtherwiseIsReadAsItSays)
         ASSERT_NE(changed, bytes);
         writeFile(damaged, changed);
         EXPECT_THROW(loadTable(damaged), AppError);
+    }
+}
+
+// What a workbook gives: its sheets and each sheet's rows, or the message of the error it raises.
+QString outcomeOf(const std::function<std::unique_ptr<XlsxSource>()> &open)
+{
+    try {
+        auto source = open();
+        QStringList seen = source->sheetNames();
+        for (int sheet = 0; sheet < seen.size(); ++sheet) {
+            source->readRows(sheet, [&seen](int row, const QStringList &cells) {
+                seen << QString::number(row) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+                return true;
+            });
+        }
+        return seen.join(QLatin1Char('\n'));
+    } catch (const AppError &error) {
+        return QStringLiteral("error: ") + error.message();
+    }
+}
+
+// A workbook read whole into memory answers as the same workbook read from its file: rows,
+// refusals and their messages, which name the file.
+TEST(WorkbookReader, AWorkbookReadWholeAnswersAsItsFileDoes)
+{
+    const QDir fixtures(TestPaths::fixture(QStringLiteral("sheet")));
+    const QFileInfoList files = fixtures.entryInfoList({QStringLiteral("*.xlsx"), QStringLiteral("*.ods")}, QDir::Files);
+    ASSERT_GE(files.size(), 10);
+    for (const QFileInfo &info : files) {
+        SCOPED_TRACE(info.fileName().toStdString());
+        const QString path = info.absoluteFilePath();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(outcomeOf([&] { return std::make_unique<XlsxSource>(path, bytes); }),
+                  outcomeOf([&path] { return std::make_unique<XlsxSource>(path); }));
     }
 }
 
