@@ -4,6 +4,7 @@
 
 #include "MemTable.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -174,9 +175,12 @@ void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffi
     for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next())
         targets << cdsTarget.asString(targetField);
     const Picks picks = picksFor(cdsSource, sourceField, targets, suffix);
-    qsizetype row = 0;
-    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next(), ++row) {
-        if (const std::optional<QString> &pick = picks.at(size_t(row))) {
+    // By name, as each row stands when the walk reaches it: a row's pick is its target's.
+    QHash<QString, std::optional<QString>> pickOf;
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        pickOf.insert(targets.at(i), picks.at(size_t(i)));
+    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next()) {
+        if (const std::optional<QString> pick = pickOf.value(cdsTarget.asString(targetField))) {
             cdsTarget.setAsString(mappedField, *pick);
             cdsTarget.post();
         }
