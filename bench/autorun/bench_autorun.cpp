@@ -11,6 +11,8 @@
 // benchmark started again under eatmydata) and plain.
 //   bench_autorun [ROWS] [PAIRS] [PROGRAM]   (10,000 rows, 3 pairs, the program built beside it)
 //   bench_autorun --one ROWS PAIRS PROGRAM   one set of figures, with the syncs as they are
+// KX_BENCH_WRAP, when set, is a command (words split at blanks) each run of the program is started
+// under, e.g. "valgrind --tool=callgrind --toggle-collect=TfmImportWindow::AutoPost*" or "strace -c -f".
 
 #include "AutoPostList.h"
 #include "ImportTestHost.h"
@@ -87,7 +89,9 @@ public:
         process.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        process.start(m_program, {QStringLiteral("-Auto")});
+        QStringList command = qEnvironmentVariable("KX_BENCH_WRAP").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        command << m_program << QStringLiteral("-Auto");
+        process.start(command.takeFirst(), command);
         if (process.waitForStarted(10000) && process.waitForFinished(-1))
             result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.wallMs = timer.elapsed();

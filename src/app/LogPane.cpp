@@ -21,7 +21,7 @@ LogPane::LogPane(AppLog &log, QPlainTextEdit &pane, StatusLineButton &status, QO
     connect(&log, &AppLog::textReset, this, &LogPane::textReset);
     connect(&log, &AppLog::statusLine, this, &LogPane::statusLine);
     connect(&log, &AppLog::repaintDue, this, &LogPane::repaintDue);
-    connect(&log, &AppLog::busyOperationEnded, this, &LogPane::showWaiting);
+    connect(&log, &AppLog::busyOperationEnded, this, &LogPane::busyOperationEnded);
 }
 
 void LogPane::setBatched(bool on)
@@ -57,6 +57,16 @@ void LogPane::statusLine(const QString &line)
 {
     m_statusText = line;
     shown();
+}
+
+void LogPane::busyOperationEnded()
+{
+    // A pane whose window paints nothing (an unattended run off screen) is caught up by the timer:
+    // three busy operations a file would otherwise lay out the pane three times for each file.
+    if (m_pane.updatesEnabled())
+        showWaiting();
+    else
+        shown();
 }
 
 void LogPane::shown()

@@ -12,7 +12,7 @@ class QPlainTextEdit;
 
 // The log as the main window's pane and status bar show it. Interactively each line shows as it
 // is written. In an unattended run the lines wait and reach the pane together, at most a few
-// times a second and at the end of every busy operation: laying out the pane and the status bar
+// times a second and at the end of every busy operation while the pane paints: laying out the pane and the status bar
 // for every line of a run of thousands of rows took longer than posting the rows.
 class LogPane : public QObject
 {
@@ -33,6 +33,7 @@ private:
     void textReset(const QString &text);
     void statusLine(const QString &line);
     void repaintDue();
+    void busyOperationEnded();
     void shown(); // shows at once unless batched, else makes sure the wait ends
 
     QPlainTextEdit &m_pane;

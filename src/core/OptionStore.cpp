@@ -188,10 +188,19 @@ void DefineOptionTable(MemTable &table)
 
 QString ReadOption(const QString &fileName, const QString &key)
 {
+    return ReadOptions(fileName, {key}).constFirst();
+}
+
+QStringList ReadOptions(const QString &fileName, const QStringList &keys)
+{
     const auto values = OptionFileCache::values(
         fileName, [&] { return readOptionFile(fileName); },
         [&](const QByteArray &bytes) { return optionValues(fileName, bytes); });
-    return values->value(key.toUpper());
+    QStringList found;
+    found.reserve(keys.size());
+    for (const QString &key : keys)
+        found << values->value(key.toUpper());
+    return found;
 }
 
 void WriteOption(const QString &fileName, const QString &key, const QVariant &value, const QString &typeName)

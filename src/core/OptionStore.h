@@ -21,6 +21,8 @@ void DefineOptionTable(MemTable &table);
 
 // The setting's value; the empty text when the key is absent.
 QString ReadOption(const QString &fileName, const QString &key);
+// The settings' values in the order of the keys, from one reading of the file.
+QStringList ReadOptions(const QString &fileName, const QStringList &keys);
 
 // A new key gets a new row (SEQ = NextFreeSeq, TYPE = typeName, DESCRIPTION = the key as
 // spelled here); an existing key changes only its CONTENT. The value is stored as its text:

@@ -35,28 +35,34 @@ namespace {
 // string for a list with detail tables, which is always written.
 QString contentOf(const MemTable &list)
 {
+    // Appended piece by piece: worked out twice for every file of an unattended run, formatting
+    // through arg() cost more than the comparison it serves.
+    const auto separated = [](QString &content, qint64 number, QChar separator) {
+        content.append(QString::number(number)).append(separator);
+    };
     QString content;
+    content.reserve(1024);
     for (const FieldDef &def : list.fieldDefs()) {
         if (def.type == FieldType::DataSet)
             return QString();
-        content += QStringLiteral("%1\x1f%2\x1f%3\x1f%4%5\x1e")
-                       .arg(def.name)
-                       .arg(int(def.type))
-                       .arg(def.size)
-                       .arg(int(def.required))
-                       .arg(int(def.readOnly));
+        content.append(def.name).append(QChar(0x1f));
+        separated(content, int(def.type), QChar(0x1f));
+        separated(content, def.size, QChar(0x1f));
+        content.append(QLatin1Char(def.required ? '1' : '0')).append(QLatin1Char(def.readOnly ? '1' : '0')).append(QChar(0x1e));
     }
-    content += QString::number(list.nextAutoIncValue()) + QChar(0x1d);
+    separated(content, list.nextAutoIncValue(), QChar(0x1d));
     for (int row = 0; row < list.physicalCount(); ++row) {
         for (int field = 0; field < list.fieldCount(); ++field) {
             const QVariant value = list.physicalValue(row, field);
-            if (value.isNull())
-                content += QChar(0x1);
-            else
-                content += QString::number(value.typeId()) + QChar(0x2) + value.toString();
-            content += QChar(0x1f);
+            if (value.isNull()) {
+                content.append(QChar(0x1));
+            } else {
+                separated(content, value.typeId(), QChar(0x2));
+                content.append(value.toString());
+            }
+            content.append(QChar(0x1f));
         }
-        content += QChar(0x1e);
+        content.append(QChar(0x1e));
     }
     return content;
 }

@@ -250,15 +250,7 @@ void MasterDetailWindow::SetDefaultValue()
     TfmImportWindow::SetDefaultValue();
     if (!cdsTarget2.active())
         return;
-    cdsTarget2.disableControls();
-    for (cdsTarget2.first(); !cdsTarget2.eof(); cdsTarget2.next()) {
-        cdsTarget2.edit();
-        cdsTarget2.setValue(kMappedField, QVariant());
-        cdsTarget2.setValue(kDefaultValue, GetDefaultValue(cdsTarget2.asString(kTargetField)));
-        cdsTarget2.post();
-    }
-    cdsTarget2.first();
-    cdsTarget2.enableControls();
+    resetMappings(cdsTarget2);
 }
 
 void MasterDetailWindow::ClearData()

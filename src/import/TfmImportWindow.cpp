@@ -1012,15 +1012,29 @@ void TfmImportWindow::SetDefaultValue()
 {
     if (!cdsTarget.active())
         return;
-    cdsTarget.disableControls();
-    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next()) {
-        cdsTarget.edit();
-        cdsTarget.setValue(QStringLiteral("MappedField"), QVariant());
-        cdsTarget.setValue(QStringLiteral("DefaultValue"), GetDefaultValue(cdsTarget.asString(QStringLiteral("TargetField"))));
-        cdsTarget.post();
+    resetMappings(cdsTarget);
+}
+
+void TfmImportWindow::resetMappings(MemTable &list)
+{
+    const int mapped = list.fieldIndex(QStringLiteral("MappedField"));
+    const int preset = list.fieldIndex(QStringLiteral("DefaultValue"));
+    const int target = list.fieldIndex(QStringLiteral("TargetField"));
+    list.disableControls();
+    for (list.first(); !list.eof(); list.next()) {
+        const QVariant wanted = GetDefaultValue(list.asString(target));
+        const QVariant current = list.value(preset);
+        // A row already as it should be is left alone: every file of an unattended run clears
+        // the lists twice, and a row written anew makes the list's grid lay itself out again.
+        if (list.value(mapped).isNull() && current.isNull() == wanted.isNull() && current.toString() == wanted.toString())
+            continue;
+        list.edit();
+        list.setValue(mapped, QVariant());
+        list.setValue(preset, wanted);
+        list.post();
     }
-    cdsTarget.first();
-    cdsTarget.enableControls();
+    list.first();
+    list.enableControls();
 }
 
 QString TfmImportWindow::templateFileName() const

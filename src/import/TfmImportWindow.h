@@ -180,6 +180,8 @@ protected:
     virtual QStringList targetFieldNames();
     virtual bool IsExclude(const QString &fieldName) const = 0;
     virtual QVariant GetDefaultValue(const QString &fieldName) const = 0;
+    // Unmaps every field of a mapping list and gives it its default value (GetDefaultValue).
+    void resetMappings(MemTable &list);
     struct RowCheck
     {
         QStringList messages;

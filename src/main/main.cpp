@@ -47,6 +47,17 @@ void ensureRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
+// Without TZ the C library looks at the zone file again at every local time it works out (each
+// entry's date of every workbook opened, each log stamp): an unattended run of many small files
+// did so thousands of times. Named in TZ, the same file is read once; a run is over long before
+// anyone changes the machine's zone.
+void pinLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ") || !QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace
 
 // A scheduler may start the unattended run again while the last one still works; the second
@@ -58,6 +69,7 @@ int main(int argc, char **argv)
     const bool autoStart = argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("-Auto");
     UnattendedLock lock;
     if (autoStart) {
+        pinLocalTimeZone();
         qInstallMessageHandler(unattendedMessages);
         QString documents = DesktopServices::documentsFolder();
         if (documents.isEmpty())

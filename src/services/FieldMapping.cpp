@@ -4,7 +4,15 @@
 
 #include "MemTable.h"
 
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
 
 using SqlText::QuotedStr;
 
@@ -81,6 +89,70 @@ private:
     MemTable &m_target;
 };
 
+// The column each target's rules find, none where no rule finds one.
+using Picks = std::vector<std::optional<QString>>;
+
+Picks applyRules(MemTable &source, int sourceField, const QStringList &targets, const QString &suffix)
+{
+    Picks picks;
+    for (const QString &target : targets) {
+        std::optional<QString> pick;
+        for (const QString &filter : mappingFilters(target, suffix)) {
+            source.setFilterText(filter);
+            source.setFiltered(true);
+            source.first();
+            if (!source.eof()) {
+                pick = source.asString(sourceField);
+                break;
+            }
+        }
+        source.setFiltered(false);
+        source.setFilterText(QString());
+        picks.push_back(pick);
+    }
+    return picks;
+}
+
+// The picks depend on nothing but the column names in the source list's order, the targets and
+// the suffix. An unattended run maps the same columns onto the same fields for every file: the
+// rules' filters are worked out once per distinct set of names and kept.
+struct KeptPicks
+{
+    QVariantList sources; // Null apart from the empty text
+    QStringList targets;
+    QString suffix;
+    Picks picks;
+};
+
+constexpr int kKeptPicks = 4;
+QMutex keptMutex;
+QList<KeptPicks> kept; // the set used last first
+
+Picks picksFor(MemTable &source, int sourceField, const QStringList &targets, const QString &suffix)
+{
+    source.setFiltered(false);
+    source.setFilterText(QString());
+    QVariantList sources;
+    for (source.first(); !source.eof(); source.next())
+        sources << source.value(sourceField);
+    {
+        QMutexLocker lock(&keptMutex);
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            const KeptPicks &entry = kept.at(i);
+            if (entry.sources == sources && entry.targets == targets && entry.suffix == suffix) {
+                kept.move(i, 0);
+                return kept.first().picks;
+            }
+        }
+    }
+    Picks picks = applyRules(source, sourceField, targets, suffix);
+    QMutexLocker lock(&keptMutex);
+    kept.prepend(KeptPicks {sources, targets, suffix, picks});
+    while (kept.size() > kKeptPicks)
+        kept.removeLast();
+    return picks;
+}
+
 QString lookUp(MemTable &cdsTarget, const QString &targetField, const QString &field)
 {
     LookupScope scope(cdsTarget);
@@ -99,22 +171,19 @@ void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffi
     const int targetField = cdsTarget.fieldByName(kTargetField).index();
     const int mappedField = cdsTarget.fieldByName(kMappedField).index();
 
-    cdsTarget.first();
-    while (!cdsTarget.eof()) {
-        const QString target = cdsTarget.asString(targetField);
-        for (const QString &filter : mappingFilters(target, suffix)) {
-            cdsSource.setFilterText(filter);
-            cdsSource.setFiltered(true);
-            cdsSource.first();
-            if (!cdsSource.eof()) {
-                cdsTarget.setAsString(mappedField, cdsSource.asString(sourceField));
-                cdsTarget.post();
-                break;
-            }
+    QStringList targets;
+    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next())
+        targets << cdsTarget.asString(targetField);
+    const Picks picks = picksFor(cdsSource, sourceField, targets, suffix);
+    // By name, as each row stands when the walk reaches it: a row's pick is its target's.
+    QHash<QString, std::optional<QString>> pickOf;
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        pickOf.insert(targets.at(i), picks.at(size_t(i)));
+    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next()) {
+        if (const std::optional<QString> pick = pickOf.value(cdsTarget.asString(targetField))) {
+            cdsTarget.setAsString(mappedField, *pick);
+            cdsTarget.post();
         }
-        cdsSource.setFiltered(false);
-        cdsSource.setFilterText(QString());
-        cdsTarget.next();
     }
 }
 

@@ -85,11 +85,14 @@ QString FreeFileName(const QString &folder, const QString &wanted, const QDateTi
 QString MoveXLS(const ServiceContext &context, const QString &lFN)
 {
     const QFileInfo source(QDir::fromNativeSeparators(lFN));
+    // One reading of the option file for both: a run's log has just rewritten it, so each
+    // reading compares the whole file again.
+    const QStringList options = ReadOptions(context.optionPath(), {QStringLiteral("InclSubFolder"), QStringLiteral("DoneFolder")});
     QString folder;
-    if (ReadOption(context.optionPath(), QStringLiteral("InclSubFolder")) == QLatin1String("T")) {
+    if (options.at(0) == QLatin1String("T")) {
         folder = source.dir().filePath(QStringLiteral("Done"));
     } else {
-        folder = QDir::fromNativeSeparators(ReadOption(context.optionPath(), QStringLiteral("DoneFolder")).trimmed());
+        folder = QDir::fromNativeSeparators(options.at(1).trimmed());
         if (folder.isEmpty()) {
             context.log(QStringLiteral("Error : Done Folder is not set, %1 stays pending").arg(lFN));
             return QString();

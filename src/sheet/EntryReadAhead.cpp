@@ -6,15 +6,20 @@ namespace {
 
 constexpr qint64 kChunk = 64 * 1024;
 constexpr size_t kChunksAhead = 4;
+constexpr qint64 kReadStraight = 2 * kChunk;
 
 } // namespace
 
-EntryReadAhead::EntryReadAhead(ZipArchive::Entry &entry) : m_entry(entry), m_worker([this] { run(); })
+EntryReadAhead::EntryReadAhead(ZipArchive::Entry &entry) : m_entry(entry)
 {
+    if (entry.size() > kReadStraight)
+        m_worker = std::thread([this] { run(); });
 }
 
 EntryReadAhead::~EntryReadAhead()
 {
+    if (!ahead())
+        return;
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -60,6 +65,8 @@ qint64 EntryReadAhead::read(char *data, qint64 maxSize)
 {
     if (maxSize <= 0)
         return 0;
+    if (!ahead())
+        return m_entry.read(data, maxSize);
     if (m_offset == m_current.size()) {
         if (m_ended)
             return 0;

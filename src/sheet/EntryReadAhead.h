@@ -13,7 +13,8 @@
 
 // Inflates a zip entry on a worker thread a few chunks ahead of its reader, so that inflating a
 // large sheet and parsing it overlap. The worker touches nothing but the entry, which the reader
-// leaves alone meanwhile; the entry must outlive this object.
+// leaves alone meanwhile; the entry must outlive this object. An entry of a chunk or two is read
+// straight through: starting a thread would cost more than the overlap gains (a file of one row).
 class EntryReadAhead
 {
 public:
@@ -27,6 +28,7 @@ public:
 
 private:
     void run();
+    bool ahead() const { return m_worker.joinable(); }
 
     ZipArchive::Entry &m_entry;
     std::mutex m_mutex;
@@ -38,5 +40,5 @@ private:
     QByteArray m_current;
     qsizetype m_offset = 0;
     bool m_ended = false;
-    std::thread m_worker; // last: starts once the rest is ready
+    std::thread m_worker; // last: starts once the rest is ready, for a larger entry only
 };

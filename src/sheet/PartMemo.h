@@ -9,10 +9,11 @@
 #include <deque>
 #include <utility>
 
-// What was read from a small part of a zip package, kept by the part's exact bytes: the many
-// one-sheet workbooks of an unattended run carry the same relations, workbook and styles parts,
-// and reading them as XML costs more than their rows. Only what the bytes alone decide may be
-// kept; whatever depends on the rest of the package is worked out again by the caller.
+// What was read from a small part of a zip package, kept by the part's exact packed form (which
+// decides its bytes without inflating them): the many one-sheet workbooks of an unattended run
+// carry the same relations, workbook and styles parts, and reading them as XML costs more than
+// their rows. Only what the bytes alone decide may be kept; whatever depends on the rest of the
+// package is worked out again by the caller.
 template <typename Parsed>
 class PartMemo
 {
@@ -25,9 +26,7 @@ public:
     {
         QByteArray bytes;
         try {
-            auto entry = zip.open(path);
-            if (entry->size() <= kMaxPartSize)
-                bytes = entry->readAll();
+            bytes = zip.packedForm(path, kMaxPartSize);
         } catch (const AppError &) {
             return parse();
         }

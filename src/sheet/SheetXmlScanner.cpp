@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr qsizetype kChunk = 256 * 1024;
+// A part of a few rows fits in the first refill: a block of kChunk would be mapped and unmapped
+// afresh for every part of every small workbook.
+constexpr qsizetype kFirstChunk = 16 * 1024;
 constexpr qsizetype kMaxTag = 4 * 1024 * 1024;
 // nextCell() looks at most this far ahead; longer cells go token by token.
 constexpr qsizetype kCellLookahead = 4096;
@@ -141,10 +145,11 @@ bool SheetXmlScanner::refill()
         m_buf.truncate(rest);
         m_pos = 0;
     }
+    const qsizetype chunk = m_chunk = m_chunk == 0 ? kFirstChunk : std::min(m_chunk * 4, kChunk);
     const qsizetype old = m_buf.size();
-    m_buf.reserve(old + kChunk);
-    m_buf.resize(old + kChunk);
-    const qint64 got = m_read(m_buf.data() + old, kChunk);
+    m_buf.reserve(old + chunk);
+    m_buf.resize(old + chunk);
+    const qint64 got = m_read(m_buf.data() + old, chunk);
     m_buf.resize(old + got);
     if (got == 0)
         m_eof = true;

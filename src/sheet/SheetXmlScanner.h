@@ -80,6 +80,7 @@ private:
     std::function<qint64(char *, qint64)> m_read;
     QString m_part;
     QByteArray m_buf;
+    qsizetype m_chunk = 0; // what the next refill asks for: small at first, a few times larger each time
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_pendingEnd = false;

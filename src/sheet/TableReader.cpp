@@ -14,6 +14,9 @@
 
 namespace {
 
+// Workbooks up to this size are read whole when they are opened.
+constexpr qint64 kReadWhole = 4 << 20;
+
 // Compound files hold more than Excel 97-2003 workbooks; the streams tell what else, where the
 // .xls reader would only call the file damaged.
 bool hasStream(const QStringList &streams, const char *name)
@@ -52,14 +55,21 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
     const QByteArray head = file.read(8);
-    file.close();
     const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const bool workbook = head.startsWith("PK\x03\x04") && suffix != QLatin1String("mdb") && suffix != QLatin1String("accdb")
+                          && suffix != QLatin1String("json");
+    // A small workbook is read whole while it is open here: its entries then come from memory
+    // instead of the file being opened and searched again (an unattended run of many one-row files).
+    const QByteArray whole = workbook && file.size() <= kReadWhole ? head + file.readAll() : QByteArray();
+    file.close();
     if (suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb"))
         return std::make_unique<AccessTableReader>(fileName);
     if (suffix == QLatin1String("json"))
         return std::make_unique<JsonTableReader>(fileName);
     // Workbooks are told by their content: files are often saved under the other extension.
-    if (head.startsWith("PK\x03\x04"))
+    if (workbook && !whole.isEmpty())
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName, whole), false);
+    if (workbook)
         return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName), false);
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return openCompoundFile(fileName);

@@ -119,6 +119,12 @@ XlsxSource::XlsxSource(const QByteArray &buffer) : m_zip(std::make_unique<ZipArc
     load();
 }
 
+XlsxSource::XlsxSource(const QString &fileName, QByteArray bytes)
+    : m_bytes(std::move(bytes)), m_zip(std::make_unique<ZipArchive>(m_bytes, fileName))
+{
+    load();
+}
+
 QString XlsxSource::resolve(const QString &base, const QString &target) const
 {
     QString path = target.startsWith(QLatin1Char('/')) || base.isEmpty() ? QDir::cleanPath(target)

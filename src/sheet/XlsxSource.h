@@ -20,6 +20,8 @@ public:
     explicit XlsxSource(const QString &fileName);
     // A workbook held in memory (the buffer must outlive the source).
     explicit XlsxSource(const QByteArray &buffer);
+    // The file's bytes, read whole by the caller and kept here; messages name the file.
+    XlsxSource(const QString &fileName, QByteArray bytes);
 
     QStringList sheetNames() override;
     void readRows(int sheet, const RowHandler &onRow) override;
@@ -66,6 +68,7 @@ private:
         char text[10];
     };
 
+    QByteArray m_bytes; // the workbook's bytes when it was read whole; before m_zip, which reads them
     std::unique_ptr<ZipArchive> m_zip;
     QStringList m_names;
     QStringList m_sheetParts;

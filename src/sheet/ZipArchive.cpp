@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -158,7 +159,12 @@ ZipArchive::ZipArchive(const QString &fileName, Limits limits) : m_fileName(file
 }
 
 ZipArchive::ZipArchive(const QByteArray &buffer, Limits limits)
-    : m_fileName(QStringLiteral("the archive")), m_limits(limits)
+    : ZipArchive(buffer, QStringLiteral("the archive"), limits)
+{
+}
+
+ZipArchive::ZipArchive(const QByteArray &buffer, const QString &fileName, Limits limits)
+    : m_fileName(fileName), m_limits(limits)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -233,11 +239,7 @@ std::unique_ptr<ZipArchive::Entry> ZipArchive::open(const QString &name) const
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         throw AppError(QStringLiteral("The entry %1 of %2 cannot be read.").arg(name, m_fileName));
     const qint64 size = qint64(st.size);
-    const qint64 packed = std::max<qint64>(1, qint64(st.comp_size));
-    if (size > m_limits.maxEntrySize || size < 0
-        || (size > m_limits.ratioFloor && size / packed > m_limits.maxRatio))
-        throw AppError(QStringLiteral("The entry %1 of %2 inflates to an implausible size; the file is refused.")
-                           .arg(name, m_fileName));
+    checkLimits(name, st);
     const bool lzma = st.comp_method == kMethodLzma;
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), lzma ? ZIP_FL_COMPRESSED : 0);
     if (!file)
@@ -249,6 +251,40 @@ std::unique_ptr<ZipArchive::Entry> ZipArchive::open(const QString &name) const
 QByteArray ZipArchive::read(const QString &name) const
 {
     return open(name)->readAll();
+}
+
+void ZipArchive::checkLimits(const QString &name, const zip_stat_t &st) const
+{
+    const qint64 size = qint64(st.size);
+    const qint64 packed = std::max<qint64>(1, qint64(st.comp_size));
+    if (size > m_limits.maxEntrySize || size < 0
+        || (size > m_limits.ratioFloor && size / packed > m_limits.maxRatio))
+        throw AppError(QStringLiteral("The entry %1 of %2 inflates to an implausible size; the file is refused.")
+                           .arg(name, m_fileName));
+}
+
+QByteArray ZipArchive::packedForm(const QString &name, qint64 maxPacked) const
+{
+    const qint64 index = indexOf(name);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+        throw AppError(QStringLiteral("The entry %1 of %2 cannot be read.").arg(name, m_fileName));
+    checkLimits(name, st);
+    if (qint64(st.comp_size) > maxPacked)
+        return QByteArray();
+    QByteArray form;
+    QDataStream header(&form, QIODevice::WriteOnly);
+    header << quint16(st.comp_method) << quint16(st.encryption_method) << quint32(st.crc) << quint64(st.size)
+           << quint64(st.comp_size);
+    const qsizetype start = form.size();
+    form.resize(start + qsizetype(st.comp_size));
+    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
+    const zip_int64_t got = file ? zip_fread(file, form.data() + start, st.comp_size) : -1;
+    if (file)
+        zip_fclose(file);
+    if (got != zip_int64_t(st.comp_size))
+        throw AppError(QStringLiteral("The entry %1 of %2 cannot be read.").arg(name, m_fileName));
+    return form;
 }
 
 void ZipArchive::extractAll(const QString &targetDir) const

@@ -10,6 +10,7 @@
 
 struct zip;
 struct zip_file;
+struct zip_stat;
 
 // One archive opened for reading, entry by entry. Entries stream through read() so that a large
 // member never sits in memory whole. Entries packed with LZMA are decoded here because the system
@@ -59,6 +60,8 @@ public:
     explicit ZipArchive(const QString &fileName, Limits limits = kDefaultLimits);
     // Reads an archive held in memory (the buffer must outlive the archive).
     explicit ZipArchive(const QByteArray &buffer, Limits limits = kDefaultLimits);
+    // The same, named in messages as the file its bytes were read from.
+    ZipArchive(const QByteArray &buffer, const QString &fileName, Limits limits = kDefaultLimits);
     ~ZipArchive();
     ZipArchive(const ZipArchive &) = delete;
     ZipArchive &operator=(const ZipArchive &) = delete;
@@ -72,11 +75,16 @@ public:
     // Throws AppError when the entry is absent, uses an unknown method or is refused by the limits.
     std::unique_ptr<Entry> open(const QString &name) const;
     QByteArray read(const QString &name) const;
+    // The entry as stored, without inflating it: its method, CRC, sizes and packed bytes. Entries
+    // of one packed form read alike, bytes and errors. Empty when more than maxPacked bytes are
+    // packed; throws AppError when the entry is absent or cannot be read.
+    QByteArray packedForm(const QString &name, qint64 maxPacked) const;
     // Writes every entry below targetDir (no entry may escape it). Throws AppError.
     void extractAll(const QString &targetDir) const;
 
 private:
     void checkOpen(int error, qint64 archiveSize);
+    void checkLimits(const QString &name, const struct zip_stat &st) const; // open()'s refusal of bombs
     qint64 indexOf(const QString &name) const; // -1 when absent
     zip *m_zip = nullptr;
     QHash<QString, qint64> m_backslashed; // entries written with backslashes, by their slashed names

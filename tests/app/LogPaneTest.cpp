@@ -111,3 +111,28 @@ TEST_F(LogPaneTest, BatchedProgressLinesOverwriteTheShownNewestLine)
     pane.showWaiting();
     EXPECT_EQ(view.toPlainText(), QStringLiteral("a\nb"));
 }
+
+TEST_F(LogPaneTest, APaneThatPaintsNothingCatchesUpOnItsTimerNotAtEachBusyOperation)
+{
+    log.setText(QStringLiteral("older"));
+    pane.setBatched(true);
+    view.setUpdatesEnabled(false);
+    const QString before = view.toPlainText();
+    writeSome();
+    ShowWait(log, [] {});
+    EXPECT_EQ(view.toPlainText(), before);
+    EXPECT_TRUE(pane.waiting());
+    QElapsedTimer waited;
+    waited.start();
+    while (pane.waiting() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(view.toPlainText(), log.text());
+    EXPECT_EQ(status.text(), log.lines().first());
+
+    // Painting again, the end of a busy operation shows what waits at once.
+    view.setUpdatesEnabled(true);
+    log.AddLog(QStringLiteral("after"));
+    ShowWait(log, [] {});
+    EXPECT_FALSE(pane.waiting());
+    EXPECT_EQ(view.toPlainText(), log.text());
+}

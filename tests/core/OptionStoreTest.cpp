@@ -84,6 +84,9 @@ TEST_F(OptionStoreTest, ReadsKeysWithoutRegardToCase)
     EXPECT_EQ(ReadOption(path, QStringLiteral("NoSuchKey")), QString());
     // Stored twice (Dup and DUP): the first row in file order wins.
     EXPECT_EQ(ReadOption(path, QStringLiteral("dup")), QStringLiteral("first"));
+    // Several at once: in the order asked, absent ones empty.
+    EXPECT_EQ(ReadOptions(path, {QStringLiteral("NoSuchKey"), QStringLiteral("dup"), QStringLiteral("autoReplace")}),
+              QStringList({QString(), QStringLiteral("first"), QStringLiteral("T")}));
 }
 
 TEST_F(OptionStoreTest, FieldNamesAreMatchedWithoutRegardToCase)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -469,4 +470,29 @@ TEST_F(TableSingleTest, CtrlDeleteRemovesAMappingRowOrALoadedRowAfterConfirmatio
     QTest::keyClick(w->DBTV, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(w->cdsData.recordCount(), 1);
     EXPECT_EQ(column(*w, QStringLiteral("CODE"), 0), QStringLiteral("D2"));
+}
+
+TEST_F(TableSingleTest, ClearingTheRowsUnmapsAndRestoresDefaultsAndLeavesACleanListAlone)
+{
+    auto w = window(QStringLiteral("AGENT"), QStringLiteral("Maintain Agent..."));
+    const QString file = path(QStringLiteral("agents.xlsx"));
+    SampleFiles::workbook(file, {QStringLiteral("Code"), QStringLiteral("Description")}, {{QStringLiteral("A1"), QStringLiteral("First")}});
+    w->openFile(file);
+    ASSERT_EQ(mappedTo(*w, QStringLiteral("CODE")), QStringLiteral("CODE"));
+    const int preset = w->cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
+    w->cdsTarget.setCell(2, preset, QStringLiteral("F")); // ISACTIVE
+    w->cdsTarget.setCell(1, preset, QStringLiteral("typed")); // DESCRIPTION, without a default of its own
+
+    w->ClearData();
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QString());
+    EXPECT_EQ(mappedTo(*w, QStringLiteral("DESCRIPTION")), QString());
+    EXPECT_EQ(w->cdsTarget.cellText(2, preset), QStringLiteral("T"));
+    EXPECT_EQ(w->cdsTarget.cellText(1, preset), QString());
+
+    // Cleared again (each load clears before it reads), a list as it should be is not rewritten.
+    QSignalSpy resets(w->cxGridTarget->model(), &QAbstractItemModel::modelReset);
+    w->ClearData();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(w->cdsTarget.cellText(2, preset), QStringLiteral("T"));
+    EXPECT_EQ(w->cdsTarget.recNo(), 1);
 }

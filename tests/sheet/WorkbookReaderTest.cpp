@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -367,6 +369,78 @@ TEST(WorkbookReader, WorkbooksOfAlikePartsReadOneAfterAnother)
         EXPECT_EQ(table->cellText(0, 0), QStringLiteral("A-1"));
         EXPECT_EQ(table->cellText(0, 2), QStringLiteral("31/01/2024"));
         EXPECT_EQ(table->cellText(0, 3), QStringLiteral("31/01/2024 18:00:00"));
+    }
+}
+
+// The CRC of one entry changed where both the central directory and the entry's own header
+// record it, its packed bytes left as they are.
+QByteArray withCrcChanged(QByteArray zip, const QByteArray &entryName)
+{
+    const auto u16 = [&zip](qsizetype at) { return quint16(quint8(zip[at]) | quint8(zip[at + 1]) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        if (zip.mid(at + 46, u16(at + 28)) != entryName)
+            continue;
+        const qsizetype local = qsizetype(u32(at + 42));
+        for (const qsizetype crc : {at + 16, local + 14})
+            zip[crc] = char(zip[crc] ^ 0x5A);
+    }
+    return zip;
+}
+
+// A part stored with the same packed bytes as one read before but declaring another CRC is read as
+// it declares: its damage is reported, not hidden by what the earlier workbook's part gave.
+TEST(WorkbookReader, APartLikeAnEarlierOneButDeclaredOtherwiseIsReadAsItSays)
+{
+    const QString typed = TestPaths::fixture(QStringLiteral("sheet/typed.xlsx"));
+    QFile original(typed);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QTemporaryDir dir;
+    for (const char *part : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(XlsxSource(typed).sheetNames(), QStringList {QStringLiteral("Data")});
+        const QString damaged = dir.filePath(QStringLiteral("damaged.xlsx"));
+        const QByteArray changed = withCrcChanged(bytes, part);
+        ASSERT_NE(changed, bytes);
+        writeFile(damaged, changed);
+        EXPECT_THROW(loadTable(damaged), AppError);
+    }
+}
+
+// What a workbook gives: its sheets and each sheet's rows, or the message of the error it raises.
+QString outcomeOf(const std::function<std::unique_ptr<XlsxSource>()> &open)
+{
+    try {
+        auto source = open();
+        QStringList seen = source->sheetNames();
+        for (int sheet = 0; sheet < seen.size(); ++sheet) {
+            source->readRows(sheet, [&seen](int row, const QStringList &cells) {
+                seen << QString::number(row) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+                return true;
+            });
+        }
+        return seen.join(QLatin1Char('\n'));
+    } catch (const AppError &error) {
+        return QStringLiteral("error: ") + error.message();
+    }
+}
+
+// A workbook read whole into memory answers as the same workbook read from its file: rows,
+// refusals and their messages, which name the file.
+TEST(WorkbookReader, AWorkbookReadWholeAnswersAsItsFileDoes)
+{
+    const QDir fixtures(TestPaths::fixture(QStringLiteral("sheet")));
+    const QFileInfoList files = fixtures.entryInfoList({QStringLiteral("*.xlsx"), QStringLiteral("*.ods")}, QDir::Files);
+    ASSERT_GE(files.size(), 10);
+    for (const QFileInfo &info : files) {
+        SCOPED_TRACE(info.fileName().toStdString());
+        const QString path = info.absoluteFilePath();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(outcomeOf([&] { return std::make_unique<XlsxSource>(path, bytes); }),
+                  outcomeOf([&path] { return std::make_unique<XlsxSource>(path); }));
     }
 }
 

@@ -39,20 +39,25 @@ TEST(ZipArchive, StreamsInPieces)
 
 TEST(ZipArchive, ReadAheadGivesTheEntryBytes)
 {
-    QTemporaryDir dir;
-    QByteArray text;
-    for (int i = 0; i < 200000; ++i)
-        text += QByteArray::number(i) + ' ';
-    const QString path = makeZip(dir.filePath(QStringLiteral("big.zip")), {{QStringLiteral("big.txt"), text}});
-    ZipArchive zip(path);
-    auto entry = zip.open(QStringLiteral("big.txt"));
-    EntryReadAhead ahead(*entry);
-    QByteArray pieces;
-    char buffer[100000];
-    for (qint64 got; (got = ahead.read(buffer, sizeof buffer)) > 0;)
-        pieces.append(buffer, got);
-    EXPECT_EQ(pieces, text);
-    EXPECT_EQ(ahead.read(buffer, sizeof buffer), 0);
+    // A small entry is read straight through, a large one on the worker: the same bytes either way,
+    // also in pieces smaller than a chunk.
+    for (const int numbers : {0, 10, 20000, 200000}) {
+        SCOPED_TRACE(numbers);
+        QTemporaryDir dir;
+        QByteArray text;
+        for (int i = 0; i < numbers; ++i)
+            text += QByteArray::number(i) + ' ';
+        const QString path = makeZip(dir.filePath(QStringLiteral("big.zip")), {{QStringLiteral("big.txt"), text}});
+        ZipArchive zip(path);
+        auto entry = zip.open(QStringLiteral("big.txt"));
+        EntryReadAhead ahead(*entry);
+        QByteArray pieces;
+        char buffer[1000];
+        for (qint64 got; (got = ahead.read(buffer, sizeof buffer)) > 0;)
+            pieces.append(buffer, got);
+        EXPECT_EQ(pieces, text);
+        EXPECT_EQ(ahead.read(buffer, sizeof buffer), 0);
+    }
 }
 
 TEST(ZipArchive, ReadAheadStopsHalfwayAndPassesErrorsOn)
