@@ -50,5 +50,5 @@ struct FieldDef
     int size = 0;          // characters of a text field; digits of a BCD field
     bool required = false;
     bool readOnly = false;
-    std::vector<FieldDef> nested; // the detail's fields, for FieldType::DataSet
+    std::vector<FieldDef> nested {}; // the detail's fields, for FieldType::DataSet
 };

@@ -113,8 +113,9 @@ TEST(MemTableDefinition, FieldsAddedOneByOneHoldTheSameValuesAsFieldsSetAtOnce)
         for (int f = 0; f < 70; ++f) {
             SCOPED_TRACE(QStringLiteral("row %1 field %2").arg(row).arg(f).toStdString());
             EXPECT_EQ(oneByOne.cell(row, f), atOnce.cell(row, f));
-            if (!(row == 1 && f == 63))
+            if (!(row == 1 && f == 63)) {
                 EXPECT_EQ(oneByOne.cell(row, f), valueOf(row, f));
+            }
         }
     }
     EXPECT_EQ(oneByOne.cellText(1, 63), QStringLiteral("edited"));

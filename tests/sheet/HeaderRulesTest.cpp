@@ -91,7 +91,7 @@ TEST(HeaderRules, WidthOfUtf8IsTheWidthOfTheText)
 // in a short or long text must still be found.
 TEST(HeaderRules, WidthSeesABreakOrAWideCharacterAnywhere)
 {
-    for (const QString odd : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\u65e5"), QStringLiteral("\u00e9")}) {
+    for (const QString &odd : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\u65e5"), QStringLiteral("\u00e9")}) {
         for (int length = 1; length <= 20; ++length) {
             for (int at = 0; at < length; ++at) {
                 QString text(length, QLatin1Char('x'));

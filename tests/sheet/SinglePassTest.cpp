@@ -206,8 +206,9 @@ TEST(SheetRowCache, KeepsReferencesIntoLastingText)
             EXPECT_EQ(back[c], sent[c]);
             EXPECT_EQ(back[c].isNull(), sent[c].isNull());
             const bool inPool = sent[c].data() >= pool.data() && sent[c].data() + sent[c].size() <= pool.data() + pool.size();
-            if (!sent[c].isNull())
+            if (!sent[c].isNull()) {
                 EXPECT_EQ(back[c].data() == sent[c].data(), row != 1 && inPool);
+            }
         }
         return true;
     });
