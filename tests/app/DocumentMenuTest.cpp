@@ -64,8 +64,9 @@ TEST_F(DocumentMenuTest, EveryKindHasOneMenuItemWithItsCaptionAndNewFlag)
     }
     EXPECT_EQ(seen.size(), DocumentKinds::all().size());
     for (const WindowMenuItem &item : WindowMenuItems::all()) {
-        if (item.window != WindowMenuItem::Window::TableMultiARAPSLPH)
+        if (item.window != WindowMenuItem::Window::TableMultiARAPSLPH) {
             EXPECT_FALSE(item.setsIsClrData) << item.name.toStdString();
+        }
     }
 }
 

@@ -251,14 +251,18 @@ TEST_F(MainMenuTest, EveryItemOpensItsWindowWithTheFieldsItHandsOver)
         const bool isDb = qstrcmp(o.windowClass, "TfmDB") == 0;
         EXPECT_EQ(w.lBizType, *o.bizType ? QString::fromLatin1(o.bizType) : bizBefore);
         EXPECT_EQ(w.ATagType, isDb ? QString::fromLatin1(o.tagType) : tagBefore);
-        if (auto *import = qobject_cast<TfmImportWindow *>(window); import && *o.bizType)
+        if (auto *import = qobject_cast<TfmImportWindow *>(window); import && *o.bizType) {
             EXPECT_EQ(import->lBizType, QLatin1String(o.bizType));
-        if (auto *document = qobject_cast<TfmTableMultiARAPSLPH *>(window))
+        }
+        if (auto *document = qobject_cast<TfmTableMultiARAPSLPH *>(window)) {
             EXPECT_EQ(document->IsMaster, o.isMaster);
-        if (auto *db = qobject_cast<TfmDB *>(window))
+        }
+        if (auto *db = qobject_cast<TfmDB *>(window)) {
             EXPECT_EQ(db->ATagType, QLatin1String(o.tagType));
-        if (auto *columns = qobject_cast<TfmSRToColumns *>(window))
+        }
+        if (auto *columns = qobject_cast<TfmSRToColumns *>(window)) {
             EXPECT_EQ(columns->FType, columnModes.at(QString::fromLatin1(o.name)));
+        }
         const int listed = w.windowList().indexOf(window);
         ASSERT_GE(listed, 0);
         EXPECT_EQ(w.windowList().at(listed).caption, QLatin1String(o.windowCaption));

@@ -265,8 +265,9 @@ TEST_F(ScreenGeometryTest, EveryWindowOfTheMenusOpensShowingAllItsControls)
     if (!picturesFolder.isEmpty())
         pictures.mkpath(QStringLiteral("."));
     const auto picture = [&](const QString &name) {
-        if (!picturesFolder.isEmpty())
+        if (!picturesFolder.isEmpty()) {
             EXPECT_TRUE(main->grab().save(pictures.filePath(name + QStringLiteral(".png"))));
+        }
     };
     int opened = 0;
     for (const WindowMenuItem &item : WindowMenuItems::all()) {
@@ -286,15 +287,17 @@ TEST_F(ScreenGeometryTest, EveryWindowOfTheMenusOpensShowingAllItsControls)
         EXPECT_GE(sub->widget()->height(), 480);
         // A window that needs more than the area scrolls its controls into view instead.
         const bool clamped = sub->width() >= area.width() || sub->height() >= area.height();
-        if (!clamped)
+        if (!clamped) {
             EXPECT_EQ(cutControls(sub->widget()), QStringList());
+        }
         picture(item.name);
         if (auto *db = qobject_cast<TfmDB *>(sub->widget())) {
             // The second page's step controls, Delete Existing Data among them.
             db->dxWCPages->setCurrentIndex(1);
             QCoreApplication::processEvents();
-            if (!clamped)
+            if (!clamped) {
                 EXPECT_EQ(cutControls(db), QStringList()) << "page 2";
+            }
             picture(item.name + QStringLiteral("-page2"));
         }
         sub->close();
@@ -335,6 +338,7 @@ TEST_F(ScreenGeometryTest, TheDocumentWindowShowsADocumentsNumberDateAndRowsAtOn
     EXPECT_LE(w->cxGridTarget2->columnViewportPosition(target) + w->cxGridTarget2->columnWidth(target),
               w->cxGridTarget2->viewport()->width());
     const QString picturesFolder = qEnvironmentVariable("KX_WINDOW_PICTURES");
-    if (!picturesFolder.isEmpty())
+    if (!picturesFolder.isEmpty()) {
         EXPECT_TRUE(main->grab().save(QDir(picturesFolder).filePath(QStringLiteral("dxbbSL_IV-loaded.png"))));
+    }
 }

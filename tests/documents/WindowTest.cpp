@@ -189,8 +189,9 @@ TEST_F(DocumentWindowTest, EveryKindOpensWithItsCaptionKeysAndOptionBoxes)
         EXPECT_EQ(w->lBizMaster, QString::fromLatin1(c.bizMaster));
         EXPECT_EQ(w->IsMaster, c.isMaster);
         EXPECT_EQ(!w->cxCBIsOpening->isHidden(), *c.box != 0);
-        if (*c.box)
+        if (*c.box) {
             EXPECT_EQ(w->cxCBIsOpening->text(), QString::fromLatin1(c.box));
+        }
         EXPECT_FALSE(w->cxCBIsOpening->isChecked());
         EXPECT_EQ(w->actAutoKO->isVisible(), c.knockOffItem);
         EXPECT_EQ(w->cxBtnPost->text(), QStringLiteral("&4. Post To A/c"));

@@ -186,8 +186,9 @@ TEST_F(FtpFetchTest, AnEntryThatCannotBeFetchedStopsNeitherTheOthersNorTheAction
         EXPECT_EQ(pendingFiles(), QStringList({"a.csv", "long.csv", "z.csv"})) << log.join('\n').toStdString();
         for (const char *name : {"a.csv", "long.csv", "z.csv"}) {
             EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("In/Sales/") + QLatin1String(name)))) << name;
-            if (!c.landsIn.isEmpty())
+            if (!c.landsIn.isEmpty()) {
                 EXPECT_TRUE(QFileInfo::exists(server.path(c.landsIn + QLatin1String(name)))) << name;
+            }
         }
         const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith(QLatin1String("Error : ")); });
         EXPECT_EQ(errors, 2) << log.join('\n').toStdString();

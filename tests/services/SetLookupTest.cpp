@@ -75,10 +75,12 @@ TEST_F(SetLookupTest, ASetAnswersWhatItKnowsForCertainAsTheValuesOwnStatementWou
         SCOPED_TRACE(c.value.join(QLatin1Char('/')).left(40).toStdString());
         const SetLookup::Answer answer = set.answer(c.value);
         EXPECT_EQ(answer.outcome, c.outcome);
-        if (c.outcome == SetLookup::Outcome::Found)
+        if (c.outcome == SetLookup::Outcome::Found) {
             EXPECT_EQ(answer.fields, QStringList {c.code});
-        if (c.outcome != SetLookup::Outcome::Unknown)
+        }
+        if (c.outcome != SetLookup::Outcome::Unknown) {
             EXPECT_EQ(single(c.value), c.code.isEmpty() ? QStringList() : QStringList {c.code});
+        }
     }
 }
 

@@ -327,8 +327,9 @@ TEST_F(BatchDeleteTest, ClosingDuringARunStopsItAndClosesAfterwards)
     owned->setAttribute(Qt::WA_DeleteOnClose, true);
     QPointer<TfmBatchDel> w = owned.release();
     host.onLog = [&](const QString &, int kind) {
-        if (kind == 1)
+        if (kind == 1) {
             EXPECT_FALSE(w->close());
+        }
     };
     answers = {QMessageBox::No, QMessageBox::Yes};
     w->cxBtnPostClick();
