@@ -6,6 +6,9 @@
 #include "MemTable.h"
 #include "TextUtils.h"
 
+#include <QHashFunctions>
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -190,10 +193,21 @@ private:
         QString a, b, c, d;
     };
 
-    bool asked(Check::Kind kind, const QString &a, const QString &b, const QString &c) const
+    // What a check asks, to ask it once however many rows name the same value.
+    struct Asked
     {
-        return std::any_of(m_checks.begin(), m_checks.end(),
-                           [&](const Check &check) { return check.kind == kind && check.a == a && check.b == b && check.c == c; });
+        Check::Kind kind;
+        QString a, b, c;
+        bool operator==(const Asked &other) const { return kind == other.kind && a == other.a && b == other.b && c == other.c; }
+        friend size_t qHash(const Asked &key, size_t seed = 0) { return qHashMulti(seed, int(key.kind), key.a, key.b, key.c); }
+    };
+
+    // True when the same question was already put in this Save; otherwise it is noted as put.
+    bool asked(Check::Kind kind, const QString &a, const QString &b, const QString &c)
+    {
+        const qsizetype before = m_asked.size();
+        m_asked.insert(Asked {kind, a, b, c});
+        return m_asked.size() == before;
     }
 
     static QString message(const Check &check)
@@ -211,6 +225,7 @@ private:
 
     StandInBizObject &m_object;
     std::vector<Check> m_checks;
+    QSet<Asked> m_asked;
 };
 
 // A document and its summary row share one number: a number that a summary row of another
