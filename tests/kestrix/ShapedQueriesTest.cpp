@@ -218,9 +218,9 @@ TEST_P(SameAnswers, AsTheTextAsWritten)
     } else {
         EXPECT_EQ(written.count("<ROW "), GetParam().rows) << written.toStdString();
     }
-    // Twice: the statement prepared for the shape, then the one kept.
-    EXPECT_EQ(answer(sql, false).toStdString(), written.toStdString());
-    EXPECT_EQ(answer(sql, false).toStdString(), written.toStdString());
+    // The shape is seen, then prepared, then its statement is the one kept.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(answer(sql, false).toStdString(), written.toStdString()) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SameAnswers, ::testing::ValuesIn(sameCases), [](const auto &info) { return std::string(info.param.name); });
@@ -228,14 +228,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, SameAnswers, ::testing::ValuesIn(sameCases), [](
 TEST_F(ShapedQueries, ATextOfAKeptShapeAnswersItsOwnValues)
 {
     const QString sql = QStringLiteral("SELECT CODE, N FROM KX_SHAPES WHERE CODE IN ('%1', '%2') ORDER BY CODE");
-    ASSERT_EQ(answer(sql.arg(QStringLiteral("S1"), QStringLiteral("none")), false).count("<ROW "), 1);
     const int prepares = cache().prepares();
-    for (const auto &[a, b] : {std::pair{"S2", "S1"}, std::pair{"O'K", "none"}, std::pair{"x", "y"}}) {
+    ASSERT_EQ(answer(sql.arg(QStringLiteral("S1"), QStringLiteral("none")), false).count("<ROW "), 1);
+    EXPECT_EQ(cache().prepares(), prepares); // seen once: run as written
+    for (const auto &[a, b] : {std::pair{"S2", "S1"}, std::pair{"O'K", "none"}, std::pair{"x", "y"}, std::pair{"S1", "none"}}) {
         SCOPED_TRACE(a);
         const QString text = sql.arg(QString::fromUtf8(a).replace(QLatin1String("'"), QLatin1String("''")), QLatin1String(b));
         EXPECT_EQ(answer(text, false), answer(text, true));
     }
-    EXPECT_EQ(cache().prepares(), prepares);
+    EXPECT_EQ(cache().prepares(), prepares + 1);
 }
 
 // A shape whose text does not prepare is tried once; its texts run as written and answer with
@@ -248,6 +249,7 @@ TEST_F(ShapedQueries, AShapeThatDoesNotPrepareIsTriedOnce)
     ASSERT_TRUE(error.contains("NOSUCH") && error.contains("column 50")) << error.constData();
     const int prepares = cache().prepares();
     EXPECT_EQ(answer(first, false), error);
+    EXPECT_EQ(answer(first, false), error);
     EXPECT_EQ(cache().prepares(), prepares + 1);
     const QString second = sql.arg(QStringLiteral("S2"));
     EXPECT_EQ(answer(second, false), answer(second, true));
@@ -257,18 +259,23 @@ TEST_F(ShapedQueries, AShapeThatDoesNotPrepareIsTriedOnce)
 // The least recently used shape goes first; the cache holds no more than its capacity.
 TEST_F(ShapedQueries, KeepsTheMostRecentlyUsedShapes)
 {
-    const auto shapeOf = [](int i) { return QStringLiteral("SELECT CODE FROM KX_SHAPES WHERE CODE = 'S1' AND I <> %1").arg(i); };
-    for (int i = 0; i < ShapeCache::capacity; ++i)
-        answer(shapeOf(i), false);
+    const auto run = [&](int shape) {
+        return answer(QStringLiteral("SELECT CODE FROM KX_SHAPES WHERE CODE = 'S1' AND I <> %1").arg(shape), false);
+    };
+    for (int i = 0; i < ShapeCache::capacity; ++i) {
+        run(i);
+        run(i);
+    }
     const int prepares = cache().prepares();
-    answer(shapeOf(0), false); // used again: now the most recent
-    answer(shapeOf(ShapeCache::capacity), false);
-    EXPECT_EQ(cache().prepares(), prepares + 1);
+    run(0); // used again: now the most recent
+    run(ShapeCache::capacity); // seen: the least recent goes
     EXPECT_EQ(cache().size(), ShapeCache::capacity);
-    answer(shapeOf(0), false);
+    run(0);
+    run(0);
+    EXPECT_EQ(cache().prepares(), prepares);
+    run(1); // the one that went is new again
+    run(1);
     EXPECT_EQ(cache().prepares(), prepares + 1);
-    answer(shapeOf(1), false); // the one that went
-    EXPECT_EQ(cache().prepares(), prepares + 2);
 }
 
 } // namespace
