@@ -101,6 +101,7 @@ CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
 CompanyDatabase::~CompanyDatabase()
 {
     m_statements.clear();
+    m_readerShapes = {};
     m_lockWatch.reset();
     rollback();
     endReadTransaction(m_readTransaction);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FbStatement.h"
+#include "ShapeCache.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -49,6 +50,8 @@ public:
     // and view that lacks the grant, and its transaction (see readTransaction).
     isc_db_handle readerHandle();
     isc_tr_handle &readerTransaction();
+    // The statements kept for the shapes of callers' SELECT texts on the reader connection.
+    ShapeCache &readerShapes() { return m_readerShapes; }
 
     // How long a statement may wait for a row another transaction holds before it fails:
     // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set.
@@ -111,6 +114,7 @@ private:
     QSqlDatabase m_reader;
     isc_db_handle m_readerHandle = 0;
     isc_tr_handle m_readerTransaction = 0;
+    ShapeCache m_readerShapes;
     isc_db_handle m_handle = 0; // the connection Qt's driver opened
     isc_tr_handle m_transaction = 0;
     isc_tr_handle m_readTransaction = 0; // of m_handle

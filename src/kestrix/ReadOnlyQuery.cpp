@@ -2,6 +2,7 @@
 
 #include "CompanyDatabase.h"
 #include "FbStatement.h"
+#include "SelectShape.h"
 
 #include "AppError.h"
 #include "DataPacket.h"
@@ -101,6 +102,30 @@ QByteArray packet(CompanyDatabase &db, const QString &sql)
 {
     // Whatever the company's own connection holds open is committed first, so that the reader
     // sees it.
+    if (db.inTransaction())
+        db.commit();
+    const SelectShape shape = SelectShape::of(sql);
+    if (shape.text.isEmpty())
+        return packetAsWritten(db, sql);
+    isc_tr_handle &transaction = db.readerTransaction();
+    FbStatement *kept = db.readerShapes().statement(db.readerHandle(), transaction, shape.text);
+    if (!kept)
+        return packetAsWritten(db, sql);
+    try {
+        kept->execute(transaction, shape.values);
+        const QByteArray packet = rowsOf(*kept);
+        kept->finish();
+        return packet;
+    } catch (const AppError &) {
+        // A value the shape's parameter cannot take, or any other failure: the text as written
+        // answers, with its own rows or its own error.
+        kept->finish();
+    }
+    return packetAsWritten(db, sql);
+}
+
+QByteArray packetAsWritten(CompanyDatabase &db, const QString &sql)
+{
     if (db.inTransaction())
         db.commit();
     isc_tr_handle &transaction = db.readerTransaction();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FbStatement.h"
+
+#include <QList>
+#include <QString>
+
+#include <ibase.h>
+
+#include <memory>
+
+// The statements prepared for the shapes of callers' SELECT texts (SelectShape) on one connection,
+// the most recently used kept: Firebird keeps no statement of its own from one prepare to the
+// next, and preparing a short SELECT costs far more than running it. A shape is prepared the
+// second time it is seen: a text whose shape never comes again (a check of every code of a file
+// at once) would only pay for its parameters' casts. A shape whose text does not prepare is
+// remembered too, so that it is not tried again. The cache belongs to its connection and must go
+// before the connection does.
+class ShapeCache
+{
+public:
+    static constexpr int capacity = 32;
+
+    // The statement kept for shape, prepared now if the shape was seen before; null when the
+    // shape is new or does not prepare (its text is then run as written).
+    FbStatement *statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape);
+
+    // How many shapes were prepared (or tried) since the cache began.
+    int prepares() const { return m_prepares; }
+    int size() const { return int(m_entries.size()); }
+
+private:
+    struct Entry
+    {
+        QString shape;
+        bool tried = false;                     // prepared, or found not to prepare
+        std::shared_ptr<FbStatement> statement; // null: not tried yet, or does not prepare
+    };
+    QList<Entry> m_entries; // the most recently used last
+    int m_prepares = 0;
+};
