@@ -1027,6 +1027,14 @@ QString MemTable::physicalText(int physicalRow, int field) const
     return d->rows.text(physicalRow, field);
 }
 
+QByteArrayView MemTable::physicalUtf8(int physicalRow, int field) const
+{
+    d->requireCell(physicalRow, field);
+    if (d->rows.kind(field) != ValueKind::Text)
+        throw AppError(QStringLiteral("Field '%1' is not a text field").arg(d->defs[size_t(field)].name));
+    return d->rows.utf8(physicalRow, field);
+}
+
 MemTable *MemTable::nestedAt(int physicalRow, int field) const
 {
     d->requireCell(physicalRow, field);

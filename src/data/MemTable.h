@@ -192,6 +192,9 @@ public:
     bool physicalIsNull(int physicalRow, int field) const;
     QVariant physicalValue(int physicalRow, int field) const;
     QString physicalText(int physicalRow, int field) const;
+    // A text field's value as the row keeps it, in UTF-8 (a null view for Null), for writers that
+    // pass it on without a QString in between. Valid until the row changes.
+    QByteArrayView physicalUtf8(int physicalRow, int field) const;
     MemTable *nestedAt(int physicalRow, int field) const; // null while the row has no detail table
     qint64 nextAutoIncValue() const;                      // what the next new row's auto-increment gets
 

@@ -362,6 +362,13 @@ QByteArrayView RowStore::varBytes(const char *row, int field) const
     return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
 }
 
+QByteArrayView RowStore::utf8(int row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    return varBytes(m_rows[size_t(row)], field);
+}
+
 QVariant RowStore::value(int row, int field) const
 {
     if (isNull(row, field))

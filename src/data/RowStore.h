@@ -48,6 +48,8 @@ public:
 
     bool isNull(int row, int field) const;
     QVariant value(int row, int field) const;
+    // A text field's value as it is kept, in UTF-8; a null view for Null. Valid until the row changes.
+    QByteArrayView utf8(int row, int field) const;
     QString text(int row, int field) const; // the display text; "" for Null
     std::vector<QVariant> values(int row) const;
     int compare(int rowA, int rowB, int field, bool caseInsensitive) const; // Null first

@@ -274,7 +274,12 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
             text(value.toByteArray(), 1); // OCTETS
             break;
         default:
-            text(value.toString().toUtf8(), utf8CharSet);
+            if (value.metaType() == QMetaType::fromType<Utf8View>()) {
+                const auto view = value.value<Utf8View>();
+                text(QByteArray::fromRawData(view.data, view.size), utf8CharSet);
+            } else {
+                text(value.toString().toUtf8(), utf8CharSet);
+            }
             break;
         }
     }

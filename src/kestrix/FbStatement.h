@@ -10,6 +10,16 @@
 #include <memory>
 #include <vector>
 
+// A text already in UTF-8, bound as a QString of the same text would be, without decoding and
+// encoding it again. The bytes are not copied: they must stay put until execute() returns.
+struct Utf8View
+{
+    const char *data = nullptr;
+    qsizetype size = 0;
+};
+Q_DECLARE_TYPEINFO(Utf8View, Q_PRIMITIVE_TYPE);
+Q_DECLARE_METATYPE(Utf8View)
+
 // A statement prepared once on a Firebird connection through Firebird's own client interface and
 // run in whichever transaction of that connection the caller names, so that it outlives the
 // transactions it runs in (Qt's driver ties a statement to the transaction it first ran in).

@@ -132,10 +132,20 @@ void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
     // A posted row is read from the store, where an empty cell is passed over without making a
     // value of it: most of a row's cells are empty.
     const int phys = rows.state() == MemTable::State::Browse ? rows.physicalRow(viewRow) : -1;
+    // Its texts go to the statement as the UTF-8 the store keeps, read in place: nothing changes
+    // the rows before the statement has run.
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (phys >= 0 && rows.physicalIsNull(phys, int(i)))
             continue;
-        QVariant value = phys >= 0 ? rows.physicalValue(phys, int(i)) : rows.cell(viewRow, int(i));
+        QVariant value;
+        if (phys < 0) {
+            value = rows.cell(viewRow, int(i));
+        } else if (valueKindOf(rows.fieldDef(int(i)).type) == ValueKind::Text) {
+            const QByteArrayView text = rows.physicalUtf8(phys, int(i));
+            value = QVariant::fromValue(Utf8View{text.data(), text.size()});
+        } else {
+            value = rows.physicalValue(phys, int(i));
+        }
         if (value.isNull())
             continue;
         named[qsizetype(i)] = '1';
@@ -156,13 +166,15 @@ void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
     if (!isGeneratedKey(table, column) || !needsKey(dataSet.table().cell(viewRow, i)))
         return;
     const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
-    dataSet.table().setRecNo(viewRow + 1);
     // Only sets nested below a detail follow their parent row through a link; the master's
     // details get its key when they are written.
-    const std::vector<StandInDataSet *> children = dataSet.def().isMaster() ? std::vector<StandInDataSet *>() : object.children(dataSet);
+    static const std::vector<StandInDataSet *> none;
+    const std::vector<StandInDataSet *> &children = dataSet.def().isMaster() ? none : object.children(dataSet);
     for (StandInDataSet *child : children) {
         if (child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
             continue;
+        // The child's view follows the parent's current row.
+        dataSet.table().setRecNo(viewRow + 1);
         MemTable &rows = child->table();
         const int link = rows.fieldIndex(child->def().linkDetail);
         while (!rows.isEmpty())

@@ -79,11 +79,14 @@ Session::ReferenceColumns referenceColumnsOf(const Catalog &catalog, const DataS
     return plan;
 }
 
-Session::ReferenceColumns referenceColumns(StandInBizObject &object, const StandInDataSet &dataSet)
+// Valid until the next plan is worked out.
+const Session::ReferenceColumns &referenceColumns(StandInBizObject &object, const StandInDataSet &dataSet, Session::ReferenceColumns &own)
 {
     const DataSetDef *def = object.def().dataSet(dataSet.Name());
-    if (!def)
-        return referenceColumnsOf(object.catalog(), dataSet.def());
+    if (!def) {
+        own = referenceColumnsOf(object.catalog(), dataSet.def());
+        return own;
+    }
     QHash<const DataSetDef *, Session::ReferenceColumns> &plans = object.session().referenceColumns;
     auto it = plans.constFind(def);
     if (it == plans.constEnd())
@@ -108,9 +111,12 @@ public:
                             Check::Exists, table, column, text, field});
     }
 
-    void add(const QString &select, const QVariantList &values, bool mustExist, const QString &message)
+    // A number or code of the object's own (name) that must not be taken yet; inTable: the other
+    // table that holds it, when it is not the object's.
+    void mustBeFree(const QString &select, const QVariantList &values, const QString &name, const QString &column, const QString &value,
+                    const QString &inTable = {})
     {
-        m_checks.push_back({select, values, mustExist, Check::Given, {}, {}, {}, message});
+        m_checks.push_back({select, values, false, inTable.isEmpty() ? Check::Taken : Check::TakenElsewhere, name, column, value, inTable});
     }
 
     void itemUnit(const QVariant &item, const QVariant &uom)
@@ -126,11 +132,13 @@ public:
     {
         if (dataSet.def().isVirtual)
             return;
-        const Session::ReferenceColumns plan = referenceColumns(m_object, dataSet);
+        Session::ReferenceColumns own;
+        const Session::ReferenceColumns &plan = referenceColumns(m_object, dataSet, own);
         const TableDef &table = *plan.table;
         MemTable &rows = dataSet.table();
         const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(table);
-        for (int row = 0; row < rows.recordCount(); ++row) {
+        const int count = rows.recordCount();
+        for (int row = 0; row < count; ++row) {
             for (int c : plan.checked) {
                 const QVariant value = rows.cell(row, c);
                 if (!blank(value))
@@ -151,31 +159,42 @@ public:
         constexpr size_t batch = 40;
         for (size_t start = 0; start < m_checks.size(); start += batch) {
             const size_t end = std::min(m_checks.size(), start + batch);
-            QList<bool> found;
+            std::vector<bool> found;
             if (end - start == 1) {
                 // A lone check (a code's own duplicate, most often) is asked as it stands.
                 FbStatement &query = m_object.db().run(m_checks[start].select + QStringLiteral(" ROWS 1"), m_checks[start].values);
-                found << query.next();
+                found.push_back(query.next());
                 query.finish();
             } else {
                 QString sql = QStringLiteral("SELECT ");
                 QVariantList values;
+                qsizetype length = 32;
+                qsizetype valueCount = 0;
+                for (size_t i = start; i < end; ++i) {
+                    length += m_checks[i].select.size() + 32;
+                    valueCount += m_checks[i].values.size();
+                }
+                sql.reserve(length);
+                values.reserve(valueCount);
                 for (size_t i = start; i < end; ++i) {
                     if (i > start)
-                        sql += QStringLiteral(", ");
-                    sql += QStringLiteral("CASE WHEN EXISTS(") + m_checks[i].select + QStringLiteral(") THEN 1 END");
+                        sql += QLatin1String(", ");
+                    sql += QLatin1String("CASE WHEN EXISTS(");
+                    sql += m_checks[i].select;
+                    sql += QLatin1String(") THEN 1 END");
                     values << m_checks[i].values;
                 }
                 sql += QStringLiteral(" FROM RDB$DATABASE");
                 FbStatement &query = m_object.db().run(sql, values);
                 if (query.next()) {
                     for (size_t i = start; i < end; ++i)
-                        found << !query.value(int(i - start)).isNull();
+                        found.push_back(!query.value(int(i - start)).isNull());
                 }
                 query.finish();
             }
             for (size_t i = start; i < end; ++i) {
-                if (found.value(int(i - start)) != m_checks[i].mustExist)
+                const bool exists = i - start < found.size() && found[i - start];
+                if (exists != m_checks[i].mustExist)
                     throw AppError(message(m_checks[i]));
             }
         }
@@ -188,8 +207,9 @@ private:
         QVariantList values;
         bool mustExist;
         // What the check asks, to ask it once and to word its refusal: a row of table whose
-        // column holds value (the field's), an item's unit (item, unit), or a given text.
-        enum Kind { Exists, Unit, Given } kind;
+        // column holds value (the field's), an item's unit (item, unit), or a number or code of
+        // the object's (name, column, value) taken in its own table or in another (table).
+        enum Kind { Exists, Unit, Taken, TakenElsewhere } kind;
         QString a, b, c, d;
     };
 
@@ -217,10 +237,12 @@ private:
             return QStringLiteral("%1: '%2' does not exist (%3)").arg(check.d, CutValue(check.c), check.a);
         case Check::Unit:
             return QStringLiteral("UOM: item '%1' has no unit '%2'").arg(CutValue(check.a), CutValue(check.b));
-        case Check::Given:
-            break;
+        case Check::Taken:
+            return QStringLiteral("%1: %2 '%3' already exists").arg(check.a, check.b, CutValue(check.c));
+        case Check::TakenElsewhere:
+            return QStringLiteral("%1: %2 '%3' already exists in %4").arg(check.a, check.b, CutValue(check.c), check.d);
         }
-        return check.d;
+        return {};
     }
 
     StandInBizObject &m_object;
@@ -251,7 +273,7 @@ void summaryRowNumber(StandInBizObject &object, Checker &checker, bool perSuppli
         sql += QStringLiteral(" AND DOCKEY <> ?");
         values << object.recordKey();
     }
-    checker.add(sql, values, false, QStringLiteral("%1: DOCNO '%2' already exists in %3").arg(def.name, CutValue(docNo.toString()), def.mirror));
+    checker.mustBeFree(sql, values, def.name, QStringLiteral("DOCNO"), docNo.toString(), def.mirror);
 }
 
 // A payment, refund or credit note settles no more than its own amount.
@@ -349,7 +371,7 @@ void check(StandInBizObject &object)
         }
         const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
         if (object.isNew() || changedCode || !keyIsCode) {
-            checker.add(sql, values, false, QStringLiteral("%1: %2 '%3' already exists").arg(def.name, codeColumn, CutValue(code.toString())));
+            checker.mustBeFree(sql, values, def.name, codeColumn, code.toString());
             summaryRowNumber(object, checker, perSupplier.contains(table.name.toUpper()));
         }
     }

@@ -153,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"EmptyDateIsNull", "DocDate", "", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A new row's texts go to the database as the record keeps them, in UTF-8: each is stored
+// whole, character for character, the empty text as empty rather than Null.
+class StoredTexts : public Records, public ::testing::WithParamInterface<QString>
+{
+};
+
+std::string storedTextName(const ::testing::TestParamInfo<QString> &info)
+{
+    const std::vector<std::string> names = {"Ascii", "Accents", "WideAndOutsideTheBasicPlane", "Empty", "FullColumnOfTwoByteCharacters"};
+    return names.at(info.index);
+}
+
+TEST_P(StoredTexts, ANewRowStoresItsTextsAsWritten)
+{
+    const QString text = GetParam();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("TX"));
+    auto agent = server->BizObjects().Find(QStringLiteral("AGENT"));
+    agent->New();
+    KxDataSet &main = agent->DataSets().Find(QStringLiteral("MainDataSet"));
+    main.FindField(QStringLiteral("Code")).SetAsString(code);
+    main.FindField(QStringLiteral("Description")).SetAsString(text);
+    agent->Save();
+    agent->Close();
+    auto stored = query(*server, QStringLiteral("SELECT DESCRIPTION, CHAR_LENGTH(DESCRIPTION) AS CHARS, "
+                                                "CASE WHEN DESCRIPTION IS NULL THEN 'T' ELSE 'F' END AS ISNULL FROM AGENT WHERE CODE = '%1'").arg(code));
+    ASSERT_EQ(stored->recordCount(), 1);
+    EXPECT_EQ(stored->asString(QStringLiteral("DESCRIPTION")), text);
+    EXPECT_EQ(stored->value(QStringLiteral("CHARS")).toLongLong(), text.toUcs4().size());
+    EXPECT_EQ(stored->asString(QStringLiteral("ISNULL")), QStringLiteral("F"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StoredTexts,
+                         ::testing::Values(QStringLiteral("Plain"), QString::fromUtf8("M\u00fcller & S\u00f6hne \u2013 Z\u00fcrich"),
+                                           QString::fromUtf8("\u6771\u4eac\u652f\u5e97 \U0001F680"), QStringLiteral(""),
+                                           QString(200, QChar(0x00e9))),
+                         storedTextName);
+
 TEST_F(Records, ValueNullEmptiesAndTypedReadsWork)
 {
     auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
