@@ -20,6 +20,7 @@
 #include "TextDelimiter.h"
 #include "TextUtils.h"
 #include "TfrSpinEditFromTo.h"
+#include "TitleChangeHold.h"
 #include "ViewRows.h"
 
 #include <QActionGroup>
@@ -47,6 +48,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -451,6 +454,8 @@ void TfmImportWindow::tuneDataGrid()
 
 void TfmImportWindow::configureTargetGrid()
 {
+    if (m_viewsHeld)
+        return;
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
     const int preset = m_settings.showsDefaults ? -1 : cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
@@ -500,7 +505,6 @@ QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, c
 
 void TfmImportWindow::rebuildDataGrid()
 {
-    QHeaderView *header = DBTV->horizontalHeader();
     const QStringList fields = cdsData.fieldNames();
     if (fields != m_gridFields) {
         // Another file: the layout the user made belongs to the old columns.
@@ -508,6 +512,19 @@ void TfmImportWindow::rebuildDataGrid()
         m_userOrder.clear();
         m_userHidden.clear();
     }
+    if (!m_viewsHeld)
+        layOutDataGrid();
+    // A tool that rewrites the rows keeps the user on the column it worked on.
+    const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
+    if (focusColumn >= 0 && cdsData.recordCount() > 0)
+        DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
+}
+
+// The columns' order, hidden columns and editors, from the settings and the user's layout alone:
+// laid out once after many resets, the grid ends as it would after each.
+void TfmImportWindow::layOutDataGrid()
+{
+    QHeaderView *header = DBTV->horizontalHeader();
     m_applyingLayout = true;
     // Every reset of the rows (each load, verification and posting) lands here. Told of each move,
     // the view would measure its headers again for every one: quiet, it lays itself out once below.
@@ -559,10 +576,6 @@ void TfmImportWindow::rebuildDataGrid()
     }
     DBTV->layoutSoon();
     DBTV->fitColumns();
-    // A tool that rewrites the rows keeps the user on the column it worked on.
-    const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
-    if (focusColumn >= 0 && cdsData.recordCount() > 0)
-        DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
 }
 
 void TfmImportWindow::rememberColumnLayout()
@@ -627,6 +640,8 @@ QMenu *TfmImportWindow::columnCustomisationMenu()
 
 void TfmImportWindow::updateStatusDetail()
 {
+    if (m_viewsHeld)
+        return;
     const int status = cdsData.active() ? cdsData.fieldIndex(kStatus) : -1;
     const int row = cdsData.active() ? cdsData.recNo() - 1 : -1;
     const QString text = status >= 0 && row >= 0 && !cdsData.controlsDisabled() ? cdsData.cellText(row, status) : QString();
@@ -1622,12 +1637,21 @@ void TfmImportWindow::AutoPost()
     QCoreApplication::processEvents();
     // Off screen nobody sees the grids and lists: hidden, they are not measured and laid out
     // again for every load, verification and posting of every file.
+    // Nor do the grids follow every reset of their rows, nor the frame every file's caption: each
+    // cost more than reading a small file. They catch up once the run ends.
     const bool unseen = !updatesEnabled();
-    if (unseen)
+    std::optional<TitleChangeHold> caption;
+    if (unseen) {
         m_scroll->hide();
+        m_viewsHeld = true;
+        caption.emplace(this);
+    }
     auto reveal = qScopeGuard([this, unseen] {
-        if (unseen)
-            m_scroll->show();
+        if (!unseen)
+            return;
+        m_viewsHeld = false;
+        catchUpViews();
+        m_scroll->show();
     });
     host.AddLog(QStringLiteral("Get File list..."));
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -1680,6 +1704,13 @@ void TfmImportWindow::AutoPost()
     }
     if (taken == 0)
         host.AddLog(QStringLiteral("No file to Import... - ") + lBizType);
+}
+
+void TfmImportWindow::catchUpViews()
+{
+    layOutDataGrid();
+    configureTargetGrid();
+    updateStatusDetail();
 }
 
 void TfmImportWindow::openPendingFile()

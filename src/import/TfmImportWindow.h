@@ -289,7 +289,9 @@ private:
     void buildDataGridMenu();
     void addGridExport(QMenu *menu);
     void rebuildDataGrid();
+    void layOutDataGrid();
     void configureTargetGrid();
+    void catchUpViews();
     void setCaptionForFile();
     void loadControlColumns();
     void fillSourceList();
@@ -318,6 +320,9 @@ private:
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;
     bool m_shown = false;
+    // An unattended run off screen: the grids' layout and the Status line under the data grid wait
+    // for the run's end and catch up once (catchUpViews) instead of following every reset.
+    bool m_viewsHeld = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     Step m_step = Step::None;
