@@ -1637,18 +1637,21 @@ void TfmImportWindow::AutoPost()
     QCoreApplication::processEvents();
     // Off screen nobody sees the grids and lists: hidden, they are not measured and laid out
     // again for every load, verification and posting of every file.
-    // Nor do the grids follow every reset of their rows, nor the frame every file's caption: each
-    // cost more than reading a small file. They catch up once the run ends.
+    // Nor do the grids follow every reset of their rows, nor the frame every file's caption, nor
+    // the step buttons every file's enabling (the panel disabled as a whole, each button only
+    // notes its own state): each cost more than reading a small file. They catch up at the end.
     const bool unseen = !updatesEnabled();
     std::optional<TitleChangeHold> caption;
     if (unseen) {
         m_scroll->hide();
         m_viewsHeld = true;
         caption.emplace(this);
+        Panel1->setEnabled(false);
     }
     auto reveal = qScopeGuard([this, unseen] {
         if (!unseen)
             return;
+        Panel1->setEnabled(true);
         m_viewsHeld = false;
         catchUpViews();
         m_scroll->show();

@@ -54,12 +54,14 @@ protected:
         bool statusShown = false;
         QString caption;
         QString frameCaption;
+        QStringList enabled; // the step panel's controls that can be pressed
 
         bool operator==(const Seen &) const = default;
         std::string describe() const
         {
-            return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7").arg(dataColumns.join(QLatin1Char(',')), dataEditors.join(QLatin1Char(',')),
-                                                                             targetColumns.join(QLatin1Char(',')), status, caption, frameCaption)
+            return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8")
+                .arg(dataColumns.join(QLatin1Char(',')), dataEditors.join(QLatin1Char(',')), targetColumns.join(QLatin1Char(',')), status,
+                     caption, frameCaption, enabled.join(QLatin1Char(',')))
                 .arg(statusShown)
                 .toStdString();
         }
@@ -114,6 +116,11 @@ protected:
         seen.statusShown = w->lbStatusDetail->isVisibleTo(w.get());
         seen.caption = w->windowTitle();
         seen.frameCaption = frame->windowTitle();
+        const QList<QWidget *> controls = w->Panel1->findChildren<QWidget *>();
+        for (const QWidget *control : controls) {
+            if (control->isEnabled() && !control->objectName().isEmpty())
+                seen.enabled << control->objectName();
+        }
         w->setParent(nullptr);
         return seen;
     }
@@ -286,4 +293,6 @@ TEST_F(AutoPostTest, OffScreenTheRevealedWindowShowsWhatAVisibleRunShows)
     EXPECT_EQ(offScreen.targetColumns.value(0), QStringLiteral("Seq(hidden)")) << offScreen.describe();
     EXPECT_EQ(offScreen.caption, QStringLiteral("AGENT...-Auto - ") + pending(QStringLiteral("agent-3.xlsx"))) << offScreen.describe();
     EXPECT_EQ(offScreen.frameCaption, offScreen.caption) << offScreen.describe();
+    for (const QString &step : {QStringLiteral("cxBtnGetData"), QStringLiteral("cxBtnVerify"), QStringLiteral("cxBtnPost")})
+        EXPECT_TRUE(offScreen.enabled.contains(step)) << step.toStdString() << ": " << offScreen.describe();
 }
