@@ -283,6 +283,12 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
+    // An unattended run off screen holds the grids back: the handlers that lay a grid out after a
+    // reset of its rows return at once meanwhile, and catchUpViews lays every grid out once at the
+    // run's end for what it then shows. A window with grids of its own adds them there.
+    bool viewsHeld() const { return m_viewsHeld; }
+    virtual void catchUpViews();
+
 private:
     class StepScope;
     void buildControls();
@@ -291,7 +297,6 @@ private:
     void rebuildDataGrid();
     void layOutDataGrid();
     void configureTargetGrid();
-    void catchUpViews();
     void setCaptionForFile();
     void loadControlColumns();
     void fillSourceList();
@@ -320,9 +325,8 @@ private:
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;
     bool m_shown = false;
-    // An unattended run off screen: the grids' layout and the Status line under the data grid wait
-    // for the run's end and catch up once (catchUpViews) instead of following every reset.
-    bool m_viewsHeld = false;
+    bool m_viewsHeld = false; // the grids' layout and the Status line under the data grid wait
+
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     Step m_step = Step::None;
