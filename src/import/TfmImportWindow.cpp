@@ -210,6 +210,11 @@ void TfmImportWindow::buildControls()
         m_focusRow = DBTV->currentIndex().row();
     });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::rebuildDataGrid);
+    // Held, the model tells the grid of no new columns: the user's layout is let go here instead.
+    connect(&cdsData, &MemTable::structureChanged, this, [this] {
+        if (m_dataModel->held())
+            followGridFields();
+    });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::updateStatusDetail);
     connect(m_dataModel, &QAbstractItemModel::dataChanged, this, &TfmImportWindow::updateStatusDetail);
     connect(&cdsData, &MemTable::currentChanged, this, &TfmImportWindow::updateStatusDetail);
@@ -505,19 +510,24 @@ QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, c
 
 void TfmImportWindow::rebuildDataGrid()
 {
-    const QStringList fields = cdsData.fieldNames();
-    if (fields != m_gridFields) {
-        // Another file: the layout the user made belongs to the old columns.
-        m_gridFields = fields;
-        m_userOrder.clear();
-        m_userHidden.clear();
-    }
+    followGridFields();
     if (!m_viewsHeld)
         layOutDataGrid();
     // A tool that rewrites the rows keeps the user on the column it worked on.
     const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
     if (focusColumn >= 0 && cdsData.recordCount() > 0)
         DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
+}
+
+void TfmImportWindow::followGridFields()
+{
+    const QStringList fields = cdsData.fieldNames();
+    if (fields == m_gridFields)
+        return;
+    // Another file: the layout the user made belongs to the old columns.
+    m_gridFields = fields;
+    m_userOrder.clear();
+    m_userHidden.clear();
 }
 
 // The columns' order, hidden columns and editors, from the settings and the user's layout alone:
@@ -1644,7 +1654,7 @@ void TfmImportWindow::AutoPost()
     std::optional<TitleChangeHold> caption;
     if (unseen) {
         m_scroll->hide();
-        m_viewsHeld = true;
+        holdViews();
         caption.emplace(this);
         Panel1->setEnabled(false);
     }
@@ -1652,8 +1662,7 @@ void TfmImportWindow::AutoPost()
         if (!unseen)
             return;
         Panel1->setEnabled(true);
-        m_viewsHeld = false;
-        catchUpViews();
+        releaseViews();
         m_scroll->show();
     });
     host.AddLog(QStringLiteral("Get File list..."));
@@ -1707,6 +1716,28 @@ void TfmImportWindow::AutoPost()
     }
     if (taken == 0)
         host.AddLog(QStringLiteral("No file to Import... - ") + lBizType);
+}
+
+void TfmImportWindow::holdViews()
+{
+    m_viewsHeld = true;
+    // The lists and loaded rows show nothing meanwhile, so their grids do not start again at every
+    // reset. A grid with a current cell or a selection keeps following its rows: its cell moves
+    // the table's cursor.
+    const std::pair<QTableView *, MemTableModel *> grids[] = {
+        {cxGridSource, m_sourceModel}, {cxGridTarget, m_targetModel}, {DBTV, m_dataModel}};
+    for (const auto &[grid, model] : grids) {
+        if (!grid->currentIndex().isValid() && !grid->selectionModel()->hasSelection())
+            model->setHeld(true);
+    }
+}
+
+void TfmImportWindow::releaseViews()
+{
+    for (MemTableModel *model : {m_sourceModel, m_targetModel, static_cast<MemTableModel *>(m_dataModel)})
+        model->setHeld(false);
+    m_viewsHeld = false;
+    catchUpViews();
 }
 
 void TfmImportWindow::catchUpViews()

@@ -295,7 +295,10 @@ private:
     void buildDataGridMenu();
     void addGridExport(QMenu *menu);
     void rebuildDataGrid();
+    void followGridFields();
     void layOutDataGrid();
+    void holdViews();
+    void releaseViews();
     void configureTargetGrid();
     void setCaptionForFile();
     void loadControlColumns();
