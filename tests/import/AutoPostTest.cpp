@@ -59,9 +59,12 @@ protected:
         bool operator==(const Seen &) const = default;
         std::string describe() const
         {
-            return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8")
+            QStringList widths;
+            for (int width : dataWidths)
+                widths << QString::number(width);
+            return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9")
                 .arg(dataColumns.join(QLatin1Char(',')), dataEditors.join(QLatin1Char(',')), targetColumns.join(QLatin1Char(',')), status,
-                     caption, frameCaption, enabled.join(QLatin1Char(',')))
+                     caption, frameCaption, enabled.join(QLatin1Char(',')), widths.join(QLatin1Char(',')))
                 .arg(statusShown)
                 .toStdString();
         }
