@@ -14,6 +14,8 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent)
     if (!table)
         return;
     connect(table, &MemTable::structureChanged, this, [this] {
+        if (m_held)
+            return;
         beginResetModel();
         endResetModel();
     });
@@ -21,12 +23,22 @@ MemTableModel::MemTableModel(MemTable *table, QObject *parent)
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(table, &MemTable::rowsAboutToBeInserted, this,
-            [this](int row, int count) { beginInsertRows({}, row, row + count - 1); });
-    connect(table, &MemTable::rowsInserted, this, [this] { endInsertRows(); });
-    connect(table, &MemTable::rowsAboutToBeRemoved, this,
-            [this](int row, int count) { beginRemoveRows({}, row, row + count - 1); });
-    connect(table, &MemTable::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(table, &MemTable::rowsAboutToBeInserted, this, [this](int row, int count) {
+        if (!m_held)
+            beginInsertRows({}, row, row + count - 1);
+    });
+    connect(table, &MemTable::rowsInserted, this, [this] {
+        if (!m_held)
+            endInsertRows();
+    });
+    connect(table, &MemTable::rowsAboutToBeRemoved, this, [this](int row, int count) {
+        if (!m_held)
+            beginRemoveRows({}, row, row + count - 1);
+    });
+    connect(table, &MemTable::rowsRemoved, this, [this] {
+        if (!m_held)
+            endRemoveRows();
+    });
     connect(table, &QObject::destroyed, this, [this] {
         beginResetModel();
         endResetModel();
@@ -48,6 +60,15 @@ void MemTableModel::setDragEnabled(bool enabled)
     m_dragEnabled = enabled;
 }
 
+void MemTableModel::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    beginResetModel();
+    m_held = held;
+    endResetModel();
+}
+
 void MemTableModel::setReadOnlyFields(const QSet<QString> &names)
 {
     m_readOnly.clear();
@@ -57,14 +78,14 @@ void MemTableModel::setReadOnlyFields(const QSet<QString> &names)
 
 int MemTableModel::rowCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_table)
+    if (parent.isValid() || !m_table || m_held)
         return 0;
     return m_table->recordCount();
 }
 
 int MemTableModel::columnCount(const QModelIndex &parent) const
 {
-    if (parent.isValid() || !m_table)
+    if (parent.isValid() || !m_table || m_held)
         return 0;
     return m_table->fieldCount();
 }
@@ -102,7 +123,7 @@ QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole || !m_table)
         return {};
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_table->fieldCount() ? QVariant(m_table->fieldDef(section).name) : QVariant();
+        return section >= 0 && section < columnCount() ? QVariant(m_table->fieldDef(section).name) : QVariant();
     return section + 1;
 }
 

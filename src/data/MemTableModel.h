@@ -20,6 +20,11 @@ public:
     void setReadOnlyFields(const QSet<QString> &names); // upper-cased names kept read-only
     // Rows a view may start a drag from: a view drags only indexes whose flags allow it.
     void setDragEnabled(bool enabled);
+    // Held, the model shows an empty table and tells its views of no change of the table's: views
+    // nobody sees need not start again at every reset of the rows. Let go, they start again once,
+    // from the table as it then is.
+    void setHeld(bool held);
+    bool held() const { return m_held; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -34,5 +39,6 @@ private:
     QPointer<MemTable> m_table;
     bool m_editable = false;
     bool m_dragEnabled = false;
+    bool m_held = false;
     QSet<QString> m_readOnly;
 };

@@ -394,12 +394,16 @@ void TfmTableMultiARAPSLPH::setStartingSizes()
 
 void TfmTableMultiARAPSLPH::configureLineMappingGrid()
 {
+    if (viewsHeld())
+        return;
     cxGridTarget2->setColumnHidden(cdsTarget2.fieldIndex(QStringLiteral("Seq")), true);
     cxGridTarget2->resizeColumnsToContents();
 }
 
 void TfmTableMultiARAPSLPH::configureDocumentGrid()
 {
+    if (viewsHeld())
+        return;
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Seq")), true);
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Action")), !autoReplace());
     cxGridDocNo->resizeColumnsToContents();
@@ -411,6 +415,13 @@ void TfmTableMultiARAPSLPH::configureDocumentGrid()
             width += cxGridDocNo->columnWidth(column);
     }
     cxGridDocNo->setMinimumWidth(width);
+}
+
+void TfmTableMultiARAPSLPH::catchUpViews()
+{
+    TfmImportWindow::catchUpViews();
+    configureLineMappingGrid();
+    configureDocumentGrid();
 }
 
 // --- creation --------------------------------------------------------------------------------

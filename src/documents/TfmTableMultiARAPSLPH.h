@@ -117,6 +117,7 @@ protected:
     void openPendingFile() override;
     QStringList gridFrontColumns() const override;
     void showEvent(QShowEvent *event) override;
+    void catchUpViews() override;
 
 private:
     // The verification of the kind, in the skeleton's step guard; whether it refused a row that

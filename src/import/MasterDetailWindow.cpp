@@ -229,6 +229,8 @@ void MasterDetailWindow::buildBottomPanel()
 
 void MasterDetailWindow::configureDetailGrid()
 {
+    if (viewsHeld())
+        return;
     const int seq = cdsTarget2.fieldIndex(QStringLiteral("Seq"));
     for (int column = 0; column < cdsTarget2.fieldCount(); ++column)
         cxGridTarget2->setColumnHidden(column, column == seq);
@@ -238,11 +240,18 @@ void MasterDetailWindow::configureDetailGrid()
 
 void MasterDetailWindow::configureDocGrid()
 {
-    if (!cxGridDocNo)
+    if (!cxGridDocNo || viewsHeld())
         return;
     cxGridDocNo->setColumnHidden(cdsDocNo.fieldIndex(QStringLiteral("Action")), !autoReplace());
     fitWidth(cxGridDocNo, 180);
     cxSplitterBottom->refresh();
+}
+
+void MasterDetailWindow::catchUpViews()
+{
+    TfmImportWindow::catchUpViews();
+    configureDetailGrid();
+    configureDocGrid();
 }
 
 void MasterDetailWindow::SetDefaultValue()

@@ -66,6 +66,7 @@ protected:
     QList<RowLookup> rowLookups() const override;
     void postRows() override;
     void afterCreate() override;
+    void catchUpViews() override;
 
     struct DetailRow
     {

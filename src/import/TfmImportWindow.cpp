@@ -20,6 +20,7 @@
 #include "TextDelimiter.h"
 #include "TextUtils.h"
 #include "TfrSpinEditFromTo.h"
+#include "TitleChangeHold.h"
 #include "ViewRows.h"
 
 #include <QActionGroup>
@@ -47,6 +48,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -207,6 +210,11 @@ void TfmImportWindow::buildControls()
         m_focusRow = DBTV->currentIndex().row();
     });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::rebuildDataGrid);
+    // Held, the model tells the grid of no new columns: the user's layout is let go here instead.
+    connect(&cdsData, &MemTable::structureChanged, this, [this] {
+        if (m_dataModel->held())
+            followGridFields();
+    });
     connect(m_dataModel, &QAbstractItemModel::modelReset, this, &TfmImportWindow::updateStatusDetail);
     connect(m_dataModel, &QAbstractItemModel::dataChanged, this, &TfmImportWindow::updateStatusDetail);
     connect(&cdsData, &MemTable::currentChanged, this, &TfmImportWindow::updateStatusDetail);
@@ -451,6 +459,8 @@ void TfmImportWindow::tuneDataGrid()
 
 void TfmImportWindow::configureTargetGrid()
 {
+    if (m_viewsHeld)
+        return;
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
     const int preset = m_settings.showsDefaults ? -1 : cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
@@ -500,14 +510,31 @@ QWidget *TfmImportWindow::withNavigator(ImportGridView *grid, MemTable &table, c
 
 void TfmImportWindow::rebuildDataGrid()
 {
-    QHeaderView *header = DBTV->horizontalHeader();
+    followGridFields();
+    if (!m_viewsHeld)
+        layOutDataGrid();
+    // A tool that rewrites the rows keeps the user on the column it worked on.
+    const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
+    if (focusColumn >= 0 && cdsData.recordCount() > 0)
+        DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
+}
+
+void TfmImportWindow::followGridFields()
+{
     const QStringList fields = cdsData.fieldNames();
-    if (fields != m_gridFields) {
-        // Another file: the layout the user made belongs to the old columns.
-        m_gridFields = fields;
-        m_userOrder.clear();
-        m_userHidden.clear();
-    }
+    if (fields == m_gridFields)
+        return;
+    // Another file: the layout the user made belongs to the old columns.
+    m_gridFields = fields;
+    m_userOrder.clear();
+    m_userHidden.clear();
+}
+
+// The columns' order, hidden columns and editors, from the settings and the user's layout alone:
+// laid out once after many resets, the grid ends as it would after each.
+void TfmImportWindow::layOutDataGrid()
+{
+    QHeaderView *header = DBTV->horizontalHeader();
     m_applyingLayout = true;
     // Every reset of the rows (each load, verification and posting) lands here. Told of each move,
     // the view would measure its headers again for every one: quiet, it lays itself out once below.
@@ -559,10 +586,6 @@ void TfmImportWindow::rebuildDataGrid()
     }
     DBTV->layoutSoon();
     DBTV->fitColumns();
-    // A tool that rewrites the rows keeps the user on the column it worked on.
-    const int focusColumn = m_focusColumn.isEmpty() ? -1 : cdsData.fieldIndex(m_focusColumn);
-    if (focusColumn >= 0 && cdsData.recordCount() > 0)
-        DBTV->setCurrentIndex(m_dataModel->index(qBound(0, m_focusRow, cdsData.recordCount() - 1), focusColumn));
 }
 
 void TfmImportWindow::rememberColumnLayout()
@@ -627,6 +650,8 @@ QMenu *TfmImportWindow::columnCustomisationMenu()
 
 void TfmImportWindow::updateStatusDetail()
 {
+    if (m_viewsHeld)
+        return;
     const int status = cdsData.active() ? cdsData.fieldIndex(kStatus) : -1;
     const int row = cdsData.active() ? cdsData.recNo() - 1 : -1;
     const QString text = status >= 0 && row >= 0 && !cdsData.controlsDisabled() ? cdsData.cellText(row, status) : QString();
@@ -1622,12 +1647,23 @@ void TfmImportWindow::AutoPost()
     QCoreApplication::processEvents();
     // Off screen nobody sees the grids and lists: hidden, they are not measured and laid out
     // again for every load, verification and posting of every file.
+    // Nor do the grids follow every reset of their rows, nor the frame every file's caption, nor
+    // the step buttons every file's enabling (the panel disabled as a whole, each button only
+    // notes its own state): each cost more than reading a small file. They catch up at the end.
     const bool unseen = !updatesEnabled();
-    if (unseen)
+    std::optional<TitleChangeHold> caption;
+    if (unseen) {
         m_scroll->hide();
+        holdViews();
+        caption.emplace(this);
+        Panel1->setEnabled(false);
+    }
     auto reveal = qScopeGuard([this, unseen] {
-        if (unseen)
-            m_scroll->show();
+        if (!unseen)
+            return;
+        Panel1->setEnabled(true);
+        releaseViews();
+        m_scroll->show();
     });
     host.AddLog(QStringLiteral("Get File list..."));
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -1680,6 +1716,35 @@ void TfmImportWindow::AutoPost()
     }
     if (taken == 0)
         host.AddLog(QStringLiteral("No file to Import... - ") + lBizType);
+}
+
+void TfmImportWindow::holdViews()
+{
+    m_viewsHeld = true;
+    // The lists and loaded rows show nothing meanwhile, so their grids do not start again at every
+    // reset. A grid with a current cell or a selection keeps following its rows: its cell moves
+    // the table's cursor.
+    const std::pair<QTableView *, MemTableModel *> grids[] = {
+        {cxGridSource, m_sourceModel}, {cxGridTarget, m_targetModel}, {DBTV, m_dataModel}};
+    for (const auto &[grid, model] : grids) {
+        if (!grid->currentIndex().isValid() && !grid->selectionModel()->hasSelection())
+            model->setHeld(true);
+    }
+}
+
+void TfmImportWindow::releaseViews()
+{
+    for (MemTableModel *model : {m_sourceModel, m_targetModel, static_cast<MemTableModel *>(m_dataModel)})
+        model->setHeld(false);
+    m_viewsHeld = false;
+    catchUpViews();
+}
+
+void TfmImportWindow::catchUpViews()
+{
+    layOutDataGrid();
+    configureTargetGrid();
+    updateStatusDetail();
 }
 
 void TfmImportWindow::openPendingFile()

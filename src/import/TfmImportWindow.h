@@ -283,12 +283,22 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
+    // An unattended run off screen holds the grids back: the handlers that lay a grid out after a
+    // reset of its rows return at once meanwhile, and catchUpViews lays every grid out once at the
+    // run's end for what it then shows. A window with grids of its own adds them there.
+    bool viewsHeld() const { return m_viewsHeld; }
+    virtual void catchUpViews();
+
 private:
     class StepScope;
     void buildControls();
     void buildDataGridMenu();
     void addGridExport(QMenu *menu);
     void rebuildDataGrid();
+    void followGridFields();
+    void layOutDataGrid();
+    void holdViews();
+    void releaseViews();
     void configureTargetGrid();
     void setCaptionForFile();
     void loadControlColumns();
@@ -318,6 +328,8 @@ private:
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;
     bool m_shown = false;
+    bool m_viewsHeld = false; // the grids' layout and the Status line under the data grid wait
+
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     Step m_step = Step::None;

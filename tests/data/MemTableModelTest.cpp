@@ -150,3 +150,52 @@ TEST(MemTableModel, SurvivesItsTable)
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
 }
+
+// Held, the model shows an empty table and its views hear of none of the table's changes; let go,
+// they start again once from the table as it then is.
+TEST(MemTableModel, HeldTheViewsHearOfNothingUntilLetGo)
+{
+    MemTable t;
+    makeRows(t);
+    MemTableModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    model.setHeld(true);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 0);
+    QSignalSpy any(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    t.appendRecord({QStringLiteral("NEW"), 9, QStringLiteral("T")});
+    t.setRecNo(2);
+    t.edit();
+    t.setValue(1, 42);
+    t.post();
+    t.first();
+    t.remove();
+    t.setFilterText(QStringLiteral("Qty > 1"));
+    t.setFiltered(true);
+    t.clear();
+    t.addField(QStringLiteral("Other"), FieldType::String, 5);
+    t.createDataSet();
+    t.appendRecord({QStringLiteral("A")});
+    t.appendRecord({QStringLiteral("B")});
+    model.setHeld(true); // already held: nothing happens
+    EXPECT_EQ(any.count() + inserted.count() + removed.count() + changed.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    model.setHeld(false);
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Other"));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("B"));
+    // and it follows the table again
+    t.appendRecord({QStringLiteral("C")});
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model.rowCount(), 3);
+}

@@ -19,6 +19,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -773,6 +777,65 @@ TEST_F(DocumentAutoPostTest, AFileWithARefusedRowIsLoggedAndStaysPending)
     EXPECT_TRUE(log.contains(QStringLiteral("Verify - DocNo : IV-9 - Error - Invalid Company Code"))) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QLatin1String("Moving file")); }));
     EXPECT_TRUE(QFile::exists(file));
+}
+
+// The window's own grids (documents, line mapping list) catch up too when an unattended run off
+// screen ends: the revealed window shows what a visible run shows.
+TEST_F(DocumentAutoPostTest, OffScreenTheRevealedWindowShowsWhatAVisibleRunShows)
+{
+    const QString folder = pending(QStringLiteral("SL_IV"));
+    QDir().mkpath(folder);
+    // A refused row keeps the file pending, so both runs read the same file.
+    SampleFiles::text(QDir(folder).filePath(QStringLiteral("kept.csv")),
+                      {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("DocType")},
+                      {{QStringLiteral("IV-7"), customer(), QStringLiteral("20260101"), QStringLiteral("IV")},
+                       {QStringLiteral("IV-8"), QStringLiteral("NO-SUCH-CUSTOMER"), QStringLiteral("20260101"), QStringLiteral("IV")}});
+    {
+        auto setup = window(QStringLiteral("SL_IV"));
+        const QPair<const char *, const char *> mapping[] = {
+            {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
+        for (const auto &[target, column] : mapping) {
+            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+            setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
+            setup->cdsTarget.post();
+        }
+        setup->SaveSettingClick();
+    }
+    const auto columns = [](const QTableView *grid) {
+        QStringList names;
+        const QHeaderView *header = grid->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            names << grid->model()->headerData(column, Qt::Horizontal).toString() + (header->isSectionHidden(column) ? QStringLiteral("(hidden)") : QString());
+        }
+        return names.join(QLatin1Char(','));
+    };
+    const auto run = [&](bool offScreen) {
+        QMdiArea area;
+        area.resize(1200, 700);
+        area.setUpdatesEnabled(!offScreen);
+        host.automatic = true;
+        auto w = window(QStringLiteral("SL_IV"));
+        QMdiSubWindow *frame = area.addSubWindow(w.get());
+        area.show();
+        frame->show();
+        host.automatic = false;
+        area.setUpdatesEnabled(true);
+        w->grab();
+        const QStringList seen {columns(w->DBTV), columns(w->cxGridTarget), columns(w->cxGridDocNo), columns(w->cxGridTarget2),
+                                QString::number(w->cxGridDocNo->minimumWidth()), w->lbStatusDetail->text(), w->windowTitle(),
+                                frame->windowTitle()};
+        w->setParent(nullptr);
+        return seen;
+    };
+    const QStringList visible = run(false);
+    const QStringList offScreen = run(true);
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Verify - DocNo : IV-8 - Error - Invalid Company Code"))) << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(offScreen.join(QLatin1Char('\n')).toStdString(), visible.join(QLatin1Char('\n')).toStdString());
+    EXPECT_TRUE(offScreen.value(2).contains(QStringLiteral("Seq(hidden)"))) << offScreen.value(2).toStdString();
+    EXPECT_TRUE(offScreen.value(3).contains(QStringLiteral("Seq(hidden)"))) << offScreen.value(3).toStdString();
+    EXPECT_GT(offScreen.value(4).toInt(), 0);
+    EXPECT_EQ(offScreen.value(7), offScreen.value(6));
 }
 
 TEST_F(DocumentWindowTest, GetDataLogsItsReadAndItsGridTuning)

@@ -1,11 +1,16 @@
 #include "WindowTestSupport.h"
 
 #include "DataPacket.h"
+#include "ImportGridView.h"
 #include "OptionStore.h"
 #include "SampleFiles.h"
 #include "TestPaths.h"
 
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 
 #include <iostream>
@@ -36,6 +41,91 @@ protected:
         auto w = window(bizType);
         w->openFile(file);
         w->SaveSettingClick();
+    }
+
+    // What a user sees of a window once an unattended run is over.
+    struct Seen
+    {
+        QStringList dataColumns;   // in their visual order, "(hidden)" after a hidden one
+        QStringList dataEditors;   // the columns edited otherwise than as text
+        QStringList targetColumns; // the mapping list's, likewise
+        QList<int> dataWidths;     // of the shown columns, in their visual order
+        QString status;
+        bool statusShown = false;
+        QString caption;
+        QString frameCaption;
+        QStringList enabled; // the step panel's controls that can be pressed
+
+        bool operator==(const Seen &) const = default;
+        std::string describe() const
+        {
+            QStringList widths;
+            for (int width : dataWidths)
+                widths << QString::number(width);
+            return QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9")
+                .arg(dataColumns.join(QLatin1Char(',')), dataEditors.join(QLatin1Char(',')), targetColumns.join(QLatin1Char(',')), status,
+                     caption, frameCaption, enabled.join(QLatin1Char(',')), widths.join(QLatin1Char(',')))
+                .arg(statusShown)
+                .toStdString();
+        }
+    };
+
+    static QStringList columnsOf(const QTableView &grid)
+    {
+        QStringList names;
+        const QHeaderView *header = grid.horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            names << grid.model()->headerData(column, Qt::Horizontal).toString() + (header->isSectionHidden(column) ? QStringLiteral("(hidden)") : QString());
+        }
+        return names;
+    }
+
+    // Three pending AGENT files (the second of other columns) run unattended by a window in a frame
+    // of the main window's area, which paints nothing when `offScreen`.
+    Seen runInFrame(bool offScreen)
+    {
+        const QStringList header {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")};
+        SampleFiles::workbook(pending(QStringLiteral("agent-1.xlsx")), header, {{code(), QStringLiteral("One")}});
+        SampleFiles::workbook(pending(QStringLiteral("agent-2.xlsx")), header + QStringList {QStringLiteral("NOTE")},
+                              {{code(), QStringLiteral("Two"), QStringLiteral("n")}, {code(), QStringLiteral("Two more"), QStringLiteral("m")}});
+        SampleFiles::workbook(pending(QStringLiteral("agent-3.xlsx")), header, {{code(), QStringLiteral("Three")}});
+        QMdiArea area;
+        area.resize(1000, 700);
+        area.setUpdatesEnabled(!offScreen);
+        host.automatic = true;
+        auto w = window(QStringLiteral("AGENT"), QStringLiteral("AGENT...-Auto"));
+        QMdiSubWindow *frame = area.addSubWindow(w.get());
+        EXPECT_EQ(w->updatesEnabled(), !offScreen);
+        area.show();
+        frame->show();
+        host.automatic = false;
+        EXPECT_FALSE(QFile::exists(pending(QStringLiteral("agent-3.xlsx")))) << host.log.join(QLatin1Char('\n')).toStdString();
+        area.setUpdatesEnabled(true);
+        w->grab(); // a painted grid fits its columns
+
+        Seen seen;
+        seen.dataColumns = columnsOf(*w->DBTV);
+        const QHeaderView *dataHeader = w->DBTV->horizontalHeader();
+        for (int visual = 0; visual < dataHeader->count(); ++visual) {
+            const int column = dataHeader->logicalIndex(visual);
+            if (w->DBTV->itemDelegateForColumn(column))
+                seen.dataEditors << w->cdsData.fieldDef(column).name;
+            if (!dataHeader->isSectionHidden(column))
+                seen.dataWidths << dataHeader->sectionSize(column);
+        }
+        seen.targetColumns = columnsOf(*w->cxGridTarget);
+        seen.status = w->lbStatusDetail->text();
+        seen.statusShown = w->lbStatusDetail->isVisibleTo(w.get());
+        seen.caption = w->windowTitle();
+        seen.frameCaption = frame->windowTitle();
+        const QList<QWidget *> controls = w->Panel1->findChildren<QWidget *>();
+        for (const QWidget *control : controls) {
+            if (control->isEnabled() && !control->objectName().isEmpty())
+                seen.enabled << control->objectName();
+        }
+        w->setParent(nullptr);
+        return seen;
     }
 
     // Runs the window the unattended run would create for the BizType; returns its log lines.
@@ -189,4 +279,23 @@ TEST_F(AutoPostTest, AStepStoppedHalfWayPostsNothingUnverifiedAndLeavesTheFilePe
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("AREA-1.xlsx"))));
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("AREA-2.xlsx"))));
     EXPECT_FALSE(host.log.contains(QStringLiteral("Import file... - ") + pending(QStringLiteral("AREA-2.xlsx"))));
+}
+
+TEST_F(AutoPostTest, OffScreenTheRevealedWindowShowsWhatAVisibleRunShows)
+{
+    saveTemplate(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")});
+    const Seen visible = runInFrame(false);
+    const Seen offScreen = runInFrame(true);
+
+    EXPECT_EQ(offScreen, visible) << "off screen: " << offScreen.describe() << "\nvisible:    " << visible.describe();
+    // and what that is: the last file's columns behind the control columns, the window's own hidden
+    EXPECT_EQ(offScreen.dataColumns.mid(0, 3).join(QLatin1Char(',')), QStringLiteral(" ,Action,Status")) << offScreen.describe();
+    EXPECT_TRUE(offScreen.dataColumns.contains(QStringLiteral("DocKey(hidden)"))) << offScreen.describe();
+    EXPECT_FALSE(offScreen.dataColumns.contains(QStringLiteral("NOTE"))) << offScreen.describe();
+    EXPECT_EQ(offScreen.dataEditors.size(), 3) << offScreen.describe();
+    EXPECT_EQ(offScreen.targetColumns.value(0), QStringLiteral("Seq(hidden)")) << offScreen.describe();
+    EXPECT_EQ(offScreen.caption, QStringLiteral("AGENT...-Auto - ") + pending(QStringLiteral("agent-3.xlsx"))) << offScreen.describe();
+    EXPECT_EQ(offScreen.frameCaption, offScreen.caption) << offScreen.describe();
+    for (const QString &step : {QStringLiteral("cxBtnGetData"), QStringLiteral("cxBtnVerify"), QStringLiteral("cxBtnPost")})
+        EXPECT_TRUE(offScreen.enabled.contains(step)) << step.toStdString() << ": " << offScreen.describe();
 }
