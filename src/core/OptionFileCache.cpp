@@ -1,11 +1,11 @@
 #include "OptionFileCache.h"
 
-#include <QFile>
+#include "FileStamp.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <optional>
-#include <sys/stat.h>
 #include <time.h>
 #include <vector>
 
@@ -24,25 +24,6 @@ qint64 nanoseconds(const timespec &t)
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-struct Stamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modified = 0;
-    qint64 changed = 0;
-
-    bool operator==(const Stamp &) const = default;
-};
-
-std::optional<Stamp> stampOf(const QString &fileName)
-{
-    struct stat st {};
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return std::nullopt;
-    return Stamp {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
 qint64 now()
 {
     timespec t {};
@@ -53,7 +34,7 @@ qint64 now()
 struct Entry
 {
     QString fileName;
-    Stamp stamp;
+    FileStamp stamp;
     QByteArray bytes;
     Parsed parsed;
     bool settled = false; // the stamp alone shows the file unchanged
@@ -90,7 +71,7 @@ void store(Entry entry)
 Entry current(const QString &fileName, const Load &load, const Parse &parse, bool &keepable)
 {
     const qint64 readAt = now();
-    const std::optional<Stamp> stamp = stampOf(fileName);
+    const std::optional<FileStamp> stamp = FileStamp::of(fileName);
     std::optional<Entry> previous;
     {
         QMutexLocker lock(&mutex);
@@ -102,9 +83,9 @@ Entry current(const QString &fileName, const Load &load, const Parse &parse, boo
     }
     QByteArray bytes = load();
     Parsed parsed = previous && bytes == previous->bytes ? std::move(previous->parsed) : parse(bytes);
-    keepable = stamp && stampOf(fileName) == stamp;
+    keepable = stamp && FileStamp::of(fileName) == stamp;
     const bool settled = keepable && std::max(stamp->modified, stamp->changed) < readAt - kSettleNs;
-    return Entry {fileName, stamp.value_or(Stamp {}), std::move(bytes), std::move(parsed), settled};
+    return Entry {fileName, stamp.value_or(FileStamp {}), std::move(bytes), std::move(parsed), settled};
 }
 
 } // namespace
@@ -128,7 +109,7 @@ Parsed take(const QString &fileName, const Load &load, const Parse &parse)
 void keep(const QString &fileName, const QByteArray &bytes, Parsed parsed)
 {
     // Never settled: another writer may have replaced the file since, within the same timestamp.
-    const std::optional<Stamp> stamp = stampOf(fileName);
+    const std::optional<FileStamp> stamp = FileStamp::of(fileName);
     if (stamp)
         store(Entry {fileName, *stamp, bytes, std::move(parsed), false});
     else

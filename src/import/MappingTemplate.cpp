@@ -1,11 +1,11 @@
 #include "MappingTemplate.h"
 
 #include "DataPacket.h"
+#include "FileStamp.h"
 #include "MemTable.h"
 #include "OptionStore.h"
 #include "TableFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -67,12 +67,6 @@ QString contentOf(const MemTable &list)
     return content;
 }
 
-QString stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()) : QString();
-}
-
 } // namespace
 
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
@@ -80,13 +74,13 @@ void SaveMemo::save(const MemTable &list, const QString &folder, const QString &
     const QString path = resolve(folder, fileName);
     const QString content = contentOf(list);
     const auto saved = m_saved.constFind(path);
-    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && !saved->stamp.isEmpty()
-        && saved->stamp == stampOf(path))
+    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && saved->stamp
+        && saved->stamp == FileStamp::of(path))
         return;
     m_saved.remove(path);
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
     if (!content.isNull())
-        m_saved.insert(path, {content, stampOf(path)});
+        m_saved.insert(path, {content, FileStamp::of(path)});
 }
 
 void load(MemTable &list, const QString &folder, const QString &fileName)
