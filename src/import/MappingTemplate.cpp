@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <charconv>
+
 namespace MappingTemplate {
 
 QString resolve(const QString &folder, const QString &fileName)
@@ -36,9 +38,11 @@ namespace {
 QString contentOf(const MemTable &list)
 {
     // Appended piece by piece: worked out twice for every file of an unattended run, formatting
-    // through arg() cost more than the comparison it serves.
+    // through arg() or a QString per number cost more than the comparison it serves.
     const auto separated = [](QString &content, qint64 number, QChar separator) {
-        content.append(QString::number(number)).append(separator);
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        content.append(QLatin1StringView(digits, end - digits)).append(separator);
     };
     QString content;
     content.reserve(1024);
