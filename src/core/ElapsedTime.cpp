@@ -1,5 +1,7 @@
 #include "ElapsedTime.h"
 
+#include <cstdio>
+
 QElapsedTimer StartTiming()
 {
     QElapsedTimer timer;
@@ -15,10 +17,10 @@ QString GetElapsedText(const QElapsedTimer &startMark)
 QString FormatElapsedText(qint64 milliseconds)
 {
     const qint64 ms = qMax<qint64>(0, milliseconds);
-    const QString duration = QStringLiteral("%1:%2:%3:%4")
-                                 .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-                                 .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-    return QStringLiteral(" [Elapsed Time: %1]").arg(duration);
+    // Formatted in one go: written at the end of every busy operation, three for each file of an
+    // unattended run, where chained arg() calls cost more than the operation's other bookkeeping.
+    char text[64];
+    const int size = std::snprintf(text, sizeof text, " [Elapsed Time: %02lld:%02lld:%02lld:%03lld]", ms / 3600000,
+                                   ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return QString::fromLatin1(text, size);
 }

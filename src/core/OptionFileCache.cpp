@@ -1,20 +1,20 @@
 #include "OptionFileCache.h"
 
-#include <QFile>
-#include <QList>
+#include "FileStamp.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <optional>
-#include <sys/stat.h>
 #include <time.h>
+#include <vector>
 
 namespace OptionFileCache {
 
 namespace {
 
 // Enough for the option file and the few others a run reads, small enough to cost little memory.
-constexpr int kKeptFiles = 4;
+constexpr size_t kKeptFiles = 4;
 // Timestamps of some file systems have whole or even two seconds; a file changed within this time
 // of being read could be changed again without its times moving.
 constexpr qint64 kSettleNs = 2'500'000'000;
@@ -22,25 +22,6 @@ constexpr qint64 kSettleNs = 2'500'000'000;
 qint64 nanoseconds(const timespec &t)
 {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-struct Stamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    qint64 modified = 0;
-    qint64 changed = 0;
-
-    bool operator==(const Stamp &) const = default;
-};
-
-std::optional<Stamp> stampOf(const QString &fileName)
-{
-    struct stat st {};
-    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return std::nullopt;
-    return Stamp {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
 qint64 now()
@@ -53,69 +34,92 @@ qint64 now()
 struct Entry
 {
     QString fileName;
-    Stamp stamp;
+    FileStamp stamp;
     QByteArray bytes;
-    std::shared_ptr<const Values> values;
+    Parsed parsed;
     bool settled = false; // the stamp alone shows the file unchanged
 };
 
 QMutex mutex;
-QList<Entry> kept; // the file read last first
+std::vector<Entry> kept; // the file read last first
 
-int indexOf(const QString &fileName)
+// Takes the file's entry out of what is kept.
+std::optional<Entry> takeLocked(const QString &fileName)
 {
-    for (int i = 0; i < kept.size(); ++i) {
-        if (kept.at(i).fileName == fileName)
-            return i;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->fileName == fileName) {
+            Entry entry = std::move(*it);
+            kept.erase(it);
+            return entry;
+        }
     }
-    return -1;
+    return std::nullopt;
 }
 
-void dropLocked(const QString &fileName)
+void store(Entry entry)
 {
-    const int i = indexOf(fileName);
-    if (i >= 0)
-        kept.removeAt(i);
+    QMutexLocker lock(&mutex);
+    takeLocked(entry.fileName);
+    kept.insert(kept.begin(), std::move(entry));
+    if (kept.size() > kKeptFiles)
+        kept.resize(kKeptFiles);
+}
+
+// The file as it is now, parsed: the kept form when the file is unchanged. No longer kept; with it,
+// whether its stamp belongs to its bytes (the file did not change while it was read), so that it
+// may be kept again.
+Entry current(const QString &fileName, const Load &load, const Parse &parse, bool &keepable)
+{
+    const qint64 readAt = now();
+    const std::optional<FileStamp> stamp = FileStamp::of(fileName);
+    std::optional<Entry> previous;
+    {
+        QMutexLocker lock(&mutex);
+        previous = takeLocked(fileName);
+    }
+    if (previous && stamp && previous->stamp == *stamp && previous->settled) {
+        keepable = true;
+        return std::move(*previous);
+    }
+    QByteArray bytes = load();
+    Parsed parsed = previous && bytes == previous->bytes ? std::move(previous->parsed) : parse(bytes);
+    keepable = stamp && FileStamp::of(fileName) == stamp;
+    const bool settled = keepable && std::max(stamp->modified, stamp->changed) < readAt - kSettleNs;
+    return Entry {fileName, stamp.value_or(FileStamp {}), std::move(bytes), std::move(parsed), settled};
 }
 
 } // namespace
 
-std::shared_ptr<const Values> values(const QString &fileName, const std::function<QByteArray()> &load,
-                                     const std::function<Values(const QByteArray &)> &parse)
+Values values(const QString &fileName, const Load &load, const Parse &parse)
 {
-    const qint64 readAt = now();
-    const std::optional<Stamp> stamp = stampOf(fileName);
-    Entry previous;
-    {
-        QMutexLocker lock(&mutex);
-        const int i = indexOf(fileName);
-        if (i >= 0) {
-            if (stamp && kept.at(i).stamp == *stamp && kept.at(i).settled) {
-                kept.move(i, 0);
-                return kept.first().values;
-            }
-            previous = kept.takeAt(i);
-        }
-    }
-    const QByteArray bytes = load();
-    const std::shared_ptr<const Values> values =
-        previous.values && bytes == previous.bytes ? previous.values : std::make_shared<const Values>(parse(bytes));
-    // Kept only when the file did not change while it was read, so the stamp belongs to these bytes.
-    if (stamp && stampOf(fileName) == stamp) {
-        const bool settled = std::max(stamp->modified, stamp->changed) < readAt - kSettleNs;
-        QMutexLocker lock(&mutex);
-        dropLocked(fileName);
-        kept.prepend(Entry {fileName, *stamp, bytes, values, settled});
-        while (kept.size() > kKeptFiles)
-            kept.removeLast();
-    }
+    bool keepable = false;
+    Entry entry = current(fileName, load, parse, keepable);
+    Values values = entry.parsed.values;
+    if (keepable)
+        store(std::move(entry));
     return values;
+}
+
+Parsed take(const QString &fileName, const Load &load, const Parse &parse)
+{
+    bool keepable = false;
+    return current(fileName, load, parse, keepable).parsed;
+}
+
+void keep(const QString &fileName, const QByteArray &bytes, Parsed parsed)
+{
+    // Never settled: another writer may have replaced the file since, within the same timestamp.
+    const std::optional<FileStamp> stamp = FileStamp::of(fileName);
+    if (stamp)
+        store(Entry {fileName, *stamp, bytes, std::move(parsed), false});
+    else
+        forget(fileName);
 }
 
 void forget(const QString &fileName)
 {
     QMutexLocker lock(&mutex);
-    dropLocked(fileName);
+    takeLocked(fileName);
 }
 
 } // namespace OptionFileCache

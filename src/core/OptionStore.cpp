@@ -42,11 +42,6 @@ void parseOptions(MemTable &table, const QString &fileName, const QByteArray &by
     }
 }
 
-void loadOptions(MemTable &table, const QString &fileName)
-{
-    parseOptions(table, fileName, readOptionFile(fileName));
-}
-
 // Moves the cursor to the key's first row in file order; false when there is none.
 bool locateKey(MemTable &table, const QString &key)
 {
@@ -67,10 +62,8 @@ QString contentText(const MemTable &table)
     return value.toString();
 }
 
-OptionFileCache::Values optionValues(const QString &fileName, const QByteArray &bytes)
+OptionFileCache::Values optionValues(MemTable &table)
 {
-    MemTable table;
-    parseOptions(table, fileName, bytes);
     OptionFileCache::Values values;
     const int description = table.fieldIndex(kDescription);
     for (table.first(); !table.eof(); table.next()) {
@@ -79,6 +72,33 @@ OptionFileCache::Values optionValues(const QString &fileName, const QByteArray &
             values.insert(key, contentText(table));
     }
     return values;
+}
+
+OptionFileCache::Parsed parsedOptions(const QString &fileName, const QByteArray &bytes)
+{
+    OptionFileCache::Parsed parsed {std::make_unique<MemTable>(), {}};
+    parseOptions(*parsed.table, fileName, bytes);
+    parsed.values = optionValues(*parsed.table);
+    return parsed;
+}
+
+OptionFileCache::Parsed takeOptions(const QString &fileName)
+{
+    return OptionFileCache::take(
+        fileName, [&] { return readOptionFile(fileName); },
+        [&](const QByteArray &bytes) { return parsedOptions(fileName, bytes); });
+}
+
+// Whether text stored in the packet reads back as it stands: the packet leaves out the control
+// characters XML cannot carry, and neither UTF-8 nor XML carries a lone surrogate or U+FFFE/U+FFFF.
+bool packetKeeps(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xfffe || u == 0xffff)
+            return false;
+    }
+    return text.isValidUtf16();
 }
 
 void setContentText(MemTable &table, const QString &text)
@@ -164,6 +184,40 @@ QByteArray reindent(const QString &xml)
     return out;
 }
 
+QString targetOf(const QString &fileName)
+{
+    return fileName.trimmed().isEmpty() ? DefaultOptionFileName() : fileName;
+}
+
+// SaveFormattedXml, giving the bytes the file now holds.
+QByteArray saveFormatted(const QString &xml, const QString &fileName)
+{
+    QByteArray bytes = reindent(xml);
+    // Templates are saved at every verification and posting of every file of an unattended run,
+    // mostly unchanged: rewriting the same bytes would cost a durable write each time.
+    QFile current(fileName);
+    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return bytes;
+    current.close();
+    // The option file holds scrambled passwords: a new one is for its owner only.
+    TableFile::save(fileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    OptionFileCache::forget(fileName);
+    return bytes;
+}
+
+// Writes the changed options and keeps them parsed for the next read, when what was written reads
+// back as the table holds it.
+void saveOptions(OptionFileCache::Parsed options, const QString &fileName, bool readsBack)
+{
+    const QString target = targetOf(fileName);
+    const QByteArray bytes =
+        saveFormatted(QString::fromUtf8(DataPacket::write(*options.table, DataPacket::Layout::Indented)), target);
+    if (readsBack && target == fileName)
+        OptionFileCache::keep(target, bytes, std::move(options));
+    else
+        OptionFileCache::forget(target);
+}
+
 } // namespace
 
 const QStringList &OptionTypeNames()
@@ -193,21 +247,22 @@ QString ReadOption(const QString &fileName, const QString &key)
 
 QStringList ReadOptions(const QString &fileName, const QStringList &keys)
 {
-    const auto values = OptionFileCache::values(
+    const OptionFileCache::Values values = OptionFileCache::values(
         fileName, [&] { return readOptionFile(fileName); },
-        [&](const QByteArray &bytes) { return optionValues(fileName, bytes); });
+        [&](const QByteArray &bytes) { return parsedOptions(fileName, bytes); });
     QStringList found;
     found.reserve(keys.size());
     for (const QString &key : keys)
-        found << values->value(key.toUpper());
+        found << values.value(key.toUpper());
     return found;
 }
 
 void WriteOption(const QString &fileName, const QString &key, const QVariant &value, const QString &typeName)
 {
-    MemTable table;
-    loadOptions(table, fileName);
+    OptionFileCache::Parsed options = takeOptions(fileName);
+    MemTable &table = *options.table;
     const QString text = value.toString();
+    bool readsBack = true;
     if (locateKey(table, key)) {
         table.edit();
     } else {
@@ -216,39 +271,33 @@ void WriteOption(const QString &fileName, const QString &key, const QVariant &va
         table.setValue(kSeq, seq);
         table.setValue(kType, typeName);
         table.setValue(kDescription, key);
+        readsBack = packetKeeps(key) && packetKeeps(typeName);
     }
     setContentText(table, text);
     table.post();
-    SaveOptionFile(table, fileName);
+    readsBack = readsBack && (!isTextType(table.fieldDef(table.fieldIndex(kContent)).type) || packetKeeps(text));
+    // The key's first row is the one changed or, for a new key, the only one.
+    options.values.insert(table.asString(table.fieldIndex(kDescription)).toUpper(), contentText(table));
+    saveOptions(std::move(options), fileName, readsBack);
 }
 
 void DeleteOption(const QString &fileName, const QString &key)
 {
-    MemTable table;
-    loadOptions(table, fileName);
-    if (locateKey(table, key))
-        table.remove();
-    SaveOptionFile(table, fileName);
+    OptionFileCache::Parsed options = takeOptions(fileName);
+    if (locateKey(*options.table, key))
+        options.table->remove();
+    options.values = optionValues(*options.table);
+    saveOptions(std::move(options), fileName, true);
 }
 
 void SaveOptionFile(const MemTable &table, const QString &fileName)
 {
-    const QString target = fileName.trimmed().isEmpty() ? DefaultOptionFileName() : fileName;
-    SaveFormattedXml(QString::fromUtf8(DataPacket::write(table, DataPacket::Layout::Indented)), target);
+    SaveFormattedXml(QString::fromUtf8(DataPacket::write(table, DataPacket::Layout::Indented)), targetOf(fileName));
 }
 
 void SaveFormattedXml(const QString &xml, const QString &fileName)
 {
-    const QByteArray bytes = reindent(xml);
-    // Templates are saved at every verification and posting of every file of an unattended run,
-    // mostly unchanged: rewriting the same bytes would cost a durable write each time.
-    QFile current(fileName);
-    if (current.size() == bytes.size() && current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
-        return;
-    current.close();
-    // The option file holds scrambled passwords: a new one is for its owner only.
-    TableFile::save(fileName, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    OptionFileCache::forget(fileName);
+    saveFormatted(xml, fileName);
 }
 
 int NextFreeSeq(MemTable &table, const QString &fieldName)

@@ -9,8 +9,10 @@ class MemTable;
 // The option file: one row per setting (SEQ, TYPE, DESCRIPTION, CONTENT), saved as an indented
 // XML data packet. Every call names the file, loads it whole and, for a change, rewrites it whole
 // and atomically (a crash or a full disk leaves the old file). Keys are matched without regard to
-// case and the first matching row in file order is the one read, changed or deleted. Nothing is
-// cached. A missing, unreadable or corrupt file throws AppError and is never written over.
+// case and the first matching row in file order is the one read, changed or deleted. What was read
+// or written is kept parsed only while the file is shown unchanged (OptionFileCache), so every
+// change by another writer is seen. A missing, unreadable or corrupt file throws AppError and is
+// never written over.
 
 // The TYPE values a row may carry; TYPE only chooses the editor of the options window.
 const QStringList &OptionTypeNames();

@@ -1,13 +1,15 @@
 #include "MappingTemplate.h"
 
 #include "DataPacket.h"
+#include "FileStamp.h"
 #include "MemTable.h"
 #include "OptionStore.h"
 #include "TableFile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <charconv>
 
 namespace MappingTemplate {
 
@@ -36,9 +38,11 @@ namespace {
 QString contentOf(const MemTable &list)
 {
     // Appended piece by piece: worked out twice for every file of an unattended run, formatting
-    // through arg() cost more than the comparison it serves.
+    // through arg() or a QString per number cost more than the comparison it serves.
     const auto separated = [](QString &content, qint64 number, QChar separator) {
-        content.append(QString::number(number)).append(separator);
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        content.append(QLatin1StringView(digits, end - digits)).append(separator);
     };
     QString content;
     content.reserve(1024);
@@ -67,12 +71,6 @@ QString contentOf(const MemTable &list)
     return content;
 }
 
-QString stampOf(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch()) : QString();
-}
-
 } // namespace
 
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
@@ -80,13 +78,13 @@ void SaveMemo::save(const MemTable &list, const QString &folder, const QString &
     const QString path = resolve(folder, fileName);
     const QString content = contentOf(list);
     const auto saved = m_saved.constFind(path);
-    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && !saved->stamp.isEmpty()
-        && saved->stamp == stampOf(path))
+    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && saved->stamp
+        && saved->stamp == FileStamp::of(path))
         return;
     m_saved.remove(path);
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
     if (!content.isNull())
-        m_saved.insert(path, {content, stampOf(path)});
+        m_saved.insert(path, {content, FileStamp::of(path)});
 }
 
 void load(MemTable &list, const QString &folder, const QString &fileName)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QHash>
 #include <QByteArray>
 #include <QString>
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class MemTable;
 
@@ -33,7 +36,7 @@ private:
     struct Saved
     {
         QString content;
-        QString stamp;
+        std::optional<FileStamp> stamp;
     };
     QHash<QString, Saved> m_saved; // by path
 };

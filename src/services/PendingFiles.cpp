@@ -28,7 +28,7 @@ bool hasInvalidPathCharacters(const QString &path)
 // Depth-first, each folder in name order (the order the original platform lists a folder in);
 // a subfolder is entered where the listing meets it. Linked folders are not entered, so a link
 // back to a parent cannot loop.
-void walk(const QDir &folder, const QRegularExpression &pattern, QStringList &found)
+void walk(const QDir &folder, QFileInfoList &files)
 {
     const bool doneFolder = folder.absolutePath().right(4).toUpper() == QLatin1String("DONE");
     const QFileInfoList entries = folder.entryInfoList(
@@ -36,9 +36,9 @@ void walk(const QDir &folder, const QRegularExpression &pattern, QStringList &fo
     for (const QFileInfo &entry : entries) {
         if (entry.isDir()) {
             if (!entry.isSymLink())
-                walk(QDir(entry.absoluteFilePath()), pattern, found);
-        } else if (!doneFolder && pattern.match(entry.fileName()).hasMatch()) {
-            found << QDir::toNativeSeparators(entry.absoluteFilePath());
+                walk(QDir(entry.absoluteFilePath()), files);
+        } else if (!doneFolder) {
+            files << entry;
         }
     }
 }
@@ -56,15 +56,22 @@ QString GetFileList(const ServiceContext &context)
     if (!root.exists())
         throw AppError(QStringLiteral("The specified path was not found"));
 
-    QStringList found;
+    // The tree is walked once and its files taken pattern after pattern, each in the walk's order.
+    QFileInfoList files;
+    walk(root, files);
+    QStringList names;
+    names.reserve(files.size());
+    for (const QFileInfo &file : std::as_const(files))
+        names << file.fileName();
+    QString list;
     for (const QString &wildcard : kPatterns) {
         const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wildcard),
                                          QRegularExpression::CaseInsensitiveOption);
-        walk(root, pattern, found);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (pattern.match(names.at(i)).hasMatch())
+                list += QDir::toNativeSeparators(files.at(i).absoluteFilePath()) + QLatin1String("\r\n");
+        }
     }
-    QString list;
-    for (const QString &path : std::as_const(found))
-        list += path + QLatin1String("\r\n");
     return list;
 }
 

@@ -120,7 +120,9 @@ SheetXmlScanner::SheetXmlScanner(ZipArchive::Entry &entry, const QString &partNa
 SheetXmlScanner::SheetXmlScanner(std::function<qint64(char *, qint64)> read, const QString &partName)
     : m_read(std::move(read)), m_part(partName)
 {
-    refill();
+    // A read may bring fewer bytes than a byte order mark has.
+    while (m_buf.size() < 3 && refill()) {
+    }
     if (m_buf.startsWith("\xEF\xBB\xBF"))
         m_pos = 3;
     else if (m_buf.startsWith("\xFF\xFE") || m_buf.startsWith("\xFE\xFF"))
@@ -145,12 +147,16 @@ bool SheetXmlScanner::refill()
         m_buf.truncate(rest);
         m_pos = 0;
     }
-    const qsizetype chunk = m_chunk = m_chunk == 0 ? kFirstChunk : std::min(m_chunk * 4, kChunk);
     const qsizetype old = m_buf.size();
+    // After a short read the part has most likely ended: the read that shows it is tried in the
+    // room the buffer has, not in a larger block taken for nothing (small workbooks, one each).
+    const qsizetype room = m_buf.capacity() - old;
+    const qsizetype chunk = m_short && room > 0 ? room : (m_chunk = m_chunk == 0 ? kFirstChunk : std::min(m_chunk * 4, kChunk));
     m_buf.reserve(old + chunk);
     m_buf.resize(old + chunk);
     const qint64 got = m_read(m_buf.data() + old, chunk);
     m_buf.resize(old + got);
+    m_short = got < chunk;
     if (got == 0)
         m_eof = true;
     return got > 0;

@@ -81,6 +81,7 @@ private:
     QString m_part;
     QByteArray m_buf;
     qsizetype m_chunk = 0; // what the next refill asks for: small at first, a few times larger each time
+    bool m_short = false; // the last refill got less than it asked for
     qsizetype m_pos = 0;
     bool m_eof = false;
     bool m_pendingEnd = false;

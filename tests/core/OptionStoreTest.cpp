@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,14 +43,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// The value written by a process of its own, whose store knows nothing of this one's.
-void writeOptionInChild(const QString &path, const QString &key, const QString &value)
+// Runs the work in a process of its own, whose store knows nothing of the files this one kept.
+void inChild(const std::function<void()> &work)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         try {
-            WriteOption(path, key, value);
+            work();
         } catch (...) {
             _exit(1);
         }
@@ -59,6 +60,32 @@ void writeOptionInChild(const QString &path, const QString &key, const QString &
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The value written by a process of its own.
+void writeOptionInChild(const QString &path, const QString &key, const QString &value)
+{
+    inChild([&] { WriteOption(path, key, value); });
+}
+
+// The values as a process of its own reads them.
+QStringList readOptionsInChild(const QString &path, const QStringList &keys)
+{
+    const QString out = path + QStringLiteral(".read");
+    inChild([&] {
+        QFile file(out);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            _exit(2);
+        QDataStream stream(&file);
+        stream << ReadOptions(path, keys);
+    });
+    QFile file(out);
+    QStringList values;
+    if (file.open(QIODevice::ReadOnly)) {
+        QDataStream stream(&file);
+        stream >> values;
+    }
+    return values;
 }
 
 class OptionStoreTest : public ::testing::Test
@@ -248,6 +275,91 @@ TEST_F(OptionStoreTest, ReadsSeeEveryChangeOfTheFile)
         EXPECT_THROW(WriteOption(path, key, QStringLiteral("F")), AppError);
         EXPECT_EQ(fileBytes(path), after);
         EXPECT_EQ(QFileInfo::exists(path), !after.isEmpty());
+    }
+}
+
+// The store keeps what it wrote for its next read and write; both must be as a process that
+// parses the file afresh would have them, also for keys and values the packet cannot carry as
+// they stand, and right after another writer changed the file.
+TEST_F(OptionStoreTest, ReadsAndWritesAfterTheStoresOwnWritesAreAsFromTheFile)
+{
+    using Step = std::function<void(const QString &)>;
+    const auto write = [](const QString &key, const QString &value, const QString &type = QStringLiteral("String")) {
+        return Step([=](const QString &p) { WriteOption(p, key, value, type); });
+    };
+    const auto remove = [](const QString &key) { return Step([=](const QString &p) { DeleteOption(p, key); }); };
+    const QString control = QStringLiteral("Ctl\x01Key");
+    const QString surrogate = QStringLiteral("Half") + QChar(0xd800);
+    const QString noncharacter = QStringLiteral("Non") + QChar(0xfffe);
+    const QStringList keys = {QStringLiteral("AutoReplace"), QStringLiteral("Dup"), QStringLiteral("UsingFTP"),
+                              QStringLiteral("Note"), QStringLiteral("New"), QStringLiteral("Memo"),
+                              control, QStringLiteral("CtlKey"), surrogate, noncharacter, QStringLiteral("Value")};
+    const struct
+    {
+        const char *fixture;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"options-compact.xml",
+         {write(QStringLiteral("autoreplace"), QStringLiteral("F")), write(QStringLiteral("New"), QStringLiteral("n"), QStringLiteral("Memo")),
+          write(QStringLiteral("New"), QStringLiteral("again")), write(QStringLiteral("Memo"), QStringLiteral("one\r\ntwo\tthree")),
+          write(control, QStringLiteral("1")), write(control, QStringLiteral("2")), write(QStringLiteral("CtlKey"), QStringLiteral("3")),
+          write(surrogate, QStringLiteral("4")), write(surrogate, QStringLiteral("5")), write(noncharacter, QStringLiteral("6")),
+          write(QStringLiteral("Kind"), QStringLiteral("7"), QStringLiteral("Odd\x02")), remove(QStringLiteral("dup")),
+          write(QStringLiteral("Dup"), QStringLiteral("after delete")), remove(QStringLiteral("NotThere"))}},
+        {"options-mixedcase.xml",
+         {write(QStringLiteral("Value"), QStringLiteral("bell\x07 in text")), write(QStringLiteral("Value"), QStringLiteral("plain")),
+          write(QStringLiteral("Note"), QStringLiteral("half ") + QChar(0xdc00)), write(QStringLiteral("Note"), QStringLiteral("x")),
+          write(QStringLiteral("UsingFTP"), QStringLiteral("F")), remove(QStringLiteral("usingftp"))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString kept = copyFixture(QString::fromUtf8(c.fixture), QStringLiteral("kept"));
+        const QString fresh = copyFixture(QString::fromUtf8(c.fixture), QStringLiteral("fresh"));
+        ReadOptions(kept, keys);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            // A text XML cannot carry at all is refused by both, the file left as it was.
+            const auto run = [&](const QString &path) {
+                try {
+                    c.steps[i](path);
+                } catch (const AppError &) {
+                }
+            };
+            run(kept);
+            inChild([&] { run(fresh); });
+            ASSERT_EQ(fileBytes(kept), fileBytes(fresh));
+            EXPECT_EQ(ReadOptions(kept, keys), readOptionsInChild(fresh, keys));
+        }
+    }
+
+    // Another writer right after the store's own write, within the same second: same size in
+    // place, and a file of the same size put in its place.
+    const QString key = QStringLiteral("AutoReplace");
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &, const QByteArray &)> change;
+    } others[] = {
+        {"in place", [](const QString &p, const QByteArray &bytes) { writeBytes(p, bytes); }},
+        {"replaced",
+         [](const QString &p, const QByteArray &bytes) {
+             writeBytes(p + QStringLiteral(".new"), bytes);
+             ASSERT_EQ(::rename(QFile::encodeName(p + QStringLiteral(".new")).constData(), QFile::encodeName(p).constData()), 0);
+         }},
+    };
+    for (const auto &o : others) {
+        SCOPED_TRACE(o.name);
+        const QString path = copyFixture(QStringLiteral("options-compact.xml"), QString::fromUtf8(o.name));
+        WriteOption(path, key, QStringLiteral("A"));
+        const QByteArray theirs = fileBytes(path).replace("CONTENT=\"QQ==\"", "CONTENT=\"Qg==\"");
+        ASSERT_NE(theirs, fileBytes(path));
+        o.change(path, theirs);
+        EXPECT_EQ(ReadOption(path, key), QStringLiteral("B"));
+        WriteOption(path, key, QStringLiteral("C"));
+        o.change(path, fileBytes(path).replace("CONTENT=\"Qw==\"", "CONTENT=\"RA==\""));
+        WriteOption(path, QStringLiteral("Other"), QStringLiteral("E"));
+        EXPECT_EQ(ReadOption(path, key), QStringLiteral("D"));
+        EXPECT_EQ(ReadOption(path, QStringLiteral("Other")), QStringLiteral("E"));
     }
 }
 

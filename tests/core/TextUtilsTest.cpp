@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(TextUtils, CutValueKeepsShortValuesAndMarksLongOnes)
@@ -92,6 +94,9 @@ TEST(TextUtils, ElapsedTimeText)
         {10000, " [Elapsed Time: 00:00:10:000]"},
         {3723004, " [Elapsed Time: 01:02:03:004]"},
         {90000000, " [Elapsed Time: 25:00:00:000]"},
+        {360000000000, " [Elapsed Time: 100000:00:00:000]"},
+        {std::numeric_limits<qint64>::max(), " [Elapsed Time: 2562047788015:12:55:807]"},
+        {-5, " [Elapsed Time: 00:00:00:000]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatElapsedText(c.ms), QString::fromLatin1(c.text)) << c.ms;

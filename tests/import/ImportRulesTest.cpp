@@ -113,6 +113,21 @@ TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
          },
          QStringLiteral("NUMBER")},
         {"FileRemoved", [](MemTable &, const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QStringLiteral("NUMBER")},
+        {"FileRewrittenWithItsSizeAndTime",
+         [](MemTable &, const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             const QDateTime stamp = file.fileTime(QFileDevice::FileModificationTime);
+             QByteArray bytes = file.readAll();
+             ASSERT_TRUE(bytes.contains("NUMBER"));
+             bytes.replace("NUMBER", "NUMBEQ");
+             ASSERT_TRUE(file.seek(0));
+             ASSERT_EQ(file.write(bytes), bytes.size());
+             file.close();
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+         },
+         QStringLiteral("NUMBER")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +155,8 @@ TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
         EXPECT_EQ(after, plain.readAll()); // what a plain save writes
         EXPECT_EQ(after == before, QLatin1String(c.name) == QLatin1String("Unchanged")
                                        || QLatin1String(c.name) == QLatin1String("FileRewritten")
-                                       || QLatin1String(c.name) == QLatin1String("FileRemoved"));
+                                       || QLatin1String(c.name) == QLatin1String("FileRemoved")
+                                       || QLatin1String(c.name) == QLatin1String("FileRewrittenWithItsSizeAndTime"));
         MemTable loaded;
         MappingTemplate::load(loaded, dir.path(), QStringLiteral("AGENT.xml"));
         EXPECT_EQ(mappedAt(loaded, 0), c.mappedFirst);
