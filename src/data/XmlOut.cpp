@@ -63,7 +63,7 @@ void XmlOut::attributeRaw(const char *name, const QByteArray &value)
 
 void XmlOut::end()
 {
-    const QByteArray name = m_open.back();
+    const QByteArray name = std::move(m_open.back());
     m_open.pop_back();
     if (m_startTagOpen) {
         m_out += "/>";
