@@ -86,13 +86,13 @@ void writeFields(XmlOut &out, const std::vector<FieldDef> &defs)
         const PacketTypes::Name type = PacketTypes::nameOf(def.type);
         out.start("FIELD");
         out.attribute("attrname", def.name);
-        out.attribute("fieldtype", type.fieldType);
+        out.attributeRaw("fieldtype", QByteArray::fromRawData(type.fieldType.data(), type.fieldType.size()));
         if (def.required)
             out.attributeRaw("required", "true");
         if (def.readOnly)
             out.attributeRaw("readonly", "true");
         if (!type.subType.isEmpty())
-            out.attribute("SUBTYPE", type.subType);
+            out.attributeRaw("SUBTYPE", QByteArray::fromRawData(type.subType.data(), type.subType.size()));
         if (def.size > 0 && def.type != FieldType::DataSet)
             out.attributeRaw("WIDTH", QByteArray::number(def.size));
         if (def.type == FieldType::DataSet) {
@@ -148,8 +148,9 @@ struct Schema
     std::vector<FieldDef> defs;
     std::vector<ValueKind> kinds;
     std::vector<bool> base64;
-    QHash<QString, int> byName;      // exact attribute name
-    QHash<QString, int> byUpperName; // any letter case
+    // Built on the first look-up: rows that give their values in field order never need them.
+    mutable QHash<QString, int> byName;      // exact attribute name
+    mutable QHash<QString, int> byUpperName; // any letter case
     std::vector<std::unique_ptr<Schema>> nested; // per field; null unless nested
 
     void complete()
@@ -157,8 +158,6 @@ struct Schema
         for (size_t i = 0; i < defs.size(); ++i) {
             kinds.push_back(valueKindOf(defs[i].type));
             base64.push_back(PacketTypes::isBase64(defs[i].type));
-            byName.insert(defs[i].name, int(i));
-            byUpperName.insert(defs[i].name.toUpper(), int(i));
             if (defs[i].type == FieldType::DataSet) {
                 auto child = std::make_unique<Schema>();
                 child->defs = defs[i].nested;
@@ -172,6 +171,12 @@ struct Schema
 
     int find(QStringView name) const
     {
+        if (byName.isEmpty()) {
+            for (size_t i = 0; i < defs.size(); ++i) {
+                byName.insert(defs[i].name, int(i));
+                byUpperName.insert(defs[i].name.toUpper(), int(i));
+            }
+        }
         const QString key = name.toString();
         int i = byName.value(key, -1);
         if (i < 0)
@@ -203,11 +208,10 @@ std::vector<FieldDef> readFields(XmlIn &in)
             def.name = a.value(QLatin1String("fieldname")).toString();
         if (def.name.isEmpty())
             in.fail(QStringLiteral("a FIELD has no attrname"));
-        const QString fieldType = a.value(QLatin1String("fieldtype")).toString();
-        const QString subType = a.value(QLatin1String("SUBTYPE")).toString();
-        def.type = PacketTypes::typeOf(fieldType, subType);
+        const QStringView fieldType = a.value(QLatin1String("fieldtype"));
+        def.type = PacketTypes::typeOf(fieldType, a.value(QLatin1String("SUBTYPE")));
         if (def.type == FieldType::Unknown)
-            in.fail(QStringLiteral("field '%1' has the unknown type '%2'").arg(def.name, fieldType));
+            in.fail(QStringLiteral("field '%1' has the unknown type '%2'").arg(def.name, fieldType.toString()));
         QStringView width = a.value(QLatin1String("WIDTH"));
         if (width.isEmpty())
             width = a.value(QLatin1String("width"));

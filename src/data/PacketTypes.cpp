@@ -58,12 +58,12 @@ Name nameOf(FieldType type)
 {
     for (const Entry &e : entries) {
         if (e.type == type)
-            return {QLatin1String(e.fieldType), QLatin1String(e.subType)};
+            return {QLatin1StringView(e.fieldType), QLatin1StringView(e.subType)};
     }
-    return {QStringLiteral("string"), QString()};
+    return {QLatin1StringView("string"), QLatin1StringView()};
 }
 
-FieldType typeOf(const QString &fieldType, const QString &subType)
+FieldType typeOf(QStringView fieldType, QStringView subType)
 {
     const Entry *plain = nullptr;
     for (const Entry &e : entries) {

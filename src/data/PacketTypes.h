@@ -3,6 +3,7 @@
 #include "FieldDef.h"
 
 #include <QString>
+#include <QStringView>
 
 // How a field type is named in a data packet: fieldtype plus SUBTYPE. Every FieldType has a pair
 // of its own, so that a packet we write reads back to the same types.
@@ -10,13 +11,13 @@ namespace PacketTypes {
 
 struct Name
 {
-    QString fieldType;
-    QString subType; // empty when the packet carries none
+    QLatin1StringView fieldType;
+    QLatin1StringView subType; // empty when the packet carries none
 };
 
 Name nameOf(FieldType type);
 // FieldType::Unknown when the pair is none the format knows.
-FieldType typeOf(const QString &fieldType, const QString &subType);
+FieldType typeOf(QStringView fieldType, QStringView subType);
 // Whether values of the field are Base64 in the packet.
 bool isBase64(FieldType type);
 

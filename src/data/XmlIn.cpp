@@ -17,7 +17,7 @@ QString declaredEncoding(const QByteArray &xml)
     if (!xml.startsWith("<?xml"))
         return {};
     const qsizetype end = xml.indexOf("?>");
-    if (end < 0)
+    if (end < 0 || !QByteArrayView(xml).first(end).contains("encoding"))
         return {};
     static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']+)[\"']"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(xml.left(end)));
@@ -45,7 +45,7 @@ XmlIn::XmlIn(const QByteArray &xml, const QString &what)
                                            QStringLiteral("latin1"),     QStringLiteral("latin-1"),
                                            QStringLiteral("windows-1252"), QStringLiteral("cp1252"),
                                            QStringLiteral("us-ascii"),   QStringLiteral("ascii")};
-    if (singleByte.contains(enc)) {
+    if (!enc.isEmpty() && singleByte.contains(enc)) {
         m_text = fromWindows1252(xml);
         m_reader = std::make_unique<QXmlStreamReader>(m_text);
     } else {

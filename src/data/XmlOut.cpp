@@ -63,7 +63,7 @@ void XmlOut::attributeRaw(const char *name, const QByteArray &value)
 
 void XmlOut::end()
 {
-    const QByteArray name = m_open.back();
+    const QByteArray name = std::move(m_open.back());
     m_open.pop_back();
     if (m_startTagOpen) {
         m_out += "/>";
@@ -88,16 +88,30 @@ void XmlOut::escape(QByteArray &out, QStringView text)
     // Characters XML 1.0 cannot carry even as references (other C0 controls) are left out, so
     // that the document stays readable.
     qsizetype plainFrom = 0;
+    bool plainAscii = true; // an ASCII run is its own UTF-8: copied without a conversion
     auto flush = [&](qsizetype upTo) {
-        if (upTo > plainFrom)
-            out += text.mid(plainFrom, upTo - plainFrom).toUtf8();
+        if (upTo <= plainFrom)
+            return;
+        const QStringView run = text.mid(plainFrom, upTo - plainFrom);
+        if (plainAscii) {
+            const qsizetype at = out.size();
+            out.resize(at + run.size());
+            char *p = out.data() + at;
+            for (const QChar c : run)
+                *p++ = char(c.unicode());
+        } else {
+            out += run.toUtf8();
+        }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            plainAscii = false;
         if (c >= 0x3f || (c != '&' && c != '<' && c != '>' && c != '"' && c >= 0x20))
             continue;
         flush(i);
         plainFrom = i + 1;
+        plainAscii = true;
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -132,10 +146,27 @@ bool looksEscaped(const QString &s, qsizetype i)
     return ok;
 }
 
+// Plain ASCII letters, digits (not first), '.', '-' and underscores that start no "_x" are
+// written as they stand; that is nearly every column, and it needs no escaping pass.
+bool isPlainAsciiName(const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool inner = (c >= '0' && c <= '9') || c == '.' || c == '-';
+        const bool underscore = c == '_' && (i + 1 >= name.size() || name[i + 1] != QLatin1Char('x'));
+        if (!letter && !underscore && (i == 0 || !inner))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray encode(const QString &name)
 {
+    if (isPlainAsciiName(name))
+        return name.toLatin1();
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {

@@ -11,10 +11,16 @@
 class XmlOut
 {
 public:
-    explicit XmlOut(bool indent) : m_indent(indent) {}
+    explicit XmlOut(bool indent) : m_indent(indent) { m_out.reserve(1024); }
 
     void declaration(const char *text);
     void start(const QByteArray &name); // "<name": attributes follow
+    // A literal name is kept without a copy until its end tag.
+    template <qsizetype N>
+    void start(const char (&name)[N])
+    {
+        start(QByteArray::fromRawData(name, N - 1));
+    }
     void attribute(const char *name, QStringView value);
     void attribute(const QByteArray &name, QStringView value);
     void attributeRaw(const char *name, const QByteArray &value); // text that needs no escaping

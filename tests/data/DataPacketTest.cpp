@@ -2,6 +2,7 @@
 
 #include "TableSamples.h"
 #include "TestPaths.h"
+#include "XmlOut.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -159,6 +160,31 @@ TEST(DataPacketNames, FieldNamesThatAreNoXmlNamesRoundTrip)
     MemTable back;
     DataPacket::read(back, DataPacket::write(t));
     EXPECT_EQ(TableSamples::difference(t, back), QString());
+}
+
+TEST(DataPacketNames, AttributeNamesAreEncodedOnlyWhereNeeded)
+{
+    const struct
+    {
+        const char16_t *name;
+        const char *encoded;
+    } cases[] = {
+        {u"ACCOUNT_CODE", "ACCOUNT_CODE"},
+        {u"a.b-c1", "a.b-c1"},
+        {u"_lead", "_lead"},
+        {u"Qty_x0020_", "Qty_x005F_x0020_"},
+        {u"Qty_xyz", "Qty_xyz"},
+        {u"1st", "_x0031_st"},
+        {u"-a", "_x002D_a"},
+        {u"Item Code", "Item_x0020_Code"},
+        {u"Caf\u00e9", "Caf\xc3\xa9"},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(XmlName::encode(name), QByteArray(c.encoded));
+        EXPECT_EQ(XmlName::decode(QString::fromUtf8(c.encoded)), name);
+    }
 }
 
 TEST(DataPacketBadInput, EveryTruncationIsRefusedWithoutChangingTheTable)
