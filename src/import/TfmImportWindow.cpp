@@ -50,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -767,8 +768,12 @@ void TfmImportWindow::OpenSpreadsheetFile()
     cxCBTable->clear();
     cxCBTable->addItems(sheets);
     cxCBTable->setCurrentIndex(sheets.isEmpty() ? -1 : 0);
-    if (sheets.size() == 1)
+    if (sheets.size() == 1) {
+        // Emptied just above and untouched since: the load need not empty the window again.
+        m_loadFindsCleared = true;
+        auto spent = qScopeGuard([this] { m_loadFindsCleared = false; });
         cxBtnGetDataClick();
+    }
     cxBtnGetData->setEnabled(true);
     cxCBTable->setEnabled(true);
 }
@@ -898,7 +903,8 @@ void TfmImportWindow::GetData2()
     // Emptied, defined again and filled, the rows' grid starts again once, at the end.
     cdsData.disableControls();
     auto shown = qScopeGuard([this] { cdsData.enableControls(); });
-    ClearData();
+    if (!std::exchange(m_loadFindsCleared, false))
+        ClearData();
     host.GetNewXlsFldDef(xFileName, cdsData, cxCBTable->currentIndex());
     loadControlColumns();
     cdsData.disableControls();

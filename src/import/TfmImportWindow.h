@@ -325,6 +325,7 @@ private:
     MappingTemplate::SaveMemo m_templateSaves;
     MappingTemplate::LoadMemo m_templateLoads;
     bool m_caching = false;
+    bool m_loadFindsCleared = false; // the sheet's load follows the file's opening, which emptied the window
     QString m_focusColumn; // the data grid's focused cell across a reset of its rows
     int m_focusRow = 0;
     bool m_shown = false;

@@ -200,7 +200,7 @@ std::unique_ptr<TableReader> ImportServices::takeReader(const QString &fileName,
 {
     std::unique_ptr<TableReader> reader = std::move(m_reader);
     if (m_readerFile != fileName || m_readerChar != delimiter
-        || (!m_readerStamp.isEmpty() && m_readerStamp != fileStamp(fileName)))
+        || (m_readerStamp && *m_readerStamp != fileStamp(fileName)))
         reader.reset();
     return reader;
 }
@@ -211,11 +211,11 @@ void ImportServices::keepReader(std::unique_ptr<TableReader> reader, const QStri
     m_reader = std::move(reader);
     m_readerFile = fileName;
     m_readerChar = delimiter;
-    m_readerStamp = whileUnchanged ? fileStamp(fileName) : QString();
+    m_readerStamp = whileUnchanged ? std::optional<FileStamp>(fileStamp(fileName)) : std::nullopt;
 }
 
-QString ImportServices::fileStamp(const QString &fileName)
+ImportServices::FileStamp ImportServices::fileStamp(const QString &fileName)
 {
     const QFileInfo info(fileName);
-    return QStringLiteral("%1 %2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }

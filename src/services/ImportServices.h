@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class MemTable;
 class TableReader;
@@ -85,7 +87,8 @@ private:
     // and stamp.
     void keepReader(std::unique_ptr<TableReader> reader, const QString &fileName, const QString &delimiter,
                     bool whileUnchanged = false);
-    static QString fileStamp(const QString &fileName);
+    using FileStamp = std::pair<qint64, qint64>; // size, last change in ms
+    static FileStamp fileStamp(const QString &fileName);
 
     ServiceContext m_context;
     LocalSql m_localSql;
@@ -97,5 +100,5 @@ private:
     std::unique_ptr<TableReader> m_reader;
     QString m_readerFile;
     QString m_readerChar;
-    QString m_readerStamp; // empty: no stamp to check
+    std::optional<FileStamp> m_readerStamp; // none: no stamp to check
 };

@@ -463,3 +463,15 @@ TEST_F(StepsTest, AFileThatCannotBeReadLeavesNothingOfTheLastOneOffered)
     EXPECT_EQ(w->lMax, 0);
     EXPECT_EQ(w->cdsData.active() ? w->cdsData.recordCount() : 0, 0);
 }
+
+TEST_F(StepsTest, LoadingTheSheetAgainStartsFromAnEmptyWindow)
+{
+    auto w = loaded(QStringLiteral("AGENT"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                    {{code(QStringLiteral("LA")), QStringLiteral("one")}});
+    ASSERT_EQ(w->cdsSource.recordCount(), 2);
+    // The opening emptied the window before its own load; a later "Get Data" empties it again.
+    w->cxBtnGetDataClick();
+    EXPECT_EQ(w->cdsSource.recordCount(), 2);
+    EXPECT_EQ(w->cdsData.recordCount(), 1);
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 1"));
+}
