@@ -668,6 +668,20 @@ protected:
         usePendingFolders();
     }
 
+    // The sales invoice window's saved mapping of the header columns the unattended tests' files have.
+    void saveInvoiceHeaderMapping()
+    {
+        auto setup = window(QStringLiteral("SL_IV"));
+        const QPair<const char *, const char *> mapping[] = {
+            {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
+        for (const auto &[target, column] : mapping) {
+            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+            setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
+            setup->cdsTarget.post();
+        }
+        setup->SaveSettingClick();
+    }
+
     QStringList runUnattended(const QString &bizType)
     {
         host.automatic = true;
@@ -762,17 +776,7 @@ TEST_F(DocumentAutoPostTest, AFileWithARefusedRowIsLoggedAndStaysPending)
     const QString file = QDir(folder).filePath(QStringLiteral("refused.csv"));
     SampleFiles::text(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("DocType")},
                       {{QStringLiteral("IV-9"), QStringLiteral("NO-SUCH-CUSTOMER"), QStringLiteral("20260101"), QStringLiteral("IV")}});
-    {
-        auto setup = window(QStringLiteral("SL_IV"));
-        const QPair<const char *, const char *> mapping[] = {
-            {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
-        for (const auto &[target, column] : mapping) {
-            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
-            setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
-            setup->cdsTarget.post();
-        }
-        setup->SaveSettingClick();
-    }
+    saveInvoiceHeaderMapping();
     const QStringList log = runUnattended(QStringLiteral("SL_IV"));
     EXPECT_TRUE(log.contains(QStringLiteral("Verify - DocNo : IV-9 - Error - Invalid Company Code"))) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &line) { return line.startsWith(QLatin1String("Moving file")); }));
@@ -790,17 +794,7 @@ TEST_F(DocumentAutoPostTest, OffScreenTheRevealedWindowShowsWhatAVisibleRunShows
                       {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("DocDate"), QStringLiteral("DocType")},
                       {{QStringLiteral("IV-7"), customer(), QStringLiteral("20260101"), QStringLiteral("IV")},
                        {QStringLiteral("IV-8"), QStringLiteral("NO-SUCH-CUSTOMER"), QStringLiteral("20260101"), QStringLiteral("IV")}});
-    {
-        auto setup = window(QStringLiteral("SL_IV"));
-        const QPair<const char *, const char *> mapping[] = {
-            {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
-        for (const auto &[target, column] : mapping) {
-            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
-            setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
-            setup->cdsTarget.post();
-        }
-        setup->SaveSettingClick();
-    }
+    saveInvoiceHeaderMapping();
     const auto columns = [](const QTableView *grid) {
         QStringList names;
         const QHeaderView *header = grid->horizontalHeader();
