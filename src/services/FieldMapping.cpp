@@ -210,12 +210,24 @@ void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffi
     for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next())
         targets << cdsTarget.asString(targetField);
     const Picks picks = picksFor(cdsSource, sourceField, targets, suffix);
-    // By name, as each row stands when the walk reaches it: a row's pick is its target's.
+    // By name, as each row stands when the walk reaches it: a row's pick is its target's. The walk
+    // mostly meets the rows in the order their names were read; only a row that moved (the list's
+    // order follows the column just set) is looked up by name.
     QHash<QString, std::optional<QString>> pickOf;
-    for (qsizetype i = 0; i < targets.size(); ++i)
-        pickOf.insert(targets.at(i), picks.at(size_t(i)));
-    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next()) {
-        if (const std::optional<QString> pick = pickOf.value(cdsTarget.asString(targetField))) {
+    int at = 0;
+    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next(), ++at) {
+        const QString target = cdsTarget.asString(targetField);
+        std::optional<QString> pick;
+        if (at < targets.size() && targets.at(at) == target) {
+            pick = picks.at(size_t(at));
+        } else {
+            if (pickOf.isEmpty()) {
+                for (qsizetype i = 0; i < targets.size(); ++i)
+                    pickOf.insert(targets.at(i), picks.at(size_t(i)));
+            }
+            pick = pickOf.value(target);
+        }
+        if (pick) {
             cdsTarget.setAsString(mappedField, *pick);
             cdsTarget.post();
         }

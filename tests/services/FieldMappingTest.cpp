@@ -114,6 +114,23 @@ TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRow
     EXPECT_FALSE(source.controlsDisabled());
 }
 
+// A list kept in the order of its mapped columns moves each row it maps: the walk then meets the
+// rows in another order than their names were read in (and may pass a row by), and each row it
+// meets gets its own target's pick.
+TEST(AutoMapField, RowsThatMoveAsTheyAreMappedGetTheirOwnPicks)
+{
+    MemTable source;
+    MemTable target;
+    fillSource(source, {"ZONE", "AREA", "CODE", "NAME"});
+    fillTarget(target, {{"Name", "N0"}, {"Code", "C0"}, {"Area", "A0"}, {"Zone", "Z0"}, {"Name", "N1"}});
+    target.setIndexFieldNames(QStringLiteral("MappedField"));
+    AutoMapField(source, target);
+    QStringList mapped;
+    for (int r = 0; r < target.physicalCount(); ++r)
+        mapped << target.physicalText(r, 1) + QLatin1Char('=') + target.physicalText(r, 2);
+    EXPECT_EQ(mapped.join(QLatin1Char(' ')), "Name=NAME Code=CODE Area=AREA Zone=ZONE Name=N1");
+}
+
 TEST(AutoMapField, PicksWorkedOutForOneSetOfNamesAreNotGivenToAnother)
 {
     // Each step changes one thing the picks depend on; each answer must be the rules' own.
