@@ -289,7 +289,7 @@ QByteArray write(const MemTable &table, Layout layout)
     out.end();
     out.end();
     out.start("ROWDATA");
-    writeRows(out, table, "ROW");
+    writeRows(out, table, QByteArray::fromRawData("ROW", 3));
     out.end();
     out.end();
     return out.take();
