@@ -184,6 +184,9 @@ std::vector<Case> cases()
                            "<PARAMS AUTOINCVALUE=\"7\"/></METADATA><ROWDATA><ROW S=\"1\"/>" TAIL},
         {"auto_increment_unreadable", HEAD "<FIELD attrname=\"S\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\"/></FIELDS>"
                                       "<PARAMS AUTOINCVALUE=\"x7\"/></METADATA><ROWDATA/></DATAPACKET>"},
+        {"reserved_attribute_names", HEAD "<FIELD attrname=\"xmlns\" fieldtype=\"string\" WIDTH=\"5\"/>"
+                                     "<FIELD attrname=\"xml.a\" fieldtype=\"string\" WIDTH=\"5\"/>" MID
+                                     "<ROW xmlns=\"A\" xml.a=\"B\"/>" TAIL},
         {"empty_rowdata", HEAD FIELDS "</FIELDS><PARAMS/></METADATA><ROWDATA/></DATAPACKET>"},
     };
     for (const auto &[name, xml] : whole)
