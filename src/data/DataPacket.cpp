@@ -1,6 +1,7 @@
 #include "DataPacket.h"
 
-#include "CellValue.h"
+#include "DataPacketParts.h"
+#include "DataPacketQuick.h"
 #include "PacketTypes.h"
 #include "RowStore.h"
 #include "TableFile.h"
@@ -142,55 +143,9 @@ bool hasAutoInc(const std::vector<FieldDef> &defs)
 
 // --- Reading ------------------------------------------------------------------------------------
 
-// What the rows of one level need: the fields, how their values read, and the nested levels.
-struct Schema
-{
-    std::vector<FieldDef> defs;
-    std::vector<ValueKind> kinds;
-    std::vector<bool> base64;
-    // Built on the first look-up: rows that give their values in field order never need them.
-    mutable QHash<QString, int> byName;      // exact attribute name
-    mutable QHash<QString, int> byUpperName; // any letter case
-    std::vector<std::unique_ptr<Schema>> nested; // per field; null unless nested
-
-    void complete()
-    {
-        for (size_t i = 0; i < defs.size(); ++i) {
-            kinds.push_back(valueKindOf(defs[i].type));
-            base64.push_back(PacketTypes::isBase64(defs[i].type));
-            if (defs[i].type == FieldType::DataSet) {
-                auto child = std::make_unique<Schema>();
-                child->defs = defs[i].nested;
-                child->complete();
-                nested.push_back(std::move(child));
-            } else {
-                nested.push_back(nullptr);
-            }
-        }
-    }
-
-    int find(QStringView name) const
-    {
-        if (byName.isEmpty()) {
-            for (size_t i = 0; i < defs.size(); ++i) {
-                byName.insert(defs[i].name, int(i));
-                byUpperName.insert(defs[i].name.toUpper(), int(i));
-            }
-        }
-        const QString key = name.toString();
-        int i = byName.value(key, -1);
-        if (i < 0)
-            i = byUpperName.value(key.toUpper(), -1);
-        if (i < 0 && key.contains(QLatin1String("_x")))
-            i = byUpperName.value(XmlName::decode(key).toUpper(), -1);
-        return i;
-    }
-};
-
-bool isTrue(QStringView v)
-{
-    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
+using DataPacketParts::Schema;
+using DataPacketParts::duplicateOf;
+using DataPacketParts::fieldFrom;
 
 std::vector<FieldDef> readFields(XmlIn &in)
 {
@@ -202,37 +157,18 @@ std::vector<FieldDef> readFields(XmlIn &in)
             continue;
         }
         const QXmlStreamAttributes a = r.attributes();
-        FieldDef def;
-        def.name = a.value(QLatin1String("attrname")).toString();
-        if (def.name.isEmpty())
-            def.name = a.value(QLatin1String("fieldname")).toString();
-        if (def.name.isEmpty())
-            in.fail(QStringLiteral("a FIELD has no attrname"));
-        const QStringView fieldType = a.value(QLatin1String("fieldtype"));
-        def.type = PacketTypes::typeOf(fieldType, a.value(QLatin1String("SUBTYPE")));
-        if (def.type == FieldType::Unknown)
-            in.fail(QStringLiteral("field '%1' has the unknown type '%2'").arg(def.name, fieldType.toString()));
-        QStringView width = a.value(QLatin1String("WIDTH"));
-        if (width.isEmpty())
-            width = a.value(QLatin1String("width"));
-        if (!width.isEmpty()) {
-            bool ok = false;
-            def.size = width.toInt(&ok);
-            if (!ok || def.size < 0)
-                in.fail(QStringLiteral("field '%1' has the bad width '%2'").arg(def.name, width.toString()));
-        }
-        def.required = isTrue(a.value(QLatin1String("required")));
-        def.readOnly = isTrue(a.value(QLatin1String("readonly")));
+        QString fault;
+        FieldDef def = fieldFrom([&a](QLatin1StringView name) { return a.value(name); }, &fault);
+        if (!fault.isEmpty())
+            in.fail(fault);
         while (in.nextChild()) {
             if (def.type == FieldType::DataSet && r.name() == QLatin1String("FIELDS"))
                 def.nested = readFields(in);
             else
                 r.skipCurrentElement();
         }
-        for (const FieldDef &other : defs) {
-            if (other.name.compare(def.name, Qt::CaseInsensitive) == 0)
-                in.fail(QStringLiteral("field '%1' is defined twice").arg(def.name));
-        }
+        if (const QString twice = duplicateOf(defs, def); !twice.isEmpty())
+            in.fail(twice);
         defs.push_back(def);
     }
     return defs;
@@ -260,42 +196,6 @@ std::set<int> supersededRows(QStringView changeLog)
             out.insert(entry);
     }
     return out;
-}
-
-bool parseDigits(QStringView s, int from, int count, int *value)
-{
-    int v = 0;
-    for (int i = from; i < from + count; ++i) {
-        if (i >= s.size() || !s[i].isDigit())
-            return false;
-        v = v * 10 + s[i].digitValue();
-    }
-    *value = v;
-    return true;
-}
-
-QDate parseDate(QStringView s)
-{
-    int y, m, d;
-    if (s.size() == 8 && parseDigits(s, 0, 4, &y) && parseDigits(s, 4, 2, &m) && parseDigits(s, 6, 2, &d))
-        return QDate(y, m, d);
-    if (s.size() == 10 && parseDigits(s, 0, 4, &y) && parseDigits(s, 5, 2, &m) && parseDigits(s, 8, 2, &d))
-        return QDate(y, m, d);
-    return {};
-}
-
-QTime parseTime(QStringView s)
-{
-    int h, n, sec, ms = 0;
-    if (s.size() < 8 || !parseDigits(s, 0, 2, &h) || s[2] != QLatin1Char(':') || !parseDigits(s, 3, 2, &n)
-        || s[5] != QLatin1Char(':') || !parseDigits(s, 6, 2, &sec))
-        return {};
-    QStringView rest = s.mid(8);
-    if (rest.startsWith(QLatin1Char('.')))
-        rest = rest.mid(1);
-    if (!rest.isEmpty() && (rest.size() > 3 || !parseDigits(rest, 0, int(rest.size()), &ms)))
-        return {};
-    return QTime(h, n, sec, ms);
 }
 
 class RowReader
@@ -362,70 +262,7 @@ public:
 private:
     void setValue(RowStore::Builder &b, const Schema &schema, int f, QStringView v, int rowNo)
     {
-        bool ok = true;
-        if (schema.base64[size_t(f)]) {
-            const auto decoded = QByteArray::fromBase64Encoding(v.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            ok = bool(decoded);
-            if (ok) {
-                if (schema.kinds[size_t(f)] == ValueKind::Text)
-                    b.setText(f, QString::fromUtf8(*decoded));
-                else
-                    b.setBytes(f, *decoded);
-            }
-        } else {
-            switch (schema.kinds[size_t(f)]) {
-            case ValueKind::Text:
-                b.setText(f, v);
-                break;
-            case ValueKind::Bytes:
-                b.setBytes(f, v.toUtf8());
-                break;
-            case ValueKind::Integer: {
-                const qlonglong n = v.toLongLong(&ok);
-                if (ok)
-                    b.setInteger(f, n);
-                break;
-            }
-            case ValueKind::Float: {
-                const double n = QLocale::c().toDouble(v, &ok);
-                if (ok)
-                    b.setFloat(f, n);
-                break;
-            }
-            case ValueKind::Boolean: {
-                const bool t = CellValue::parseBoolean(v, &ok);
-                if (ok)
-                    b.setBoolean(f, t);
-                break;
-            }
-            case ValueKind::Date: {
-                const QDate d = parseDate(v);
-                ok = d.isValid();
-                if (ok)
-                    b.setDateKey(f, RowStore::dateKey(d));
-                break;
-            }
-            case ValueKind::Time: {
-                const QTime t = parseTime(v);
-                ok = t.isValid();
-                if (ok)
-                    b.setDateKey(f, RowStore::timeKey(t));
-                break;
-            }
-            case ValueKind::DateTime: {
-                const qsizetype split = v.indexOf(QLatin1Char('T'));
-                const QDate d = parseDate(split < 0 ? v : v.left(split));
-                const QTime t = split < 0 ? QTime(0, 0) : parseTime(v.mid(split + 1));
-                ok = d.isValid() && t.isValid();
-                if (ok)
-                    b.setDateKey(f, RowStore::dateTimeKey(QDateTime(d, t)));
-                break;
-            }
-            case ValueKind::Nested:
-                break;
-            }
-        }
-        if (!ok) {
+        if (!DataPacketParts::setValue(b, schema, f, v)) {
             m_in.fail(QStringLiteral("row %1 has the bad value '%2' for field '%3'")
                           .arg(rowNo)
                           .arg(v.left(40).toString(), schema.defs[size_t(f)].name));
@@ -452,7 +289,7 @@ QByteArray write(const MemTable &table, Layout layout)
     out.end();
     out.end();
     out.start("ROWDATA");
-    writeRows(out, table, "ROW");
+    writeRows(out, table, QByteArray::fromRawData("ROW", 3));
     out.end();
     out.end();
     return out.take();
@@ -460,6 +297,13 @@ QByteArray write(const MemTable &table, Layout layout)
 
 void read(MemTable &table, const QByteArray &xml)
 {
+    {
+        MemTable fresh(table.name());
+        if (DataPacketQuick::read(fresh, xml)) {
+            table.swapContents(fresh);
+            return;
+        }
+    }
     XmlIn in(xml, What);
     QXmlStreamReader &r = in.reader();
     in.openRoot(QLatin1StringView("DATAPACKET"));

@@ -11,7 +11,11 @@
 class XmlOut
 {
 public:
-    explicit XmlOut(bool indent) : m_indent(indent) { m_out.reserve(1024); }
+    explicit XmlOut(bool indent) : m_indent(indent)
+    {
+        m_out.reserve(1024);
+        m_open.reserve(8); // a packet nests four deep, a nested table three more
+    }
 
     void declaration(const char *text);
     void start(const QByteArray &name); // "<name": attributes follow

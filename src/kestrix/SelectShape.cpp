@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -129,13 +132,53 @@ constexpr qsizetype longestParameter = 8191;
 QString parameterFor(qsizetype characters)
 {
     const qsizetype room = std::min<qsizetype>(longestParameter, std::max<qsizetype>(32, std::bit_ceil(size_t(characters))));
-    return QStringLiteral("CAST(? AS VARCHAR(%1) CHARACTER SET UTF8)").arg(room);
+    return "CAST(? AS VARCHAR("_L1 + QString::number(room) + ") CHARACTER SET UTF8)"_L1;
 }
 
 qsizetype characterCount(const QString &text)
 {
     return text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
 }
+
+// A word of the text in upper case, to compare with the keywords. An ASCII word as long as a
+// keyword at most is upper-cased on the stack; any other goes through QString::toUpper, which may
+// also turn a letter of another script into an ASCII one.
+class UpperWord
+{
+public:
+    explicit UpperWord(QStringView word)
+    {
+        if (word.size() <= qsizetype(sizeof m_ascii)) {
+            qsizetype n = 0;
+            for (; n < word.size() && word[n].unicode() < 0x80; ++n) {
+                const char c = char(word[n].unicode());
+                m_ascii[n] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            }
+            if (n == word.size()) {
+                m_view = QLatin1StringView(m_ascii, n);
+                return;
+            }
+        } else if (std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            return; // longer than any keyword: equal to none
+        }
+        m_other = word.toString().toUpper();
+        m_isOther = true;
+    }
+
+    bool operator==(QLatin1StringView keyword) const { return m_isOther ? m_other == keyword : m_view == keyword; }
+
+    template <size_t N>
+    bool isOneOf(const QLatin1StringView (&keywords)[N]) const
+    {
+        return std::any_of(std::begin(keywords), std::end(keywords), [this](QLatin1StringView k) { return *this == k; });
+    }
+
+private:
+    char m_ascii[10]; // "CONTAINING"
+    QLatin1StringView m_view;
+    QString m_other;
+    bool m_isOther = false;
+};
 
 bool isWord(const QString &sql, const Token *token, QLatin1StringView word)
 {
@@ -160,6 +203,7 @@ bool isTyped(const QString &sql, const Token &literal, const Token *previous)
 SelectShape SelectShape::of(const QString &sql)
 {
     QList<Token> tokens;
+    tokens.reserve(sql.size() / 2 + 1);
     if (!tokenize(sql, tokens))
         return {};
     // A caller's own parameter marker is refused as it always was, by running the text as written.
@@ -169,12 +213,9 @@ SelectShape SelectShape::of(const QString &sql)
     if (first == tokens.cend() || !isWord(sql, &*first, QLatin1StringView("SELECT")))
         return {};
 
-    static const QStringList ends = {QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("ORDER"),
-                                     QStringLiteral("UNION"), QStringLiteral("PLAN"),   QStringLiteral("ROWS"),
-                                     QStringLiteral("FOR"),   QStringLiteral("WITH"),   QStringLiteral("OFFSET"),
-                                     QStringLiteral("FETCH")};
-    static const QStringList patterns = {QStringLiteral("LIKE"), QStringLiteral("SIMILAR"), QStringLiteral("CONTAINING"),
-                                         QStringLiteral("ESCAPE")};
+    static constexpr QLatin1StringView ends[] = {"GROUP"_L1, "HAVING"_L1, "ORDER"_L1, "UNION"_L1, "PLAN"_L1,
+                                                 "ROWS"_L1,  "FOR"_L1,    "WITH"_L1,  "OFFSET"_L1, "FETCH"_L1};
+    static constexpr QLatin1StringView patterns[] = {"LIKE"_L1, "SIMILAR"_L1, "CONTAINING"_L1, "ESCAPE"_L1};
     SelectShape shape;
     qsizetype copied = 0;
     int depth = 0;
@@ -189,14 +230,14 @@ SelectShape SelectShape::of(const QString &sql)
             if (patternDepth > depth)
                 patternDepth = -1;
         } else if (token.kind == Kind::Word) {
-            const QString word = sql.sliced(token.begin, token.end - token.begin).toUpper();
-            if (depth == 0 && ends.contains(word) && !(word == QLatin1String("WITH") && isWord(sql, previous, QLatin1StringView("STARTING"))))
+            const UpperWord word(QStringView(sql).sliced(token.begin, token.end - token.begin));
+            if (depth == 0 && word.isOneOf(ends) && !(word == "WITH"_L1 && isWord(sql, previous, QLatin1StringView("STARTING"))))
                 break;
-            if (depth == 0 && word == QLatin1String("WHERE"))
+            if (depth == 0 && word == "WHERE"_L1)
                 filtering = true;
-            else if (patterns.contains(word))
+            else if (word.isOneOf(patterns))
                 patternDepth = depth;
-            else if (depth == patternDepth && (word == QLatin1String("AND") || word == QLatin1String("OR")))
+            else if (depth == patternDepth && (word == "AND"_L1 || word == "OR"_L1))
                 patternDepth = -1;
         } else if (token.kind == Kind::Literal && filtering && patternDepth < 0 && !isTyped(sql, token, previous)) {
             QString value = sql.sliced(token.begin + 1, token.end - token.begin - 2);

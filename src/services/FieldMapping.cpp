@@ -2,6 +2,7 @@
 
 #include "SqlText.h"
 
+#include "FieldDef.h"
 #include "MemTable.h"
 
 #include <QHash>
@@ -153,13 +154,47 @@ Picks picksFor(MemTable &source, int sourceField, const QStringList &targets, co
     return picks;
 }
 
+// Whether the text in upper case is the key (already in upper case), as the filter
+// "Upper(TargetField) = key" tests it; an ASCII text is compared as it is kept, without a QString.
+bool upperEquals(QByteArrayView utf8, const QString &key)
+{
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(utf8).toUpper() == key;
+    }
+    if (utf8.size() != key.size())
+        return false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (key[i].unicode() != char16_t(static_cast<unsigned char>(upper)))
+            return false;
+    }
+    return true;
+}
+
 QString lookUp(MemTable &cdsTarget, const QString &targetField, const QString &field)
 {
     LookupScope scope(cdsTarget);
-    cdsTarget.setFilterText(QStringLiteral("Upper(TargetField)=") + QuotedStr(targetField.toUpper()));
-    cdsTarget.setFiltered(true);
-    cdsTarget.first();
-    return cdsTarget.eof() ? QString() : cdsTarget.asString(field).trimmed();
+    const int target = cdsTarget.fieldIndex(kTargetField);
+    if (target < 0 || valueKindOf(cdsTarget.fieldDef(target).type) != ValueKind::Text) {
+        cdsTarget.setFilterText(QStringLiteral("Upper(TargetField)=") + QuotedStr(targetField.toUpper()));
+        cdsTarget.setFiltered(true);
+        cdsTarget.first();
+        return cdsTarget.eof() ? QString() : cdsTarget.asString(field).trimmed();
+    }
+    // A text TargetField is matched row by row, in the view's order, rather than through a filter
+    // text parsed and applied for every name a caller looks up.
+    cdsTarget.setFiltered(false);
+    cdsTarget.setFilterText(QString());
+    const QString key = targetField.toUpper();
+    for (int row = 0; row < cdsTarget.recordCount(); ++row) {
+        if (upperEquals(cdsTarget.physicalUtf8(cdsTarget.physicalRow(row), target), key)) {
+            cdsTarget.setRecNo(row + 1);
+            return cdsTarget.asString(field).trimmed();
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -175,12 +210,24 @@ void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffi
     for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next())
         targets << cdsTarget.asString(targetField);
     const Picks picks = picksFor(cdsSource, sourceField, targets, suffix);
-    // By name, as each row stands when the walk reaches it: a row's pick is its target's.
+    // By name, as each row stands when the walk reaches it: a row's pick is its target's. The walk
+    // mostly meets the rows in the order their names were read; only a row that moved (the list's
+    // order follows the column just set) is looked up by name.
     QHash<QString, std::optional<QString>> pickOf;
-    for (qsizetype i = 0; i < targets.size(); ++i)
-        pickOf.insert(targets.at(i), picks.at(size_t(i)));
-    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next()) {
-        if (const std::optional<QString> pick = pickOf.value(cdsTarget.asString(targetField))) {
+    int at = 0;
+    for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next(), ++at) {
+        const QString target = cdsTarget.asString(targetField);
+        std::optional<QString> pick;
+        if (at < targets.size() && targets.at(at) == target) {
+            pick = picks.at(size_t(at));
+        } else {
+            if (pickOf.isEmpty()) {
+                for (qsizetype i = 0; i < targets.size(); ++i)
+                    pickOf.insert(targets.at(i), picks.at(size_t(i)));
+            }
+            pick = pickOf.value(target);
+        }
+        if (pick) {
             cdsTarget.setAsString(mappedField, *pick);
             cdsTarget.post();
         }

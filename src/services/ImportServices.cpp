@@ -7,11 +7,9 @@
 #include "ValueFilter.h"
 
 #include "DesktopServices.h"
+#include "FileStamp.h"
 #include "JsonTableReader.h"
 #include "TableReader.h"
-
-#include <QDateTime>
-#include <QFileInfo>
 
 #include <utility>
 
@@ -216,6 +214,7 @@ void ImportServices::keepReader(std::unique_ptr<TableReader> reader, const QStri
 
 ImportServices::FileStamp ImportServices::fileStamp(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    // One stat, without the local-time dates of QFileInfo; a missing file has no size nor time.
+    const std::optional<::FileStamp> stamp = ::FileStamp::of(fileName);
+    return stamp ? FileStamp {stamp->size, stamp->modified / 1'000'000} : FileStamp {0, 0};
 }

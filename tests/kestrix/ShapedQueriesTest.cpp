@@ -73,6 +73,13 @@ const ShapeCase shapeCases[] = {
     {"UnterminatedLiteral", "SELECT CODE FROM AGENT WHERE CODE = 'A", "", {}},
     {"UnterminatedComment", "SELECT CODE FROM AGENT WHERE CODE = 'A' /* no end", "", {}},
     {"NoFilter", "SELECT 'A' FROM AGENT", "", {}},
+    {"KeywordsInAnyCase", "select code from agent Where code Like 'A%' or code = 'B' order by iif(code = 'C', 0, 1)",
+     "select code from agent Where code Like 'A%' or code = # order by iif(code = 'C', 0, 1)", {"B"}},
+    // a dotless i is an I in upper case: "lıke" reads as LIKE, as the database's own upper case would
+    {"KeywordWithALetterOfAnotherScript", "SELECT CODE FROM AGENT WHERE CODE lıke 'A%' OR CODE = 'B'",
+     "SELECT CODE FROM AGENT WHERE CODE lıke 'A%' OR CODE = #", {"B"}},
+    {"WordsThatOnlyBeginWithAKeyword", "SELECT CODE FROM AGENT WHERE CONTAININGS = 'A' AND ORDERS = 'B' AND LIKELY = 'C'",
+     "SELECT CODE FROM AGENT WHERE CONTAININGS = # AND ORDERS = # AND LIKELY = #", {"A", "B", "C"}},
 };
 
 class Shapes : public ::testing::TestWithParam<ShapeCase>

@@ -1,5 +1,7 @@
 #include "FieldMapping.h"
 
+#include "AppError.h"
+
 #include "MemTable.h"
 #include "RowStore.h"
 
@@ -112,6 +114,23 @@ TEST(AutoMapField, OneColumnMayServeSeveralTargetsAndBothListsEndOnTheirFirstRow
     EXPECT_FALSE(source.controlsDisabled());
 }
 
+// A list kept in the order of its mapped columns moves each row it maps: the walk then meets the
+// rows in another order than their names were read in (and may pass a row by), and each row it
+// meets gets its own target's pick.
+TEST(AutoMapField, RowsThatMoveAsTheyAreMappedGetTheirOwnPicks)
+{
+    MemTable source;
+    MemTable target;
+    fillSource(source, {"ZONE", "AREA", "CODE", "NAME"});
+    fillTarget(target, {{"Name", "N0"}, {"Code", "C0"}, {"Area", "A0"}, {"Zone", "Z0"}, {"Name", "N1"}});
+    target.setIndexFieldNames(QStringLiteral("MappedField"));
+    AutoMapField(source, target);
+    QStringList mapped;
+    for (int r = 0; r < target.physicalCount(); ++r)
+        mapped << target.physicalText(r, 1) + QLatin1Char('=') + target.physicalText(r, 2);
+    EXPECT_EQ(mapped.join(QLatin1Char(' ')), "Name=NAME Code=CODE Area=AREA Zone=ZONE Name=N1");
+}
+
 TEST(AutoMapField, PicksWorkedOutForOneSetOfNamesAreNotGivenToAnother)
 {
     // Each step changes one thing the picks depend on; each answer must be the rules' own.
@@ -185,7 +204,7 @@ TEST(GetMapField, FindsTheTargetWhateverItsCaseTrimsAndEndsUnfilteredOnTheFirstR
     target.last();
     QSignalSpy restarts(&target, &MemTable::structureChanged);
     EXPECT_EQ(GetMapField(target, QStringLiteral("code")), "CUST");
-    EXPECT_EQ(restarts.count(), 1);
+    EXPECT_EQ(restarts.count(), 0); // nothing in the list changed: its views need not start again
     EXPECT_EQ(target.recNo(), 1);
     EXPECT_EQ(GetMapField(target, QStringLiteral("DocNo")), "INVNO");
     EXPECT_EQ(GetMapField(target, QStringLiteral("AGENT")), "");
@@ -204,6 +223,68 @@ TEST(GetMapField, TheFirstOfTwoRowsOfOneTargetWins)
     MemTable target;
     fillTarget(target, {{"CODE", "FIRST"}, {"Code", "SECOND"}});
     EXPECT_EQ(GetMapField(target, QStringLiteral("CODE")), "FIRST");
+}
+
+// What "Upper(TargetField) = the name in upper case" finds: whole-Unicode upper case, a Null
+// TargetField read as the empty text, the first row in the view's order.
+TEST(GetMapField, MatchesAsTheUpperCaseFilterDoes)
+{
+    MemTable target;
+    fillTarget(target, {{"Straße", "STREET"}, {"café", "BAR"}, {"CODE", "Z-LAST"}, {QString(), "NULL-ROW"},
+                        {"Code", "A-FIRST"}, {"CÓDIGO", "ACCENT"}, {"CODE ", "BLANK"}});
+    const std::vector<std::pair<const char16_t *, const char *>> cases = {
+        {u"STRASSE", "STREET"}, {u"straße", "STREET"},{u"CAFÉ", "BAR"},   {u"Café", "BAR"},
+        {u"cafe", ""},         {u"código", "ACCENT"}, {u"CODIGO", ""},    {u"", "NULL-ROW"},
+        {u"code", "Z-LAST"},   {u"code ", "BLANK"},   {u" code", ""},     {u"COD", ""},
+    };
+    for (const auto &[name, mapped] : cases) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        EXPECT_EQ(GetMapField(target, QString::fromUtf16(name)), QString::fromUtf8(mapped));
+    }
+    // the view's order decides between two rows of one target
+    target.setIndexFieldNames(QStringLiteral("MappedField"));
+    EXPECT_EQ(GetMapField(target, QStringLiteral("CODE")), "A-FIRST");
+}
+
+TEST(GetMapField, LooksAtEveryRowOfAFilteredListAndEndsUnfiltered)
+{
+    MemTable target;
+    fillTarget(target, {{"CODE", "CUST"}, {"AGENT", "AG"}});
+    target.setFilterText(QStringLiteral("TargetField = 'AGENT'"));
+    target.setFiltered(true);
+    EXPECT_EQ(GetMapField(target, QStringLiteral("Code")), "CUST");
+    EXPECT_FALSE(target.filtered());
+    EXPECT_EQ(target.filterText(), QString());
+    EXPECT_EQ(target.recordCount(), 2);
+}
+
+TEST(GetMapField, AnEditedRowIsPostedBeforeTheLookUp)
+{
+    MemTable target;
+    fillTarget(target, {{"CODE", "CUST"}, {"AGENT", "AG"}});
+    target.last();
+    target.edit();
+    target.setAsString(2, QStringLiteral("AGENT2"));
+    EXPECT_EQ(GetMapField(target, QStringLiteral("agent")), "AGENT2");
+    EXPECT_EQ(target.state(), MemTable::State::Browse);
+}
+
+TEST(GetMapField, ANumberedTargetFieldAndAMissingFieldAnswerAsBefore)
+{
+    MemTable numbered;
+    numbered.addField(QStringLiteral("TargetField"), FieldType::Integer);
+    numbered.addField(QStringLiteral("MappedField"), FieldType::String, 20);
+    numbered.createDataSet();
+    numbered.appendRecord({12, QStringLiteral("TWELVE")});
+    EXPECT_EQ(GetMapField(numbered, QStringLiteral("12")), "TWELVE");
+    EXPECT_EQ(GetMapDefaultValue(numbered, QStringLiteral("13")), "");
+    EXPECT_THROW(GetMapDefaultValue(numbered, QStringLiteral("12")), AppError);
+
+    MemTable bare;
+    bare.addField(QStringLiteral("MappedField"), FieldType::String, 20);
+    bare.createDataSet();
+    EXPECT_THROW(GetMapField(bare, QStringLiteral("CODE")), AppError);
+    EXPECT_FALSE(bare.controlsDisabled());
 }
 
 } // namespace
