@@ -1,11 +1,12 @@
 #include "ZipArchive.h"
 
 #include "AppError.h"
+#include "ZipLayout.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <lzma.h>
 #include <zip.h>
@@ -170,7 +171,9 @@ ZipArchive::ZipArchive(const QByteArray &buffer, const QString &fileName, Limits
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(buffer.constData(), zip_uint64_t(buffer.size()), 0, &error);
     if (source) {
-        m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        // libzip's consistency check is left out only where it could refuse nothing.
+        const int check = ZipLayout::plainlyConsistent(buffer) ? 0 : ZIP_CHECKCONS;
+        m_zip = zip_open_from_source(source, ZIP_RDONLY | check, &error);
         if (!m_zip)
             zip_source_free(source);
     }
@@ -272,12 +275,16 @@ QByteArray ZipArchive::packedForm(const QString &name, qint64 maxPacked) const
     checkLimits(name, st);
     if (qint64(st.comp_size) > maxPacked)
         return QByteArray();
-    QByteArray form;
-    QDataStream header(&form, QIODevice::WriteOnly);
-    header << quint16(st.comp_method) << quint16(st.encryption_method) << quint32(st.crc) << quint64(st.size)
-           << quint64(st.comp_size);
-    const qsizetype start = form.size();
-    form.resize(start + qsizetype(st.comp_size));
+    // Written field by field: a data stream costs more than the small parts this is asked for.
+    char header[24];
+    qToBigEndian(quint16(st.comp_method), header);
+    qToBigEndian(quint16(st.encryption_method), header + 2);
+    qToBigEndian(quint32(st.crc), header + 4);
+    qToBigEndian(quint64(st.size), header + 8);
+    qToBigEndian(quint64(st.comp_size), header + 16);
+    const qsizetype start = qsizetype(sizeof header);
+    QByteArray form(start + qsizetype(st.comp_size), Qt::Uninitialized);
+    std::memcpy(form.data(), header, sizeof header);
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
     const zip_int64_t got = file ? zip_fread(file, form.data() + start, st.comp_size) : -1;
     if (file)

@@ -4,6 +4,7 @@
 #include "EntryReadAhead.h"
 #include "SheetTestSupport.h"
 #include "TestPaths.h"
+#include "ZipLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,67 @@ TEST(ZipArchive, ReadsFromMemory)
     ZipArchive zip(bytes);
     EXPECT_TRUE(zip.entryNames().contains(QStringLiteral("xl/workbook.xml")));
     EXPECT_THROW(ZipArchive(QByteArray("PK\x03\x04 not really")), AppError);
+}
+
+// libzip's verdict on an archive in memory when it checks the local headers: empty when it opens
+// it, else its reason.
+QString checkedOpenError(const QByteArray &bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    QString reason;
+    if (archive)
+        zip_discard(archive);
+    else
+        reason = QString::fromUtf8(zip_error_strerror(&error));
+    if (source && !archive)
+        zip_source_free(source);
+    zip_error_fini(&error);
+    return reason;
+}
+
+// A workbook read whole is opened without libzip's check of the local headers where that check
+// could refuse nothing: every byte of a small archive altered in turn (and names made alike), the
+// archive is still refused exactly when the check refuses it, with its reason.
+TEST(ZipArchive, FromMemoryRefusesWhatTheHeaderCheckRefuses)
+{
+    QTemporaryDir dir;
+    const QString path = makeZip(dir.filePath(QStringLiteral("small.zip")),
+                                 {{QStringLiteral("a.txt"), "first"}, {QStringLiteral("b.txt"), "second entry"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    ASSERT_TRUE(ZipLayout::plainlyConsistent(original)); // the unaltered archive is opened without the check
+    QList<QByteArray> variants{original, QByteArray(original).replace("b.txt", "a.txt"), original + "PK\5\6"};
+    QByteArray commented = original;
+    commented[commented.size() - 2] = 4;
+    variants << commented + "PK\5\6";
+    for (qsizetype at = 0; at < original.size(); ++at) {
+        for (const char change : {'\x01', '\x80', '\xff'}) {
+            QByteArray altered = original;
+            altered[at] = char(altered[at] ^ change);
+            variants << altered;
+        }
+    }
+    int refused = 0;
+    for (qsizetype i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &bytes = variants.at(i);
+        const QString reason = checkedOpenError(bytes);
+        try {
+            ZipArchive zip(bytes);
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        } catch (const AppError &error) {
+            ++refused;
+            if (!reason.isEmpty())
+                EXPECT_EQ(error.message(), QStringLiteral("the archive is not a readable zip archive: %1.").arg(reason));
+            else
+                EXPECT_TRUE(error.message().endsWith(QLatin1String("its entries overlap."))) << error.message().toStdString();
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
