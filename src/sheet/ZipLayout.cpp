@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -52,12 +53,14 @@ bool ZipLayout::plainlyConsistent(QByteArrayView zip)
     if (size < kEndSize)
         return false;
     // One end record in the tail leaves libzip no candidates to weigh against each other.
+    // (Searched as libzip does, by the first byte: a general search costs more than opening.)
     const qsizetype tailStart = std::max<qsizetype>(0, size - kTailSearched);
-    const QByteArrayView tail = zip.sliced(tailStart);
-    const qsizetype found = tail.indexOf(QByteArrayView("PK\5\6"));
-    if (found < 0 || tail.indexOf(QByteArrayView("PK\5\6"), found + 1) >= 0)
+    const std::string_view tail(zip.data() + tailStart, size_t(size - tailStart));
+    const std::string_view magic("PK\5\6", 4);
+    const size_t found = tail.find(magic);
+    if (found == std::string_view::npos || tail.find(magic, found + 1) != std::string_view::npos)
         return false;
-    const qsizetype end = tailStart + found;
+    const qsizetype end = tailStart + qsizetype(found);
     if (size - end < kEndSize)
         return false;
     const char *e = zip.data() + end;
@@ -91,6 +94,10 @@ bool ZipLayout::plainlyConsistent(QByteArrayView zip)
         if (!plainExtra(zip.sliced(at + kCentralSize + nameLength, extraLength)))
             return false;
         const QByteArrayView name = zip.sliced(at + kCentralSize, nameLength);
+        // libzip tells names apart as it reads them, another code page turned into UTF-8: names of
+        // other bytes could be alike. ASCII names are read as they are.
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return false;
         // The local header, its name and packed data before the central directory, repeats the
         // central record: version needed (at most), flags, method, time, date, CRC, sizes, name.
         if (qint64(offset) + kLocalSize + nameLength + packed > directoryOffset)

@@ -192,7 +192,13 @@ TEST(ZipArchive, FromMemoryRefusesWhatTheHeaderCheckRefuses)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
     ASSERT_TRUE(ZipLayout::plainlyConsistent(original)); // the unaltered archive is opened without the check
-    QList<QByteArray> variants{original, QByteArray(original).replace("b.txt", "a.txt"), original + "PK\5\6"};
+    // Names alike once libzip reads a name that is not UTF-8 in the old DOS code page ("\x82" is "é").
+    const QString accented = makeZip(dir.filePath(QStringLiteral("accented.zip")),
+                                     {{QString::fromUtf8("\xC3\xA9.txt"), "first"}, {QStringLiteral("Z.txt"), "second"}});
+    QFile accentedFile(accented);
+    ASSERT_TRUE(accentedFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> variants{original, QByteArray(original).replace("b.txt", "a.txt"), original + "PK\5\6",
+                               accentedFile.readAll().replace("Z.txt", "\x82.txt")};
     QByteArray commented = original;
     commented[commented.size() - 2] = 4;
     variants << commented + "PK\5\6";
