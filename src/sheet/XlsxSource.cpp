@@ -134,12 +134,8 @@ QString XlsxSource::resolve(const QString &base, const QString &target) const
     if (m_zip->contains(path))
         return path;
     // Some writers differ from the relations in the letter case of part names.
-    const QStringList names = m_zip->entryNames();
-    for (const QString &name : names) {
-        if (name.compare(path, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return path;
+    const QString alike = m_zip->entryNamedAlike(path);
+    return alike.isEmpty() ? path : alike;
 }
 
 XlsxSource::Relations XlsxSource::readRelations(const QString &partPath) const

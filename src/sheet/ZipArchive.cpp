@@ -233,6 +233,40 @@ bool ZipArchive::contains(const QString &name) const
     return indexOf(name) >= 0;
 }
 
+QString ZipArchive::entryNamedAlike(const QString &name) const
+{
+    const auto asciiText = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const auto asciiLower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const bool ascii = asciiText(name);
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QByteArrayView bytes(raw);
+        // Two ASCII names are alike letter by letter: compared as bytes, without a string made of
+        // each entry's name. Other letters may fold into ASCII ones (the Kelvin sign into k).
+        if (ascii && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            if (bytes.size() != name.size())
+                continue;
+            bool alike = true;
+            for (qsizetype k = 0; k < bytes.size() && alike; ++k) {
+                const char16_t c = bytes[k] == '\\' ? u'/' : char16_t(bytes[k]);
+                alike = asciiLower(c) == asciiLower(name[k].unicode());
+            }
+            if (alike)
+                return QString::fromLatin1(bytes).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            continue;
+        }
+        const QString entry = QString::fromUtf8(bytes).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return QString();
+}
+
 std::unique_ptr<ZipArchive::Entry> ZipArchive::open(const QString &name) const
 {
     const qint64 index = indexOf(name);

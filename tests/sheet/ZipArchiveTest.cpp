@@ -151,6 +151,39 @@ TEST(ZipArchive, BackslashedNamesAreFoundByTheirSlashedNames)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
 }
 
+// Part names that differ from what refers to them in letter case only are found, as QString
+// compares them without it: backslashes read as slashes, letters outside ASCII folded too (the
+// Kelvin sign is a k).
+TEST(ZipArchive, FindsTheEntryNamedAlikeButForLetterCase)
+{
+    QTemporaryDir dir;
+    const QString path = makeZip(dir.filePath(QStringLiteral("alike.zip")),
+                                 {{QStringLiteral("xl/Styles.xml"), "S"},
+                                  {QStringLiteral("xl\\Media\\Pic.png"), "P"},
+                                  {QString::fromUtf8("\xE2\x84\xAA.xml"), "K"},
+                                  {QString::fromUtf8("docs/\xC3\x89t\xC3\xA9.xml"), "E"},
+                                  {QStringLiteral("xl/styles.xml.bak"), "B"}});
+    const ZipArchive zip(path);
+    const struct
+    {
+        const char *name;
+        const char *found;
+    } cases[] = {
+        {"xl/styles.xml", "xl/Styles.xml"},
+        {"XL/STYLES.XML", "xl/Styles.xml"},
+        {"xl/media/pic.png", "xl/Media/Pic.png"},
+        {"k.xml", "\xE2\x84\xAA.xml"},
+        {"docs/\xC3\xA9t\xC3\xA9.xml", "docs/\xC3\x89t\xC3\xA9.xml"},
+        {"xl/styles.xm", ""},
+        {"xl/styles_xml", ""},
+        {"xl\\styles.xml", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zip.entryNamedAlike(QString::fromUtf8(c.name)), QString::fromUtf8(c.found));
+    }
+}
+
 TEST(ZipArchive, ReadsFromMemory)
 {
     QFile file(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")));
