@@ -6,6 +6,7 @@
 #include "TableFile.h"
 
 #include <QDir>
+#include <QStringBuilder>
 
 #include <optional>
 
@@ -56,28 +57,21 @@ void AppLog::AddLog(const QString &AStr, int AType)
         m_stamp = formatLine(QDateTime::fromMSecsSinceEpoch(second * 1000), QString());
         m_stamp.chop(2);
     }
-    const QString line = m_stamp + QLatin1Char(' ') + AStr + QLatin1Char(' ');
+    const QString line = m_stamp % QLatin1Char(' ') % AStr % QLatin1Char(' ');
     Q_EMIT statusLine(line);
-    const QStringList parts = line.split(QLatin1Char('\n'));
+    if (AType != 0 && !m_lines.isEmpty())
+        m_lines.removeFirst();
+    prependLines(line);
     if (AType == 0) {
-        for (qsizetype i = parts.size() - 1; i >= 0; --i)
-            m_lines.prepend(parts.at(i));
         Q_EMIT lineAdded(line);
         if (m_echo) {
-            std::fputs(line.chopped(1).toLocal8Bit().constData(), m_echo);
+            std::fputs(QStringView(line).chopped(1).toLocal8Bit().constData(), m_echo);
             std::fputc('\n', m_echo);
             std::fflush(m_echo);
         }
         lineToSave(AStr);
         ACounter = 0;
     } else {
-        if (m_lines.isEmpty())
-            m_lines = parts;
-        else {
-            m_lines.removeFirst();
-            for (qsizetype i = parts.size() - 1; i >= 0; --i)
-                m_lines.prepend(parts.at(i));
-        }
         Q_EMIT newestLineReplaced(line);
         ++ACounter;
     }
@@ -85,6 +79,18 @@ void AppLog::AddLog(const QString &AStr, int AType)
         Q_EMIT repaintDue();
         ACounter = 0;
     }
+}
+
+// A text with line breaks makes as many lines of the pane; most have none and are taken as they are.
+void AppLog::prependLines(const QString &line)
+{
+    if (!line.contains(QLatin1Char('\n'))) {
+        m_lines.prepend(line);
+        return;
+    }
+    const QStringList parts = line.split(QLatin1Char('\n'));
+    for (qsizetype i = parts.size() - 1; i >= 0; --i)
+        m_lines.prepend(parts.at(i));
 }
 
 bool AppLog::savesAtOnce(const QString &text)

@@ -91,6 +91,7 @@ private:
         QString dayFileFolder; // empty: no day file
     };
     void lineToSave(const QString &text);
+    void prependLines(const QString &line); // on top of the pane's lines
     const Settings &currentSettings();
 
     QString m_optionPath;

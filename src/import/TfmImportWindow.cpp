@@ -61,6 +61,11 @@ const QString kMustMapMarker = QStringLiteral("Mapping Field can't be empty");
 const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
 const QString kAction = QStringLiteral("Action");
+// The mapping lists' columns spelled as a table keeps its names: looked up for every file, they are
+// found without an upper-cased copy of the name each time.
+const QString kTargetColumn = QStringLiteral("TARGETFIELD");
+const QString kMappedColumn = QStringLiteral("MAPPEDFIELD");
+const QString kDefaultColumn = QStringLiteral("DEFAULTVALUE");
 
 // A log format filled in one pass, so that a value holding "%2" stays as it is and a format may
 // leave any of its values out.
@@ -463,7 +468,7 @@ void TfmImportWindow::configureTargetGrid()
     if (m_viewsHeld)
         return;
     const int seq = cdsTarget.fieldIndex(QStringLiteral("Seq"));
-    const int preset = m_settings.showsDefaults ? -1 : cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
+    const int preset = m_settings.showsDefaults ? -1 : cdsTarget.fieldIndex(kDefaultColumn);
     for (int column = 0; column < cdsTarget.fieldCount(); ++column)
         cxGridTarget->setColumnHidden(column, column == seq || column == preset);
     // Field names and the defaults (the must-map marker above all) are read whole at first sight.
@@ -1048,9 +1053,9 @@ void TfmImportWindow::SetDefaultValue()
 
 void TfmImportWindow::resetMappings(MemTable &list)
 {
-    const int mapped = list.fieldIndex(QStringLiteral("MappedField"));
-    const int preset = list.fieldIndex(QStringLiteral("DefaultValue"));
-    const int target = list.fieldIndex(QStringLiteral("TargetField"));
+    const int mapped = list.fieldIndex(kMappedColumn);
+    const int preset = list.fieldIndex(kDefaultColumn);
+    const int target = list.fieldIndex(kTargetColumn);
     list.disableControls();
     for (list.first(); !list.eof(); list.next()) {
         const QVariant wanted = GetDefaultValue(list.asString(target));
@@ -1185,9 +1190,9 @@ void TfmImportWindow::setCurrentRowValue(const QString &field, const QVariant &v
 
 bool TfmImportWindow::Preverify()
 {
-    const int targetField = cdsTarget.fieldIndex(QStringLiteral("TargetField"));
-    const int mappedField = cdsTarget.fieldIndex(QStringLiteral("MappedField"));
-    const int defaultField = cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
+    const int targetField = cdsTarget.fieldIndex(kTargetColumn);
+    const int mappedField = cdsTarget.fieldIndex(kMappedColumn);
+    const int defaultField = cdsTarget.fieldIndex(kDefaultColumn);
     const auto unmapped = [&](int row) { return cdsTarget.cellText(row, mappedField).trimmed().isEmpty(); };
     QString missing;
     for (const QString &name : m_settings.mustMap) {
@@ -1461,9 +1466,9 @@ void TfmImportWindow::cxBtnPostClick()
 QList<TfmImportWindow::MappingRow> TfmImportWindow::mappingRows()
 {
     QList<MappingRow> rows;
-    const int target = cdsTarget.fieldIndex(QStringLiteral("TargetField"));
-    const int mapped = cdsTarget.fieldIndex(QStringLiteral("MappedField"));
-    const int preset = cdsTarget.fieldIndex(QStringLiteral("DefaultValue"));
+    const int target = cdsTarget.fieldIndex(kTargetColumn);
+    const int mapped = cdsTarget.fieldIndex(kMappedColumn);
+    const int preset = cdsTarget.fieldIndex(kDefaultColumn);
     for (int row = 0; row < cdsTarget.recordCount(); ++row) {
         MappingRow m;
         m.target = cdsTarget.cellText(row, target);

@@ -134,27 +134,23 @@ QString XlsxSource::resolve(const QString &base, const QString &target) const
     if (m_zip->contains(path))
         return path;
     // Some writers differ from the relations in the letter case of part names.
-    const QStringList names = m_zip->entryNames();
-    for (const QString &name : names) {
-        if (name.compare(path, Qt::CaseInsensitive) == 0)
-            return name;
-    }
-    return path;
+    const QString alike = m_zip->entryNamedAlike(path);
+    return alike.isEmpty() ? path : alike;
 }
 
-QHash<QString, QString> XlsxSource::readRelations(const QString &partPath) const
+XlsxSource::Relations XlsxSource::readRelations(const QString &partPath) const
 {
     const int slash = partPath.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QString() : partPath.left(slash);
-    const QString relsPath = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/")
-        + partPath.mid(slash + 1) + QStringLiteral(".rels");
-    QHash<QString, QString> relations;
+    Relations relations;
+    relations.folder = slash < 0 ? QString() : partPath.left(slash);
+    const QString relsPath = (relations.folder.isEmpty() ? QString() : relations.folder + QLatin1Char('/'))
+        + QStringLiteral("_rels/") + partPath.mid(slash + 1) + QStringLiteral(".rels");
     if (!m_zip->contains(relsPath))
         return relations;
     // Targets are resolved against this package's entries, never kept: another package may hold
     // the same relations over entries named in another letter case.
     thread_local PartMemo<std::vector<Relation>> memo;
-    const std::vector<Relation> read = memo.get(*m_zip, relsPath, [&] {
+    relations.list = memo.get(*m_zip, relsPath, [&] {
         std::vector<Relation> found;
         XmlEntryReader reader(*m_zip, relsPath);
         while (reader.nextStart()) {
@@ -170,19 +166,26 @@ QHash<QString, QString> XlsxSource::readRelations(const QString &partPath) const
         }
         return found;
     });
-    for (const Relation &relation : read) {
-        const QString target = resolve(folder, relation.target);
-        relations.insert(relation.id, target);
-        relations.insert(QStringLiteral("type:") + relation.type, target);
-    }
     return relations;
+}
+
+// Keys are ids, or "type:" and a type; a later relation under the same key stands. Only the
+// targets asked for are resolved: the others (properties, themes) are never read.
+QString XlsxSource::relationTarget(const Relations &relations, QStringView key) const
+{
+    const bool byType = key.startsWith(u"type:");
+    for (auto it = relations.list.crbegin(); it != relations.list.crend(); ++it) {
+        if (it->id == key || (byType && it->type == key.mid(5)))
+            return resolve(relations.folder, it->target);
+    }
+    return QString();
 }
 
 void XlsxSource::load()
 {
     refuseOtherPackages();
-    const QHash<QString, QString> root = readRelations(QString());
-    QString workbook = root.value(QStringLiteral("type:officeDocument"));
+    const Relations root = readRelations(QString());
+    QString workbook = relationTarget(root, u"type:officeDocument");
     if (workbook.isEmpty() || !m_zip->contains(workbook))
         workbook = resolve(QString(), QStringLiteral("xl/workbook.xml"));
     if (!m_zip->contains(workbook))
@@ -212,7 +215,7 @@ void XlsxSource::refuseOtherPackages() const
 
 void XlsxSource::readWorkbook(const QString &path)
 {
-    const QHash<QString, QString> relations = readRelations(path);
+    const Relations relations = readRelations(path);
     const QString folder = path.section(QLatin1Char('/'), 0, -2);
     thread_local PartMemo<WorkbookPart> memo;
     const WorkbookPart workbook = memo.get(*m_zip, path, [&] {
@@ -240,7 +243,7 @@ void XlsxSource::readWorkbook(const QString &path)
     m_date1904 = workbook.date1904;
     m_activeSheet = workbook.activeSheet;
     for (const auto &[id, name] : workbook.sheets) {
-        QString part = relations.value(id);
+        QString part = relationTarget(relations, id);
         if (part.isEmpty())
             part = resolve(folder, QStringLiteral("worksheets/sheet%1.xml").arg(m_names.size() + 1));
         m_names << name;
@@ -250,10 +253,10 @@ void XlsxSource::readWorkbook(const QString &path)
         throw AppError(QStringLiteral("The workbook has no sheets."));
     if (m_activeSheet < 0 || m_activeSheet >= m_names.size())
         m_activeSheet = 0;
-    const QString styles = relations.value(QStringLiteral("type:styles"));
+    const QString styles = relationTarget(relations, u"type:styles");
     if (!styles.isEmpty() && m_zip->contains(styles))
         readStyles(styles);
-    m_sharedPath = relations.value(QStringLiteral("type:sharedStrings"));
+    m_sharedPath = relationTarget(relations, u"type:sharedStrings");
     if (m_sharedPath.isEmpty())
         m_sharedPath = resolve(folder, QStringLiteral("sharedStrings.xml"));
 }

@@ -34,7 +34,10 @@ private:
     void load();
     void refuseOtherPackages() const;
     void readWorkbook(const QString &path);
-    QHash<QString, QString> readRelations(const QString &partPath) const;
+    struct Relations;
+    Relations readRelations(const QString &partPath) const;
+    // The target of the relation under key (an id, or "type:" and a type); empty when none.
+    QString relationTarget(const Relations &relations, QStringView key) const;
     void readStyles(const QString &path);
     void readSharedStrings(const QString &path);
     void endSharedString(size_t start, bool utf8);
@@ -54,6 +57,12 @@ private:
         QString id;
         QString type; // the last part of the type's URI ("styles")
         QString target;
+    };
+    // A part's relations and the folder their targets are relative to.
+    struct Relations
+    {
+        QString folder;
+        std::vector<Relation> list;
     };
     struct WorkbookPart
     {

@@ -1,11 +1,12 @@
 #include "ZipArchive.h"
 
 #include "AppError.h"
+#include "ZipLayout.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <lzma.h>
 #include <zip.h>
@@ -170,7 +171,9 @@ ZipArchive::ZipArchive(const QByteArray &buffer, const QString &fileName, Limits
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(buffer.constData(), zip_uint64_t(buffer.size()), 0, &error);
     if (source) {
-        m_zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        // libzip's consistency check is left out only where it could refuse nothing.
+        const int check = ZipLayout::plainlyConsistent(buffer) ? 0 : ZIP_CHECKCONS;
+        m_zip = zip_open_from_source(source, ZIP_RDONLY | check, &error);
         if (!m_zip)
             zip_source_free(source);
     }
@@ -230,6 +233,40 @@ bool ZipArchive::contains(const QString &name) const
     return indexOf(name) >= 0;
 }
 
+QString ZipArchive::entryNamedAlike(const QString &name) const
+{
+    const auto asciiText = [](QStringView text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    const auto asciiLower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const bool ascii = asciiText(name);
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *raw = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QByteArrayView bytes(raw);
+        // Two ASCII names are alike letter by letter: compared as bytes, without a string made of
+        // each entry's name. Other letters may fold into ASCII ones (the Kelvin sign into k).
+        if (ascii && std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            if (bytes.size() != name.size())
+                continue;
+            bool alike = true;
+            for (qsizetype k = 0; k < bytes.size() && alike; ++k) {
+                const char16_t c = bytes[k] == '\\' ? u'/' : char16_t(bytes[k]);
+                alike = asciiLower(c) == asciiLower(name[k].unicode());
+            }
+            if (alike)
+                return QString::fromLatin1(bytes).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            continue;
+        }
+        const QString entry = QString::fromUtf8(bytes).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return QString();
+}
+
 std::unique_ptr<ZipArchive::Entry> ZipArchive::open(const QString &name) const
 {
     const qint64 index = indexOf(name);
@@ -272,12 +309,16 @@ QByteArray ZipArchive::packedForm(const QString &name, qint64 maxPacked) const
     checkLimits(name, st);
     if (qint64(st.comp_size) > maxPacked)
         return QByteArray();
-    QByteArray form;
-    QDataStream header(&form, QIODevice::WriteOnly);
-    header << quint16(st.comp_method) << quint16(st.encryption_method) << quint32(st.crc) << quint64(st.size)
-           << quint64(st.comp_size);
-    const qsizetype start = form.size();
-    form.resize(start + qsizetype(st.comp_size));
+    // Written field by field: a data stream costs more than the small parts this is asked for.
+    char header[24];
+    qToBigEndian(quint16(st.comp_method), header);
+    qToBigEndian(quint16(st.encryption_method), header + 2);
+    qToBigEndian(quint32(st.crc), header + 4);
+    qToBigEndian(quint64(st.size), header + 8);
+    qToBigEndian(quint64(st.comp_size), header + 16);
+    const qsizetype start = qsizetype(sizeof header);
+    QByteArray form(start + qsizetype(st.comp_size), Qt::Uninitialized);
+    std::memcpy(form.data(), header, sizeof header);
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), ZIP_FL_COMPRESSED);
     const zip_int64_t got = file ? zip_fread(file, form.data() + start, st.comp_size) : -1;
     if (file)

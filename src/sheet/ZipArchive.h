@@ -72,6 +72,9 @@ public:
     // read as slashes; contains() and open() find entries by these names.
     QStringList entryNames() const;
     bool contains(const QString &name) const;
+    // The first entry named as name but for letter case (as QString compares them without it);
+    // empty when none is.
+    QString entryNamedAlike(const QString &name) const;
     // Throws AppError when the entry is absent, uses an unknown method or is refused by the limits.
     std::unique_ptr<Entry> open(const QString &name) const;
     QByteArray read(const QString &name) const;

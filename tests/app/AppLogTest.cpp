@@ -110,6 +110,24 @@ TEST_F(AppLogTest, ProgressLineOnAnEmptyPaneBecomesTheFirstLine)
     EXPECT_TRUE(log.lines().first().endsWith(QStringLiteral("deleting 1 ")));
 }
 
+// A text with a line break makes as many lines of the pane, its first line on top; a progress
+// line with one replaces only the newest line.
+TEST_F(AppLogTest, TextWithLineBreaksMakesSeveralLines)
+{
+    log.AddLog(QStringLiteral("plain"));
+    log.AddLog(QStringLiteral("first\nsecond"));
+    ASSERT_EQ(log.lines().size(), 3);
+    EXPECT_TRUE(log.lines().at(0).endsWith(QStringLiteral("] first")));
+    EXPECT_EQ(log.lines().at(1), QStringLiteral("second "));
+    EXPECT_TRUE(log.lines().at(2).endsWith(QStringLiteral("] plain ")));
+
+    log.AddLog(QStringLiteral("step\nof two"), 1);
+    ASSERT_EQ(log.lines().size(), 4);
+    EXPECT_TRUE(log.lines().at(0).endsWith(QStringLiteral("] step")));
+    EXPECT_EQ(log.lines().at(1), QStringLiteral("of two "));
+    EXPECT_EQ(log.lines().at(2), QStringLiteral("second "));
+}
+
 TEST_F(AppLogTest, EveryThousandProgressLinesAskForARepaint)
 {
     QSignalSpy repaint(&log, &AppLog::repaintDue);

@@ -444,6 +444,40 @@ TEST(WorkbookReader, AWorkbookReadWholeAnswersAsItsFileDoes)
     }
 }
 
+// A part's relations are looked up by id or by type, a later relation under the same key standing:
+// the sheet and the styles are the ones named last.
+TEST(WorkbookReader, TheLastRelationUnderAKeyStands)
+{
+    const auto sheet = [](const char *text) {
+        return QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Day</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>Name</t></is></c></row>"
+                          "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45000</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>")
+            + text + "</t></is></c></row></sheetData></worksheet>";
+    };
+    const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray styles = "<styleSheet><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"%1\"/></cellXfs></styleSheet>";
+    QTemporaryDir dir;
+    const QString path = makeZip(
+        dir.filePath(QStringLiteral("relations.xlsx")),
+        {{QStringLiteral("_rels/.rels"), "<Relationships><Relationship Id=\"rId1\" Type=\"" + type
+                                             + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {QStringLiteral("xl/workbook.xml"), "<workbook xmlns:r=\"" + type.chopped(1)
+                                                 + "\"><sheets><sheet name=\"Only\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"),
+          "<Relationships><Relationship Id=\"rId1\" Type=\"" + type + "worksheet\" Target=\"worksheets/first.xml\"/>"
+              + "<Relationship Id=\"rId2\" Type=\"" + type + "styles\" Target=\"plain.xml\"/>"
+              + "<Relationship Id=\"rId1\" Type=\"" + type + "worksheet\" Target=\"worksheets/second.xml\"/>"
+              + "<Relationship Id=\"rId3\" Type=\"" + type + "styles\" Target=\"dated.xml\"/></Relationships>"},
+         {QStringLiteral("xl/worksheets/first.xml"), sheet("first")},
+         {QStringLiteral("xl/worksheets/second.xml"), sheet("second")},
+         {QStringLiteral("xl/plain.xml"), QByteArray(styles).replace("%1", "1")},
+         {QStringLiteral("xl/dated.xml"), QByteArray(styles).replace("%1", "14")}});
+    auto table = loadTable(path);
+    ASSERT_EQ(table->recordCount(), 1);
+    EXPECT_EQ(table->cellText(0, 0), QStringLiteral("15/03/2023"));
+    EXPECT_EQ(table->cellText(0, 1), QStringLiteral("second"));
+}
+
 class CountingProgress : public ReadProgress
 {
 public:

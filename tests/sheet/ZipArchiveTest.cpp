@@ -4,6 +4,7 @@
 #include "EntryReadAhead.h"
 #include "SheetTestSupport.h"
 #include "TestPaths.h"
+#include "ZipLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +151,39 @@ TEST(ZipArchive, BackslashedNamesAreFoundByTheirSlashedNames)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("escaped.txt"))));
 }
 
+// Part names that differ from what refers to them in letter case only are found, as QString
+// compares them without it: backslashes read as slashes, letters outside ASCII folded too (the
+// Kelvin sign is a k).
+TEST(ZipArchive, FindsTheEntryNamedAlikeButForLetterCase)
+{
+    QTemporaryDir dir;
+    const QString path = makeZip(dir.filePath(QStringLiteral("alike.zip")),
+                                 {{QStringLiteral("xl/Styles.xml"), "S"},
+                                  {QStringLiteral("xl\\Media\\Pic.png"), "P"},
+                                  {QString::fromUtf8("\xE2\x84\xAA.xml"), "K"},
+                                  {QString::fromUtf8("docs/\xC3\x89t\xC3\xA9.xml"), "E"},
+                                  {QStringLiteral("xl/styles.xml.bak"), "B"}});
+    const ZipArchive zip(path);
+    const struct
+    {
+        const char *name;
+        const char *found;
+    } cases[] = {
+        {"xl/styles.xml", "xl/Styles.xml"},
+        {"XL/STYLES.XML", "xl/Styles.xml"},
+        {"xl/media/pic.png", "xl/Media/Pic.png"},
+        {"k.xml", "\xE2\x84\xAA.xml"},
+        {"docs/\xC3\xA9t\xC3\xA9.xml", "docs/\xC3\x89t\xC3\xA9.xml"},
+        {"xl/styles.xm", ""},
+        {"xl/styles_xml", ""},
+        {"xl\\styles.xml", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(zip.entryNamedAlike(QString::fromUtf8(c.name)), QString::fromUtf8(c.found));
+    }
+}
+
 TEST(ZipArchive, ReadsFromMemory)
 {
     QFile file(TestPaths::fixture(QStringLiteral("sheet/typed.xlsx")));
@@ -158,6 +192,73 @@ TEST(ZipArchive, ReadsFromMemory)
     ZipArchive zip(bytes);
     EXPECT_TRUE(zip.entryNames().contains(QStringLiteral("xl/workbook.xml")));
     EXPECT_THROW(ZipArchive(QByteArray("PK\x03\x04 not really")), AppError);
+}
+
+// libzip's verdict on an archive in memory when it checks the local headers: empty when it opens
+// it, else its reason.
+QString checkedOpenError(const QByteArray &bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    QString reason;
+    if (archive)
+        zip_discard(archive);
+    else
+        reason = QString::fromUtf8(zip_error_strerror(&error));
+    if (source && !archive)
+        zip_source_free(source);
+    zip_error_fini(&error);
+    return reason;
+}
+
+// A workbook read whole is opened without libzip's check of the local headers where that check
+// could refuse nothing: every byte of a small archive altered in turn (and names made alike), the
+// archive is still refused exactly when the check refuses it, with its reason.
+TEST(ZipArchive, FromMemoryRefusesWhatTheHeaderCheckRefuses)
+{
+    QTemporaryDir dir;
+    const QString path = makeZip(dir.filePath(QStringLiteral("small.zip")),
+                                 {{QStringLiteral("a.txt"), "first"}, {QStringLiteral("b.txt"), "second entry"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    ASSERT_TRUE(ZipLayout::plainlyConsistent(original)); // the unaltered archive is opened without the check
+    // Names alike once libzip reads a name that is not UTF-8 in the old DOS code page ("\x82" is "é").
+    const QString accented = makeZip(dir.filePath(QStringLiteral("accented.zip")),
+                                     {{QString::fromUtf8("\xC3\xA9.txt"), "first"}, {QStringLiteral("Z.txt"), "second"}});
+    QFile accentedFile(accented);
+    ASSERT_TRUE(accentedFile.open(QIODevice::ReadOnly));
+    QList<QByteArray> variants{original, QByteArray(original).replace("b.txt", "a.txt"), original + "PK\5\6",
+                               accentedFile.readAll().replace("Z.txt", "\x82.txt")};
+    QByteArray commented = original;
+    commented[commented.size() - 2] = 4;
+    variants << commented + "PK\5\6";
+    for (qsizetype at = 0; at < original.size(); ++at) {
+        for (const char change : {'\x01', '\x80', '\xff'}) {
+            QByteArray altered = original;
+            altered[at] = char(altered[at] ^ change);
+            variants << altered;
+        }
+    }
+    int refused = 0;
+    for (qsizetype i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &bytes = variants.at(i);
+        const QString reason = checkedOpenError(bytes);
+        try {
+            ZipArchive zip(bytes);
+            EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+        } catch (const AppError &error) {
+            ++refused;
+            if (!reason.isEmpty())
+                EXPECT_EQ(error.message(), QStringLiteral("the archive is not a readable zip archive: %1.").arg(reason));
+            else
+                EXPECT_TRUE(error.message().endsWith(QLatin1String("its entries overlap."))) << error.message().toStdString();
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
