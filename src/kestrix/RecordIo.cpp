@@ -205,9 +205,13 @@ void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QV
         insertRow(object, dataSet, row);
     }
     for (StandInDataSet *child : object.children(dataSet)) {
+        // A nested set without a single row has nothing to write below any row: the cursor
+        // still walks the rows, but the set's view is not worked out for each of them.
+        const bool childEmpty = child->table().physicalCount() == 0;
         for (int row = 0; row < rows.recordCount(); ++row) {
             rows.setRecNo(row + 1);
-            writeDetailRows(object, *child, QVariant());
+            if (!childEmpty)
+                writeDetailRows(object, *child, QVariant());
         }
     }
 }
