@@ -152,7 +152,12 @@ public:
         const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(table);
         const int count = rows.recordCount();
         for (int row = 0; row < count; ++row) {
+            // Most of the columns that could name a row are empty: those of a posted row are
+            // passed over unread (a row being edited is read as it is being edited).
+            const int phys = rows.state() == MemTable::State::Browse ? rows.physicalRow(row) : -1;
             for (int c : plan.checked) {
+                if (phys >= 0 && rows.physicalIsNull(phys, c))
+                    continue;
                 const QVariant value = rows.cell(row, c);
                 if (!blank(value))
                     mustExist(table.columns[size_t(c)].name, refs[size_t(c)].table, refs[size_t(c)].column, value);
