@@ -106,11 +106,26 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     QVariantList values;
     values.reserve(qsizetype(row.sources.size()) + row.open + 1);
     values << key;
+    // A posted record is read from the store, as its own row is written: an empty cell is passed
+    // over without making a value of it, and a text goes as the UTF-8 the store keeps (nothing
+    // changes the row before the statement has run).
+    const int phys = master.state() == MemTable::State::Browse ? master.physicalRow(0) : -1;
+    const auto sourceValue = [&](int column) -> QVariant {
+        if (phys < 0)
+            return master.value(column);
+        if (master.physicalIsNull(phys, column))
+            return {};
+        if (valueKindOf(master.fieldDef(column).type) == ValueKind::Text) {
+            const QByteArrayView text = master.physicalUtf8(phys, column);
+            return QVariant::fromValue(Utf8View{text.data(), text.size()});
+        }
+        return master.physicalValue(phys, column);
+    };
     // A new row names only the columns that get a value (the others stay empty all the same);
     // a replaced one is written whole.
     QByteArray named(qsizetype(row.sources.size()), '1');
     for (size_t i = 0; i < row.sources.size(); ++i) {
-        QVariant value = row.sources[i] < 0 ? QVariant(object.docType()) : master.value(row.sources[i]);
+        QVariant value = row.sources[i] < 0 ? QVariant(object.docType()) : sourceValue(row.sources[i]);
         if (fresh && value.isNull()) {
             named[qsizetype(i)] = '0';
             continue;
