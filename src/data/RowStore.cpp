@@ -172,9 +172,20 @@ void RowStore::destroy(char *row) const
     delete[] row;
 }
 
+RowStore::Builder &RowStore::spareBuilder()
+{
+    if (!m_spare) {
+        m_spare = std::make_unique<Builder>(*this);
+    } else {
+        m_spare->reset();
+        m_spare->m_encoder.resetState(); // as a new builder's: nothing of the last row's texts
+    }
+    return *m_spare;
+}
+
 void RowStore::insert(int row, const std::vector<QVariant> &values)
 {
-    Builder b(*this);
+    Builder &b = spareBuilder();
     for (int f = 0; f < fieldCount() && f < int(values.size()); ++f)
         b.setVariant(f, values[size_t(f)]);
     insert(row, b);
@@ -251,7 +262,7 @@ void RowStore::remove(int row)
 void RowStore::replace(int row, const std::vector<QVariant> &values)
 {
     // The block is rebuilt: the variable part of every later field moves.
-    Builder b(*this);
+    Builder &b = spareBuilder();
     for (int f = 0; f < fieldCount(); ++f) {
         if (m_kinds[size_t(f)] == ValueKind::Nested) {
             if (MemTable *t = nested(row, f))

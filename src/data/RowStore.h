@@ -99,6 +99,8 @@ public:
     qint64 heapBytes() const; // the packed blocks, for the benchmark's memory figure
 
 private:
+    // The builder insert() and replace() reuse: its buffers keep their room from row to row.
+    Builder &spareBuilder();
     void layOut(ValueKind kind); // the slot of a field after the last
     char *build(Builder &builder) const;
     void destroy(char *row) const;
@@ -115,4 +117,5 @@ private:
     int m_fixedSize = 0; // bitmap and slots: where the variable part starts
     int m_varCount = 0;
     std::vector<char *> m_rows;
+    std::unique_ptr<Builder> m_spare; // bound to this store: never swapped
 };

@@ -45,6 +45,20 @@ int TableDef::columnIndex(const QString &name) const
     const auto exact = m_byName.constFind(name);
     if (exact != m_byName.constEnd())
         return *exact;
+    // The rules ask after columns a table may lack by the same few names at every Save: a short
+    // ASCII name, whose folding is its lower case, is folded here rather than into a new string.
+    constexpr qsizetype room = 64;
+    if (name.size() <= room) {
+        char16_t folded[room];
+        bool ascii = true;
+        for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+            const char16_t c = name.at(i).unicode();
+            ascii = c < 0x80;
+            folded[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        if (ascii)
+            return m_byFolded.value(QString::fromRawData(reinterpret_cast<const QChar *>(folded), name.size()), -1);
+    }
     return m_byFolded.value(name.toCaseFolded(), -1);
 }
 

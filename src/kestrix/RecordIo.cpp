@@ -29,9 +29,9 @@ const QString &cachedSql(Session &session, const QString &key, const std::functi
     return it.value();
 }
 
-const TableDef &tableOf(StandInBizObject &object, const StandInDataSet &dataSet)
+const TableDef &tableOf(const StandInDataSet &dataSet)
 {
-    return *object.catalog().table(dataSet.def().table);
+    return *dataSet.tableDef();
 }
 
 bool isGeneratedKey(const TableDef &table, const ColumnDef &column)
@@ -49,7 +49,7 @@ QString selectSql(StandInBizObject &object, const StandInDataSet &dataSet)
 {
     const DataSetDef &def = dataSet.def();
     return cachedSql(object.session(), QStringLiteral("select:") + object.Name() + QLatin1Char(':') + def.name, [&] {
-        const TableDef &table = tableOf(object, dataSet);
+        const TableDef &table = tableOf(dataSet);
         const QString columns = QStringLiteral("t.") + columnNames(table).join(QStringLiteral(", t."));
         QString sql;
         if (def.isMaster()) {
@@ -76,7 +76,7 @@ QString selectSql(StandInBizObject &object, const StandInDataSet &dataSet)
 
 void fillRows(StandInBizObject &object, StandInDataSet &dataSet, const QString &sql, const QVariant &value)
 {
-    const TableDef &table = tableOf(object, dataSet);
+    const TableDef &table = tableOf(dataSet);
     const int extra = int(dataSet.columns().size() - table.columns.size());
     FbStatement &query = object.db().run(sql, {value});
     while (query.next()) {
@@ -124,7 +124,7 @@ QString updateSql(StandInBizObject &object, const TableDef &table, const QString
 // default it would take instead: GL_ACC's SPECIALACCTYPE, the one with a default, is always filled.)
 void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 {
-    const TableDef &table = tableOf(object, dataSet);
+    const TableDef &table = tableOf(dataSet);
     QVariantList values;
     values.reserve(int(table.columns.size()));
     QByteArray named(qsizetype(table.columns.size()), '0');
@@ -157,7 +157,7 @@ void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 // Gives a row its generated key; rows of nested sets that pointed at the provisional key follow.
 void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
 {
-    const TableDef &table = tableOf(object, dataSet);
+    const TableDef &table = tableOf(dataSet);
     // Only a single-column whole-number key is generated.
     const int i = table.pk.size() == 1 ? table.columnIndex(table.pk.first()) : -1;
     if (i < 0)
@@ -176,6 +176,8 @@ void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
         // The child's view follows the parent's current row.
         dataSet.table().setRecNo(viewRow + 1);
         MemTable &rows = child->table();
+        if (rows.physicalCount() == 0)
+            continue; // no row of the set follows any parent row
         const int link = rows.fieldIndex(child->def().linkDetail);
         while (!rows.isEmpty())
             rows.setCell(0, link, key);
@@ -205,9 +207,13 @@ void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QV
         insertRow(object, dataSet, row);
     }
     for (StandInDataSet *child : object.children(dataSet)) {
+        // A nested set without a single row has nothing to write below any row: the cursor
+        // still walks the rows, but the set's view is not worked out for each of them.
+        const bool childEmpty = child->table().physicalCount() == 0;
         for (int row = 0; row < rows.recordCount(); ++row) {
             rows.setRecNo(row + 1);
-            writeDetailRows(object, *child, QVariant());
+            if (!childEmpty)
+                writeDetailRows(object, *child, QVariant());
         }
     }
 }

@@ -92,9 +92,11 @@ void check(StandInBizObject &object)
         }
         // A set nested below a detail shows the rows of its parent's current row only.
         MemTable &parentRows = parent->table();
+        const bool empty = dataSet->table().physicalCount() == 0;
         for (int row = 0; row < parentRows.recordCount(); ++row) {
             parentRows.setRecNo(row + 1);
-            checkRows(object, *dataSet);
+            if (!empty)
+                checkRows(object, *dataSet);
         }
     }
 }

@@ -22,7 +22,20 @@ bool is(const QString &a, const char *b)
 
 bool blank(const QVariant &value)
 {
-    return !value.isValid() || value.isNull() || value.toString().trimmed().isEmpty();
+    if (!value.isValid() || value.isNull())
+        return true;
+    // Most values are texts or dates: neither is made into a new text to be looked at.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return QStringView(*static_cast<const QString *>(value.constData())).trimmed().isEmpty();
+    case QMetaType::QDate: {
+        // As its ISO text reads: none for a year outside 0 to 9999.
+        const QDate date = value.toDate();
+        return !date.isValid() || date.year() < 0 || date.year() > 9999;
+    }
+    default:
+        return value.toString().trimmed().isEmpty();
+    }
 }
 
 QString money(double value)
@@ -139,7 +152,12 @@ public:
         const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(table);
         const int count = rows.recordCount();
         for (int row = 0; row < count; ++row) {
+            // Most of the columns that could name a row are empty: those of a posted row are
+            // passed over unread (a row being edited is read as it is being edited).
+            const int phys = rows.state() == MemTable::State::Browse ? rows.physicalRow(row) : -1;
             for (int c : plan.checked) {
+                if (phys >= 0 && rows.physicalIsNull(phys, c))
+                    continue;
                 const QVariant value = rows.cell(row, c);
                 if (!blank(value))
                     mustExist(table.columns[size_t(c)].name, refs[size_t(c)].table, refs[size_t(c)].column, value);
@@ -407,9 +425,12 @@ void check(StandInBizObject &object)
             checker.references(*dataSet);
         } else {
             MemTable &parentRows = object.dataSet(dataSet->def().parent)->table();
+            // A nested set without a single row names nothing below any row.
+            const bool empty = dataSet->table().physicalCount() == 0;
             for (int row = 0; row < parentRows.recordCount(); ++row) {
                 parentRows.setRecNo(row + 1);
-                checker.references(*dataSet);
+                if (!empty)
+                    checker.references(*dataSet);
             }
         }
     }

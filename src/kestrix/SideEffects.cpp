@@ -106,11 +106,26 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     QVariantList values;
     values.reserve(qsizetype(row.sources.size()) + row.open + 1);
     values << key;
+    // A posted record is read from the store, as its own row is written: an empty cell is passed
+    // over without making a value of it, and a text goes as the UTF-8 the store keeps (nothing
+    // changes the row before the statement has run).
+    const int phys = master.state() == MemTable::State::Browse ? master.physicalRow(0) : -1;
+    const auto sourceValue = [&](int column) -> QVariant {
+        if (phys < 0)
+            return master.value(column);
+        if (master.physicalIsNull(phys, column))
+            return {};
+        if (valueKindOf(master.fieldDef(column).type) == ValueKind::Text) {
+            const QByteArrayView text = master.physicalUtf8(phys, column);
+            return QVariant::fromValue(Utf8View{text.data(), text.size()});
+        }
+        return master.physicalValue(phys, column);
+    };
     // A new row names only the columns that get a value (the others stay empty all the same);
     // a replaced one is written whole.
     QByteArray named(qsizetype(row.sources.size()), '1');
     for (size_t i = 0; i < row.sources.size(); ++i) {
-        QVariant value = row.sources[i] < 0 ? QVariant(object.docType()) : master.value(row.sources[i]);
+        QVariant value = row.sources[i] < 0 ? QVariant(object.docType()) : sourceValue(row.sources[i]);
         if (fresh && value.isNull()) {
             named[qsizetype(i)] = '0';
             continue;
@@ -240,23 +255,28 @@ void checkTransferSource(StandInBizObject &object, const QString &fromType, cons
 void writeTransfers(StandInBizObject &object, const QVariant &key)
 {
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
-    if (!lines || lines->columnIndex(QStringLiteral("FROMDTLKEY")) < 0 || lines->columnIndex(QStringLiteral("FROMDOCTYPE")) < 0
-        || lines->columnIndex(QStringLiteral("FROMDOCKEY")) < 0)
+    if (!lines)
         return;
     MemTable &rows = lines->table();
-    const bool hasQty = rows.fieldIndex(QStringLiteral("QTY")) >= 0;
+    const int typeColumn = rows.fieldIndex(QStringLiteral("FROMDOCTYPE"));
+    const int keyColumn = rows.fieldIndex(QStringLiteral("FROMDOCKEY"));
+    const int lineColumn = rows.fieldIndex(QStringLiteral("FROMDTLKEY"));
+    if (typeColumn < 0 || keyColumn < 0 || lineColumn < 0)
+        return;
+    const int qtyColumn = rows.fieldIndex(QStringLiteral("QTY"));
+    const bool hasQty = qtyColumn >= 0;
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
-        const QVariant fromType = rows.value(QStringLiteral("FROMDOCTYPE"));
-        const QVariant fromKey = rows.value(QStringLiteral("FROMDOCKEY"));
-        const QVariant fromDtl = rows.value(QStringLiteral("FROMDTLKEY"));
+        const QVariant fromType = rows.value(typeColumn);
+        const QVariant fromKey = rows.value(keyColumn);
+        const QVariant fromDtl = rows.value(lineColumn);
         if (fromType.toString().trimmed().isEmpty() || fromKey.isNull() || !fromKey.isValid() || fromDtl.isNull() || !fromDtl.isValid())
             continue;
         object.db().run(QStringLiteral("INSERT INTO ST_XTRANS (AUTOKEY, FROMDOCTYPE, FROMDOCKEY, FROMDTLKEY, TODOCTYPE, TODOCKEY, TODTLKEY, QTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), fromType, fromKey, fromDtl, object.docType(), key,
-                         rows.value(QStringLiteral("DTLKEY")), hasQty ? rows.value(QStringLiteral("QTY")) : QVariant()});
+                         rows.value(QStringLiteral("DTLKEY")), hasQty ? rows.value(qtyColumn) : QVariant()});
         if (hasQty)
-            checkTransferSource(object, fromType.toString().trimmed(), fromKey, fromDtl, rows.value(QStringLiteral("QTY")).toDouble());
+            checkTransferSource(object, fromType.toString().trimmed(), fromKey, fromDtl, rows.value(qtyColumn).toDouble());
     }
 }
 

@@ -42,10 +42,11 @@ void StandInBizObject::buildDataSets()
 {
     for (const DataSetDef &dsDef : m_def.dataSets) {
         std::vector<ColumnDef> columns;
+        const TableDef *table = nullptr;
         if (dsDef.isVirtual) {
             columns = KnockOffList::columns(catalog(), dsDef);
         } else {
-            const TableDef *table = catalog().table(dsDef.table);
+            table = catalog().table(dsDef.table);
             if (!table)
                 throw AppError(QStringLiteral("Data set %1 names an unknown table %2").arg(dsDef.name, dsDef.table));
             columns = table->columns;
@@ -60,7 +61,8 @@ void StandInBizObject::buildDataSets()
                 columns.push_back(calcColumn(calc));
         }
         auto dataSet = std::make_unique<StandInDataSet>(dsDef, std::move(columns));
-        dataSet->setChangeHook([this](StandInDataSet &ds, const QString &column) { onFieldChanged(ds, column); });
+        dataSet->setTableDef(table);
+        dataSet->setChangeHook([this](StandInDataSet &ds, int column) { onFieldChanged(ds, column); });
         dataSet->onAppend = [this](StandInDataSet &ds) { onAppend(ds); };
         m_dataSets.push_back(std::move(dataSet));
     }
@@ -75,6 +77,9 @@ void StandInBizObject::buildDataSets()
                 list.push_back(child.get());
         }
     }
+    m_written.assign(size_t(master().table().fieldCount()), false);
+    m_knockOff = dataSet(QStringLiteral("cdsKnockOff"));
+    m_makesBomLines = LineRules::makesBomLines(*this);
     for (auto &dataSet : m_dataSets) {
         const DataSetDef &dsDef = dataSet->def();
         if (dsDef.isMaster())
@@ -129,6 +134,12 @@ KxDataSet &StandInBizObject::Find(const QString &name)
     return *found;
 }
 
+bool StandInBizObject::wasWritten(const QString &column) const
+{
+    const int index = m_dataSets.front()->columnIndex(column);
+    return index >= 0 && m_written[size_t(index)];
+}
+
 QString StandInBizObject::docType() const
 {
     return m_def.docType();
@@ -144,7 +155,7 @@ void StandInBizObject::resetDataSets()
 {
     for (auto &dataSet : m_dataSets)
         dataSet->EmptyDataSet();
-    m_written.clear();
+    std::fill(m_written.begin(), m_written.end(), false);
     m_autoLines = false;
 }
 
@@ -236,7 +247,7 @@ void StandInBizObject::Save()
     }
     m_isNew = false;
     m_state = Browse;
-    m_written.clear();
+    std::fill(m_written.begin(), m_written.end(), false);
 }
 
 void StandInBizObject::Close()
@@ -333,35 +344,36 @@ void StandInBizObject::carryActive(StandInDataSet &dataSet)
     const QString text = dataSet.table().value(QStringLiteral("OISACTIVE")).toString().trimmed().toUpper();
     if (text.isEmpty())
         return;
-    dataSet.table().setValue(QStringLiteral("ISACTIVE"), yes.contains(text) ? QStringLiteral("T") : QStringLiteral("F"));
-    m_written.insert(QStringLiteral("ISACTIVE"));
+    const int active = dataSet.columnIndex(QStringLiteral("ISACTIVE"));
+    dataSet.table().setValue(active, yes.contains(text) ? QStringLiteral("T") : QStringLiteral("F"));
+    m_written[size_t(active)] = true;
 }
 
-void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, const QString &column)
+void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, int index)
 {
     if (m_loading)
         return;
+    const QString &column = dataSet.column(index).name;
     // Only the writes that make the server look something up open a transaction: each one
     // costs a commit.
     if (dataSet.def().isMaster()) {
-        m_written.insert(column.toUpper());
+        m_written[size_t(index)] = true;
         if (column.compare(QLatin1String("OISACTIVE"), Qt::CaseInsensitive) == 0 && m_mainTable->column(QStringLiteral("ISACTIVE")))
             carryActive(dataSet);
         if (m_state == Browse)
             m_state = EditState;
-        if (column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 && m_isNew && dataSet.def().isMaster()
-            && this->dataSet(QStringLiteral("cdsKnockOff"))) {
+        if (m_isNew && m_knockOff && column.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0) {
             CompanyDatabase::Scope scope(db());
             KnockOffList::fill(*this);
         }
-        if (m_isNew && LineRules::makesBomLines(*this)
+        if (m_isNew && m_makesBomLines
             && (column.compare(QLatin1String("ITEMCODE"), Qt::CaseInsensitive) == 0 || column.compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)) {
             CompanyDatabase::Scope scope(db());
             if (LineRules::fillBomLines(*this, m_autoLines))
                 m_autoLines = true;
         }
     }
-    if (column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0 && dataSet.controlsEnabled()) {
+    if (dataSet.controlsEnabled() && column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0) {
         CompanyDatabase::Scope scope(db());
         LineRules::recalculateLine(*this, dataSet);
     }

@@ -6,7 +6,6 @@
 #include "StandInParams.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <memory>
 #include <unordered_map>
@@ -50,7 +49,7 @@ public:
     const std::vector<StandInDataSet *> &children(const StandInDataSet &parent) const; // in catalog order
     bool isNew() const { return m_isNew; }
     QVariant recordKey() const { return m_recordKey; }
-    bool wasWritten(const QString &column) const { return m_written.contains(column.toUpper()); }
+    bool wasWritten(const QString &column) const;
     QString docType() const; // "IV", "PM", "PV" ...
 
 private:
@@ -59,7 +58,7 @@ private:
     void resetDataSets();
     void loadRecord(const QString &column, const QVariant &value);
     void carryActive(StandInDataSet &dataSet);
-    void onFieldChanged(StandInDataSet &dataSet, const QString &column);
+    void onFieldChanged(StandInDataSet &dataSet, int column);
     void onAppend(StandInDataSet &dataSet);
     void requireOpen(const char *operation) const;
 
@@ -73,7 +72,10 @@ private:
     int m_state = Closed;
     bool m_isNew = false;
     QVariant m_recordKey;
-    QSet<QString> m_written;  // master columns written since New/Open
+    std::vector<bool> m_written; // by master column: written since New/Open
+    // Worked out once: what a write into the master may set off.
+    StandInDataSet *m_knockOff = nullptr;
+    bool m_makesBomLines = false;
     bool m_autoLines = false; // detail lines made by the server from a bill of materials
     qint64 m_tempKey = 0;
     bool m_loading = false;

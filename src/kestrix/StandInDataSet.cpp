@@ -54,7 +54,7 @@ void StandInDataSet::setCellValue(int index, const QVariant &value)
         return;
     m_table.setValue(index, value);
     if (m_changeHook)
-        m_changeHook(*this, m_columns[size_t(index)].name);
+        m_changeHook(*this, index);
 }
 
 void StandInDataSet::postIfEditing()

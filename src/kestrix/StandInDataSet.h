@@ -18,11 +18,14 @@
 class StandInDataSet : public KxDataSet, public KxFields
 {
 public:
-    using ChangeHook = std::function<void(StandInDataSet &, const QString &column)>;
+    using ChangeHook = std::function<void(StandInDataSet &, int column)>;
 
     StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> columns);
 
     const DataSetDef &def() const { return m_def; }
+    // The catalog's table of the set's rows; null for a set the server builds (knock-offs).
+    const TableDef *tableDef() const { return m_tableDef; }
+    void setTableDef(const TableDef *table) { m_tableDef = table; }
     MemTable &table() { return m_table; }
     const ColumnDef &column(int index) const { return m_columns[size_t(index)]; }
     const std::vector<ColumnDef> &columns() const { return m_columns; }
@@ -73,6 +76,7 @@ private:
     void indexField(const QString &name, int index);
 
     DataSetDef m_def;
+    const TableDef *m_tableDef = nullptr;
     std::vector<ColumnDef> m_columns;
     MemTable m_table;
     std::vector<std::unique_ptr<StandInField>> m_fields;

@@ -216,6 +216,37 @@ TEST(MemTableEditing, NullIsDistinctFromEmptyText)
     EXPECT_EQ(t.fieldByName(QStringLiteral("Qty")).asFloat(), 0.0);
 }
 
+// Each posted row is written afresh: a text that ends halfway through a character leaves nothing
+// behind for the next row's texts, whether the row is new or rewritten.
+TEST(MemTableEditing, ATextCutInTheMiddleOfACharacterLeavesTheNextRowAlone)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Name"), FieldType::WideString, 20);
+    t.addField(QStringLiteral("Note"), FieldType::WideString, 20);
+    t.createDataSet();
+    const QString cut = QStringLiteral("a") + QChar(0xD83D); // the first half of a surrogate pair
+    for (const bool rewrite : {false, true}) {
+        SCOPED_TRACE(rewrite ? "rewritten" : "new");
+        t.emptyDataSet();
+        t.append();
+        t.setValue(0, QStringLiteral("first"));
+        t.setValue(1, cut);
+        t.post();
+        t.append();
+        t.setValue(0, QStringLiteral("b"));
+        t.post();
+        if (rewrite) {
+            t.first();
+            t.setValue(0, QStringLiteral("first again"));
+            t.post();
+            t.last();
+            t.setValue(1, QStringLiteral("c"));
+            t.post();
+        }
+        EXPECT_EQ(t.cell(1, 0).toString(), QStringLiteral("b"));
+    }
+}
+
 TEST(MemTableEditing, WriteInBrowseStartsEditAndMovingPosts)
 {
     MemTable t;

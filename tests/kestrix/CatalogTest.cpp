@@ -135,6 +135,23 @@ TEST(CatalogObjects, ColumnsAndFieldsAreFoundInAnyLetterCase)
 }
 
 // OISACTIVE is the batch's tick box over the stored ISACTIVE; left alone, ISACTIVE stays unset.
+// A name outside ASCII is folded as a whole (the Kelvin sign is a "k"), a long one as well.
+TEST(CatalogObjects, ColumnNamesOutsideAsciiFoldAsAWhole)
+{
+    TableDef table;
+    const QString longName = QStringLiteral("A_COLUMN_NAME_LONGER_THAN_THE_SHORT_NAMES_THE_RULES_ASK_AFTER_AT_EVERY_SAVE");
+    for (const QString &name : {QStringLiteral("KELVIN"), QStringLiteral("ÉTAGE"), longName})
+        table.columns.push_back(Catalog::parseColumn(name, QStringLiteral("VARCHAR(20)")));
+    table.indexColumns();
+    const std::pair<QString, int> cases[] = {{QStringLiteral("\u212Aelvin"), 0}, {QStringLiteral("kelvin"), 0}, {QStringLiteral("étage"), 1},
+                                             {QStringLiteral("Étage"), 1}, {QStringLiteral("etage"), -1}, {longName.toLower(), 2},
+                                             {longName.toLower().chopped(1), -1}};
+    for (const auto &[asked, index] : cases) {
+        SCOPED_TRACE(asked.toStdString());
+        EXPECT_EQ(table.columnIndex(asked), index);
+    }
+}
+
 TEST(OptionObjects, ABatchsOisActiveIsStoredAsIsActive)
 {
     auto server = TestCompany::shared().server();

@@ -242,6 +242,41 @@ TEST_F(Records, InvoiceWithLinesSavesOpensAndMirrors)
     EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM SL_IVDTL WHERE DOCKEY=%1").arg(key.toString()))->isEmpty());
 }
 
+// The summary row carries the document's own texts, dates and amounts, when it is made and when
+// the document is replaced (texts outside ASCII and an empty one included).
+TEST_F(Records, SummaryRowCarriesTheDocumentsValues)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString docNo = Postings::document(*server, QStringLiteral("SL_IV"), customer, {{item, 2, 30}});
+    auto biz = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    const QString compared = QStringLiteral("DOCNO, DOCDATE, DESCRIPTION, CODE, DOCAMT, LOCALDOCAMT, CANCELLED");
+    const auto same = [&] {
+        auto own = query(*server, QStringLiteral("SELECT %1 FROM SL_IV WHERE DOCNO='%2'").arg(compared, docNo));
+        auto mirror = query(*server, QStringLiteral("SELECT %1 FROM AR_IV WHERE DOCNO='%2'").arg(compared, docNo));
+        ASSERT_EQ(own->recordCount(), 1);
+        ASSERT_EQ(mirror->recordCount(), 1);
+        for (int f = 0; f < own->fieldCount(); ++f) {
+            SCOPED_TRACE(own->fieldDef(f).name.toStdString());
+            EXPECT_EQ(mirror->value(f), own->value(f));
+        }
+    };
+    same();
+    for (const QString &description : {QStringLiteral("Größe – ünïcode ✓"), QString()}) {
+        SCOPED_TRACE(description.toStdString());
+        biz->Params().Find(QStringLiteral("DocKey")).SetValue(biz->FindKeyByRef(QStringLiteral("DocNo"), docNo).toString());
+        biz->Open();
+        biz->Edit();
+        KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
+        main.FindField(QStringLiteral("Description")).SetValue(description);
+        set(main, QStringLiteral("DocDate"), QStringLiteral("28/02/2025"));
+        biz->Save();
+        biz->Close();
+        same();
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT DESCRIPTION FROM AR_IV WHERE DOCNO='%1'").arg(docNo)), description);
+    }
+}
+
 TEST_F(Records, SaveIsAllOrNothingWhenADetailRowIsRefused)
 {
     const QString customer = Postings::customer(*server);

@@ -137,6 +137,48 @@ TEST_F(SaveValidation, TooLongTextAndHugeValuesAreQuotedShort)
     EXPECT_THROW(main.FindField(QStringLiteral("DocDate")).AsDateTime(), AppError);
 }
 
+// A number of blanks, a missing date or one no ISO text can hold, and a value a nested row cannot
+// hold are refused, and nothing is written.
+TEST_F(SaveValidation, BlankNumbersAndDatesAndNestedRowsAreRefused)
+{
+    struct Spoil
+    {
+        const char *name;
+        std::function<void(KxBizObject &)> spoil;
+        QStringList fragments;
+    };
+    const auto mainSet = [](KxBizObject &biz) -> KxDataSet & { return biz.DataSets().Find(QStringLiteral("MainDataSet")); };
+    const Spoil cases[] = {
+        {"BlankNumber", [&](KxBizObject &biz) { set(mainSet(biz), QStringLiteral("DocNo"), QStringLiteral("   ")); }, {"DOCNO cannot be empty"}},
+        {"NoDate", [&](KxBizObject &biz) { set(mainSet(biz), QStringLiteral("DocDate"), QString()); }, {"DOCDATE cannot be empty"}},
+        {"DateBeyondTheYear9999",
+         [&](KxBizObject &biz) { mainSet(biz).FindField(QStringLiteral("DocDate")).SetAsDateTime(QDateTime(QDate(10000, 1, 1), QTime(0, 0))); },
+         {"DOCDATE cannot be empty"}},
+        {"SerialNumberTooLong",
+         [](KxBizObject &biz) {
+             KxDataSet &lines = biz.DataSets().Find(QStringLiteral("cdsDocDetail"));
+             KxDataSet &serials = biz.DataSets().Find(QStringLiteral("cdsSerialNumber"));
+             lines.Last();
+             lines.Edit();
+             serials.Append();
+             set(serials, QStringLiteral("SerialNumber"), QString(60, QLatin1Char('S')));
+             serials.Post();
+             lines.Post();
+         },
+         {"cdsSerialNumber row 1", "SERIALNUMBER", "too long"}},
+    };
+    const QString customer = Postings::customer(*server);
+    for (const Spoil &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString docNo = TestCompany::uniqueCode(QStringLiteral("BL-"));
+        auto biz = newDocument(QStringLiteral("SL_IV"), customer, docNo);
+        c.spoil(*biz);
+        refusal([&] { biz->Save(); }, c.fragments);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SL_IV WHERE DOCNO='%1'").arg(docNo)), 0);
+        biz->Close();
+    }
+}
+
 // --- Numbers drawn by "<<New>>" ------------------------------------------------------------------
 
 TEST_F(SaveValidation, RefusedNewRecordKeepsTheMarkerAndTheNumberIsDrawnAgain)
