@@ -479,7 +479,12 @@ QString DocumentVerifier::existingDocumentTable() const
 
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = SqlText::RequireIdentifier(existingDocumentTable());
+    const QString table = existingDocumentTable();
+    // The kind's table is the same for every document of the run.
+    if (m_plainDocumentTable.isEmpty() || table != m_plainDocumentTable) {
+        SqlText::RequireIdentifier(table);
+        m_plainDocumentTable = table;
+    }
     const auto statement = [&](const QString &number, const QString &company) {
         QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
         if (!DocumentCells::blank(code))

@@ -109,4 +109,5 @@ private:
     QString m_docNoTable;
     // The fields of cdsDocNo a new document fills, -1 until the first is written.
     int m_newSeq = -1, m_newChecked = -1, m_newAction = -1, m_newDocNo = -1, m_newCode = -1;
+    QString m_plainDocumentTable; // the table RequireIdentifier last passed
 };

@@ -8,6 +8,8 @@
 #include "KxServer.h"
 #include "MemTable.h"
 
+#include <QStringBuilder>
+
 using SqlText::QuotedStr;
 using SqlText::RequireIdentifier;
 
@@ -44,7 +46,8 @@ qsizetype characters(const QString &text)
 
 QString missingKey(const QString &name, const QString &keyField, const QString &code, const QString &condition = QString())
 {
-    return name + QChar(0x1F) + keyField + QChar(0x1F) + code + QChar(0x1F) + condition;
+    // Built in one piece: it is made for every code of a set.
+    return name % QChar(0x1F) % keyField % QChar(0x1F) % code % QChar(0x1F) % condition;
 }
 
 void addConfirmed(MemTable &cache, const QString &name, const QString &keyField, const QString &keyText,
