@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -42,7 +41,6 @@ public:
         DocumentCells &m_cells;
         QString m_target;
         int m_column = -2; // -2 until asked
-        QByteArray m_lastUtf8; // the text read before, as the table keeps it, and decoded
         QString m_last;
     };
 
