@@ -31,6 +31,8 @@ public:
     {
     public:
         Column(DocumentCells &cells, const QString &target) : m_cells(cells), m_target(target) {}
+        Column(const Column &) = delete;
+        Column &operator=(const Column &) = delete;
 
         bool mapped() { return index() >= 0; }
         QString cell(int row);
