@@ -129,7 +129,7 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
         if (seen.contains(code))
             continue;
         seen.insert(code);
-        const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
+        const qsizetype bytes = SetLookup::literalBytes(code) + 2;
         if (bytes > kLongestCodeBytes || m_missing.contains(missingKey(name, keyField, code)))
             continue;
         if (!cacheEmpty && cache.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
