@@ -1102,3 +1102,16 @@ void MemTable::swapContents(MemTable &other)
             Q_EMIT t->q->structureChanged();
     }
 }
+
+bool MemTable::cellUtf8(int row, int field, QByteArrayView &text) const
+{
+    d->requireField(field);
+    if (!d->active || (d->state == State::Edit && row == d->cur) || d->rows.kind(field) != ValueKind::Text)
+        return false;
+    // The view is settled once here: loops read many cells.
+    d->ensureView();
+    if (row < 0 || row >= (d->identity ? d->rows.count() : int(d->view.size())))
+        return false;
+    text = d->rows.utf8(d->identity ? row : d->view[size_t(row)], field);
+    return true;
+}

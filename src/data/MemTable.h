@@ -224,6 +224,13 @@ private:
     friend class Field;
     struct Impl;
     std::unique_ptr<Impl> d;
+
+public:
+    // The cell of a view row in UTF-8 as the row keeps it (a null view for Null), for loops that
+    // compare cells without making a QString of each; valid until the row changes. False, with
+    // nothing read, where cellText() must be asked instead: a field that is not text, the row
+    // being edited, a row outside the view.
+    bool cellUtf8(int row, int field, QByteArrayView &text) const;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(MemTable::LocateOptions)

@@ -47,3 +47,42 @@ QString DocumentCells::defaultValue(const QString &target)
     m_defaults.insert(key, value);
     return value;
 }
+
+namespace {
+
+// Whether UTF-8 bytes hold the text, told only for plain ASCII; false for anything else.
+bool sameAscii(QByteArrayView utf8, const QString &text)
+{
+    if (utf8.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const uchar byte = uchar(utf8[i]);
+        if (byte >= 0x80 || text.at(i).unicode() != byte)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int DocumentCells::Column::index()
+{
+    if (m_column == -2)
+        m_column = m_cells.columnOf(m_target);
+    return m_column;
+}
+
+QString DocumentCells::Column::cell(int row)
+{
+    const int column = index();
+    if (column < 0)
+        return QString();
+    QByteArrayView utf8;
+    if (!m_cells.m_data.cellUtf8(row, column, utf8))
+        return m_cells.m_data.cellText(row, column);
+    if (utf8.isNull())
+        return QString();
+    if (m_last.isNull() || !sameAscii(utf8, m_last))
+        m_last = QString::fromUtf8(utf8);
+    return m_last;
+}

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 class ImportServices;
 class MemTable;
@@ -21,7 +22,29 @@ public:
     QString defaultValue(const QString &target);
 
     // Blank: nothing left after trimming.
-    static bool blank(const QString &text) { return text.trimmed().isEmpty(); }
+    static bool blank(const QString &text) { return QStringView(text).trimmed().isEmpty(); }
+
+    // One target's cells, read row after row as cell() reads them: the column is found at the
+    // first use, and a cell holding the same text as the one read before is given back without
+    // being decoded again (the lines of a document repeat its values).
+    class Column
+    {
+    public:
+        Column(DocumentCells &cells, const QString &target) : m_cells(cells), m_target(target) {}
+        Column(const Column &) = delete;
+        Column &operator=(const Column &) = delete;
+
+        bool mapped() { return index() >= 0; }
+        QString cell(int row);
+
+    private:
+        int index();
+
+        DocumentCells &m_cells;
+        QString m_target;
+        int m_column = -2; // -2 until asked
+        QString m_last;
+    };
 
 private:
     // The column index in the loaded rows, -1 when the target is not mapped; a mapped column the

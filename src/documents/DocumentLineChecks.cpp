@@ -62,6 +62,20 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
                    {QStringLiteral("Code")})
     , m_unitSet(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), QString(),
                 {QStringLiteral("Code"), QStringLiteral("UOM")}, {QStringLiteral("Code")})
+    , m_account(m_cells, m_accountTarget)
+    , m_project(m_cells, QStringLiteral("Project"))
+    , m_tax(m_cells, QStringLiteral("Tax"))
+    , m_item(m_cells, QStringLiteral("ItemCode"))
+    , m_unit(m_cells, QStringLiteral("UOM"))
+    , m_batch(m_cells, QStringLiteral("Batch"))
+    , m_location(m_cells, m_kind == QLatin1String("ST_XF") ? QStringLiteral("FromLocation") : QStringLiteral("Location"))
+    , m_destination(m_cells, QStringLiteral("ToLocation"))
+    , m_sourceType(m_cells, QStringLiteral("FROMDOCTYPE"))
+    , m_sourceNo(m_cells, QStringLiteral("FROMDOCNO"))
+    , m_sourceLine(m_cells, QStringLiteral("FromSeqNo"))
+    , m_quantity(m_cells, QStringLiteral("Qty"))
+    , m_knockOffNo(m_cells, QStringLiteral("DOCNO"))
+    , m_knockOffType(m_cells, QStringLiteral("DOCTYPE"))
 {
 }
 
@@ -71,12 +85,16 @@ void DocumentLineChecks::prefetch()
         return;
     KxServer &server = m_services.context().bizApp();
     const int rows = m_data.recordCount();
-    const QString &accountTarget = m_accountTarget;
-    if (!m_switches.isOpening && m_cells.mapped(accountTarget)) {
+    // A row repeating the row before it names nothing new: it skips the search among those seen.
+    if (!m_switches.isOpening && m_account.mapped()) {
         QList<QStringList> accounts;
         QSet<QString> seen;
+        QString previous;
         for (int row = 0; row < rows; ++row) {
-            const QString account = m_cells.cell(accountTarget, row);
+            const QString account = m_account.cell(row);
+            if (row > 0 && account == previous)
+                continue;
+            previous = account;
             if (!seen.contains(account)) {
                 seen.insert(account);
                 accounts << QStringList {account};
@@ -84,26 +102,28 @@ void DocumentLineChecks::prefetch()
         }
         m_accountSet.ask(server, accounts);
     }
-    if (m_itemLines && m_cells.mapped(QStringLiteral("ItemCode"))) {
+    if (m_itemLines && m_item.mapped()) {
         QList<QStringList> items;
-        QSet<QString> seen;
+        QSet<std::pair<QString, QString>> seen;
+        std::pair<QString, QString> previous;
         for (int row = 0; row < rows; ++row) {
-            const QString item = m_cells.cell(QStringLiteral("ItemCode"), row);
-            const QString unit = m_cells.cell(QStringLiteral("UOM"), row).trimmed();
-            const QString pair = item + QChar(0x1f) + unit;
-            if (!DocumentCells::blank(item) && !seen.contains(pair)) {
+            std::pair<QString, QString> pair {m_item.cell(row), m_unit.cell(row).trimmed()};
+            if (row > 0 && pair == previous)
+                continue;
+            previous = pair;
+            if (!DocumentCells::blank(pair.first) && !seen.contains(pair)) {
                 seen.insert(pair);
-                items << QStringList {item, unit};
+                items << QStringList {pair.first, pair.second};
             }
         }
         m_lookups.prefetchItems(items);
     }
-    if (m_knockOffLines && m_cells.mapped(QStringLiteral("DOCNO"))) {
+    if (m_knockOffLines && m_knockOffNo.mapped()) {
         QHash<QString, QStringList> numbers; // by table, each number once
         QSet<QString> seen;
         for (int row = 0; row < rows; ++row) {
             const QString table = knockOffTable(row);
-            const QString number = m_cells.cell(QStringLiteral("DOCNO"), row);
+            const QString number = m_knockOffNo.cell(row);
             if (!table.isEmpty() && !DocumentCells::blank(number) && !seen.contains(table + QChar(0x1f) + number)) {
                 seen.insert(table + QChar(0x1f) + number);
                 numbers[table] << number;
@@ -118,8 +138,12 @@ QStringList DocumentLineChecks::itemCells()
 {
     QStringList cells;
     QSet<QString> seen;
+    QString previous;
     for (int row = 0; row < m_data.recordCount(); ++row) {
-        const QString item = m_cells.cell(QStringLiteral("ItemCode"), row);
+        const QString item = m_item.cell(row);
+        if (row > 0 && item == previous)
+            continue;
+        previous = item;
         if (!DocumentCells::blank(item) && !seen.contains(item)) {
             seen.insert(item);
             cells << item;
@@ -151,9 +175,9 @@ bool DocumentLineChecks::itemExists(const QString &item)
     return m_lookups.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), item);
 }
 
-bool DocumentLineChecks::inTable(const QString &table, const QString &code)
+bool DocumentLineChecks::inTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last)
 {
-    return m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), code);
+    return m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), code, last);
 }
 
 bool DocumentLineChecks::postableAccount(const QString &code)
@@ -197,35 +221,38 @@ bool DocumentLineChecks::itemHasUnit(const QString &item, const QString &uom)
 
 void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 {
-    if (m_cells.mapped(m_accountTarget) && !postableAccount(m_cells.cell(m_accountTarget, row)))
+    if (m_account.mapped() && !postableAccount(m_account.cell(row)))
         result.fail(QStringLiteral("Invalid Account Code"));
-    const QString project = m_cells.cell(QStringLiteral("Project"), row);
-    if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project))
+    const QString project = m_project.cell(row);
+    if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project, m_projectFound))
         result.fail(QStringLiteral("Invalid Detail Project Code - ") + CutValue(project));
-    const QString tax = m_cells.cell(QStringLiteral("Tax"), row);
-    if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax))
+    const QString tax = m_tax.cell(row);
+    if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax, m_taxFound))
         result.fail(QStringLiteral("Invalid Tax Code"));
 }
 
 void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 {
-    const QString itemTarget = QStringLiteral("ItemCode");
-    const QString uomTarget = QStringLiteral("UOM");
-    const bool itemMapped = m_cells.mapped(itemTarget);
-    const QString itemCell = m_cells.cell(itemTarget, row);
-    const bool uomMapped = m_cells.mapped(uomTarget);
-    const QString uomCell = m_cells.cell(uomTarget, row);
+    const bool itemMapped = m_item.mapped();
+    const QString itemCell = m_item.cell(row);
+    const bool uomMapped = m_unit.mapped();
+    const QString uomCell = m_unit.cell(row);
     QString unit = uomCell.trimmed();
+    QString resolvedItem, resolvedUom;
     if (itemMapped && !DocumentCells::blank(itemCell)) {
         const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
         m_data.setCell(row, m_itemCode, found.itemCode);
         m_data.setCell(row, m_uom, found.uom);
+        // Text columns keep a text as it is written: what was written is what the row holds.
+        resolvedItem = found.itemCode;
+        resolvedUom = found.uom;
         unit = found.uom;
+    } else {
+        resolvedItem = m_data.cellText(row, m_itemCode);
+        resolvedUom = m_data.cellText(row, m_uom);
     }
     if (DocumentCells::blank(unit))
-        unit = m_cells.defaultValue(uomTarget);
-    const QString resolvedItem = m_data.cellText(row, m_itemCode);
-    const QString resolvedUom = m_data.cellText(row, m_uom);
+        unit = m_cells.defaultValue(QStringLiteral("UOM"));
     if (DocumentCells::blank(resolvedUom) && itemMapped) {
         const QString item = !DocumentCells::blank(resolvedItem) ? resolvedItem : itemCell;
         if (!DocumentCells::blank(item)) {
@@ -246,27 +273,27 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 
 void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
 {
-    const QString batch = m_cells.cell(QStringLiteral("Batch"), row);
-    if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch))
+    const QString batch = m_batch.cell(row);
+    if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
     const bool transfer = m_kind == QLatin1String("ST_XF");
-    const QString location = m_cells.cell(transfer ? QStringLiteral("FromLocation") : QStringLiteral("Location"), row);
-    if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location))
+    const QString location = m_location.cell(row);
+    if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));
     if (transfer) {
-        const QString destination = m_cells.cell(QStringLiteral("ToLocation"), row);
-        if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination))
+        const QString destination = m_destination.cell(row);
+        if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination, m_destinationFound))
             result.fail(QStringLiteral("Invalid Stock To Location"));
     }
 }
 
 void DocumentLineChecks::checkTransfer(int row, DocumentRowCheck &result)
 {
-    if (!m_cells.mapped(QStringLiteral("FROMDOCTYPE")))
+    if (!m_sourceType.mapped())
         return;
-    const QString type = m_cells.cell(QStringLiteral("FROMDOCTYPE"), row);
-    const QString number = m_cells.cell(QStringLiteral("FROMDOCNO"), row);
-    const QString line = m_cells.cell(QStringLiteral("FromSeqNo"), row);
+    const QString type = m_sourceType.cell(row);
+    const QString number = m_sourceNo.cell(row);
+    const QString line = m_sourceLine.cell(row);
     if (DocumentCells::blank(type) || DocumentCells::blank(number) || DocumentCells::blank(line))
         return;
     const TransferSource source = CheckTransferSource(type, number, line);
@@ -275,8 +302,8 @@ void DocumentLineChecks::checkTransfer(int row, DocumentRowCheck &result)
     m_data.setCell(row, m_osQty, source.osQty);
     // An unmapped quantity is the mapping's default, as posting writes it.
     const QString qtyTarget = QStringLiteral("Qty");
-    QString qtyText = m_cells.mapped(qtyTarget) ? m_cells.cell(qtyTarget, row) : m_cells.defaultValue(qtyTarget);
-    if (!m_cells.mapped(qtyTarget) && DocumentCells::blank(qtyText))
+    QString qtyText = m_quantity.mapped() ? m_quantity.cell(row) : m_cells.defaultValue(qtyTarget);
+    if (!m_quantity.mapped() && DocumentCells::blank(qtyText))
         qtyText = QStringLiteral("1");
     double quantity = 0;
     if (!readNumber(qtyText, quantity)) {
@@ -356,9 +383,9 @@ QString DocumentLineChecks::knockOffType(int row, bool &checked)
 {
     const QString typeTarget = QStringLiteral("DOCTYPE");
     const QString defaultType = m_cells.defaultValue(typeTarget).trimmed();
-    const bool typeMapped = m_cells.mapped(typeTarget);
+    const bool typeMapped = m_knockOffType.mapped();
     checked = typeMapped || !defaultType.isEmpty();
-    const QString typeCell = m_cells.cell(typeTarget, row);
+    const QString typeCell = m_knockOffType.cell(row);
     return typeMapped && !typeCell.isEmpty() ? typeCell : defaultType;
 }
 
@@ -372,13 +399,13 @@ QString DocumentLineChecks::knockOffTable(int row)
 
 void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)
 {
-    if (!m_cells.mapped(QStringLiteral("DOCNO")))
+    if (!m_knockOffNo.mapped())
         return;
     bool checked = false;
     knockOffType(row, checked);
     if (!checked)
         return;
-    const QString number = m_cells.cell(QStringLiteral("DOCNO"), row);
+    const QString number = m_knockOffNo.cell(row);
     if (DocumentCells::blank(number))
         return;
     // A document type made of anything but letters, digits and "_" names no table.

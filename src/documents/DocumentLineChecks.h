@@ -1,13 +1,13 @@
 #pragma once
 
 #include "DocumentCells.h"
+#include "DocumentLookups.h"
 #include "DocumentRowCheck.h"
 #include "SetLookup.h"
 
 #include <QHash>
 #include <QString>
 
-class DocumentLookups;
 class ImportServices;
 class MemTable;
 
@@ -47,7 +47,7 @@ private:
     void checkStockPlaces(int row, DocumentRowCheck &result);
     void checkTransfer(int row, DocumentRowCheck &result);
     void checkKnockOffTarget(int row, DocumentRowCheck &result);
-    bool inTable(const QString &table, const QString &code);
+    bool inTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last);
     bool itemExists(const QString &item);
     // The document type a knock-off row names (checked: a type column or a default type exists),
     // and the table it names, empty when the type names none.
@@ -78,4 +78,9 @@ private:
     SetLookup m_unitSet;
     bool m_unitSetAsked = false;
     bool m_itemSetAsked = false;
+    // The targets the checks read on every row.
+    DocumentCells::Column m_account, m_project, m_tax, m_item, m_unit, m_batch, m_location, m_destination;
+    DocumentCells::Column m_sourceType, m_sourceNo, m_sourceLine, m_quantity, m_knockOffNo, m_knockOffType;
+    // The last code each check found in its table in this verification, asked again by the next rows.
+    DocumentLookups::Confirmed m_projectFound, m_taxFound, m_batchFound, m_locationFound, m_destinationFound;
 };

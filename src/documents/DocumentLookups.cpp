@@ -79,6 +79,7 @@ QString DocumentLookups::bizMasterOf(const QString &bizType)
 
 void DocumentLookups::startRun()
 {
+    ++m_run;
     m_companies.clear();
     m_paymentMethods.clear();
     m_unitAnswers.clear();
@@ -288,6 +289,18 @@ bool DocumentLookups::VerifyRecord(const QString &name, const QString &keyField,
     return found;
 }
 
+bool DocumentLookups::VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key,
+                                   Confirmed &last)
+{
+    // A confirmed key stays in m_confirmed until the next startRun, so it is confirmed again.
+    if (remembers() && last.run == m_run && key == last.key)
+        return true;
+    const bool found = VerifyRecord(name, keyField, condition, key);
+    if (found && remembers())
+        last = {key, m_run};
+    return found;
+}
+
 QString DocumentLookups::GetBizDocNo() const
 {
     const QString kind = m_baseKind;
@@ -371,11 +384,12 @@ ItemLookup DocumentLookups::GetItemCode(const QString &key, const QString &uom)
 {
     if (!remembers())
         m_itemCache.clear();
-    if (!uom.trimmed().isEmpty()) {
-        const QString unitKey = key + kSeparator + uom;
+    if (!QStringView(uom).trimmed().isEmpty()) {
+        const std::pair<QString, QString> unitKey {key, uom};
         ItemLookup confirmed;
-        if (remembers() && m_unitAnswers.contains(unitKey)) {
-            confirmed = m_unitAnswers.value(unitKey);
+        const auto answered = remembers() ? m_unitAnswers.constFind(unitKey) : m_unitAnswers.constEnd();
+        if (answered != m_unitAnswers.constEnd()) {
+            confirmed = *answered;
         } else {
             const QString statement = QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE CODE = ") + QuotedStr(key)
                                       + QStringLiteral(" AND UOM=") + QuotedStr(uom);

@@ -58,6 +58,16 @@ public:
     // VerifyRecord of the services; a key it confirmed once in this verification is taken as
     // confirmed again without asking the verify cache, as the cache would answer it then.
     bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key);
+    // The last key one check (always the same name, key field and condition) had confirmed.
+    struct Confirmed
+    {
+        QString key;
+        quint64 run = 0; // the verification it was confirmed in; none is 0
+    };
+    // VerifyRecord for a check that asks row after row: the key it confirmed last in this
+    // verification is confirmed again without the cache's entry being built and looked for.
+    bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key,
+                      Confirmed &last);
 
     // The table or business object in which a document number is checked for duplicates.
     QString GetBizDocNo() const;
@@ -91,13 +101,14 @@ private:
     QString m_baseKind;
     QString m_bizMaster;
     int m_buildNo;
+    quint64 m_run = 1; // counts the verifications, for Confirmed
     // cdsST: by the key exactly as the row gave it.
     QHash<QString, ItemLookup> m_itemCache;
     // Answers of this verification.
     QHash<QString, QString> m_companies;
     QHash<QString, QString> m_paymentMethods;
     QSet<QString> m_confirmed; // name, key field, condition and key of the keys VerifyRecord confirmed
-    QHash<QString, ItemLookup> m_unitAnswers;
+    QHash<std::pair<QString, QString>, ItemLookup> m_unitAnswers; // by key and unit
     QSet<QString> m_unknownItems;
     // The sets of this verification.
     QSet<QString> m_companiesByNoteOnly; // keys no column of a company holds

@@ -34,6 +34,14 @@ DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lo
     , m_lines(services, lookups, tables.cdsTarget2, tables.cdsData, switches)
     , m_kind(lookups.baseKind())
     , m_group(groupOf(lookups.baseKind()))
+    , m_docNoCell(m_master, m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"))
+    , m_codeCell(m_master, QStringLiteral("Code"))
+    , m_transfer(m_kind == QLatin1String("ST_XF"))
+    , m_cashBook(m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
+    , m_payment(m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
+                || m_kind == QLatin1String("AP_SF"))
+    , m_withCode(numberWithCode())
+    , m_docNoTable(lookups.GetBizDocNo())
 {
 }
 
@@ -56,6 +64,8 @@ void DocumentVerifier::VerifyV1()
     MemTable &docs = m_tables.cdsDocNo;
     m_refused = false;
     m_documents.clear();
+    m_lastDocument = -1;
+    m_newSeq = m_newChecked = m_newAction = m_newDocNo = m_newCode = -1;
     m_lookups.startRun();
     m_checked = data.fieldByName(QStringLiteral("Checked")).index();
     m_status = data.fieldByName(QStringLiteral("Status")).index();
@@ -107,15 +117,20 @@ void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
     const int rows = data.recordCount();
-    // Each code once: files name the same codes on many rows.
+    // Each code once: files name the same codes on many rows, mostly on rows that follow one another.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
         QSet<QString> seen;
         for (const QString &target : targets) {
-            if (!cells.mapped(target))
+            DocumentCells::Column column(cells, target);
+            if (!column.mapped())
                 continue;
+            QString previous;
             for (int row = 0; row < rows; ++row) {
-                const QString cell = cells.cell(target, row);
+                const QString cell = column.cell(row);
+                if (row > 0 && cell == previous)
+                    continue;
+                previous = cell;
                 if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
                     seen.insert(cell);
                     codes << cell;
@@ -184,9 +199,9 @@ QString DocumentVerifier::controlAccountCondition() const
 
 bool DocumentVerifier::knownCode(int row, QString &code)
 {
-    const QString cell = m_master.cell(QStringLiteral("Code"), row);
+    const QString cell = m_codeCell.cell(row);
     const bool looked = m_group == Group::Trade
-                        || ((m_group == Group::Production || m_kind == QLatin1String("ST_XF")) && !DocumentCells::blank(cell));
+                        || ((m_group == Group::Production || m_transfer) && !DocumentCells::blank(cell));
     if (!looked) {
         code.clear();
         return true;
@@ -201,8 +216,9 @@ void DocumentVerifier::prefetchNumbersWithCode()
         return;
     QList<QStringList> numbers;
     QSet<QString> seen;
+    DocumentCells::Column docNos(m_master, QStringLiteral("DocNo"));
     for (int row = 0; row < m_tables.cdsData.recordCount(); ++row) {
-        const QString docNo = m_master.cell(QStringLiteral("DocNo"), row);
+        const QString docNo = docNos.cell(row);
         QString code;
         // A company not settled by the sets is asked for by its row, where its errors belong.
         if (DocumentCells::blank(docNo) || !knownCode(row, code) || seen.contains(docNo + QChar(0x1f) + code))
@@ -243,8 +259,21 @@ void DocumentVerifier::prefetchControlAccounts(const QStringList &accounts)
 
 int DocumentVerifier::documentFor(const QString &docNo, const QString &code, bool &created)
 {
+    if (m_lastDocument >= 0 && docNo == m_lastDocNo && code == m_lastCode) {
+        created = false;
+        return m_lastDocument;
+    }
+    const int document = knownOrNewDocument(docNo, code, created);
+    m_lastDocNo = docNo;
+    m_lastCode = code;
+    m_lastDocument = document;
+    return document;
+}
+
+int DocumentVerifier::knownOrNewDocument(const QString &docNo, const QString &code, bool &created)
+{
     // Stock transfers are counted and linked by their number alone, so they are found by it too.
-    const QString key = documentKey(docNo, m_kind == QLatin1String("ST_XF") ? QString() : code);
+    const QString key = documentKey(docNo, m_transfer ? QString() : code);
     const auto known = m_documents.constFind(key);
     if (known != m_documents.constEnd()) {
         created = false;
@@ -253,11 +282,17 @@ int DocumentVerifier::documentFor(const QString &docNo, const QString &code, boo
     MemTable &docs = m_tables.cdsDocNo;
     const int document = docs.recordCount();
     docs.append();
-    docs.setValue(QStringLiteral("Seq"), document + 1);
-    docs.setValue(QStringLiteral("Checked"), QStringLiteral("T"));
-    docs.setValue(QStringLiteral("Action"), QStringLiteral("IM"));
-    docs.setValue(QStringLiteral("DocNo"), docNo);
-    docs.setValue(QStringLiteral("Code"), code);
+    // Each field is found by its name once, where the first document is written.
+    const auto put = [&](int &field, const QString &name, const QVariant &value) {
+        if (field < 0)
+            field = docs.fieldByName(name).index();
+        docs.setValue(field, value);
+    };
+    put(m_newSeq, QStringLiteral("Seq"), document + 1);
+    put(m_newChecked, QStringLiteral("Checked"), QStringLiteral("T"));
+    put(m_newAction, QStringLiteral("Action"), QStringLiteral("IM"));
+    put(m_newDocNo, QStringLiteral("DocNo"), docNo);
+    put(m_newCode, QStringLiteral("Code"), code);
     docs.post();
     m_documents.insert(key, document);
     created = true;
@@ -274,8 +309,8 @@ void DocumentVerifier::verifyRow(int row)
     }
 
     DocumentRowCheck check;
-    const QString docNo = m_master.cell(m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"), row);
-    const QString codeCell = m_master.cell(QStringLiteral("Code"), row);
+    const QString docNo = m_docNoCell.cell(row);
+    const QString codeCell = m_codeCell.cell(row);
     QString code;
     switch (m_group) {
     case Group::Trade:
@@ -291,7 +326,7 @@ void DocumentVerifier::verifyRow(int row)
         }
         break;
     case Group::Stock:
-        if (m_kind == QLatin1String("ST_XF") && !DocumentCells::blank(codeCell)) {
+        if (m_transfer && !DocumentCells::blank(codeCell)) {
             code = m_lookups.GetCompanyCode(codeCell);
             if (code.isEmpty())
                 check.fail(QStringLiteral("Invalid Company Code"));
@@ -321,7 +356,7 @@ void DocumentVerifier::verifyRow(int row)
         document = documentFor(docNo, code, created);
         checkHeader(row, created, docNo, code, check);
     }
-    if (m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
+    if (m_cashBook)
         checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
     if (m_group == Group::Masters) {
         const QString account = m_master.cell(QStringLiteral("ControlAccount"), row);
@@ -331,8 +366,7 @@ void DocumentVerifier::verifyRow(int row)
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
-    if (m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
-        || m_kind == QLatin1String("AP_SF"))
+    if (m_payment)
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
 
     if (check.passed()) {
@@ -364,8 +398,8 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
     if (!created)
         return;
     if (m_group != Group::Masters) {
-        const QString condition = numberWithCode() ? duplicateCondition(docNo, code) : QString();
-        const bool exists = m_lookups.VerifyRecord(m_lookups.GetBizDocNo(), QStringLiteral("DocNo"), condition, docNo);
+        const QString condition = m_withCode ? duplicateCondition(docNo, code) : QString();
+        const bool exists = m_lookups.VerifyRecord(m_docNoTable, QStringLiteral("DocNo"), condition, docNo);
         if (!m_lookups.bizType().endsWith(QLatin1String("_KO"))) {
             if (exists) {
                 check.note(QStringLiteral("Duplicate Doc No"));
@@ -445,7 +479,12 @@ QString DocumentVerifier::existingDocumentTable() const
 
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = SqlText::RequireIdentifier(existingDocumentTable());
+    const QString table = existingDocumentTable();
+    // The kind's table is the same for every document of the run.
+    if (m_plainDocumentTable.isEmpty() || table != m_plainDocumentTable) {
+        SqlText::RequireIdentifier(table);
+        m_plainDocumentTable = table;
+    }
     const auto statement = [&](const QString &number, const QString &company) {
         QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
         if (!DocumentCells::blank(code))

@@ -76,6 +76,7 @@ private:
     void verifyRow(int row);
     // The document of that number and code in the list, appended when there is none; its view row.
     int documentFor(const QString &docNo, const QString &code, bool &created);
+    int knownOrNewDocument(const QString &docNo, const QString &code, bool &created);
     void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
@@ -97,4 +98,16 @@ private:
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
     // The keys of existing documents, asked in sets while the keys are filled.
     std::optional<SetLookup> m_docKeys;
+    // The header targets read on every row: the document's number and its company.
+    DocumentCells::Column m_docNoCell, m_codeCell;
+    // The document the last row joined, by its number and code as the row gave them: the lines
+    // of a document follow one another.
+    QString m_lastDocNo, m_lastCode;
+    int m_lastDocument = -1;
+    // What the kind settles, asked row after row.
+    bool m_transfer, m_cashBook, m_payment, m_withCode;
+    QString m_docNoTable;
+    // The fields of cdsDocNo a new document fills, -1 until the first is written.
+    int m_newSeq = -1, m_newChecked = -1, m_newAction = -1, m_newDocNo = -1, m_newCode = -1;
+    QString m_plainDocumentTable; // the table RequireIdentifier last passed
 };

@@ -8,6 +8,8 @@
 #include "KxServer.h"
 #include "MemTable.h"
 
+#include <QStringBuilder>
+
 using SqlText::QuotedStr;
 using SqlText::RequireIdentifier;
 
@@ -44,7 +46,8 @@ qsizetype characters(const QString &text)
 
 QString missingKey(const QString &name, const QString &keyField, const QString &code, const QString &condition = QString())
 {
-    return name + QChar(0x1F) + keyField + QChar(0x1F) + code + QChar(0x1F) + condition;
+    // Built in one piece: it is made for every code of a set.
+    return name % QChar(0x1F) % keyField % QChar(0x1F) % code % QChar(0x1F) % condition;
 }
 
 void addConfirmed(MemTable &cache, const QString &name, const QString &keyField, const QString &keyText,
@@ -77,19 +80,19 @@ void DefineVerifyCache(MemTable &cdsCData)
 bool RecordVerifier::VerifyRecord(const QString &name, const QString &keyField, const QString &condition,
                                   const QVariant &keyValue)
 {
-    RequireIdentifier(name);
-    RequireIdentifier(keyField);
+    requireIdentifiers(name, keyField);
     MemTable &cache = usableCache(m_context);
-    const QString keyText = keyValue.toString();
-    const QVariantList key{name, keyField, keyText, condition};
-    const bool cached = !keyValue.isNull() && cache.locate(kKeyFields, key);
-    if (cached && m_context.isClrData() != 1)
-        return cache.fieldByName(QStringLiteral("Status")).asBoolean();
-
     if (keyValue.isNull())
         return false;
-    if (m_context.isClrData() != 1 && m_missing.contains(missingKey(name, keyField, keyText, condition)))
+    const QString keyText = keyValue.toString();
+    const bool remembers = m_context.isClrData() != 1;
+    // Asked before the cache, which it saves a search: a missing key is in no row of the cache
+    // (only keys the cache lacks are marked missing, and a key found later is unmarked).
+    if (remembers && m_missing.contains(missingKey(name, keyField, keyText, condition)))
         return false;
+    const bool cached = cache.locate(kKeyFields, QVariantList {name, keyField, keyText, condition});
+    if (cached && remembers)
+        return cache.fieldByName(QStringLiteral("Status")).asBoolean();
     // A code longer than any key Kestrix holds is in no table, and as a literal Firebird would
     // refuse the whole statement; one that is only long by its trailing blanks is asked without
     // them, which Firebird takes as the same code.
@@ -117,6 +120,8 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
     if (!m_context.verifyCache().active())
         return;
     MemTable &cache = usableCache(m_context);
+    // A cache without rows holds none of the codes: they are not searched for one by one.
+    const bool cacheEmpty = cache.recordCount() == 0;
     QSet<QString> seen;
     QStringList chunk;
     qsizetype chunkBytes = 0;
@@ -124,10 +129,10 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
         if (seen.contains(code))
             continue;
         seen.insert(code);
-        const qsizetype bytes = QuotedStr(code).toUtf8().size() + 2;
+        const qsizetype bytes = SetLookup::literalBytes(code) + 2;
         if (bytes > kLongestCodeBytes || m_missing.contains(missingKey(name, keyField, code)))
             continue;
-        if (cache.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
+        if (!cacheEmpty && cache.locate(kKeyFields, QVariantList{name, keyField, code, QString()}))
             continue;
         if (chunk.size() == kCodesPerStatement || chunkBytes + bytes > kStatementBytes) {
             if (!prefetchChunk(cache, name, keyField, chunk))
@@ -148,10 +153,26 @@ void RecordVerifier::PrefetchAnswer(const QString &name, const QString &keyField
     if (m_context.isClrData() == 1 || !m_context.verifyCache().active())
         return;
     MemTable &cache = usableCache(m_context);
-    if (!found)
+    // VerifyRecord asks the missing keys first: a key the cache holds is never marked missing.
+    const bool cached = cache.locate(kKeyFields, QVariantList {name, keyField, keyValue, condition});
+    if (found) {
+        m_missing.remove(missingKey(name, keyField, keyValue, condition));
+        if (!cached)
+            addConfirmed(cache, name, keyField, keyValue, condition);
+    } else if (!cached) {
         m_missing.insert(missingKey(name, keyField, keyValue, condition));
-    else if (!cache.locate(kKeyFields, QVariantList {name, keyField, keyValue, condition}))
-        addConfirmed(cache, name, keyField, keyValue, condition);
+    }
+}
+
+void RecordVerifier::requireIdentifiers(const QString &name, const QString &keyField)
+{
+    // The rows of a verification ask of the same table again and again.
+    if (name == m_plainName && keyField == m_plainKeyField && !m_plainName.isEmpty())
+        return;
+    RequireIdentifier(name);
+    RequireIdentifier(keyField);
+    m_plainName = name;
+    m_plainKeyField = keyField;
 }
 
 bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)

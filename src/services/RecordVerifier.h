@@ -52,7 +52,11 @@ private:
     // Asks for one set of codes; false when Kestrix refused the statement.
     bool prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes);
 
+    // RequireIdentifier of both names, unless they are the last pair that passed.
+    void requireIdentifiers(const QString &name, const QString &keyField);
+
     const ServiceContext &m_context;
+    QString m_plainName, m_plainKeyField; // the last names RequireIdentifier passed
     // Keys (under their condition) of this verification that Kestrix does not hold, as
     // missingKey() gives them.
     QSet<QString> m_missing;

@@ -61,13 +61,26 @@ QString SetLookup::looseForm(const QString &text)
     return form;
 }
 
+qsizetype SetLookup::literalBytes(const QString &value)
+{
+    // Plain ASCII, which most codes are, is counted without making the literal.
+    qsizetype bytes = value.size() + 2;
+    for (const QChar c : value) {
+        if (c.unicode() >= 0x80)
+            return SqlText::QuotedStr(value).toUtf8().size();
+        if (c == QLatin1Char('\''))
+            ++bytes;
+    }
+    return bytes;
+}
+
 QList<QStringList> SetLookup::chunks(const QStringList &values, int repeats)
 {
     QList<QStringList> sets;
     QStringList set;
     qsizetype bytes = 0;
     for (const QString &value : values) {
-        const qsizetype size = SqlText::QuotedStr(value).toUtf8().size() + 2;
+        const qsizetype size = literalBytes(value) + 2;
         if (size > kLongestValueBytes)
             continue;
         if (set.size() == kValuesPerStatement || bytes + size > kStatementBytes / repeats) {

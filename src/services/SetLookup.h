@@ -46,6 +46,8 @@ public:
     // statement that names the set that many times); a value whose literal is longer than 1,000
     // bytes is left out (Firebird refuses what no column can hold).
     static QList<QStringList> chunks(const QStringList &values, int repeats = 1);
+    // The bytes of the value's literal in UTF-8 (SqlText::QuotedStr(value).toUtf8().size()).
+    static qsizetype literalBytes(const QString &value);
     // A form under which every spelling a collation may take as equal to a text looks alike.
     static QString looseForm(const QString &text);
     // The text as Firebird compares it: trailing blanks do not count.

@@ -86,6 +86,46 @@ TEST_F(DocumentLineChecksTest, EachLineValueIsCheckedAgainstKestrix)
     }
 }
 
+// A column gives each row the text the table gives, whatever the row before it held: texts that
+// differ in one letter or only beyond ASCII, empty and Null cells, a column that is no text, and a
+// row being edited.
+TEST_F(DocumentLineChecksTest, AColumnReadsEachRowAsTheTableGivesIt)
+{
+    cdsData.clear();
+    cdsData.addField(QStringLiteral("CODE"), FieldType::WideString, 20);
+    cdsData.addField(QStringLiteral("QTY"), FieldType::Integer);
+    cdsData.createDataSet();
+    const QVariantList codes {QStringLiteral("AB1"), QStringLiteral("AB2"), QStringLiteral("AB2"), QStringLiteral(""), QVariant(),
+                              QStringLiteral("AB2"), QStringLiteral("\u00DC1"), QStringLiteral("\u00DC2"), QStringLiteral("\u00DC2"),
+                              QStringLiteral("AB2 "), QStringLiteral("AB2")};
+    for (int row = 0; row < codes.size(); ++row)
+        cdsData.appendRecord({codes[row], row % 3});
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("CODE")}, {QStringLiteral("Qty"), QStringLiteral("QTY")}});
+    DocumentCells cells(host.services(), cdsTarget2, cdsData);
+    DocumentCells::Column code(cells, QStringLiteral("ItemCode"));
+    DocumentCells::Column quantity(cells, QStringLiteral("Qty"));
+    DocumentCells::Column unit(cells, QStringLiteral("UOM"));
+    EXPECT_FALSE(unit.mapped());
+    const int rows = cdsData.recordCount();
+    for (const bool backwards : {false, true}) {
+        for (int i = 0; i < rows; ++i) {
+            const int row = backwards ? rows - 1 - i : i;
+            SCOPED_TRACE(row);
+            EXPECT_EQ(code.cell(row), cdsData.cellText(row, 0));
+            EXPECT_EQ(code.cell(row).isNull(), cdsData.cellText(row, 0).isNull());
+            EXPECT_EQ(quantity.cell(row), cdsData.cellText(row, 1));
+            EXPECT_TRUE(unit.cell(row).isNull());
+        }
+    }
+    cdsData.setRecNo(3);
+    cdsData.edit();
+    cdsData.setValue(0, QStringLiteral("AB3"));
+    EXPECT_EQ(code.cell(1), QStringLiteral("AB2"));
+    EXPECT_EQ(code.cell(2), QStringLiteral("AB3")) << "the row being edited reads its new text";
+    cdsData.cancel();
+    EXPECT_EQ(code.cell(2), QStringLiteral("AB2"));
+}
+
 TEST_F(DocumentLineChecksTest, OpeningTransactionsSkipAccountsProjectsAndTaxesOnly)
 {
     linesOf(QStringLiteral("SL_IV"),

@@ -246,6 +246,26 @@ TEST_F(DocumentVerificationTest, CashBookVouchersAreFoundInTheCashBook)
                                          QStringLiteral("2|F|IM|%1|||").arg(fresh)}));
 }
 
+// The key of an existing document is looked for only in a table the kind names plainly, however
+// many documents ask.
+TEST_F(DocumentVerificationTest, AKindThatNamesNoTableFindsNoDocumentKey)
+{
+    load({QStringLiteral("DOCNO")}, {{code(QStringLiteral("IV"))}});
+    for (const QString &kind : {QString(), QStringLiteral("SL IV")}) {
+        SCOPED_TRACE(kind.toStdString());
+        setKind(kind);
+        DocumentVerifier verifier(host.services(), *lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+        for (const QString &number : {QStringLiteral("IV-1"), QStringLiteral("IV-2")}) {
+            try {
+                verifier.FindExistingDocKey(number, QString());
+                ADD_FAILURE() << "a key was looked for";
+            } catch (const AppError &e) {
+                EXPECT_TRUE(e.message().startsWith(QLatin1String("Invalid name in statement"))) << e.message().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
 {
     const QString c = customer();

@@ -258,6 +258,33 @@ TEST_F(DocumentVerifySetsTest, TheVerifyCacheKeepsWhatTheSetsFoundAndAsksAgainFo
     EXPECT_EQ(count(cleared.statements, QStringLiteral("SELECT DocNo FROM AR_IV WHERE DocNo=")), int(invoices.size()));
 }
 
+// Lines that follow one another name the same project: a run confirms it once, and the next run
+// of the same verifier asks again, as Kestrix may have lost it since.
+TEST_F(DocumentVerifySetsTest, ACodeConfirmedForEarlierRowsHoldsForItsRunOnly)
+{
+    const QString c = customer();
+    const QString project = code(QStringLiteral("P"));
+    exec(QStringLiteral("INSERT INTO PROJECT (CODE, DESCRIPTION) VALUES ('%1', 'Project')").arg(project));
+    setKind(QStringLiteral("SL_IV"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("Project"), QStringLiteral("PRJ")}});
+    const QString number = code(QStringLiteral("IV"));
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("PRJ")},
+         {{number, c, project}, {number, c, project}, {number, c, project}});
+    DocumentList::define(cdsDocNo);
+    DefineVerifyCache(host.cdsCData);
+    DocumentVerifier verifier(host.services(), *lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    verifier.VerifyV1();
+    for (int row = 0; row < cdsData.recordCount(); ++row)
+        EXPECT_EQ(status(row), Ok) << "row " << row;
+
+    exec(QStringLiteral("DELETE FROM PROJECT WHERE CODE='%1'").arg(project));
+    DefineVerifyCache(host.cdsCData);
+    verifier.VerifyV1();
+    for (int row = 0; row < cdsData.recordCount(); ++row)
+        EXPECT_EQ(status(row), QStringLiteral("Invalid Detail Project Code - %1\r\n").arg(project)) << "row " << row;
+}
+
 TEST_F(DocumentVerifySetsTest, ChecksUnderAConditionAreAskedInSetsToo)
 {
     // Purchase invoices are duplicates only for the supplier that holds the number.

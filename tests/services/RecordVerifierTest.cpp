@@ -220,6 +220,32 @@ TEST_F(RecordVerifierTest, NamesThatAreNoPlainIdentifiersAreRefusedUnasked)
     }
 }
 
+TEST_F(RecordVerifierTest, NamesAreCheckedAgainAfterOthersPassed)
+{
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_THROW(verifier.VerifyRecord("AGENT; DELETE FROM AGENT", "Code", QString(), QStringLiteral("JOHN")), AppError);
+    EXPECT_THROW(verifier.VerifyRecord("AGENT", "Code=Code OR 1", QString(), QStringLiteral("JOHN")), AppError);
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", QString(), QStringLiteral("JOHN")));
+    EXPECT_EQ(asked(), 1);
+}
+
+// What a set answers under a condition never hides what the verify cache holds, nor what a later
+// set found.
+TEST_F(RecordVerifierTest, ASetsAnswerUnderAConditionKeepsTheCacheFirst)
+{
+    const QString condition = QStringLiteral("Code='JOHN' AND Description='John'");
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", condition, QStringLiteral("JOHN")));
+    verifier.PrefetchAnswer("AGENT", "Code", condition, QStringLiteral("JOHN"), false);
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", condition, QStringLiteral("JOHN"))) << "the cache confirmed it";
+
+    const QString other = QStringLiteral("Code='JOHN' AND Description<>'Other'");
+    verifier.PrefetchAnswer("AGENT", "Code", other, QStringLiteral("JOHN"), false);
+    EXPECT_FALSE(verifier.VerifyRecord("AGENT", "Code", other, QStringLiteral("JOHN")));
+    verifier.PrefetchAnswer("AGENT", "Code", other, QStringLiteral("JOHN"), true);
+    EXPECT_TRUE(verifier.VerifyRecord("AGENT", "Code", other, QStringLiteral("JOHN"))) << "found by the later set";
+    EXPECT_EQ(asked(), 1);
+}
+
 TEST_F(RecordVerifierTest, ARefusedStatementReachesTheCallerAndCachesNothing)
 {
     EXPECT_THROW(verifier.VerifyRecord("NO_SUCH_TABLE", "Code", QString(), QStringLiteral("JOHN")), AppError);

@@ -84,6 +84,24 @@ TEST_F(SetLookupTest, ASetAnswersWhatItKnowsForCertainAsTheValuesOwnStatementWou
     }
 }
 
+// The limits of a set count a value by its literal as the statement sends it.
+TEST(SetLookupLiteral, BytesAreThoseOfTheQuotedValueInUtf8)
+{
+    const QString values[] = {QString(),
+                              QStringLiteral("ABC"),
+                              QStringLiteral("O'Neil"),
+                              QStringLiteral("''"),
+                              QStringLiteral("\u00DC"),
+                              QStringLiteral("\u00E9'x"),
+                              QStringLiteral("\U0001F600"),
+                              QString(QChar(0xD800)) + QStringLiteral("A"),
+                              QString(999, QLatin1Char('\''))};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.left(12).toStdString());
+        EXPECT_EQ(SetLookup::literalBytes(value), SqlText::QuotedStr(value).toUtf8().size());
+    }
+}
+
 TEST_F(SetLookupTest, ValuesOfARefusedSetOrBeyondItsLimitsAreLeftUnknown)
 {
     SetLookup refused(QStringLiteral("SELECT Code, Nothing FROM AGENT WHERE "), QStringLiteral("Nothing"), QString(),
