@@ -316,6 +316,9 @@ void read(MemTable &table, const QByteArray &xml)
     std::set<int> dropped;
     while (in.nextChild()) {
         if (r.name() == QLatin1String("METADATA")) {
+            // A second definition would meet rows laid out for the first.
+            if (haveFields)
+                in.fail(QStringLiteral("it has two METADATA parts"));
             while (in.nextChild()) {
                 if (r.name() == QLatin1String("FIELDS")) {
                     schema.defs = readFields(in);

@@ -255,5 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"wrong_root", "<?xml version=\"1.0\"?><FDBS/>", "not DATAPACKET"},
         BadPacket{"no_fields", "<DATAPACKET Version=\"2.0\"><ROWDATA/></DATAPACKET>", "before its fields"},
         BadPacket{"duplicate_field", HEAD FIELDS "<FIELD attrname=\"code\" fieldtype=\"i4\"/>" MID TAIL, "defined twice"},
+        BadPacket{"second_metadata_of_other_types",
+                  HEAD "<FIELD attrname=\"ID\" fieldtype=\"string\"/></FIELDS></METADATA><METADATA><FIELDS>"
+                       "<FIELD attrname=\"ID\" fieldtype=\"boolean\"/>" MID "<ROW ID=\"\"/>" TAIL,
+                  "two METADATA parts"},
         BadPacket{"not_xml", "this is not XML", "cannot be read"}),
     [](const testing::TestParamInfo<BadPacket> &info) { return std::string(info.param.name); });
