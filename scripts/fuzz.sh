@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${KX_FUZZ_BUILD_DIR:-"$ROOT/build-fuzz"}
 SECONDS_EACH=${1:-20}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_freexl fuzz_mdb}
+TARGETS=${*:-fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet fuzz_freexl fuzz_mdb}
 chosen() { case " $TARGETS " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 cmake -S "$ROOT/fuzz/sheet" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -34,6 +34,7 @@ seed fuzz_xls "$SHARED/sheets/*.xls"
 seed fuzz_freexl "$SHARED/sheets/*.xls"
 seed fuzz_access "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
 seed fuzz_mdb "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
+seed fuzz_packet "$ROOT/fuzz/sheet/seeds/packet-*.xml"
 mkdir -p "$BUILD/corpus/fuzz_text" "$BUILD/corpus/fuzz_json"
 printf ',Item Code,Qty\nA1,"x,y"\n\n,5\r\n' >"$BUILD/corpus/fuzz_text/seed.csv"
 printf '{"SL_IV":[{"DocNo":"IV-1","DocDate":"2024-01-31","Qty":1.5,"Flag":true,"N":null,"O":{"a":[1]}}]}' \
@@ -52,7 +53,7 @@ fuzz() { # target, seconds, seed, log, extra options...
 
 # Targets that go through the extract helper, or read in this process with own code only: any
 # finding is a fault.
-for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access; do
+for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet; do
   chosen "$target" || continue
   echo "== $target (${SECONDS_EACH}s)"
   if ! fuzz "$target" "$SECONDS_EACH" 1 "$BUILD/$target.log" -timeout=30; then
