@@ -914,7 +914,10 @@ void MemTable::setCell(int row, int field, const QVariant &value)
     if (d->writesInPlace(field)) {
         // Only this field of the row is written: the others are neither decoded nor packed again.
         const FieldDef &def = d->defs[size_t(field)];
-        const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+        // A text for a text field is kept as given: normalising it would only copy it.
+        const bool asGiven = value.typeId() == QMetaType::QString && d->rows.kind(field) == ValueKind::Text;
+        const QVariant normalised = asGiven ? QVariant() : CellValue::normalise(valueKindOf(def.type), value, def.name);
+        const QVariant &v = asGiven ? value : normalised;
         if (def.required && !v.isValid())
             throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
         const int phys = d->physOf(d->cur);

@@ -317,39 +317,75 @@ void RowStore::setValue(int row, int field, const QVariant &value)
         r[field / 8] &= char(~nullBit);
         return;
     }
-    QByteArray bytes;
-    if (!null)
-        bytes = m_kinds[f] == ValueKind::Text ? value.toString().toUtf8() : value.toByteArray();
+    // A text is encoded into the store's own buffer, not into a fresh QByteArray per write.
+    QByteArray ownBytes;
+    QByteArrayView bytes;
+    if (!null) {
+        if (m_kinds[f] == ValueKind::Text)
+            bytes = encoded(value);
+        else
+            bytes = ownBytes = value.toByteArray();
+    }
+    const bool wasNull = isNull(row, field);
     const QByteArrayView old = varBytes(r, field);
+    // Rows are written again with what they hold (a verification run after run): nothing moves.
+    if (wasNull == null && old == bytes)
+        return;
     const quint32 start = quint32(old.data() - (r + m_fixedSize));
     const qsizetype delta = bytes.size() - old.size();
     if (delta == 0) {
         if (!bytes.isEmpty())
             std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
     } else {
-        // The new block: the fixed part, the variable part up to the field, the new value, the
-        // rest; the end offsets from this field on move by the difference.
         const quint32 total = varSize(r);
         const quint32 oldEnd = start + quint32(old.size());
-        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
-        std::memcpy(block, r, size_t(m_fixedSize) + start);
-        if (!bytes.isEmpty())
+        if (delta < 0) {
+            // A shorter value moves the rest down within the block, which keeps its spare room.
+            if (!bytes.isEmpty())
+                std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+            std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        } else {
+            // The new block: the fixed part, the variable part up to the field, the new value, the rest.
+            char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+            std::memcpy(block, r, size_t(m_fixedSize) + start);
             std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-        std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+            std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+            delete[] r; // its nested tables now belong to the new block
+            m_rows[size_t(row)] = block;
+            r = block;
+        }
+        // The end offsets from this field on move by the difference.
         for (size_t g = f; g < m_kinds.size(); ++g) {
             if (m_varIndex[g] >= 0) {
-                char *slotOfG = block + m_offset[g];
+                char *slotOfG = r + m_offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + delta));
             }
         }
-        delete[] r; // its nested tables now belong to the new block
-        m_rows[size_t(row)] = block;
-        r = block;
     }
     if (null)
         r[field / 8] |= nullBit;
     else
         r[field / 8] &= char(~nullBit);
+}
+
+QByteArrayView RowStore::encoded(const QVariant &value)
+{
+    QString converted;
+    const QString *text = static_cast<const QString *>(value.constData());
+    if (value.typeId() != QMetaType::QString) {
+        converted = value.toString();
+        text = &converted;
+    }
+    m_encoded.resize(size_t(m_encoder.requiredSpace(text->size())));
+    const char *end = m_encoder.appendToBuffer(m_encoded.data(), *text);
+    if (m_encoder.hasError()) {
+        // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
+        m_encoder.resetState();
+        const QByteArray bytes = text->toUtf8();
+        m_encoded.assign(bytes.begin(), bytes.end());
+        end = m_encoded.data() + bytes.size();
+    }
+    return QByteArrayView(m_encoded.data(), end - m_encoded.data());
 }
 
 quint32 RowStore::varSize(const char *row) const

@@ -41,9 +41,9 @@ public:
     void remove(int row);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
     // One field of a row, the others left as they are: a number, date or Boolean is written in its
-    // slot, a text or bytes of the same length over the old one, and only a text or bytes of
-    // another length rebuilds the block (by copying, without decoding any other field). The value
-    // is already of the field's kind; never a nested field.
+    // slot, a text or bytes of the same length over the old one, a shorter one within the block,
+    // and only a longer one rebuilds the block (by copying, without decoding any other field). The
+    // value is already of the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
 
     bool isNull(int row, int field) const;
@@ -107,6 +107,8 @@ private:
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
     QByteArrayView varBytes(const char *row, int field) const;
     quint32 varSize(const char *row) const; // the length of a block's variable part
+    // A text value in UTF-8, in m_encoded: valid until the next call.
+    QByteArrayView encoded(const QVariant &value);
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
@@ -118,4 +120,7 @@ private:
     int m_varCount = 0;
     std::vector<char *> m_rows;
     std::unique_ptr<Builder> m_spare; // bound to this store: never swapped
+    // setValue's encoding of texts, reused from write to write; never swapped either.
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> m_encoded;
 };

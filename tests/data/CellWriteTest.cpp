@@ -206,3 +206,37 @@ TEST(MemTableCellWrite, RequiredAndUniqueFieldsStillRefuseAndKeepTheOldValue)
     EXPECT_THROW(t.setCell(0, 1, QStringLiteral("not a number")), AppError);
     EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("1"));
 }
+
+TEST(MemTableCellWrite, AnEqualTextStillTurnsNullIntoEmptyAndBack)
+{
+    MemTable t;
+    makeMixed(t);
+    const int tail = t.fieldIndex(QStringLiteral("Tail"));
+    const int name = t.fieldIndex(QStringLiteral("Name"));
+    QSignalSpy changed(&t, &MemTable::rowChanged);
+
+    // the empty text and Null hold the same bytes: only the Null mark tells them apart
+    t.setCell(1, tail, QString(QLatin1String("")));
+    EXPECT_FALSE(t.physicalIsNull(1, tail));
+    t.setCell(1, tail, QVariant());
+    EXPECT_TRUE(t.physicalIsNull(1, tail));
+    // a text written again as it is stays, and is still announced
+    t.setCell(0, name, QStringLiteral("first"));
+    EXPECT_EQ(t.physicalText(0, name), QStringLiteral("first"));
+    EXPECT_EQ(t.physicalText(0, tail), QStringLiteral("end"));
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(MemTableCellWrite, ALoneSurrogateIsKeptAsUtf8ConversionGivesIt)
+{
+    MemTable t;
+    makeMixed(t);
+    const int name = t.fieldIndex(QStringLiteral("Name"));
+    for (const QString &text : {QString(QChar(0xD800)), QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b")}) {
+        t.setCell(0, name, text);
+        EXPECT_EQ(t.physicalUtf8(0, name), text.toUtf8());
+        // and the next write, of a plain text, is not disturbed by it
+        t.setCell(0, name, QStringLiteral("ünï"));
+        EXPECT_EQ(t.physicalText(0, name), QStringLiteral("ünï"));
+    }
+}
