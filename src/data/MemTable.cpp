@@ -3,6 +3,8 @@
 #include "CellValue.h"
 #include "MemTableImpl.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <utility>
 
@@ -932,6 +934,40 @@ void MemTable::setCell(int row, int field, const QVariant &value)
         cancel();
         throw;
     }
+}
+
+void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>> values)
+{
+    for (const auto &[field, value] : values)
+        d->requireField(field);
+    if (row < 0 || row >= recordCount())
+        throw AppError(QStringLiteral("Row %1 out of range").arg(row));
+    setRecNo(row + 1);
+    // Written together only where no write can move the row (no filter, order or link) and each
+    // field could be written alone; otherwise each goes as setCell would take it.
+    bool together = d->identity;
+    for (auto it = values.begin(); together && it != values.end(); ++it) {
+        together = d->writesInPlace(it->first);
+        for (auto other = values.begin(); together && other != it; ++other)
+            together = other->first != it->first;
+    }
+    if (!together) {
+        for (const auto &[field, value] : values)
+            setCell(row, field, value);
+        return;
+    }
+    // Every value is checked before any is written.
+    QVarLengthArray<std::pair<int, QVariant>, 8> normalised;
+    for (const auto &[field, value] : values) {
+        const FieldDef &def = d->defs[size_t(field)];
+        const bool asGiven = value.typeId() == QMetaType::QString && d->rows.kind(field) == ValueKind::Text;
+        normalised.push_back({field, asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name)});
+        if (def.required && !normalised.back().second.isValid())
+            throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+    }
+    const int phys = d->physOf(d->cur);
+    d->rows.setValues(phys, normalised);
+    d->written(phys);
 }
 
 int MemTable::physicalRow(int viewRow) const

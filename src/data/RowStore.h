@@ -45,6 +45,9 @@ public:
     // and only a longer one rebuilds the block (by copying, without decoding any other field). The
     // value is already of the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
+    // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
+    // The fields are distinct.
+    void setValues(int row, std::span<const std::pair<int, QVariant>> values);
 
     bool isNull(int row, int field) const;
     QVariant value(int row, int field) const;
@@ -107,8 +110,8 @@ private:
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
     QByteArrayView varBytes(const char *row, int field) const;
     quint32 varSize(const char *row) const; // the length of a block's variable part
-    // A text value in UTF-8, in m_encoded: valid until the next call.
-    QByteArrayView encoded(const QVariant &value);
+    // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
+    qsizetype appendEncoded(int field, const QVariant &value);
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
