@@ -482,26 +482,6 @@ quint32 RowStore::varSize(const char *row) const
     return last < 0 ? 0 : load<quint32>(row + last);
 }
 
-bool RowStore::isNull(int row, int field) const
-{
-    return m_rows[size_t(row)][field / 8] & (1 << (field % 8));
-}
-
-QByteArrayView RowStore::varBytes(const char *row, int field) const
-{
-    const quint32 end = load<quint32>(row + m_offset[size_t(field)]);
-    const int prev = m_prevVarOffset[size_t(field)];
-    const quint32 start = prev < 0 ? 0 : load<quint32>(row + prev);
-    return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
-}
-
-QByteArrayView RowStore::utf8(int row, int field) const
-{
-    if (isNull(row, field))
-        return {};
-    return varBytes(m_rows[size_t(row)], field);
-}
-
 QVariant RowStore::value(int row, int field) const
 {
     if (isNull(row, field))

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -49,6 +50,7 @@ public:
     // The fields are distinct.
     void setValues(int row, std::span<const std::pair<int, QVariant>> values);
 
+    // Read for every cell a loop looks at: defined below, where they are inlined.
     bool isNull(int row, int field) const;
     QVariant value(int row, int field) const;
     // A text field's value as it is kept, in UTF-8; a null view for Null. Valid until the row changes.
@@ -127,3 +129,26 @@ private:
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> m_encoded;
 };
+
+inline bool RowStore::isNull(int row, int field) const
+{
+    return m_rows[size_t(row)][field / 8] & (1 << (field % 8));
+}
+
+inline QByteArrayView RowStore::varBytes(const char *row, int field) const
+{
+    quint32 end = 0;
+    std::memcpy(&end, row + m_offset[size_t(field)], sizeof end);
+    const int prev = m_prevVarOffset[size_t(field)];
+    quint32 start = 0;
+    if (prev >= 0)
+        std::memcpy(&start, row + prev, sizeof start);
+    return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
+}
+
+inline QByteArrayView RowStore::utf8(int row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    return varBytes(m_rows[size_t(row)], field);
+}
