@@ -956,17 +956,24 @@ void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>>
             setCell(row, field, value);
         return;
     }
-    // Every value is checked before any is written.
-    QVarLengthArray<std::pair<int, QVariant>, 8> normalised;
+    // Every value is checked before any is written. A text for a text field is taken as given;
+    // the others are normalised into room reserved up front, so that the pointers stay valid.
+    QVarLengthArray<QVariant, 8> normalised;
+    normalised.reserve(qsizetype(values.size()));
+    QVarLengthArray<std::pair<int, const QVariant *>, 8> writes;
     for (const auto &[field, value] : values) {
         const FieldDef &def = d->defs[size_t(field)];
-        const bool asGiven = value.typeId() == QMetaType::QString && d->rows.kind(field) == ValueKind::Text;
-        normalised.push_back({field, asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name)});
-        if (def.required && !normalised.back().second.isValid())
+        const QVariant *v = &value;
+        if (value.typeId() != QMetaType::QString || d->rows.kind(field) != ValueKind::Text) {
+            normalised.push_back(CellValue::normalise(valueKindOf(def.type), value, def.name));
+            v = &normalised.back();
+        }
+        if (def.required && !v->isValid())
             throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+        writes.push_back({field, v});
     }
     const int phys = d->physOf(d->cur);
-    d->rows.setValues(phys, normalised);
+    d->rows.setValues(phys, writes);
     d->written(phys);
 }
 

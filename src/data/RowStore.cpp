@@ -377,7 +377,19 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
         converted = value.toString();
         text = &converted;
     }
-    m_encoded.resize(start + size_t(m_encoder.requiredSpace(text->size())));
+    // Most texts are ASCII, copied as they are without the encoder.
+    const qsizetype length = text->size();
+    m_encoded.resize(start + size_t(length));
+    const QChar *in = text->constData();
+    char *out = m_encoded.data() + start;
+    qsizetype ascii = 0;
+    while (ascii < length && in[ascii].unicode() < 0x80) {
+        out[ascii] = char(in[ascii].unicode());
+        ++ascii;
+    }
+    if (ascii == length)
+        return length;
+    m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
     const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
     if (m_encoder.hasError()) {
         // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
@@ -392,7 +404,7 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     return used;
 }
 
-void RowStore::setValues(int row, std::span<const std::pair<int, QVariant>> values)
+void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
 {
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
     // the block is rebuilt once for all of them.
@@ -407,12 +419,12 @@ void RowStore::setValues(int row, std::span<const std::pair<int, QVariant>> valu
     m_encoded.clear();
     for (const auto &[field, value] : values) {
         if (m_varIndex[size_t(field)] < 0) {
-            setValue(row, field, value);
+            setValue(row, field, *value);
             continue;
         }
-        const bool null = !value.isValid() || value.isNull();
+        const bool null = !value->isValid() || value->isNull();
         const size_t start = m_encoded.size();
-        changes.push_back({field, start, null ? 0 : appendEncoded(field, value), null});
+        changes.push_back({field, start, null ? 0 : appendEncoded(field, *value), null});
     }
     if (changes.isEmpty())
         return;

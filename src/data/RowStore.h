@@ -48,7 +48,7 @@ public:
     void setValue(int row, int field, const QVariant &value);
     // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
     // The fields are distinct.
-    void setValues(int row, std::span<const std::pair<int, QVariant>> values);
+    void setValues(int row, std::span<const std::pair<int, const QVariant *>> values);
 
     // Read for every cell a loop looks at: defined below, where they are inlined.
     bool isNull(int row, int field) const;
