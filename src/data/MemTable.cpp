@@ -3,6 +3,8 @@
 #include "CellValue.h"
 #include "MemTableImpl.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <utility>
 
@@ -914,7 +916,10 @@ void MemTable::setCell(int row, int field, const QVariant &value)
     if (d->writesInPlace(field)) {
         // Only this field of the row is written: the others are neither decoded nor packed again.
         const FieldDef &def = d->defs[size_t(field)];
-        const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+        // A text for a text field is kept as given: normalising it would only copy it.
+        const bool asGiven = value.typeId() == QMetaType::QString && d->rows.kind(field) == ValueKind::Text;
+        const QVariant normalised = asGiven ? QVariant() : CellValue::normalise(valueKindOf(def.type), value, def.name);
+        const QVariant &v = asGiven ? value : normalised;
         if (def.required && !v.isValid())
             throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
         const int phys = d->physOf(d->cur);
@@ -929,6 +934,47 @@ void MemTable::setCell(int row, int field, const QVariant &value)
         cancel();
         throw;
     }
+}
+
+void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>> values)
+{
+    for (const auto &[field, value] : values)
+        d->requireField(field);
+    if (row < 0 || row >= recordCount())
+        throw AppError(QStringLiteral("Row %1 out of range").arg(row));
+    setRecNo(row + 1);
+    // Written together only where no write can move the row (no filter, order or link) and each
+    // field could be written alone; otherwise each goes as setCell would take it.
+    bool together = d->identity;
+    for (auto it = values.begin(); together && it != values.end(); ++it) {
+        together = d->writesInPlace(it->first);
+        for (auto other = values.begin(); together && other != it; ++other)
+            together = other->first != it->first;
+    }
+    if (!together) {
+        for (const auto &[field, value] : values)
+            setCell(row, field, value);
+        return;
+    }
+    // Every value is checked before any is written. A text for a text field is taken as given;
+    // the others are normalised into room reserved up front, so that the pointers stay valid.
+    QVarLengthArray<QVariant, 8> normalised;
+    normalised.reserve(qsizetype(values.size()));
+    QVarLengthArray<std::pair<int, const QVariant *>, 8> writes;
+    for (const auto &[field, value] : values) {
+        const FieldDef &def = d->defs[size_t(field)];
+        const QVariant *v = &value;
+        if (value.typeId() != QMetaType::QString || d->rows.kind(field) != ValueKind::Text) {
+            normalised.push_back(CellValue::normalise(valueKindOf(def.type), value, def.name));
+            v = &normalised.back();
+        }
+        if (def.required && !v->isValid())
+            throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
+        writes.push_back({field, v});
+    }
+    const int phys = d->physOf(d->cur);
+    d->rows.setValues(phys, writes);
+    d->written(phys);
 }
 
 int MemTable::physicalRow(int viewRow) const

@@ -144,6 +144,9 @@ public:
     QVariant cell(int row, int field) const;
     QString cellText(int row, int field) const;
     void setCell(int row, int field, const QVariant &value); // posts at once
+    // Several fields of one row, left as setCell of each in turn would leave them, with the row
+    // announced once: for loops that fill a few cells of every row.
+    void setCells(int row, std::initializer_list<std::pair<int, QVariant>> values);
     int physicalRow(int viewRow) const; // stable while rows are neither inserted nor deleted
 
     // --- Locate -----------------------------------------------------------------------------

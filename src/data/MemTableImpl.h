@@ -73,6 +73,10 @@ struct MemTable::Impl
     quint64 generation = 1;                  // changes whenever the current row or its values change
 
     std::unique_ptr<RowStore::Builder> appendBuilder; // reused by appendUtf8Record
+    // The key fields of the last locate, by the names it was given; forgotten when the fields change.
+    bool locateResolved = false;
+    QString locateNames;
+    std::vector<int> locateFields;
 
     qint64 autoInc = 1;
     int disabled = 0;

@@ -143,6 +143,7 @@ void MemTable::Impl::shiftView(int fromPhys, int delta)
 
 void MemTable::Impl::reresolve()
 {
+    locateResolved = false;
     for (auto it = indexes.begin(); it != indexes.end();) {
         try {
             it->fields = resolveFields(it->fieldsText);
@@ -190,7 +191,13 @@ bool MemTable::locate(const QString &keyFields, const QVariant &values, LocateOp
     if (!d->active)
         return false;
     d->postPending();
-    const std::vector<int> keys = d->resolveFields(keyFields);
+    // Callers locate by the same fields call after call: the names are read once.
+    if (!d->locateResolved || keyFields != d->locateNames) {
+        d->locateFields = d->resolveFields(keyFields);
+        d->locateNames = keyFields;
+        d->locateResolved = true;
+    }
+    const std::vector<int> &keys = d->locateFields;
     if (keys.empty())
         throw AppError(QStringLiteral("Locate needs at least one field"));
     QVariantList given;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -317,39 +318,172 @@ void RowStore::setValue(int row, int field, const QVariant &value)
         r[field / 8] &= char(~nullBit);
         return;
     }
-    QByteArray bytes;
-    if (!null)
-        bytes = m_kinds[f] == ValueKind::Text ? value.toString().toUtf8() : value.toByteArray();
+    // A text is encoded into the store's own buffer, not into a fresh QByteArray per write.
+    m_encoded.clear();
+    const QByteArrayView bytes(m_encoded.data(), null ? 0 : appendEncoded(field, value));
+    const bool wasNull = isNull(row, field);
     const QByteArrayView old = varBytes(r, field);
+    // Rows are written again with what they hold (a verification run after run): nothing moves.
+    if (wasNull == null && old == bytes)
+        return;
     const quint32 start = quint32(old.data() - (r + m_fixedSize));
     const qsizetype delta = bytes.size() - old.size();
     if (delta == 0) {
         if (!bytes.isEmpty())
             std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
     } else {
-        // The new block: the fixed part, the variable part up to the field, the new value, the
-        // rest; the end offsets from this field on move by the difference.
         const quint32 total = varSize(r);
         const quint32 oldEnd = start + quint32(old.size());
-        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
-        std::memcpy(block, r, size_t(m_fixedSize) + start);
-        if (!bytes.isEmpty())
+        if (delta < 0) {
+            // A shorter value moves the rest down within the block, which keeps its spare room.
+            if (!bytes.isEmpty())
+                std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+            std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        } else {
+            // The new block: the fixed part, the variable part up to the field, the new value, the rest.
+            char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+            std::memcpy(block, r, size_t(m_fixedSize) + start);
             std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-        std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+            std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+            delete[] r; // its nested tables now belong to the new block
+            m_rows[size_t(row)] = block;
+            r = block;
+        }
+        // The end offsets from this field on move by the difference.
         for (size_t g = f; g < m_kinds.size(); ++g) {
             if (m_varIndex[g] >= 0) {
-                char *slotOfG = block + m_offset[g];
+                char *slotOfG = r + m_offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + delta));
+            }
+        }
+    }
+    if (null)
+        r[field / 8] |= nullBit;
+    else
+        r[field / 8] &= char(~nullBit);
+}
+
+qsizetype RowStore::appendEncoded(int field, const QVariant &value)
+{
+    const size_t start = m_encoded.size();
+    if (m_kinds[size_t(field)] != ValueKind::Text) {
+        const QByteArray bytes = value.toByteArray();
+        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
+        return bytes.size();
+    }
+    QString converted;
+    const QString *text = static_cast<const QString *>(value.constData());
+    if (value.typeId() != QMetaType::QString) {
+        converted = value.toString();
+        text = &converted;
+    }
+    // Most texts are ASCII, copied as they are without the encoder.
+    const qsizetype length = text->size();
+    m_encoded.resize(start + size_t(length));
+    const QChar *in = text->constData();
+    char *out = m_encoded.data() + start;
+    qsizetype ascii = 0;
+    while (ascii < length && in[ascii].unicode() < 0x80) {
+        out[ascii] = char(in[ascii].unicode());
+        ++ascii;
+    }
+    if (ascii == length)
+        return length;
+    m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
+    const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
+    if (m_encoder.hasError()) {
+        // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
+        m_encoder.resetState();
+        const QByteArray bytes = text->toUtf8();
+        m_encoded.resize(start);
+        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
+        return bytes.size();
+    }
+    const qsizetype used = end - (m_encoded.data() + start);
+    m_encoded.resize(start + size_t(used));
+    return used;
+}
+
+void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
+{
+    // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
+    // the block is rebuilt once for all of them.
+    struct Change
+    {
+        int field;
+        size_t start; // in m_encoded
+        qsizetype size;
+        bool null;
+    };
+    QVarLengthArray<Change, 8> changes;
+    m_encoded.clear();
+    for (const auto &[field, value] : values) {
+        if (m_varIndex[size_t(field)] < 0) {
+            setValue(row, field, *value);
+            continue;
+        }
+        const bool null = !value->isValid() || value->isNull();
+        const size_t start = m_encoded.size();
+        changes.push_back({field, start, null ? 0 : appendEncoded(field, *value), null});
+    }
+    if (changes.isEmpty())
+        return;
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.field < b.field; });
+
+    char *r = m_rows[size_t(row)];
+    const quint32 total = varSize(r);
+    qsizetype delta = 0;
+    bool sameSizes = true;
+    for (const Change &c : changes) {
+        const qsizetype oldSize = varBytes(r, c.field).size();
+        delta += c.size - oldSize;
+        sameSizes = sameSizes && c.size == oldSize;
+    }
+    if (sameSizes) {
+        for (const Change &c : changes)
+            std::memcpy(const_cast<char *>(varBytes(r, c.field).data()), m_encoded.data() + c.start, size_t(c.size));
+    } else {
+        // The new block: the fixed part, then the old variable part with each written field's
+        // bytes put in place of its old ones.
+        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+        std::memcpy(block, r, size_t(m_fixedSize));
+        const char *src = r + m_fixedSize;
+        char *dst = block + m_fixedSize;
+        quint32 copied = 0;
+        for (const Change &c : changes) {
+            const QByteArrayView old = varBytes(r, c.field);
+            const quint32 start = quint32(old.data() - src);
+            std::memcpy(dst, src + copied, start - copied);
+            dst += start - copied;
+            std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
+            dst += c.size;
+            copied = start + quint32(old.size());
+        }
+        std::memcpy(dst, src + copied, total - copied);
+        // Each end offset moves by what the written fields up to it grew or shrank.
+        qsizetype shift = 0;
+        qsizetype next = 0;
+        for (size_t g = size_t(changes.front().field); g < m_kinds.size(); ++g) {
+            if (next < changes.size() && changes[next].field == int(g)) {
+                shift += changes[next].size - qsizetype(varBytes(r, int(g)).size());
+                ++next;
+            }
+            if (m_varIndex[g] >= 0) {
+                char *slotOfG = block + m_offset[g];
+                store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
             }
         }
         delete[] r; // its nested tables now belong to the new block
         m_rows[size_t(row)] = block;
         r = block;
     }
-    if (null)
-        r[field / 8] |= nullBit;
-    else
-        r[field / 8] &= char(~nullBit);
+    for (const Change &c : changes) {
+        const char nullBit = char(1 << (c.field % 8));
+        if (c.null)
+            r[c.field / 8] |= nullBit;
+        else
+            r[c.field / 8] &= char(~nullBit);
+    }
 }
 
 quint32 RowStore::varSize(const char *row) const
@@ -358,26 +492,6 @@ quint32 RowStore::varSize(const char *row) const
         return 0;
     const int last = m_varIndex.back() >= 0 ? m_offset.back() : m_prevVarOffset.back();
     return last < 0 ? 0 : load<quint32>(row + last);
-}
-
-bool RowStore::isNull(int row, int field) const
-{
-    return m_rows[size_t(row)][field / 8] & (1 << (field % 8));
-}
-
-QByteArrayView RowStore::varBytes(const char *row, int field) const
-{
-    const quint32 end = load<quint32>(row + m_offset[size_t(field)]);
-    const int prev = m_prevVarOffset[size_t(field)];
-    const quint32 start = prev < 0 ? 0 : load<quint32>(row + prev);
-    return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
-}
-
-QByteArrayView RowStore::utf8(int row, int field) const
-{
-    if (isNull(row, field))
-        return {};
-    return varBytes(m_rows[size_t(row)], field);
 }
 
 QVariant RowStore::value(int row, int field) const

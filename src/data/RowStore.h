@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -41,11 +42,15 @@ public:
     void remove(int row);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
     // One field of a row, the others left as they are: a number, date or Boolean is written in its
-    // slot, a text or bytes of the same length over the old one, and only a text or bytes of
-    // another length rebuilds the block (by copying, without decoding any other field). The value
-    // is already of the field's kind; never a nested field.
+    // slot, a text or bytes of the same length over the old one, a shorter one within the block,
+    // and only a longer one rebuilds the block (by copying, without decoding any other field). The
+    // value is already of the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
+    // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
+    // The fields are distinct.
+    void setValues(int row, std::span<const std::pair<int, const QVariant *>> values);
 
+    // Read for every cell a loop looks at: defined below, where they are inlined.
     bool isNull(int row, int field) const;
     QVariant value(int row, int field) const;
     // A text field's value as it is kept, in UTF-8; a null view for Null. Valid until the row changes.
@@ -107,6 +112,8 @@ private:
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
     QByteArrayView varBytes(const char *row, int field) const;
     quint32 varSize(const char *row) const; // the length of a block's variable part
+    // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
+    qsizetype appendEncoded(int field, const QVariant &value);
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
@@ -118,4 +125,30 @@ private:
     int m_varCount = 0;
     std::vector<char *> m_rows;
     std::unique_ptr<Builder> m_spare; // bound to this store: never swapped
+    // setValue's encoding of texts, reused from write to write; never swapped either.
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> m_encoded;
 };
+
+inline bool RowStore::isNull(int row, int field) const
+{
+    return m_rows[size_t(row)][field / 8] & (1 << (field % 8));
+}
+
+inline QByteArrayView RowStore::varBytes(const char *row, int field) const
+{
+    quint32 end = 0;
+    std::memcpy(&end, row + m_offset[size_t(field)], sizeof end);
+    const int prev = m_prevVarOffset[size_t(field)];
+    quint32 start = 0;
+    if (prev >= 0)
+        std::memcpy(&start, row + prev, sizeof start);
+    return QByteArrayView(row + m_fixedSize + start, qsizetype(end - start));
+}
+
+inline QByteArrayView RowStore::utf8(int row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    return varBytes(m_rows[size_t(row)], field);
+}

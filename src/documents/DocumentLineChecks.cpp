@@ -241,8 +241,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     QString resolvedItem, resolvedUom;
     if (itemMapped && !DocumentCells::blank(itemCell)) {
         const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
-        m_data.setCell(row, m_itemCode, found.itemCode);
-        m_data.setCell(row, m_uom, found.uom);
+        m_data.setCells(row, {{m_itemCode, found.itemCode}, {m_uom, found.uom}});
         // Text columns keep a text as it is written: what was written is what the row holds.
         resolvedItem = found.itemCode;
         resolvedUom = found.uom;
@@ -297,9 +296,7 @@ void DocumentLineChecks::checkTransfer(int row, DocumentRowCheck &result)
     if (DocumentCells::blank(type) || DocumentCells::blank(number) || DocumentCells::blank(line))
         return;
     const TransferSource source = CheckTransferSource(type, number, line);
-    m_data.setCell(row, m_fromDocKey, source.docKey);
-    m_data.setCell(row, m_fromDtlKey, source.dtlKey);
-    m_data.setCell(row, m_osQty, source.osQty);
+    m_data.setCells(row, {{m_fromDocKey, source.docKey}, {m_fromDtlKey, source.dtlKey}, {m_osQty, source.osQty}});
     // An unmapped quantity is the mapping's default, as posting writes it.
     const QString qtyTarget = QStringLiteral("Qty");
     QString qtyText = m_quantity.mapped() ? m_quantity.cell(row) : m_cells.defaultValue(qtyTarget);

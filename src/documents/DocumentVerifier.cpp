@@ -370,25 +370,26 @@ void DocumentVerifier::verifyRow(int row)
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
 
     if (check.passed()) {
-        data.setCell(row, m_status, QStringLiteral("Ok"));
+        // What a passed row is given, written together: its block is rebuilt once.
+        data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
+        return;
+    }
+    data.setCell(row, m_checked, QStringLiteral("F"));
+    data.setCell(row, m_status, check.text());
+    if (document >= 0)
+        docs.setCell(document, m_docChecked, QStringLiteral("F"));
+    if (m_switches.autoReplace && check.duplicate && !check.error) {
+        data.setCell(row, m_checked, QStringLiteral("T"));
+        if (document >= 0) {
+            docs.setCell(document, m_docChecked, QStringLiteral("T"));
+            docs.setCell(document, m_docAction, QStringLiteral("RR"));
+        }
     } else {
-        data.setCell(row, m_checked, QStringLiteral("F"));
-        data.setCell(row, m_status, check.text());
-        if (document >= 0)
-            docs.setCell(document, m_docChecked, QStringLiteral("F"));
-        if (m_switches.autoReplace && check.duplicate && !check.error) {
-            data.setCell(row, m_checked, QStringLiteral("T"));
-            if (document >= 0) {
-                docs.setCell(document, m_docChecked, QStringLiteral("T"));
-                docs.setCell(document, m_docAction, QStringLiteral("RR"));
-            }
-        } else {
-            m_refused = true;
-        }
-        if (m_switches.automatic) {
-            const QString number = document >= 0 ? docs.cellText(document, docs.fieldIndex(QStringLiteral("DocNo"))) : QString();
-            m_services.context().log(QStringLiteral("Verify - DocNo : %1 - Error - %2").arg(CutValue(number), check.text().trimmed()));
-        }
+        m_refused = true;
+    }
+    if (m_switches.automatic) {
+        const QString number = document >= 0 ? docs.cellText(document, docs.fieldIndex(QStringLiteral("DocNo"))) : QString();
+        m_services.context().log(QStringLiteral("Verify - DocNo : %1 - Error - %2").arg(CutValue(number), check.text().trimmed()));
     }
     data.setCell(row, m_coCode, code);
 }

@@ -206,3 +206,119 @@ TEST(MemTableCellWrite, RequiredAndUniqueFieldsStillRefuseAndKeepTheOldValue)
     EXPECT_THROW(t.setCell(0, 1, QStringLiteral("not a number")), AppError);
     EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("1"));
 }
+
+TEST(MemTableCellWrite, AnEqualTextStillTurnsNullIntoEmptyAndBack)
+{
+    MemTable t;
+    makeMixed(t);
+    const int tail = t.fieldIndex(QStringLiteral("Tail"));
+    const int name = t.fieldIndex(QStringLiteral("Name"));
+    QSignalSpy changed(&t, &MemTable::rowChanged);
+
+    // the empty text and Null hold the same bytes: only the Null mark tells them apart
+    t.setCell(1, tail, QString(QLatin1String("")));
+    EXPECT_FALSE(t.physicalIsNull(1, tail));
+    t.setCell(1, tail, QVariant());
+    EXPECT_TRUE(t.physicalIsNull(1, tail));
+    // a text written again as it is stays, and is still announced
+    t.setCell(0, name, QStringLiteral("first"));
+    EXPECT_EQ(t.physicalText(0, name), QStringLiteral("first"));
+    EXPECT_EQ(t.physicalText(0, tail), QStringLiteral("end"));
+    EXPECT_EQ(changed.count(), 3);
+}
+
+TEST(MemTableCellWrite, ALoneSurrogateIsKeptAsUtf8ConversionGivesIt)
+{
+    MemTable t;
+    makeMixed(t);
+    const int name = t.fieldIndex(QStringLiteral("Name"));
+    for (const QString &text : {QString(QChar(0xD800)), QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b")}) {
+        t.setCell(0, name, text);
+        EXPECT_EQ(t.physicalUtf8(0, name), text.toUtf8());
+        // and the next write, of a plain text, is not disturbed by it
+        t.setCell(0, name, QStringLiteral("ünï"));
+        EXPECT_EQ(t.physicalText(0, name), QStringLiteral("ünï"));
+    }
+}
+
+TEST(MemTableCellWrite, SeveralFieldsAtOnceLeaveTheRowAsOneWriteEach)
+{
+    const QVariant none;
+    const struct
+    {
+        const char *name;
+        int row;
+        std::pair<const char *, QVariant> first, second, third;
+    } cases[] = {
+        {"two texts growing", 1, {"Name", QStringLiteral("a name")}, {"Tail", QStringLiteral("a tail")}, {"Code", QStringLiteral("C")}},
+        {"one growing, one shrinking", 0, {"Note", QStringLiteral("a much longer note")}, {"Name", QStringLiteral("f")}, {"Qty", 3}},
+        {"the same lengths", 0, {"Name", QStringLiteral("FIRST")}, {"Tail", QStringLiteral("END")}, {"Code", QStringLiteral("c1")}},
+        {"texts made Null", 2, {"Tail", none}, {"Name", none}, {"Code", QStringLiteral("")}},
+        {"texts, bytes and numbers in any order", 2, {"Raw", QByteArray("\x00\x01\x02", 3)}, {"Ok", true}, {"Name", QStringLiteral("ĺåšť")}},
+        {"the same values again", 0, {"Name", QStringLiteral("first")}, {"Code", QStringLiteral("C1")}, {"Tail", QStringLiteral("end")}},
+        {"a text given as a number", 1, {"Code", 12345}, {"Price", 2.5}, {"Tail", QStringLiteral("x")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable together;
+        makeMixed(together);
+        MemTable oneByOne;
+        makeMixed(oneByOne);
+        const auto field = [&](const std::pair<const char *, QVariant> &write) { return together.fieldIndex(QLatin1String(write.first)); };
+        QSignalSpy changed(&together, &MemTable::rowChanged);
+
+        together.setCells(c.row, {{field(c.first), c.first.second}, {field(c.second), c.second.second}, {field(c.third), c.third.second}});
+        for (const auto *write : {&c.first, &c.second, &c.third})
+            oneByOne.setCell(c.row, field(*write), write->second);
+
+        expectSameRows(together, oneByOne);
+        EXPECT_EQ(FdStorage::write(together), FdStorage::write(oneByOne));
+        EXPECT_EQ(together.recNo(), c.row + 1);
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.at(0).at(0).toInt(), c.row);
+        // and a write after it still finds every field where it belongs
+        const int note = together.fieldIndex(QStringLiteral("Note"));
+        together.setCell(c.row, note, QStringLiteral("after the others"));
+        oneByOne.setCell(c.row, note, QStringLiteral("after the others"));
+        expectSameRows(together, oneByOne);
+    }
+}
+
+TEST(MemTableCellWrite, SeveralFieldsOfAFilteredRowGoOneByOne)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    for (const char *code : {"A", "B", "C"})
+        t.appendRecord({QString::fromLatin1(code), 1});
+    t.setFilterText(QStringLiteral("Qty = 1"));
+    t.setFiltered(true);
+
+    // the first write takes row 0 out of the view: the second one meets the row after it
+    t.setCells(0, {{1, 2}, {0, QStringLiteral("X")}});
+    EXPECT_EQ(t.physicalText(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(t.physicalText(1, 0), QStringLiteral("X"));
+    EXPECT_EQ(t.recordCount(), 2);
+}
+
+TEST(MemTableCellWrite, SeveralFieldsAreRefusedBeforeAnyIsWritten)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
+    t.addField(QStringLiteral("Name"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    t.appendRecord({QStringLiteral("A"), QStringLiteral("a"), 1});
+
+    EXPECT_THROW(t.setCells(0, {{1, QStringLiteral("b")}, {0, QVariant()}}), AppError);
+    EXPECT_THROW(t.setCells(0, {{1, QStringLiteral("b")}, {2, QStringLiteral("not a number")}}), AppError);
+    EXPECT_EQ(t.physicalText(0, 0), QStringLiteral("A"));
+    EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("a"));
+    EXPECT_EQ(t.physicalText(0, 2), QStringLiteral("1"));
+    // a field named twice ends with its last value, as two writes would leave it
+    t.setCells(0, {{1, QStringLiteral("longer")}, {1, QStringLiteral("c")}});
+    EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("c"));
+    EXPECT_EQ(t.physicalText(0, 0), QStringLiteral("A"));
+}

@@ -1,5 +1,7 @@
 #include "MemTable.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,4 +193,56 @@ TEST(Index, UniqueIndexRefusesADuplicateKey)
     t.locate(QStringLiteral("Code"), QStringLiteral("A100"));
     t.setValue(2, 11); // the row itself does not clash with its own key
     EXPECT_NO_THROW(t.post());
+}
+
+TEST(MemTableLocate, TheSameFieldNamesFindTheirFieldsAfterTheFieldsChanged)
+{
+    // Each way leaves Qty and Code at other places than makeStock gives them.
+    const std::vector<std::pair<const char *, std::function<void(MemTable &)>>> ways = {
+        {"new definitions",
+         [](MemTable &t) {
+             t.setFieldDefs({FieldDef {QStringLiteral("Qty"), FieldType::Integer}, FieldDef {QStringLiteral("Code"), FieldType::String, 10}});
+         }},
+        {"cleared and defined field by field",
+         [](MemTable &t) {
+             t.clear();
+             t.addField(QStringLiteral("Name"), FieldType::String, 10);
+             t.addField(QStringLiteral("Qty"), FieldType::Integer);
+             t.addField(QStringLiteral("Code"), FieldType::String, 10);
+         }},
+    };
+    for (const auto &[name, redefine] : ways) {
+        SCOPED_TRACE(name);
+        MemTable t;
+        makeStock(t);
+        ASSERT_TRUE(t.locate(QStringLiteral("Code;Qty"), QVariantList {QStringLiteral("A101"), 7}));
+        redefine(t);
+        t.createDataSet();
+        const int code = t.fieldIndex(QStringLiteral("Code"));
+        const int qty = t.fieldIndex(QStringLiteral("Qty"));
+        t.append();
+        t.setValue(code, QStringLiteral("X1"));
+        t.setValue(qty, 4);
+        t.post();
+        t.append();
+        t.setValue(code, QStringLiteral("A101"));
+        t.setValue(qty, 7);
+        t.post();
+        ASSERT_TRUE(t.locate(QStringLiteral("Code;Qty"), QVariantList {QStringLiteral("A101"), 7}));
+        EXPECT_EQ(t.recNo(), 2);
+        EXPECT_FALSE(t.locate(QStringLiteral("Code;Qty"), QVariantList {QStringLiteral("X1"), 7}));
+    }
+}
+
+TEST(MemTableLocate, AnotherFieldListIsReadAfresh)
+{
+    MemTable t;
+    makeStock(t);
+    ASSERT_TRUE(t.locate(QStringLiteral("Code"), QStringLiteral("C300")));
+    ASSERT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("bolt")));
+    EXPECT_EQ(t.asString(0), QStringLiteral("B200"));
+    EXPECT_THROW(t.locate(QStringLiteral("Nothing"), QStringLiteral("x")), AppError);
+    // a failed reading leaves the last good one usable
+    ASSERT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("cable")));
+    EXPECT_EQ(t.asString(0), QStringLiteral("C300"));
 }
