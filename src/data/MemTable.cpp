@@ -974,23 +974,31 @@ void MemTable::copyFrom(const MemTable &other)
 {
     if (&other == this)
         return;
+    // The names of the fresh table are left unbuilt: swapContents() builds them for both tables.
     MemTable fresh(d->name);
     fresh.d->defs = other.d->defs;
-    fresh.d->rebuildNames();
     fresh.d->rows.setFields(other.d->defs);
     RowStore::Builder b(fresh.d->rows);
     const RowStore &src = other.d->rows;
     for (int r = 0; r < src.count(); ++r) {
-        b.reset();
+        b.reset(); // every field Null
         for (int f = 0; f < src.fieldCount(); ++f) {
-            if (src.kind(f) == ValueKind::Nested) {
+            switch (src.kind(f)) {
+            case ValueKind::Nested:
                 if (const MemTable *n = src.nested(r, f)) {
                     auto *copy = new MemTable(n->name());
                     copy->copyFrom(*n);
                     b.setNested(f, copy);
                 }
-            } else {
+                break;
+            case ValueKind::Text:
+                // Copied as it is kept, without decoding it to a QString and back.
+                if (!src.isNull(r, f))
+                    b.setUtf8(f, src.utf8(r, f));
+                break;
+            default:
                 b.setVariant(f, src.value(r, f));
+                break;
             }
         }
         fresh.d->rows.append(b);

@@ -1,4 +1,5 @@
 #include "MemTable.h"
+#include "TableSamples.h"
 
 #include <QSignalSpy>
 
@@ -407,6 +408,40 @@ TEST(MemTableNested, DetailTablesAreMadeOnDemandPerRow)
     copy.last();
     EXPECT_EQ(copy.detail(1).asString(0), QStringLiteral("BOX"));
     EXPECT_NE(&copy.detail(1), &t.detail(1));
+}
+
+// A copy holds every value of every kind as the original does, Null told from an empty text, and
+// replaces whatever the target held before; its fields are found by name.
+TEST(MemTableCopy, CopyHoldsEveryValueAndReplacesTheTarget)
+{
+    MemTable original;
+    TableSamples::fillAllTypes(original);
+    original.last();
+    original.edit();
+    original.setValue(QStringLiteral("Code"), QString::fromLatin1(""));
+    original.setValue(QStringLiteral("Wide"), QVariant());
+    original.post();
+
+    MemTable copy;
+    copy.addField(QStringLiteral("Other"), FieldType::Integer);
+    copy.createDataSet();
+    copy.appendRecord({7});
+    copy.copyFrom(original);
+
+    EXPECT_EQ(TableSamples::difference(original, copy), QString());
+    EXPECT_EQ(copy.fieldIndex(QStringLiteral("wide")), 3);
+    EXPECT_EQ(copy.fieldIndex(QStringLiteral("OTHER")), -1);
+    copy.last();
+    EXPECT_TRUE(copy.fieldByName(QStringLiteral("Wide")).isNull());
+    EXPECT_FALSE(copy.fieldByName(QStringLiteral("Code")).isNull());
+    EXPECT_EQ(copy.asString(QStringLiteral("Code")), QString());
+
+    copy.first();
+    copy.edit();
+    copy.setValue(QStringLiteral("Wide"), QStringLiteral("changed"));
+    copy.post();
+    original.first();
+    EXPECT_EQ(original.asString(QStringLiteral("Wide")), QStringLiteral("Grüße 日本"));
 }
 
 TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)
