@@ -318,13 +318,25 @@ void MemTable::reserveFields(int count)
 
 void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
 {
-    QSet<QString> folded;
-    folded.reserve(qsizetype(defs.size()));
-    for (const FieldDef &def : defs) {
-        const QString key = foldedName(def.name);
-        if (folded.contains(key))
-            throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
-        folded.insert(key);
+    // A few ASCII names (the usual list) are compared pairwise: ignoring case they are equal
+    // exactly when their folded names are, and this costs less than hashing each folded name.
+    constexpr size_t kPairwise = 16;
+    if (defs.size() <= kPairwise && std::all_of(defs.begin(), defs.end(), [](const FieldDef &def) { return isAscii(def.name); })) {
+        for (size_t j = 1; j < defs.size(); ++j) {
+            for (size_t i = 0; i < j; ++i) {
+                if (defs[i].name.compare(defs[j].name, Qt::CaseInsensitive) == 0)
+                    throw AppError(QStringLiteral("Duplicate field name '%1'").arg(defs[j].name));
+            }
+        }
+    } else {
+        QSet<QString> folded;
+        folded.reserve(qsizetype(defs.size()));
+        for (const FieldDef &def : defs) {
+            const QString key = foldedName(def.name);
+            if (folded.contains(key))
+                throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
+            folded.insert(key);
+        }
     }
     d->defs = defs;
     d->rebuildNames();

@@ -133,6 +133,8 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         {"same letters", {"Code", "Qty", "Code"}},
         {"other case", {"Code", "Qty", "qTY"}},
         {"last of many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "b"}},
+        {"last of very many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "e"}},
+        {"first and last, the others apart", {"Code", "Qty", "Price", "Unit", "Note", "code"}},
         {"accented letters", {"Ann\u00e9e", "ANN\u00c9E"}},
         {"equal only when folded (Kelvin sign)", {"k", "\u212a"}},
         {"equal only when folded, the ASCII name last", {"Unit", "\u212a", "\u212aG", "kg"}},
@@ -144,7 +146,15 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         for (const QString &name : c.names)
             defs.push_back(FieldDef{name, FieldType::String, 10});
         MemTable atOnce;
-        EXPECT_THROW(atOnce.setFieldDefs(defs), AppError);
+        atOnce.addField(QStringLiteral("Before"), FieldType::Integer);
+        try {
+            atOnce.setFieldDefs(defs);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &e) {
+            // the later of the two names, as given
+            EXPECT_EQ(e.message(), QStringLiteral("Duplicate field name '%1'").arg(defs.back().name));
+        }
+        EXPECT_EQ(atOnce.fieldNames(), QStringList {QStringLiteral("Before")});
         MemTable oneByOne;
         for (size_t i = 0; i + 1 < defs.size(); ++i)
             oneByOne.addField(defs[i]);
