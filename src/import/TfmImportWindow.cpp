@@ -1194,12 +1194,22 @@ bool TfmImportWindow::Preverify()
     const int mappedField = cdsTarget.fieldIndex(kMappedColumn);
     const int defaultField = cdsTarget.fieldIndex(kDefaultColumn);
     const auto unmapped = [&](int row) { return cdsTarget.cellText(row, mappedField).trimmed().isEmpty(); };
+    // Each row's target is read once, when first needed, not once for every name that must be mapped.
+    std::optional<QStringList> targets;
+    const auto target = [&](int row) -> const QString & {
+        if (!targets) {
+            targets.emplace();
+            targets->reserve(cdsTarget.recordCount());
+            for (int r = 0; r < cdsTarget.recordCount(); ++r)
+                *targets << cdsTarget.cellText(r, targetField);
+        }
+        return targets->at(row);
+    };
     QString missing;
     for (const QString &name : m_settings.mustMap) {
         for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty(); ++row) {
-            const QString target = cdsTarget.cellText(row, targetField);
-            if (target.compare(name, Qt::CaseInsensitive) == 0 && unmapped(row))
-                missing = target;
+            if (target(row).compare(name, Qt::CaseInsensitive) == 0 && unmapped(row))
+                missing = target(row);
         }
         if (!missing.isEmpty())
             break;
@@ -1207,7 +1217,7 @@ bool TfmImportWindow::Preverify()
     // A default that is the marker says the field has to be mapped: it is no value for Kestrix.
     for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty() && defaultField >= 0; ++row) {
         if (unmapped(row) && cdsTarget.cellText(row, defaultField).trimmed() == kMustMapMarker)
-            missing = cdsTarget.cellText(row, targetField);
+            missing = target(row);
     }
     if (missing.isEmpty())
         return true;
