@@ -16,14 +16,15 @@ namespace MappingTemplate {
 QString resolve(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(fileName)))
-        return dir.filePath(fileName);
+    const QString asNamed = dir.filePath(fileName);
+    if (QFileInfo::exists(asNamed))
+        return asNamed;
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString &entry : entries) {
         if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     }
-    return dir.filePath(fileName);
+    return asNamed;
 }
 
 void save(const MemTable &list, const QString &folder, const QString &fileName)
@@ -34,39 +35,46 @@ void save(const MemTable &list, const QString &folder, const QString &fileName)
 namespace {
 
 // All the packet is written from: the fields and every value, Null told from empty; a null
-// string for a list with detail tables, which is always written.
-QString contentOf(const MemTable &list)
+// array for a list with detail tables, which is always written.
+QByteArray contentOf(const MemTable &list)
 {
-    // Appended piece by piece: worked out twice for every file of an unattended run, formatting
-    // through arg() or a QString per number cost more than the comparison it serves.
-    const auto separated = [](QString &content, qint64 number, QChar separator) {
+    // Worked out twice for every file of an unattended run: texts go in as they are kept, in UTF-8,
+    // each behind its length, so that no two lists give the same content.
+    const auto number = [](QByteArray &content, qint64 value, char separator) {
         char digits[24];
-        const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        content.append(QLatin1StringView(digits, end - digits)).append(separator);
+        const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        content.append(digits, end - digits).append(separator);
     };
-    QString content;
+    const auto text = [&number](QByteArray &content, QByteArrayView utf8) {
+        number(content, utf8.size(), ':');
+        content.append(utf8);
+    };
+    QByteArray content;
     content.reserve(1024);
     for (const FieldDef &def : list.fieldDefs()) {
         if (def.type == FieldType::DataSet)
-            return QString();
-        content.append(def.name).append(QChar(0x1f));
-        separated(content, int(def.type), QChar(0x1f));
-        separated(content, def.size, QChar(0x1f));
-        content.append(QLatin1Char(def.required ? '1' : '0')).append(QLatin1Char(def.readOnly ? '1' : '0')).append(QChar(0x1e));
+            return QByteArray();
+        text(content, def.name.toUtf8());
+        number(content, int(def.type), '\x1f');
+        number(content, def.size, '\x1f');
+        content.append(def.required ? '1' : '0').append(def.readOnly ? '1' : '0').append('\x1e');
     }
-    separated(content, list.nextAutoIncValue(), QChar(0x1d));
+    number(content, list.nextAutoIncValue(), '\x1d');
+    const std::vector<FieldDef> &defs = list.fieldDefs();
     for (int row = 0; row < list.physicalCount(); ++row) {
         for (int field = 0; field < list.fieldCount(); ++field) {
-            const QVariant value = list.physicalValue(row, field);
-            if (value.isNull()) {
-                content.append(QChar(0x1));
+            if (list.physicalIsNull(row, field)) {
+                content.append('\x01');
+            } else if (valueKindOf(defs[size_t(field)].type) == ValueKind::Text) {
+                content.append('T');
+                text(content, list.physicalUtf8(row, field));
             } else {
-                separated(content, value.typeId(), QChar(0x2));
-                content.append(value.toString());
+                const QVariant value = list.physicalValue(row, field);
+                number(content, value.typeId(), '\x02');
+                text(content, value.toString().toUtf8());
             }
-            content.append(QChar(0x1f));
         }
-        content.append(QChar(0x1e));
+        content.append('\x1e');
     }
     return content;
 }
@@ -76,7 +84,7 @@ QString contentOf(const MemTable &list)
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
 {
     const QString path = resolve(folder, fileName);
-    const QString content = contentOf(list);
+    const QByteArray content = contentOf(list);
     const auto saved = m_saved.constFind(path);
     if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && saved->stamp
         && saved->stamp == FileStamp::of(path))

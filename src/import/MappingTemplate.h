@@ -35,7 +35,7 @@ public:
 private:
     struct Saved
     {
-        QString content;
+        QByteArray content;
         std::optional<FileStamp> stamp;
     };
     QHash<QString, Saved> m_saved; // by path

@@ -97,6 +97,15 @@ TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
         {"Unchanged", [](MemTable &, const QString &) {}, QStringLiteral("NUMBER")},
         {"ListChanged", [](MemTable &list, const QString &) { MappingDrop::dropOnTarget(list, QStringLiteral("REF"), 0); },
          QStringLiteral("REF")},
+        {"TextMovedBetweenCells",
+         [](MemTable &list, const QString &) {
+             list.setRecNo(1);
+             list.edit();
+             list.setAsString(QStringLiteral("TargetField"), QStringLiteral("DocNoNUM"));
+             list.setAsString(QStringLiteral("MappedField"), QStringLiteral("BER"));
+             list.post();
+         },
+         QStringLiteral("BER")},
         {"NullBecameEmpty",
          [](MemTable &list, const QString &) {
              list.setRecNo(2);
