@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <string>
 
 namespace MappingTemplate {
 
@@ -34,47 +35,55 @@ void save(const MemTable &list, const QString &folder, const QString &fileName)
 
 namespace {
 
-// All the packet is written from: the fields and every value, Null told from empty; a null
-// array for a list with detail tables, which is always written.
-QByteArray contentOf(const MemTable &list)
+// All the packet is written from: the fields and every value, Null told from empty; nothing for
+// a list with detail tables, which is always written.
+std::optional<std::string> contentOf(const MemTable &list)
 {
-    // Worked out twice for every file of an unattended run: texts go in as they are kept, in UTF-8,
-    // each behind its length, so that no two lists give the same content.
-    const auto number = [](QByteArray &content, qint64 value, char separator) {
+    // Worked out twice for every file of an unattended run, so gathered as plain bytes: texts as
+    // they are kept (in UTF-8, or a QString's UTF-16), each behind its length, so that no two lists
+    // give the same content.
+    std::string content;
+    content.reserve(1024);
+    const auto number = [&content](qint64 value, char separator) {
         char digits[24];
         const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        content.append(digits, end - digits).append(separator);
+        content.append(digits, size_t(end - digits));
+        content.push_back(separator);
     };
-    const auto text = [&number](QByteArray &content, QByteArrayView utf8) {
-        number(content, utf8.size(), ':');
-        content.append(utf8);
+    const auto bytes = [&](const char *data, qsizetype size) {
+        number(size, ':');
+        content.append(data, size_t(size));
     };
-    QByteArray content;
-    content.reserve(1024);
+    const auto text = [&](const QString &value) {
+        bytes(reinterpret_cast<const char *>(value.utf16()), value.size() * qsizetype(sizeof(char16_t)));
+    };
     for (const FieldDef &def : list.fieldDefs()) {
         if (def.type == FieldType::DataSet)
-            return QByteArray();
-        text(content, def.name.toUtf8());
-        number(content, int(def.type), '\x1f');
-        number(content, def.size, '\x1f');
-        content.append(def.required ? '1' : '0').append(def.readOnly ? '1' : '0').append('\x1e');
+            return std::nullopt;
+        text(def.name);
+        number(int(def.type), '\x1f');
+        number(def.size, '\x1f');
+        content.push_back(def.required ? '1' : '0');
+        content.push_back(def.readOnly ? '1' : '0');
+        content.push_back('\x1e');
     }
-    number(content, list.nextAutoIncValue(), '\x1d');
+    number(list.nextAutoIncValue(), '\x1d');
     const std::vector<FieldDef> &defs = list.fieldDefs();
     for (int row = 0; row < list.physicalCount(); ++row) {
         for (int field = 0; field < list.fieldCount(); ++field) {
             if (list.physicalIsNull(row, field)) {
-                content.append('\x01');
+                content.push_back('\x01');
             } else if (valueKindOf(defs[size_t(field)].type) == ValueKind::Text) {
-                content.append('T');
-                text(content, list.physicalUtf8(row, field));
+                content.push_back('T');
+                const QByteArrayView utf8 = list.physicalUtf8(row, field);
+                bytes(utf8.data(), utf8.size());
             } else {
                 const QVariant value = list.physicalValue(row, field);
-                number(content, value.typeId(), '\x02');
-                text(content, value.toString().toUtf8());
+                number(value.typeId(), '\x02');
+                text(value.toString());
             }
         }
-        content.append('\x1e');
+        content.push_back('\x1e');
     }
     return content;
 }
@@ -84,15 +93,15 @@ QByteArray contentOf(const MemTable &list)
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
 {
     const QString path = resolve(folder, fileName);
-    const QByteArray content = contentOf(list);
+    std::optional<std::string> content = contentOf(list);
     const auto saved = m_saved.constFind(path);
-    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && saved->stamp
+    if (content && saved != m_saved.constEnd() && saved->content == *content && saved->stamp
         && saved->stamp == FileStamp::of(path))
         return;
     m_saved.remove(path);
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
-    if (!content.isNull())
-        m_saved.insert(path, {content, FileStamp::of(path)});
+    if (content)
+        m_saved.insert(path, {std::move(*content), FileStamp::of(path)});
 }
 
 void load(MemTable &list, const QString &folder, const QString &fileName)

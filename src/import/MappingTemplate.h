@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class MemTable;
 
@@ -35,7 +36,7 @@ public:
 private:
     struct Saved
     {
-        QByteArray content;
+        std::string content;
         std::optional<FileStamp> stamp;
     };
     QHash<QString, Saved> m_saved; // by path
