@@ -1689,12 +1689,12 @@ void TfmImportWindow::AutoPost()
     host.AddLog(QStringLiteral("Get File list..."));
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QString pendingFolder = ReadOption(host.sOptionPath(), QStringLiteral("PendingFolder"));
-    const QStringList listBizTypes = PendingFileMatch::autoPostBizTypes(host.sOptionPath());
+    const PendingFileMatch::Matcher matcher(lBizType, PendingFileMatch::autoPostBizTypes(host.sOptionPath()));
     int taken = 0;
     for (const QString &path : files) {
         if (path.trimmed().isEmpty())
             continue;
-        if (!PendingFileMatch::takes(lBizType, PendingFileMatch::relativePath(pendingFolder, path), listBizTypes))
+        if (!matcher.takes(PendingFileMatch::relativePath(pendingFolder, path)))
             continue;
         CanMove = true;
         m_stopped = false;

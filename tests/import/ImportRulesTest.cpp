@@ -284,6 +284,15 @@ TEST(PendingFileMatchTest, TakesItsOwnFilesAndLeavesLongerBizTypesToTheirWindows
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PendingFileMatch::takes(QLatin1String(c.bizType), QLatin1String(c.path), list), c.taken);
     }
+    // One matcher answers for every file of a run as takes() does for each.
+    const PendingFileMatch::Matcher deposit(QStringLiteral("ar_dp"), list);
+    for (const Case &c : cases) {
+        if (QLatin1String(c.bizType) != QLatin1String("AR_DP"))
+            continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(deposit.takes(QLatin1String(c.path)), c.taken);
+    }
+    EXPECT_FALSE(PendingFileMatch::Matcher(QString(), list).takes(QStringLiteral("AGENT.xlsx")));
 }
 
 TEST(PendingFileMatchTest, OnlyThePathBelowThePendingFolderCounts)
