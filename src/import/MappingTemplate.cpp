@@ -115,13 +115,20 @@ LoadMemo::~LoadMemo() = default;
 void LoadMemo::load(MemTable &list, const QString &folder, const QString &fileName)
 {
     const QString path = resolve(folder, fileName);
-    QByteArray bytes = TableFile::load(path);
+    const qint64 readAt = FileStamp::now();
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
     auto read = m_read.find(path);
-    if (read == m_read.end() || read->second.bytes != bytes) {
-        m_read.erase(path);
-        auto table = std::make_unique<MemTable>(list.name());
-        DataPacket::read(*table, bytes);
-        read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+    if (read == m_read.end() || !stamp || !read->second.settled || read->second.stamp != *stamp) {
+        QByteArray bytes = TableFile::load(path);
+        if (read == m_read.end() || read->second.bytes != bytes) {
+            m_read.erase(path);
+            auto table = std::make_unique<MemTable>(list.name());
+            DataPacket::read(*table, bytes);
+            read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+        }
+        // The stamp belongs to the bytes only when the file did not change while it was read.
+        read->second.stamp = stamp.value_or(FileStamp {});
+        read->second.settled = stamp && FileStamp::of(path) == stamp && stamp->settledAt(readAt);
     }
     list.copyFrom(*read->second.table);
 }

@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -226,6 +230,81 @@ TEST(MappingTemplateTest, TheLoadMemoGivesWhatTheFileHoldsNow)
         EXPECT_EQ(mappedAt(list, 0), step.mappedFirst);
     }
     EXPECT_EQ(mappedAt(list, 1), QStringLiteral("CUSTOMER"));
+}
+
+// A file that had settled when the memo read it is passed over unread while its stamp stays; any
+// change of the file, even one that keeps its size and modification time, is read.
+TEST(MappingTemplateTest, TheLoadMemoReadsASettledFileAgainOnceItChanges)
+{
+    const QString name = QStringLiteral("AGENT.xml");
+    // The template as saved with the first row mapped to mapped.
+    const auto templateBytes = [](const QString &mapped) {
+        MemTable list;
+        defineMappingList(list, {QStringLiteral("DocNo"), QStringLiteral("Code")});
+        MappingDrop::dropOnTarget(list, mapped, 0);
+        QTemporaryDir dir;
+        MappingTemplate::save(list, dir.path(), QStringLiteral("T.xml"));
+        QFile file(MappingTemplate::resolve(dir.path(), QStringLiteral("T.xml")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sameSize = templateBytes(QStringLiteral("NUMBEX"));
+    const QByteArray longer = templateBytes(QStringLiteral("NUMBER-LONGER"));
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.resize(bytes.size());
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &path)> change;
+        QString mappedFirst; // empty: the load fails
+    } cases[] = {
+        {"unchanged", [](const QString &) {}, QStringLiteral("NUMBER")},
+        {"written over in place, keeping its size and modification time",
+         [&](const QString &path) {
+             const QDateTime stamp = QFileInfo(path).lastModified();
+             writeBytes(path, sameSize);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+         },
+         QStringLiteral("NUMBEX")},
+        {"written over in place, another size", [&](const QString &path) { writeBytes(path, longer); },
+         QStringLiteral("NUMBER-LONGER")},
+        {"replaced by another file of the same size",
+         [&](const QString &path) {
+             writeBytes(path + QStringLiteral(".new"), sameSize);
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+         },
+         QStringLiteral("NUMBEX")},
+        {"removed", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QString()},
+    };
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        writeBytes(MappingTemplate::resolve(dirs.back()->path(), name), templateBytes(QStringLiteral("NUMBER")));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString folder = dirs[i]->path();
+        MappingTemplate::LoadMemo memo;
+        MemTable list;
+        memo.load(list, folder, name);
+        memo.load(list, folder, name);
+        EXPECT_EQ(mappedAt(list, 0), QStringLiteral("NUMBER"));
+        cases[i].change(MappingTemplate::resolve(folder, name));
+        if (cases[i].mappedFirst.isEmpty()) {
+            EXPECT_THROW(memo.load(list, folder, name), AppError);
+            continue;
+        }
+        memo.load(list, folder, name);
+        EXPECT_EQ(mappedAt(list, 0), cases[i].mappedFirst);
+    }
 }
 
 TEST(MappingTemplateTest, NamesMatchWithoutRegardToCaseAndOneFileStays)
