@@ -2,9 +2,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
+
+constexpr qint64 kSettleNs = 2'500'000'000;
 
 qint64 nanoseconds(const timespec &t)
 {
@@ -19,4 +23,16 @@ std::optional<FileStamp> FileStamp::of(const QString &fileName)
     if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
         return std::nullopt;
     return FileStamp {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool FileStamp::settledAt(qint64 takenAt) const
+{
+    return std::max(modified, changed) < takenAt - kSettleNs;
+}
+
+qint64 FileStamp::now()
+{
+    timespec t {};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
 }

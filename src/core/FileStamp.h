@@ -20,4 +20,13 @@ struct FileStamp
 
     // The file's stamp now; none for a missing or unreadable file or an empty name.
     static std::optional<FileStamp> of(const QString &fileName);
+
+    // Whether the stamp, taken no earlier than takenAt (see now()), alone shows the file unchanged
+    // while it stays the same: the file had not been touched for some seconds by then. Timestamps of
+    // some file systems have whole or even two seconds; a file changed just before could be changed
+    // again without its times moving.
+    bool settledAt(qint64 takenAt) const;
+
+    // The wall clock, in nanoseconds since the epoch.
+    static qint64 now();
 };

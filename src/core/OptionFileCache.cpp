@@ -6,7 +6,6 @@
 #include <QMutexLocker>
 
 #include <optional>
-#include <time.h>
 #include <vector>
 
 namespace OptionFileCache {
@@ -15,21 +14,6 @@ namespace {
 
 // Enough for the option file and the few others a run reads, small enough to cost little memory.
 constexpr size_t kKeptFiles = 4;
-// Timestamps of some file systems have whole or even two seconds; a file changed within this time
-// of being read could be changed again without its times moving.
-constexpr qint64 kSettleNs = 2'500'000'000;
-
-qint64 nanoseconds(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-qint64 now()
-{
-    timespec t {};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return nanoseconds(t);
-}
 
 struct Entry
 {
@@ -70,7 +54,7 @@ void store(Entry entry)
 // may be kept again.
 Entry current(const QString &fileName, const Load &load, const Parse &parse, bool &keepable)
 {
-    const qint64 readAt = now();
+    const qint64 readAt = FileStamp::now();
     const std::optional<FileStamp> stamp = FileStamp::of(fileName);
     std::optional<Entry> previous;
     {
@@ -84,7 +68,7 @@ Entry current(const QString &fileName, const Load &load, const Parse &parse, boo
     QByteArray bytes = load();
     Parsed parsed = previous && bytes == previous->bytes ? std::move(previous->parsed) : parse(bytes);
     keepable = stamp && FileStamp::of(fileName) == stamp;
-    const bool settled = keepable && std::max(stamp->modified, stamp->changed) < readAt - kSettleNs;
+    const bool settled = keepable && stamp->settledAt(readAt);
     return Entry {fileName, stamp.value_or(FileStamp {}), std::move(bytes), std::move(parsed), settled};
 }
 

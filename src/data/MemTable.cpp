@@ -320,13 +320,25 @@ void MemTable::reserveFields(int count)
 
 void MemTable::setFieldDefs(const std::vector<FieldDef> &defs)
 {
-    QSet<QString> folded;
-    folded.reserve(qsizetype(defs.size()));
-    for (const FieldDef &def : defs) {
-        const QString key = foldedName(def.name);
-        if (folded.contains(key))
-            throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
-        folded.insert(key);
+    // A few ASCII names (the usual list) are compared pairwise: ignoring case they are equal
+    // exactly when their folded names are, and this costs less than hashing each folded name.
+    constexpr size_t kPairwise = 16;
+    if (defs.size() <= kPairwise && std::all_of(defs.begin(), defs.end(), [](const FieldDef &def) { return isAscii(def.name); })) {
+        for (size_t j = 1; j < defs.size(); ++j) {
+            for (size_t i = 0; i < j; ++i) {
+                if (defs[i].name.compare(defs[j].name, Qt::CaseInsensitive) == 0)
+                    throw AppError(QStringLiteral("Duplicate field name '%1'").arg(defs[j].name));
+            }
+        }
+    } else {
+        QSet<QString> folded;
+        folded.reserve(qsizetype(defs.size()));
+        for (const FieldDef &def : defs) {
+            const QString key = foldedName(def.name);
+            if (folded.contains(key))
+                throw AppError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
+            folded.insert(key);
+        }
     }
     d->defs = defs;
     d->rebuildNames();
@@ -1020,23 +1032,31 @@ void MemTable::copyFrom(const MemTable &other)
 {
     if (&other == this)
         return;
+    // The names of the fresh table are left unbuilt: swapContents() builds them for both tables.
     MemTable fresh(d->name);
     fresh.d->defs = other.d->defs;
-    fresh.d->rebuildNames();
     fresh.d->rows.setFields(other.d->defs);
     RowStore::Builder b(fresh.d->rows);
     const RowStore &src = other.d->rows;
     for (int r = 0; r < src.count(); ++r) {
-        b.reset();
+        b.reset(); // every field Null
         for (int f = 0; f < src.fieldCount(); ++f) {
-            if (src.kind(f) == ValueKind::Nested) {
+            switch (src.kind(f)) {
+            case ValueKind::Nested:
                 if (const MemTable *n = src.nested(r, f)) {
                     auto *copy = new MemTable(n->name());
                     copy->copyFrom(*n);
                     b.setNested(f, copy);
                 }
-            } else {
+                break;
+            case ValueKind::Text:
+                // Copied as it is kept, without decoding it to a QString and back.
+                if (!src.isNull(r, f))
+                    b.setUtf8(f, src.utf8(r, f));
+                break;
+            default:
                 b.setVariant(f, src.value(r, f));
+                break;
             }
         }
         fresh.d->rows.append(b);

@@ -10,8 +10,9 @@ namespace TableFile {
 
 QByteArray load(const QString &path)
 {
+    // Unbuffered: the whole file is read in one go, with no buffer in between.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return file.readAll();
 }

@@ -10,20 +10,22 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <string>
 
 namespace MappingTemplate {
 
 QString resolve(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(fileName)))
-        return dir.filePath(fileName);
+    const QString asNamed = dir.filePath(fileName);
+    if (QFileInfo::exists(asNamed))
+        return asNamed;
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString &entry : entries) {
         if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return dir.filePath(entry);
     }
-    return dir.filePath(fileName);
+    return asNamed;
 }
 
 void save(const MemTable &list, const QString &folder, const QString &fileName)
@@ -33,40 +35,55 @@ void save(const MemTable &list, const QString &folder, const QString &fileName)
 
 namespace {
 
-// All the packet is written from: the fields and every value, Null told from empty; a null
-// string for a list with detail tables, which is always written.
-QString contentOf(const MemTable &list)
+// All the packet is written from: the fields and every value, Null told from empty; nothing for
+// a list with detail tables, which is always written.
+std::optional<std::string> contentOf(const MemTable &list)
 {
-    // Appended piece by piece: worked out twice for every file of an unattended run, formatting
-    // through arg() or a QString per number cost more than the comparison it serves.
-    const auto separated = [](QString &content, qint64 number, QChar separator) {
-        char digits[24];
-        const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        content.append(QLatin1StringView(digits, end - digits)).append(separator);
-    };
-    QString content;
+    // Worked out twice for every file of an unattended run, so gathered as plain bytes: texts as
+    // they are kept (in UTF-8, or a QString's UTF-16), each behind its length, so that no two lists
+    // give the same content.
+    std::string content;
     content.reserve(1024);
+    const auto number = [&content](qint64 value, char separator) {
+        char digits[24];
+        const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        content.append(digits, size_t(end - digits));
+        content.push_back(separator);
+    };
+    const auto bytes = [&](const char *data, qsizetype size) {
+        number(size, ':');
+        content.append(data, size_t(size));
+    };
+    const auto text = [&](const QString &value) {
+        bytes(reinterpret_cast<const char *>(value.utf16()), value.size() * qsizetype(sizeof(char16_t)));
+    };
     for (const FieldDef &def : list.fieldDefs()) {
         if (def.type == FieldType::DataSet)
-            return QString();
-        content.append(def.name).append(QChar(0x1f));
-        separated(content, int(def.type), QChar(0x1f));
-        separated(content, def.size, QChar(0x1f));
-        content.append(QLatin1Char(def.required ? '1' : '0')).append(QLatin1Char(def.readOnly ? '1' : '0')).append(QChar(0x1e));
+            return std::nullopt;
+        text(def.name);
+        number(int(def.type), '\x1f');
+        number(def.size, '\x1f');
+        content.push_back(def.required ? '1' : '0');
+        content.push_back(def.readOnly ? '1' : '0');
+        content.push_back('\x1e');
     }
-    separated(content, list.nextAutoIncValue(), QChar(0x1d));
+    number(list.nextAutoIncValue(), '\x1d');
+    const std::vector<FieldDef> &defs = list.fieldDefs();
     for (int row = 0; row < list.physicalCount(); ++row) {
         for (int field = 0; field < list.fieldCount(); ++field) {
-            const QVariant value = list.physicalValue(row, field);
-            if (value.isNull()) {
-                content.append(QChar(0x1));
+            if (list.physicalIsNull(row, field)) {
+                content.push_back('\x01');
+            } else if (valueKindOf(defs[size_t(field)].type) == ValueKind::Text) {
+                content.push_back('T');
+                const QByteArrayView utf8 = list.physicalUtf8(row, field);
+                bytes(utf8.data(), utf8.size());
             } else {
-                separated(content, value.typeId(), QChar(0x2));
-                content.append(value.toString());
+                const QVariant value = list.physicalValue(row, field);
+                number(value.typeId(), '\x02');
+                text(value.toString());
             }
-            content.append(QChar(0x1f));
         }
-        content.append(QChar(0x1e));
+        content.push_back('\x1e');
     }
     return content;
 }
@@ -76,15 +93,15 @@ QString contentOf(const MemTable &list)
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
 {
     const QString path = resolve(folder, fileName);
-    const QString content = contentOf(list);
+    std::optional<std::string> content = contentOf(list);
     const auto saved = m_saved.constFind(path);
-    if (!content.isNull() && saved != m_saved.constEnd() && saved->content == content && saved->stamp
+    if (content && saved != m_saved.constEnd() && saved->content == *content && saved->stamp
         && saved->stamp == FileStamp::of(path))
         return;
     m_saved.remove(path);
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
-    if (!content.isNull())
-        m_saved.insert(path, {content, FileStamp::of(path)});
+    if (content)
+        m_saved.insert(path, {std::move(*content), FileStamp::of(path)});
 }
 
 void load(MemTable &list, const QString &folder, const QString &fileName)
@@ -98,13 +115,20 @@ LoadMemo::~LoadMemo() = default;
 void LoadMemo::load(MemTable &list, const QString &folder, const QString &fileName)
 {
     const QString path = resolve(folder, fileName);
-    QByteArray bytes = TableFile::load(path);
+    const qint64 readAt = FileStamp::now();
+    const std::optional<FileStamp> stamp = FileStamp::of(path);
     auto read = m_read.find(path);
-    if (read == m_read.end() || read->second.bytes != bytes) {
-        m_read.erase(path);
-        auto table = std::make_unique<MemTable>(list.name());
-        DataPacket::read(*table, bytes);
-        read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+    if (read == m_read.end() || !stamp || !read->second.settled || read->second.stamp != *stamp) {
+        QByteArray bytes = TableFile::load(path);
+        if (read == m_read.end() || read->second.bytes != bytes) {
+            m_read.erase(path);
+            auto table = std::make_unique<MemTable>(list.name());
+            DataPacket::read(*table, bytes);
+            read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+        }
+        // The stamp belongs to the bytes only when the file did not change while it was read.
+        read->second.stamp = stamp.value_or(FileStamp {});
+        read->second.settled = stamp && FileStamp::of(path) == stamp && stamp->settledAt(readAt);
     }
     list.copyFrom(*read->second.table);
 }

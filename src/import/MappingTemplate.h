@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 class MemTable;
 
@@ -35,7 +36,7 @@ public:
 private:
     struct Saved
     {
-        QString content;
+        std::string content;
         std::optional<FileStamp> stamp;
     };
     QHash<QString, Saved> m_saved; // by path
@@ -45,7 +46,9 @@ private:
 void load(MemTable &list, const QString &folder, const QString &fileName);
 
 // Loads as load() does, reading the packet as XML again only when the file's bytes differ from
-// those this memo last read there: an unattended run loads its template for every file.
+// those this memo last read there: an unattended run loads its template for every file. A file
+// whose stamp had settled when it was read (see FileStamp::settledAt) is not even read again while
+// its stamp stays the same.
 class LoadMemo
 {
 public:
@@ -58,6 +61,8 @@ private:
     {
         QByteArray bytes;
         std::unique_ptr<MemTable> table;
+        FileStamp stamp;      // the file's when it was read
+        bool settled = false; // the stamp alone shows the file still holds the bytes
     };
     std::map<QString, Read> m_read; // by path
 };

@@ -10,13 +10,26 @@ namespace PendingFileMatch {
 
 bool takes(const QString &bizType, const QString &relativePath, const QStringList &listBizTypes)
 {
-    const QString own = bizType.toUpper();
-    const QString path = relativePath.toUpper();
-    if (own.isEmpty() || !path.contains(own))
-        return false;
+    return Matcher(bizType, listBizTypes).takes(relativePath);
+}
+
+Matcher::Matcher(const QString &bizType, const QStringList &listBizTypes)
+    : m_own(bizType.toUpper())
+{
     for (const QString &other : listBizTypes) {
-        const QString longer = other.toUpper();
-        if (longer.size() > own.size() && longer.contains(own) && path.contains(longer))
+        QString longer = other.toUpper();
+        if (longer.size() > m_own.size() && longer.contains(m_own))
+            m_longer << std::move(longer);
+    }
+}
+
+bool Matcher::takes(const QString &relativePath) const
+{
+    const QString path = relativePath.toUpper();
+    if (m_own.isEmpty() || !path.contains(m_own))
+        return false;
+    for (const QString &longer : m_longer) {
+        if (path.contains(longer))
             return false;
     }
     return true;

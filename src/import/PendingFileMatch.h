@@ -12,6 +12,19 @@ namespace PendingFileMatch {
 // "ST_ITEM_TPL" files. listBizTypes are the auto post list's business objects.
 bool takes(const QString &bizType, const QString &relativePath, const QStringList &listBizTypes);
 
+// takes() for one window over a whole run: its BizType and the longer ones of the list that
+// contain it are upper-cased once, not again for every file.
+class Matcher
+{
+public:
+    Matcher(const QString &bizType, const QStringList &listBizTypes);
+    bool takes(const QString &relativePath) const;
+
+private:
+    QString m_own;
+    QStringList m_longer; // the list's BizTypes longer than m_own that contain it, upper-cased
+};
+
 // The path below the pending folder; the path itself when it does not lie below it.
 QString relativePath(const QString &pendingFolder, const QString &path);
 

@@ -61,6 +61,10 @@ const QString kMustMapMarker = QStringLiteral("Mapping Field can't be empty");
 const QString kChecked = QStringLiteral("Checked");
 const QString kStatus = QStringLiteral("Status");
 const QString kAction = QStringLiteral("Action");
+// The same control columns as the data table keeps their names, for the look-ups of every file.
+const QString kCheckedKept = QStringLiteral("CHECKED");
+const QString kStatusKept = QStringLiteral("STATUS");
+const QString kActionKept = QStringLiteral("ACTION");
 // The mapping lists' columns spelled as a table keeps its names: looked up for every file, they are
 // found without an upper-cased copy of the name each time.
 const QString kTargetColumn = QStringLiteral("TARGETFIELD");
@@ -658,7 +662,7 @@ void TfmImportWindow::updateStatusDetail()
 {
     if (m_viewsHeld)
         return;
-    const int status = cdsData.active() ? cdsData.fieldIndex(kStatus) : -1;
+    const int status = cdsData.active() ? cdsData.fieldIndex(kStatusKept) : -1;
     const int row = cdsData.active() ? cdsData.recNo() - 1 : -1;
     const QString text = status >= 0 && row >= 0 && !cdsData.controlsDisabled() ? cdsData.cellText(row, status) : QString();
     lbStatusDetail->setText(text.isEmpty() ? QString() : QStringLiteral("Status of row %1: %2").arg(row + 1).arg(text));
@@ -879,8 +883,8 @@ void TfmImportWindow::GetData()
     loadControlColumns();
     cdsData.disableControls();
     try {
-        const int checked = cdsData.fieldIndex(kChecked);
-        const int action = cdsData.fieldIndex(kAction);
+        const int checked = cdsData.fieldIndex(kCheckedKept);
+        const int action = cdsData.fieldIndex(kActionKept);
         const int width = cdsData.fieldCount();
         for (int row = 0; row < source.physicalCount(); ++row) {
             QVariantList values;
@@ -916,8 +920,8 @@ void TfmImportWindow::GetData2()
     try {
         host.GetNewXlsData2(xFileName, cdsData, cxCBTable->currentIndex(), frSEFT->fromValue(), frSEFT->toValue(),
                             frSEFT->limited());
-        const int checked = cdsData.fieldIndex(kChecked);
-        const int action = m_settings.loadAction.isEmpty() ? -1 : cdsData.fieldIndex(kAction);
+        const int checked = cdsData.fieldIndex(kCheckedKept);
+        const int action = m_settings.loadAction.isEmpty() ? -1 : cdsData.fieldIndex(kActionKept);
         if (checked >= 0 || action >= 0) {
             // Cell by cell: a cell is written alone, never the whole row again, and a large file
             // has many rows.
@@ -950,7 +954,7 @@ void TfmImportWindow::GetData3()
     try {
         if (services.AJsonRec() > 0)
             services.GetJsonData(xFileName, cdsData, frSEFT->fromValue(), frSEFT->toValue(), frSEFT->limited());
-        const int checked = cdsData.fieldIndex(kChecked);
+        const int checked = cdsData.fieldIndex(kCheckedKept);
         for (int row = 0; row < cdsData.recordCount(); ++row)
             cdsData.setCell(row, checked, QStringLiteral("T"));
     } catch (...) {
@@ -1194,12 +1198,22 @@ bool TfmImportWindow::Preverify()
     const int mappedField = cdsTarget.fieldIndex(kMappedColumn);
     const int defaultField = cdsTarget.fieldIndex(kDefaultColumn);
     const auto unmapped = [&](int row) { return cdsTarget.cellText(row, mappedField).trimmed().isEmpty(); };
+    // Each row's target is read once, when first needed, not once for every name that must be mapped.
+    std::optional<QStringList> targets;
+    const auto target = [&](int row) -> const QString & {
+        if (!targets) {
+            targets.emplace();
+            targets->reserve(cdsTarget.recordCount());
+            for (int r = 0; r < cdsTarget.recordCount(); ++r)
+                *targets << cdsTarget.cellText(r, targetField);
+        }
+        return targets->at(row);
+    };
     QString missing;
     for (const QString &name : m_settings.mustMap) {
         for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty(); ++row) {
-            const QString target = cdsTarget.cellText(row, targetField);
-            if (target.compare(name, Qt::CaseInsensitive) == 0 && unmapped(row))
-                missing = target;
+            if (target(row).compare(name, Qt::CaseInsensitive) == 0 && unmapped(row))
+                missing = target(row);
         }
         if (!missing.isEmpty())
             break;
@@ -1207,7 +1221,7 @@ bool TfmImportWindow::Preverify()
     // A default that is the marker says the field has to be mapped: it is no value for Kestrix.
     for (int row = 0; row < cdsTarget.recordCount() && missing.isEmpty() && defaultField >= 0; ++row) {
         if (unmapped(row) && cdsTarget.cellText(row, defaultField).trimmed() == kMustMapMarker)
-            missing = cdsTarget.cellText(row, targetField);
+            missing = target(row);
     }
     if (missing.isEmpty())
         return true;
@@ -1403,7 +1417,7 @@ bool TfmImportWindow::verifyRows()
             if (replace && check.isDup && !check.isInvalidCode) {
                 cdsData.setAsString(kChecked, QStringLiteral("T"));
                 // A window whose action belongs to a group of rows keeps no Action per row.
-                if (cdsData.fieldIndex(kAction) >= 0)
+                if (cdsData.fieldIndex(kActionKept) >= 0)
                     cdsData.setAsString(kAction, QStringLiteral("RR"));
             }
             CanMove = false;
@@ -1413,7 +1427,7 @@ bool TfmImportWindow::verifyRows()
         } else {
             cdsData.setAsString(kChecked, QStringLiteral("T"));
             cdsData.setAsString(kStatus, QStringLiteral("Ok"));
-            if (m_settings.okResetsAction && cdsData.fieldIndex(kAction) >= 0)
+            if (m_settings.okResetsAction && cdsData.fieldIndex(kActionKept) >= 0)
                 cdsData.setAsString(kAction, QStringLiteral("IM"));
         }
         cdsData.post();
@@ -1430,7 +1444,7 @@ void TfmImportWindow::prefetchLookups(const QList<int> &rows)
     if (lookups.isEmpty())
         return;
     QList<int> verified;
-    const int checked = cdsData.fieldIndex(kChecked);
+    const int checked = cdsData.fieldIndex(kCheckedKept);
     for (int row : rows) {
         if (m_settings.verifyScope != ImportWindowSettings::VerifyScope::CheckedRows
             || (checked >= 0 && cdsData.physicalText(row, checked) == QLatin1String("T")))
@@ -1554,7 +1568,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
         recNos << recNo;
     const QList<int> rows = ViewRows::physical(cdsData, recNos);
     outcome.rows = rows.size();
-    const int checked = cdsData.fieldIndex(kChecked);
+    const int checked = cdsData.fieldIndex(kCheckedKept);
     outcome.ticks = checked >= 0;
     if (checked >= 0 && cdsData.filtered()) {
         const QList<int> presented = ViewRows::presented(cdsData);
@@ -1589,7 +1603,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 ++outcome.failed;
                 ++errorCount;
                 const QString message = CutValue(error.message(), kMessageLength);
-                if (cdsData.fieldIndex(kStatus) >= 0) {
+                if (cdsData.fieldIndex(kStatusKept) >= 0) {
                     cdsData.edit();
                     if (m_settings.failedSave == ImportWindowSettings::FailedSave::UncheckAndCount)
                         cdsData.setAsString(kChecked, QStringLiteral("F"));
@@ -1619,11 +1633,11 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
 
 void TfmImportWindow::markLanded(const QList<int> &physicalRows)
 {
-    if (physicalRows.isEmpty() || cdsData.fieldIndex(kChecked) < 0)
+    if (physicalRows.isEmpty() || cdsData.fieldIndex(kCheckedKept) < 0)
         return;
     // A posting that ended part-way leaves the rows it saved unticked with Status "Ok": the grid
     // shows what landed, and posting the rest again does not begin with records that exist now.
-    const bool hasStatus = cdsData.fieldIndex(kStatus) >= 0;
+    const bool hasStatus = cdsData.fieldIndex(kStatusKept) >= 0;
     try {
         ViewRows::forEach(cdsData, physicalRows, [&](int) {
             cdsData.edit();
@@ -1679,12 +1693,12 @@ void TfmImportWindow::AutoPost()
     host.AddLog(QStringLiteral("Get File list..."));
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QString pendingFolder = ReadOption(host.sOptionPath(), QStringLiteral("PendingFolder"));
-    const QStringList listBizTypes = PendingFileMatch::autoPostBizTypes(host.sOptionPath());
+    const PendingFileMatch::Matcher matcher(lBizType, PendingFileMatch::autoPostBizTypes(host.sOptionPath()));
     int taken = 0;
     for (const QString &path : files) {
         if (path.trimmed().isEmpty())
             continue;
-        if (!PendingFileMatch::takes(lBizType, PendingFileMatch::relativePath(pendingFolder, path), listBizTypes))
+        if (!matcher.takes(PendingFileMatch::relativePath(pendingFolder, path)))
             continue;
         CanMove = true;
         m_stopped = false;
@@ -1780,7 +1794,7 @@ QList<int> TfmImportWindow::selectedRecNos() const
 
 void TfmImportWindow::setChecked(const QList<int> &physicalRows, const QString &value)
 {
-    const int checked = cdsData.active() ? cdsData.fieldIndex(kChecked) : -1;
+    const int checked = cdsData.active() ? cdsData.fieldIndex(kCheckedKept) : -1;
     if (checked < 0)
         return;
     ViewRows::forEach(cdsData, physicalRows, [this, checked, &value](int) {

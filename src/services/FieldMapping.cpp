@@ -19,10 +19,25 @@ using SqlText::QuotedStr;
 
 namespace {
 
-const QString kSourceField = QStringLiteral("SourceField");
-const QString kTargetField = QStringLiteral("TargetField");
-const QString kMappedField = QStringLiteral("MappedField");
-const QString kDefaultValue = QStringLiteral("DefaultValue");
+// A column's name as written, for its error, and as the table keeps it, in which it is found
+// without an upper-cased copy for every look-up.
+struct Column
+{
+    QString name;
+    QString kept;
+};
+
+const Column kSourceField {QStringLiteral("SourceField"), QStringLiteral("SOURCEFIELD")};
+const Column kTargetField {QStringLiteral("TargetField"), QStringLiteral("TARGETFIELD")};
+const Column kMappedField {QStringLiteral("MappedField"), QStringLiteral("MAPPEDFIELD")};
+const Column kDefaultValue {QStringLiteral("DefaultValue"), QStringLiteral("DEFAULTVALUE")};
+
+// The column's index; a missing column raises the table's own error.
+int indexOf(MemTable &table, const Column &column)
+{
+    const int i = table.fieldIndex(column.kept);
+    return i >= 0 ? i : table.fieldByName(column.name).index();
+}
 
 // The filters tried for one target, in order; the first that leaves a row decides.
 QStringList mappingFilters(const QString &target, const QString &suffix)
@@ -173,15 +188,15 @@ bool upperEquals(QByteArrayView utf8, const QString &key)
     return true;
 }
 
-QString lookUp(MemTable &cdsTarget, const QString &targetField, const QString &field)
+QString lookUp(MemTable &cdsTarget, const QString &targetField, const Column &field)
 {
     LookupScope scope(cdsTarget);
-    const int target = cdsTarget.fieldIndex(kTargetField);
+    const int target = cdsTarget.fieldIndex(kTargetField.kept);
     if (target < 0 || valueKindOf(cdsTarget.fieldDef(target).type) != ValueKind::Text) {
         cdsTarget.setFilterText(QStringLiteral("Upper(TargetField)=") + QuotedStr(targetField.toUpper()));
         cdsTarget.setFiltered(true);
         cdsTarget.first();
-        return cdsTarget.eof() ? QString() : cdsTarget.asString(field).trimmed();
+        return cdsTarget.eof() ? QString() : cdsTarget.asString(indexOf(cdsTarget, field)).trimmed();
     }
     // A text TargetField is matched row by row, in the view's order, rather than through a filter
     // text parsed and applied for every name a caller looks up.
@@ -191,7 +206,7 @@ QString lookUp(MemTable &cdsTarget, const QString &targetField, const QString &f
     for (int row = 0; row < cdsTarget.recordCount(); ++row) {
         if (upperEquals(cdsTarget.physicalUtf8(cdsTarget.physicalRow(row), target), key)) {
             cdsTarget.setRecNo(row + 1);
-            return cdsTarget.asString(field).trimmed();
+            return cdsTarget.asString(indexOf(cdsTarget, field)).trimmed();
         }
     }
     return QString();
@@ -202,9 +217,9 @@ QString lookUp(MemTable &cdsTarget, const QString &targetField, const QString &f
 void AutoMapField(MemTable &cdsSource, MemTable &cdsTarget, const QString &suffix)
 {
     MappingScope scope(cdsSource, cdsTarget);
-    const int sourceField = cdsSource.fieldByName(kSourceField).index();
-    const int targetField = cdsTarget.fieldByName(kTargetField).index();
-    const int mappedField = cdsTarget.fieldByName(kMappedField).index();
+    const int sourceField = indexOf(cdsSource, kSourceField);
+    const int targetField = indexOf(cdsTarget, kTargetField);
+    const int mappedField = indexOf(cdsTarget, kMappedField);
 
     QStringList targets;
     for (cdsTarget.first(); !cdsTarget.eof(); cdsTarget.next())

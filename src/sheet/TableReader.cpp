@@ -51,8 +51,9 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
     // Only spaces count as "no delimiter": a tab is the delimiter of tab-separated files.
     if (!QString(delimiter).remove(QLatin1Char(' ')).isEmpty())
         return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), true);
+    // Unbuffered: the head is a few bytes and the rest, when wanted, is read whole in one go.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
     const QByteArray head = file.read(8);
     const QString suffix = QFileInfo(fileName).suffix().toLower();

@@ -1,4 +1,5 @@
 #include "MemTable.h"
+#include "TableSamples.h"
 
 #include <QSignalSpy>
 
@@ -132,6 +133,8 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         {"same letters", {"Code", "Qty", "Code"}},
         {"other case", {"Code", "Qty", "qTY"}},
         {"last of many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "b"}},
+        {"last of very many", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "e"}},
+        {"first and last, the others apart", {"Code", "Qty", "Price", "Unit", "Note", "code"}},
         {"accented letters", {"Ann\u00e9e", "ANN\u00c9E"}},
         {"equal only when folded (Kelvin sign)", {"k", "\u212a"}},
         {"equal only when folded, the ASCII name last", {"Unit", "\u212a", "\u212aG", "kg"}},
@@ -143,7 +146,15 @@ TEST(MemTableDefinition, DuplicateNamesAreRefusedWhicheverWayFieldsAreGiven)
         for (const QString &name : c.names)
             defs.push_back(FieldDef{name, FieldType::String, 10});
         MemTable atOnce;
-        EXPECT_THROW(atOnce.setFieldDefs(defs), AppError);
+        atOnce.addField(QStringLiteral("Before"), FieldType::Integer);
+        try {
+            atOnce.setFieldDefs(defs);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &e) {
+            // the later of the two names, as given
+            EXPECT_EQ(e.message(), QStringLiteral("Duplicate field name '%1'").arg(defs.back().name));
+        }
+        EXPECT_EQ(atOnce.fieldNames(), QStringList {QStringLiteral("Before")});
         MemTable oneByOne;
         for (size_t i = 0; i + 1 < defs.size(); ++i)
             oneByOne.addField(defs[i]);
@@ -407,6 +418,40 @@ TEST(MemTableNested, DetailTablesAreMadeOnDemandPerRow)
     copy.last();
     EXPECT_EQ(copy.detail(1).asString(0), QStringLiteral("BOX"));
     EXPECT_NE(&copy.detail(1), &t.detail(1));
+}
+
+// A copy holds every value of every kind as the original does, Null told from an empty text, and
+// replaces whatever the target held before; its fields are found by name.
+TEST(MemTableCopy, CopyHoldsEveryValueAndReplacesTheTarget)
+{
+    MemTable original;
+    TableSamples::fillAllTypes(original);
+    original.last();
+    original.edit();
+    original.setValue(QStringLiteral("Code"), QString::fromLatin1(""));
+    original.setValue(QStringLiteral("Wide"), QVariant());
+    original.post();
+
+    MemTable copy;
+    copy.addField(QStringLiteral("Other"), FieldType::Integer);
+    copy.createDataSet();
+    copy.appendRecord({7});
+    copy.copyFrom(original);
+
+    EXPECT_EQ(TableSamples::difference(original, copy), QString());
+    EXPECT_EQ(copy.fieldIndex(QStringLiteral("wide")), 3);
+    EXPECT_EQ(copy.fieldIndex(QStringLiteral("OTHER")), -1);
+    copy.last();
+    EXPECT_TRUE(copy.fieldByName(QStringLiteral("Wide")).isNull());
+    EXPECT_FALSE(copy.fieldByName(QStringLiteral("Code")).isNull());
+    EXPECT_EQ(copy.asString(QStringLiteral("Code")), QString());
+
+    copy.first();
+    copy.edit();
+    copy.setValue(QStringLiteral("Wide"), QStringLiteral("changed"));
+    copy.post();
+    original.first();
+    EXPECT_EQ(original.asString(QStringLiteral("Wide")), QStringLiteral("Grüße 日本"));
 }
 
 TEST(MemTableLink, DetailShowsRowsOfTheCurrentMaster)

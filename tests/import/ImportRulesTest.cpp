@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,15 @@ TEST(MappingTemplateTest, TheSaveMemoWritesEveryChangeOfTheListOrOfTheFile)
         {"Unchanged", [](MemTable &, const QString &) {}, QStringLiteral("NUMBER")},
         {"ListChanged", [](MemTable &list, const QString &) { MappingDrop::dropOnTarget(list, QStringLiteral("REF"), 0); },
          QStringLiteral("REF")},
+        {"TextMovedBetweenCells",
+         [](MemTable &list, const QString &) {
+             list.setRecNo(1);
+             list.edit();
+             list.setAsString(QStringLiteral("TargetField"), QStringLiteral("DocNoNUM"));
+             list.setAsString(QStringLiteral("MappedField"), QStringLiteral("BER"));
+             list.post();
+         },
+         QStringLiteral("BER")},
         {"NullBecameEmpty",
          [](MemTable &list, const QString &) {
              list.setRecNo(2);
@@ -219,6 +232,81 @@ TEST(MappingTemplateTest, TheLoadMemoGivesWhatTheFileHoldsNow)
     EXPECT_EQ(mappedAt(list, 1), QStringLiteral("CUSTOMER"));
 }
 
+// A file that had settled when the memo read it is passed over unread while its stamp stays; any
+// change of the file, even one that keeps its size and modification time, is read.
+TEST(MappingTemplateTest, TheLoadMemoReadsASettledFileAgainOnceItChanges)
+{
+    const QString name = QStringLiteral("AGENT.xml");
+    // The template as saved with the first row mapped to mapped.
+    const auto templateBytes = [](const QString &mapped) {
+        MemTable list;
+        defineMappingList(list, {QStringLiteral("DocNo"), QStringLiteral("Code")});
+        MappingDrop::dropOnTarget(list, mapped, 0);
+        QTemporaryDir dir;
+        MappingTemplate::save(list, dir.path(), QStringLiteral("T.xml"));
+        QFile file(MappingTemplate::resolve(dir.path(), QStringLiteral("T.xml")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sameSize = templateBytes(QStringLiteral("NUMBEX"));
+    const QByteArray longer = templateBytes(QStringLiteral("NUMBER-LONGER"));
+    const auto writeBytes = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.resize(bytes.size());
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &path)> change;
+        QString mappedFirst; // empty: the load fails
+    } cases[] = {
+        {"unchanged", [](const QString &) {}, QStringLiteral("NUMBER")},
+        {"written over in place, keeping its size and modification time",
+         [&](const QString &path) {
+             const QDateTime stamp = QFileInfo(path).lastModified();
+             writeBytes(path, sameSize);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+         },
+         QStringLiteral("NUMBEX")},
+        {"written over in place, another size", [&](const QString &path) { writeBytes(path, longer); },
+         QStringLiteral("NUMBER-LONGER")},
+        {"replaced by another file of the same size",
+         [&](const QString &path) {
+             writeBytes(path + QStringLiteral(".new"), sameSize);
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+         },
+         QStringLiteral("NUMBEX")},
+        {"removed", [](const QString &path) { ASSERT_TRUE(QFile::remove(path)); }, QString()},
+    };
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        writeBytes(MappingTemplate::resolve(dirs.back()->path(), name), templateBytes(QStringLiteral("NUMBER")));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString folder = dirs[i]->path();
+        MappingTemplate::LoadMemo memo;
+        MemTable list;
+        memo.load(list, folder, name);
+        memo.load(list, folder, name);
+        EXPECT_EQ(mappedAt(list, 0), QStringLiteral("NUMBER"));
+        cases[i].change(MappingTemplate::resolve(folder, name));
+        if (cases[i].mappedFirst.isEmpty()) {
+            EXPECT_THROW(memo.load(list, folder, name), AppError);
+            continue;
+        }
+        memo.load(list, folder, name);
+        EXPECT_EQ(mappedAt(list, 0), cases[i].mappedFirst);
+    }
+}
+
 TEST(MappingTemplateTest, NamesMatchWithoutRegardToCaseAndOneFileStays)
 {
     QTemporaryDir dir;
@@ -275,6 +363,15 @@ TEST(PendingFileMatchTest, TakesItsOwnFilesAndLeavesLongerBizTypesToTheirWindows
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PendingFileMatch::takes(QLatin1String(c.bizType), QLatin1String(c.path), list), c.taken);
     }
+    // One matcher answers for every file of a run as takes() does for each.
+    const PendingFileMatch::Matcher deposit(QStringLiteral("ar_dp"), list);
+    for (const Case &c : cases) {
+        if (QLatin1String(c.bizType) != QLatin1String("AR_DP"))
+            continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(deposit.takes(QLatin1String(c.path)), c.taken);
+    }
+    EXPECT_FALSE(PendingFileMatch::Matcher(QString(), list).takes(QStringLiteral("AGENT.xlsx")));
 }
 
 TEST(PendingFileMatchTest, OnlyThePathBelowThePendingFolderCounts)

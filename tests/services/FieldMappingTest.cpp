@@ -36,6 +36,18 @@ void fillTarget(MemTable &target, const std::vector<std::pair<QString, QString>>
         target.appendRecord({QVariant(), field, mapped.isNull() ? QVariant() : QVariant(mapped), QStringLiteral(" dflt-") + field + QLatin1Char(' ')});
 }
 
+// The message of the error the call raises; empty when it raises none.
+template<typename Call>
+QString errorOf(Call call)
+{
+    try {
+        call();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 QString mappedOf(MemTable &target, const QString &field)
 {
     for (int r = 0; r < target.physicalCount(); ++r) {
@@ -174,7 +186,7 @@ TEST(AutoMapField, AMappingListWithoutItsFieldsRaisesAndLeavesTheListsUsable)
     MemTable target;
     target.addField(QStringLiteral("Name"), FieldType::String, 10);
     target.createDataSet();
-    EXPECT_THROW(AutoMapField(source, target), AppError);
+    EXPECT_EQ(errorOf([&] { AutoMapField(source, target); }), QStringLiteral("Field 'TargetField' not found"));
     EXPECT_FALSE(target.controlsDisabled());
     EXPECT_FALSE(source.controlsDisabled());
     EXPECT_FALSE(source.filtered());
@@ -278,7 +290,7 @@ TEST(GetMapField, ANumberedTargetFieldAndAMissingFieldAnswerAsBefore)
     numbered.appendRecord({12, QStringLiteral("TWELVE")});
     EXPECT_EQ(GetMapField(numbered, QStringLiteral("12")), "TWELVE");
     EXPECT_EQ(GetMapDefaultValue(numbered, QStringLiteral("13")), "");
-    EXPECT_THROW(GetMapDefaultValue(numbered, QStringLiteral("12")), AppError);
+    EXPECT_EQ(errorOf([&] { GetMapDefaultValue(numbered, QStringLiteral("12")); }), QStringLiteral("Field 'DefaultValue' not found"));
 
     MemTable bare;
     bare.addField(QStringLiteral("MappedField"), FieldType::String, 20);
