@@ -43,30 +43,7 @@ void readInto(Outcome &out, const QByteArray &xml)
 // Every field type but nested tables, and rows of values, of Nulls and of awkward texts.
 void fillFlat(MemTable &t)
 {
-    t.addField(QStringLiteral("CODE"), FieldType::String, 20, true);
-    t.addField(QStringLiteral("Fixed"), FieldType::FixedChar, 3);
-    t.addField(QStringLiteral("Wide"), FieldType::WideString, 100);
-    t.addField(QStringLiteral("FixedWide"), FieldType::FixedWideChar, 4);
-    t.addField(QStringLiteral("Small"), FieldType::SmallInt);
-    t.addField(QStringLiteral("Whole"), FieldType::Integer);
-    t.addField(QStringLiteral("Unsigned"), FieldType::Word);
-    t.addField(QStringLiteral("Big"), FieldType::LargeInt);
-    t.addField(QStringLiteral("Ratio"), FieldType::Float);
-    t.addField(QStringLiteral("Amount"), FieldType::Currency);
-    t.addField(QStringLiteral("Bcd"), FieldType::BCD, 18);
-    t.addField(QStringLiteral("FmtBcd"), FieldType::FMTBcd, 18);
-    t.addField(QStringLiteral("Flag"), FieldType::Boolean);
-    t.addField(QStringLiteral("Day"), FieldType::Date);
-    t.addField(QStringLiteral("Clock"), FieldType::Time);
-    t.addField(QStringLiteral("Moment"), FieldType::DateTime);
-    t.addField(QStringLiteral("Stamp"), FieldType::TimeStamp);
-    t.addField(QStringLiteral("Raw"), FieldType::Bytes, 4);
-    t.addField(QStringLiteral("VarRaw"), FieldType::VarBytes, 16);
-    t.addField(QStringLiteral("Content"), FieldType::Blob);
-    t.addField(QStringLiteral("Status"), FieldType::Memo);
-    t.addField(QStringLiteral("Picture"), FieldType::Graphic);
-    t.addField(QStringLiteral("Rich"), FieldType::FmtMemo);
-    t.addField(QStringLiteral("WideNote"), FieldType::WideMemo);
+    TableSamples::addPlainFields(t);
     t.addField(QStringLiteral("Seq"), FieldType::AutoInc);
     t.createDataSet();
     t.appendRecord({QStringLiteral("ITEM-1"), QStringLiteral("ABC"), QStringLiteral("Grüße 日本 \U0001F600"),

@@ -35,9 +35,8 @@ std::vector<FieldDef> detailFields()
 
 } // namespace
 
-void fillAllTypes(MemTable &t)
+void addPlainFields(MemTable &t)
 {
-    t.addField(QStringLiteral("Seq"), FieldType::AutoInc);
     t.addField(QStringLiteral("Code"), FieldType::String, 20, true);
     t.addField(QStringLiteral("Fixed"), FieldType::FixedChar, 3);
     t.addField(QStringLiteral("Wide"), FieldType::WideString, 100);
@@ -62,6 +61,12 @@ void fillAllTypes(MemTable &t)
     t.addField(QStringLiteral("Picture"), FieldType::Graphic);
     t.addField(QStringLiteral("Rich"), FieldType::FmtMemo);
     t.addField(QStringLiteral("WideNote"), FieldType::WideMemo);
+}
+
+void fillAllTypes(MemTable &t)
+{
+    t.addField(QStringLiteral("Seq"), FieldType::AutoInc);
+    addPlainFields(t);
     FieldDef nested;
     nested.name = QStringLiteral("sdsLines");
     nested.type = FieldType::DataSet;
