@@ -320,7 +320,8 @@ void RowStore::setValue(int row, int field, const QVariant &value)
     }
     // A text is encoded into the store's own buffer, not into a fresh QByteArray per write.
     m_encoded.clear();
-    const QByteArrayView bytes(m_encoded.data(), null ? 0 : appendEncoded(field, value));
+    const qsizetype size = null ? 0 : appendEncoded(field, value); // may move the buffer: read it after
+    const QByteArrayView bytes(m_encoded.data(), size);
     const bool wasNull = isNull(row, field);
     const QByteArrayView old = varBytes(r, field);
     // Rows are written again with what they hold (a verification run after run): nothing moves.
