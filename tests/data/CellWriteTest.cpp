@@ -36,6 +36,16 @@ void makeMixed(MemTable &t)
                     QByteArray(), QStringLiteral("last")});
 }
 
+// A row of each code, in the order given, each with a quantity of 1.
+void makeCodes(MemTable &t, std::initializer_list<const char *> codes)
+{
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    for (const char *code : codes)
+        t.appendRecord({QString::fromLatin1(code), 1});
+}
+
 void expectSameRows(const MemTable &a, const MemTable &b)
 {
     ASSERT_EQ(a.physicalCount(), b.physicalCount());
@@ -120,11 +130,7 @@ TEST(MemTableCellWrite, ManyWritesOfGrowingAndShrinkingTextsKeepTheNeighbours)
 TEST(MemTableCellWrite, FilterOrderAndSignalsFollowTheWrite)
 {
     MemTable t;
-    t.addField(QStringLiteral("Code"), FieldType::String, 10);
-    t.addField(QStringLiteral("Qty"), FieldType::Integer);
-    t.createDataSet();
-    for (const char *code : {"B", "A", "C"})
-        t.appendRecord({QString::fromLatin1(code), 1});
+    makeCodes(t, {"B", "A", "C"});
 
     // without filter or order: one rowChanged for the row
     QSignalSpy changed(&t, &MemTable::rowChanged);
@@ -287,11 +293,7 @@ TEST(MemTableCellWrite, SeveralFieldsAtOnceLeaveTheRowAsOneWriteEach)
 TEST(MemTableCellWrite, SeveralFieldsOfAFilteredRowGoOneByOne)
 {
     MemTable t;
-    t.addField(QStringLiteral("Code"), FieldType::String, 10);
-    t.addField(QStringLiteral("Qty"), FieldType::Integer);
-    t.createDataSet();
-    for (const char *code : {"A", "B", "C"})
-        t.appendRecord({QString::fromLatin1(code), 1});
+    makeCodes(t, {"A", "B", "C"});
     t.setFilterText(QStringLiteral("Qty = 1"));
     t.setFiltered(true);
 
