@@ -78,6 +78,19 @@ void copyText(char *out, const char *in, size_t size)
     }
 }
 
+// Blocks are allocated in steps of 16 bytes, so that each has room up to the next step above what
+// it holds (at most 15 bytes a row): a write that grows a row by a few bytes often stays within its
+// block. Every block is allocated so, which is what lets a write count on that room.
+size_t blockRoom(size_t used)
+{
+    return (used + 15) & ~size_t(15);
+}
+
+char *newBlock(size_t used)
+{
+    return new char[blockRoom(used)];
+}
+
 } // namespace
 
 RowStore::~RowStore()
@@ -209,7 +222,7 @@ void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
     qsizetype varSize = 0;
     for (size_t f = 0; f < n; ++f)
         varSize += text[f].size();
-    char *const row = new char[fixedSize + size_t(varSize)];
+    char *const row = newBlock(fixedSize + size_t(varSize));
     char *const out = row + fixedSize;
     quint32 end = 0;
     if (size_t(m_varCount) == fields) {
@@ -340,9 +353,13 @@ void RowStore::setValue(int row, int field, const QVariant &value)
             if (!bytes.isEmpty())
                 std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
             std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        } else if (qsizetype(m_fixedSize) + total + delta <= qsizetype(blockRoom(size_t(m_fixedSize) + total))) {
+            // A longer value that the block has room for moves the rest up within it.
+            std::memmove(r + m_fixedSize + oldEnd + delta, r + m_fixedSize + oldEnd, total - oldEnd);
+            std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
         } else {
             // The new block: the fixed part, the variable part up to the field, the new value, the rest.
-            char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+            char *block = newBlock(size_t(m_fixedSize) + size_t(qsizetype(total) + delta));
             std::memcpy(block, r, size_t(m_fixedSize) + start);
             std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
             std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
@@ -366,10 +383,10 @@ void RowStore::setValue(int row, int field, const QVariant &value)
 
 qsizetype RowStore::appendEncoded(int field, const QVariant &value)
 {
-    const size_t start = m_encoded.size();
+    const qsizetype start = m_encoded.size();
     if (m_kinds[size_t(field)] != ValueKind::Text) {
         const QByteArray bytes = value.toByteArray();
-        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
+        m_encoded.append(bytes.constData(), bytes.size());
         return bytes.size();
     }
     QString converted;
@@ -380,7 +397,7 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     }
     // Most texts are ASCII, copied as they are without the encoder.
     const qsizetype length = text->size();
-    m_encoded.resize(start + size_t(length));
+    m_encoded.resize(start + length);
     const QChar *in = text->constData();
     char *out = m_encoded.data() + start;
     qsizetype ascii = 0;
@@ -390,18 +407,18 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     }
     if (ascii == length)
         return length;
-    m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
+    m_encoded.resize(start + m_encoder.requiredSpace(length));
     const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
     if (m_encoder.hasError()) {
         // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
         m_encoder.resetState();
         const QByteArray bytes = text->toUtf8();
         m_encoded.resize(start);
-        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
+        m_encoded.append(bytes.constData(), bytes.size());
         return bytes.size();
     }
     const qsizetype used = end - (m_encoded.data() + start);
-    m_encoded.resize(start + size_t(used));
+    m_encoded.resize(start + used);
     return used;
 }
 
@@ -415,6 +432,8 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
         size_t start; // in m_encoded
         qsizetype size;
         bool null;
+        quint32 oldStart = 0; // of the old bytes in the variable part
+        qsizetype oldSize = 0;
     };
     QVarLengthArray<Change, 8> changes;
     m_encoded.clear();
@@ -424,7 +443,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             continue;
         }
         const bool null = !value->isValid() || value->isNull();
-        const size_t start = m_encoded.size();
+        const size_t start = size_t(m_encoded.size());
         changes.push_back({field, start, null ? 0 : appendEncoded(field, *value), null});
     }
     if (changes.isEmpty())
@@ -432,51 +451,63 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.field < b.field; });
 
     char *r = m_rows[size_t(row)];
+    const char *src = r + m_fixedSize;
     const quint32 total = varSize(r);
     qsizetype delta = 0;
     bool sameSizes = true;
-    for (const Change &c : changes) {
-        const qsizetype oldSize = varBytes(r, c.field).size();
-        delta += c.size - oldSize;
-        sameSizes = sameSizes && c.size == oldSize;
+    for (Change &c : changes) {
+        const QByteArrayView old = varBytes(r, c.field);
+        c.oldStart = quint32(old.data() - src);
+        c.oldSize = old.size();
+        delta += c.size - c.oldSize;
+        sameSizes = sameSizes && c.size == c.oldSize;
     }
     if (sameSizes) {
         for (const Change &c : changes)
-            std::memcpy(const_cast<char *>(varBytes(r, c.field).data()), m_encoded.data() + c.start, size_t(c.size));
+            std::memcpy(r + m_fixedSize + c.oldStart, m_encoded.data() + c.start, size_t(c.size));
     } else {
-        // The new block: the fixed part, then the old variable part with each written field's
-        // bytes put in place of its old ones.
-        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
-        std::memcpy(block, r, size_t(m_fixedSize));
-        const char *src = r + m_fixedSize;
-        char *dst = block + m_fixedSize;
-        quint32 copied = 0;
-        for (const Change &c : changes) {
-            const QByteArrayView old = varBytes(r, c.field);
-            const quint32 start = quint32(old.data() - src);
-            std::memcpy(dst, src + copied, start - copied);
-            dst += start - copied;
-            std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
-            dst += c.size;
-            copied = start + quint32(old.size());
+        // The variable part from the first written field on, with each written field's bytes put
+        // in place of its old ones.
+        const quint32 from = changes.front().oldStart;
+        const auto writeTail = [&](char *dst) {
+            quint32 copied = from;
+            for (const Change &c : changes) {
+                std::memcpy(dst, src + copied, c.oldStart - copied);
+                dst += c.oldStart - copied;
+                std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
+                dst += c.size;
+                copied = c.oldStart + quint32(c.oldSize);
+            }
+            std::memcpy(dst, src + copied, total - copied);
+        };
+        const size_t used = size_t(m_fixedSize) + total;
+        const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
+        if (qsizetype(used) + delta <= qsizetype(blockRoom(used))) {
+            // The block has room: the tail is put together aside, as it overlaps the old one.
+            QVarLengthArray<char, 256> tail(tailSize);
+            writeTail(tail.data());
+            std::memcpy(r + m_fixedSize + from, tail.data(), size_t(tailSize));
+        } else {
+            char *block = newBlock(used + size_t(delta));
+            std::memcpy(block, r, size_t(m_fixedSize) + from);
+            writeTail(block + m_fixedSize + from);
+            delete[] r; // its nested tables now belong to the new block
+            m_rows[size_t(row)] = block;
+            r = block;
         }
-        std::memcpy(dst, src + copied, total - copied);
         // Each end offset moves by what the written fields up to it grew or shrank.
         qsizetype shift = 0;
         qsizetype next = 0;
         for (size_t g = size_t(changes.front().field); g < m_kinds.size(); ++g) {
             if (next < changes.size() && changes[next].field == int(g)) {
-                shift += changes[next].size - qsizetype(varBytes(r, int(g)).size());
+                shift += changes[next].size - changes[next].oldSize;
                 ++next;
             }
             if (m_varIndex[g] >= 0) {
-                char *slotOfG = block + m_offset[g];
+                char *slotOfG = r + m_offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
             }
         }
-        delete[] r; // its nested tables now belong to the new block
-        m_rows[size_t(row)] = block;
-        r = block;
     }
     for (const Change &c : changes) {
         const char nullBit = char(1 << (c.field % 8));
@@ -650,7 +681,7 @@ char *RowStore::build(Builder &b) const
     qsizetype varSize = 0;
     for (const auto &span : b.m_spans)
         varSize += span.second;
-    char *row = new char[size_t(m_fixedSize + varSize)];
+    char *row = newBlock(size_t(m_fixedSize + varSize));
     std::memcpy(row, b.m_fixed.data(), size_t(m_fixedSize));
     quint32 end = 0;
     char *out = row + m_fixedSize;

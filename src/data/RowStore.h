@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QStringEncoder>
 #include <QVariant>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <cstring>
@@ -127,7 +128,7 @@ private:
     std::unique_ptr<Builder> m_spare; // bound to this store: never swapped
     // setValue's encoding of texts, reused from write to write; never swapped either.
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    std::vector<char> m_encoded;
+    QVarLengthArray<char, 256> m_encoded;
 };
 
 inline bool RowStore::isNull(int row, int field) const
