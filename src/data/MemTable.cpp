@@ -1168,14 +1168,26 @@ void MemTable::swapContents(MemTable &other)
 
 bool MemTable::cellUtf8(int row, int field, QByteArrayView &text) const
 {
-    Impl &t = *d;
-    t.requireField(field);
-    if (!t.active || (t.state == State::Edit && row == t.cur) || t.rows.kind(field) != ValueKind::Text)
+    // Loops read every cell this way: the common table (settled, without order, filter or link,
+    // not being edited) is answered straight from the store; anything else as below.
+    const Impl &t = *d;
+    if (t.active && t.state == State::Browse && t.identity && !t.viewDirty && !t.master && field >= 0 && size_t(field) < t.defs.size()
+        && row >= 0 && row < t.rows.count() && t.rows.kind(field) == ValueKind::Text) {
+        text = t.rows.utf8(row, field);
+        return true;
+    }
+    return d->cellUtf8(row, field, text);
+}
+
+bool MemTable::Impl::cellUtf8(int row, int field, QByteArrayView &text)
+{
+    requireField(field);
+    if (!active || (state == State::Edit && row == cur) || rows.kind(field) != ValueKind::Text)
         return false;
     // The view is settled once here: loops read many cells.
-    t.ensureView();
-    if (row < 0 || row >= (t.identity ? t.rows.count() : int(t.view.size())))
+    ensureView();
+    if (row < 0 || row >= (identity ? rows.count() : int(view.size())))
         return false;
-    text = t.rows.utf8(t.identity ? row : t.view[size_t(row)], field);
+    text = rows.utf8(identity ? row : view[size_t(row)], field);
     return true;
 }

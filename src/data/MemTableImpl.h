@@ -149,6 +149,7 @@ struct MemTable::Impl
     void checkRequired() const;
     void checkUnique(int exceptPhys) const;
     bool plainAppend() const; // a new row needs no checks, numbering, view update or signal
+    bool cellUtf8(int row, int field, QByteArrayView &text); // MemTable::cellUtf8 where the view needs settling
     QVariant currentValue(int field);
     void setCurrentValue(int field, const QVariant &value);
 };

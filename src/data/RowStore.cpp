@@ -383,10 +383,10 @@ void RowStore::setValue(int row, int field, const QVariant &value)
 
 qsizetype RowStore::appendEncoded(int field, const QVariant &value)
 {
-    const qsizetype start = m_encoded.size();
+    const size_t start = m_encoded.size();
     if (m_kinds[size_t(field)] != ValueKind::Text) {
         const QByteArray bytes = value.toByteArray();
-        m_encoded.append(bytes.constData(), bytes.size());
+        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
     }
     QString converted;
@@ -397,7 +397,7 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     }
     // Most texts are ASCII, copied as they are without the encoder.
     const qsizetype length = text->size();
-    m_encoded.resize(start + length);
+    m_encoded.resize(start + size_t(length));
     const QChar *in = text->constData();
     char *out = m_encoded.data() + start;
     qsizetype ascii = 0;
@@ -407,31 +407,33 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     }
     if (ascii == length)
         return length;
-    m_encoded.resize(start + m_encoder.requiredSpace(length));
+    m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
     const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
     if (m_encoder.hasError()) {
         // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
         m_encoder.resetState();
         const QByteArray bytes = text->toUtf8();
         m_encoded.resize(start);
-        m_encoded.append(bytes.constData(), bytes.size());
+        m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
     }
     const qsizetype used = end - (m_encoded.data() + start);
-    m_encoded.resize(start + used);
+    m_encoded.resize(start + size_t(used));
     return used;
 }
 
 void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
 {
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
-    // the block is rebuilt once for all of them.
+    // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
+    // its QString straight into the block; any other value is encoded into m_encoded first.
     struct Change
     {
         int field;
-        size_t start; // in m_encoded
-        qsizetype size;
         bool null;
+        const QChar *ascii; // the ASCII text, or null when the bytes are in m_encoded
+        size_t start;       // in m_encoded
+        qsizetype size;
         quint32 oldStart = 0; // of the old bytes in the variable part
         qsizetype oldSize = 0;
     };
@@ -442,13 +444,26 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             setValue(row, field, *value);
             continue;
         }
-        const bool null = !value->isValid() || value->isNull();
-        const size_t start = size_t(m_encoded.size());
-        changes.push_back({field, start, null ? 0 : appendEncoded(field, *value), null});
+        Change c {field, !value->isValid() || value->isNull(), nullptr, m_encoded.size(), 0};
+        if (const QString *text = c.null ? nullptr : asciiText(field, *value)) {
+            c.ascii = text->constData();
+            c.size = text->size();
+        } else if (!c.null) {
+            c.size = appendEncoded(field, *value);
+        }
+        changes.push_back(c);
     }
     if (changes.isEmpty())
         return;
     std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.field < b.field; });
+    const auto writeNew = [this](char *dst, const Change &c) {
+        if (c.ascii) {
+            for (qsizetype i = 0; i < c.size; ++i)
+                dst[i] = char(c.ascii[i].unicode());
+        } else {
+            std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
+        }
+    };
 
     char *r = m_rows[size_t(row)];
     const char *src = r + m_fixedSize;
@@ -464,7 +479,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     }
     if (sameSizes) {
         for (const Change &c : changes)
-            std::memcpy(r + m_fixedSize + c.oldStart, m_encoded.data() + c.start, size_t(c.size));
+            writeNew(r + m_fixedSize + c.oldStart, c);
     } else {
         // The variable part from the first written field on, with each written field's bytes put
         // in place of its old ones.
@@ -474,7 +489,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             for (const Change &c : changes) {
                 std::memcpy(dst, src + copied, c.oldStart - copied);
                 dst += c.oldStart - copied;
-                std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
+                writeNew(dst, c);
                 dst += c.size;
                 copied = c.oldStart + quint32(c.oldSize);
             }
@@ -516,6 +531,18 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
         else
             r[c.field / 8] &= char(~nullBit);
     }
+}
+
+const QString *RowStore::asciiText(int field, const QVariant &value) const
+{
+    if (m_kinds[size_t(field)] != ValueKind::Text || value.typeId() != QMetaType::QString)
+        return nullptr;
+    const QString *text = static_cast<const QString *>(value.constData());
+    for (const QChar c : *text) {
+        if (c.unicode() >= 0x80)
+            return nullptr;
+    }
+    return text;
 }
 
 quint32 RowStore::varSize(const char *row) const

@@ -7,7 +7,6 @@
 #include <QStringView>
 #include <QStringEncoder>
 #include <QVariant>
-#include <QVarLengthArray>
 
 #include <cstdint>
 #include <cstring>
@@ -115,6 +114,8 @@ private:
     quint32 varSize(const char *row) const; // the length of a block's variable part
     // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
     qsizetype appendEncoded(int field, const QVariant &value);
+    // The QString of a value for a text field when it is all ASCII, whose UTF-8 is its bytes; else null.
+    const QString *asciiText(int field, const QVariant &value) const;
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
@@ -128,7 +129,7 @@ private:
     std::unique_ptr<Builder> m_spare; // bound to this store: never swapped
     // setValue's encoding of texts, reused from write to write; never swapped either.
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    QVarLengthArray<char, 256> m_encoded;
+    std::vector<char> m_encoded;
 };
 
 inline bool RowStore::isNull(int row, int field) const
