@@ -455,81 +455,92 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     }
     if (changes.isEmpty())
         return;
-    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.field < b.field; });
-    const auto writeNew = [this](char *dst, const Change &c) {
+    // Held in locals: the stores into the block below could otherwise alias the members and the
+    // list of changes, which would then be read again after every store.
+    Change *const first = changes.data();
+    Change *const last = first + changes.size();
+    const auto byField = [](const Change &a, const Change &b) { return a.field < b.field; };
+    if (!std::is_sorted(first, last, byField)) // callers mostly name the fields in order
+        std::sort(first, last, byField);
+    const char *const encoded = m_encoded.data();
+    const int *const offset = m_offset.data();
+    const int *const varIndex = m_varIndex.data();
+    const size_t fields = m_kinds.size();
+    const size_t fixedSize = size_t(m_fixedSize);
+    const auto writeNew = [encoded](char *dst, const Change &c) {
         if (c.ascii) {
             for (qsizetype i = 0; i < c.size; ++i)
                 dst[i] = char(c.ascii[i].unicode());
         } else {
-            std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
+            std::memcpy(dst, encoded + c.start, size_t(c.size));
         }
     };
 
     char *r = m_rows[size_t(row)];
-    const char *src = r + m_fixedSize;
+    const char *const src = r + fixedSize;
     const quint32 total = varSize(r);
     qsizetype delta = 0;
     bool sameSizes = true;
-    for (Change &c : changes) {
-        const QByteArrayView old = varBytes(r, c.field);
-        c.oldStart = quint32(old.data() - src);
-        c.oldSize = old.size();
-        delta += c.size - c.oldSize;
-        sameSizes = sameSizes && c.size == c.oldSize;
+    for (Change *c = first; c != last; ++c) {
+        const QByteArrayView old = varBytes(r, c->field);
+        c->oldStart = quint32(old.data() - src);
+        c->oldSize = old.size();
+        delta += c->size - c->oldSize;
+        sameSizes = sameSizes && c->size == c->oldSize;
     }
     if (sameSizes) {
-        for (const Change &c : changes)
-            writeNew(r + m_fixedSize + c.oldStart, c);
+        for (const Change *c = first; c != last; ++c)
+            writeNew(r + fixedSize + c->oldStart, *c);
     } else {
         // The variable part from the first written field on, with each written field's bytes put
         // in place of its old ones.
-        const quint32 from = changes.front().oldStart;
+        const quint32 from = first->oldStart;
         const auto writeTail = [&](char *dst) {
             quint32 copied = from;
-            for (const Change &c : changes) {
-                std::memcpy(dst, src + copied, c.oldStart - copied);
-                dst += c.oldStart - copied;
-                writeNew(dst, c);
-                dst += c.size;
-                copied = c.oldStart + quint32(c.oldSize);
+            for (const Change *c = first; c != last; ++c) {
+                std::memcpy(dst, src + copied, c->oldStart - copied);
+                dst += c->oldStart - copied;
+                writeNew(dst, *c);
+                dst += c->size;
+                copied = c->oldStart + quint32(c->oldSize);
             }
             std::memcpy(dst, src + copied, total - copied);
         };
-        const size_t used = size_t(m_fixedSize) + total;
+        const size_t used = fixedSize + total;
         const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
         if (qsizetype(used) + delta <= qsizetype(blockRoom(used))) {
             // The block has room: the tail is put together aside, as it overlaps the old one.
             QVarLengthArray<char, 256> tail(tailSize);
             writeTail(tail.data());
-            std::memcpy(r + m_fixedSize + from, tail.data(), size_t(tailSize));
+            std::memcpy(r + fixedSize + from, tail.data(), size_t(tailSize));
         } else {
             char *block = newBlock(used + size_t(delta));
-            std::memcpy(block, r, size_t(m_fixedSize) + from);
-            writeTail(block + m_fixedSize + from);
+            std::memcpy(block, r, fixedSize + from);
+            writeTail(block + fixedSize + from);
             delete[] r; // its nested tables now belong to the new block
             m_rows[size_t(row)] = block;
             r = block;
         }
         // Each end offset moves by what the written fields up to it grew or shrank.
         qsizetype shift = 0;
-        qsizetype next = 0;
-        for (size_t g = size_t(changes.front().field); g < m_kinds.size(); ++g) {
-            if (next < changes.size() && changes[next].field == int(g)) {
-                shift += changes[next].size - changes[next].oldSize;
+        const Change *next = first;
+        for (size_t g = size_t(first->field); g < fields; ++g) {
+            if (next != last && next->field == int(g)) {
+                shift += next->size - next->oldSize;
                 ++next;
             }
-            if (m_varIndex[g] >= 0) {
-                char *slotOfG = r + m_offset[g];
+            if (varIndex[g] >= 0) {
+                char *slotOfG = r + offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
             }
         }
     }
-    for (const Change &c : changes) {
-        const char nullBit = char(1 << (c.field % 8));
-        if (c.null)
-            r[c.field / 8] |= nullBit;
+    for (const Change *c = first; c != last; ++c) {
+        const char nullBit = char(1 << (c->field % 8));
+        if (c->null)
+            r[c->field / 8] |= nullBit;
         else
-            r[c.field / 8] &= char(~nullBit);
+            r[c->field / 8] &= char(~nullBit);
     }
 }
 
