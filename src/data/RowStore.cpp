@@ -79,11 +79,13 @@ void copyText(char *out, const char *in, size_t size)
 }
 
 // Blocks are allocated in steps of 16 bytes, so that each has room up to the next step above what
-// it holds (at most 15 bytes a row): a write that grows a row by a few bytes often stays within its
-// block. Every block is allocated so, which is what lets a write count on that room.
+// it holds: a write that grows a row by a few bytes often stays within its block. Every block is
+// allocated so, which is what lets a write count on that room. The steps end 8 bytes short of a
+// multiple of 16, where the usual 64-bit allocators' own blocks end (they keep 8 bytes in front of
+// each and hand out multiples of 16), so that the room costs no memory there.
 size_t blockRoom(size_t used)
 {
-    return (used + 15) & ~size_t(15);
+    return ((used + 8 + 15) & ~size_t(15)) - 8;
 }
 
 char *newBlock(size_t used)
