@@ -42,9 +42,9 @@ public:
     void remove(int row);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
     // One field of a row, the others left as they are: a number, date or Boolean is written in its
-    // slot, a text or bytes of the same length over the old one, a shorter one within the block,
-    // and only a longer one rebuilds the block (by copying, without decoding any other field). The
-    // value is already of the field's kind; never a nested field.
+    // slot, a text or bytes of the same length over the old one, a shorter one or one the block
+    // has room for within the block, and only a longer one rebuilds the block (by copying, without
+    // decoding any other field). The value is already of the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
     // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
     // The fields are distinct.
