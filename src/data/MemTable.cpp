@@ -76,17 +76,14 @@ void MemTable::Impl::requireActive() const
         throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void MemTable::Impl::requireField(int field) const
+void MemTable::Impl::fieldOutOfRange(int field)
 {
-    if (field < 0 || field >= int(defs.size()))
-        throw AppError(QStringLiteral("Field index %1 out of range").arg(field));
+    throw AppError(QStringLiteral("Field index %1 out of range").arg(field));
 }
 
-void MemTable::Impl::requireCell(int phys, int field) const
+void MemTable::Impl::rowOutOfRange(int phys)
 {
-    requireField(field);
-    if (phys < 0 || phys >= rows.count())
-        throw AppError(QStringLiteral("Row %1 out of range").arg(phys));
+    throw AppError(QStringLiteral("Row %1 out of range").arg(phys));
 }
 
 std::vector<int> MemTable::Impl::resolveFields(const QString &names) const
@@ -1171,13 +1168,26 @@ void MemTable::swapContents(MemTable &other)
 
 bool MemTable::cellUtf8(int row, int field, QByteArrayView &text) const
 {
-    d->requireField(field);
-    if (!d->active || (d->state == State::Edit && row == d->cur) || d->rows.kind(field) != ValueKind::Text)
+    // Loops read every cell this way: the common table (settled, without order, filter or link,
+    // not being edited) is answered straight from the store; anything else as below.
+    const Impl &t = *d;
+    if (t.active && t.state == State::Browse && t.identity && !t.viewDirty && !t.master && field >= 0 && size_t(field) < t.defs.size()
+        && row >= 0 && row < t.rows.count() && t.rows.kind(field) == ValueKind::Text) {
+        text = t.rows.utf8(row, field);
+        return true;
+    }
+    return d->cellUtf8(row, field, text);
+}
+
+bool MemTable::Impl::cellUtf8(int row, int field, QByteArrayView &text)
+{
+    requireField(field);
+    if (!active || (state == State::Edit && row == cur) || rows.kind(field) != ValueKind::Text)
         return false;
     // The view is settled once here: loops read many cells.
-    d->ensureView();
-    if (row < 0 || row >= (d->identity ? d->rows.count() : int(d->view.size())))
+    ensureView();
+    if (row < 0 || row >= (identity ? rows.count() : int(view.size())))
         return false;
-    text = d->rows.utf8(d->identity ? row : d->view[size_t(row)], field);
+    text = rows.utf8(identity ? row : view[size_t(row)], field);
     return true;
 }

@@ -91,21 +91,47 @@ struct MemTable::Impl
         return false;
     }
     void requireActive() const;
-    void requireField(int field) const;
-    void requireCell(int phys, int field) const;
+    // Checked on every cell read and write: the test is inline, the throw is not.
+    void requireField(int field) const
+    {
+        if (field < 0 || size_t(field) >= defs.size()) [[unlikely]]
+            fieldOutOfRange(field);
+    }
+    void requireCell(int phys, int field) const
+    {
+        requireField(field);
+        if (phys < 0 || phys >= rows.count()) [[unlikely]]
+            rowOutOfRange(phys);
+    }
+    [[noreturn]] static void fieldOutOfRange(int field);
+    [[noreturn]] static void rowOutOfRange(int phys);
     std::vector<int> resolveFields(const QString &names) const; // throws
     void rebuildNames(); // and the counts of fields
     void countField(const FieldDef &def);
     bool takenName(const QString &name, const QString &upper, const QString &lookup, bool ascii) const;
 
-    void ensureView();
+    // Settles the view before it is read; nearly always there is nothing to do, which is told inline.
+    void ensureView()
+    {
+        if (master || viewDirty)
+            settleView();
+    }
+    void settleView();
     void rebuildView();
     bool needsView() const;
     bool passes(int phys) const;
     bool lessInIndex(const Index &index, int a, int b) const;
     const Index *activeIndex() const;
-    int viewCount();
-    int physOf(int viewRow);
+    int viewCount()
+    {
+        ensureView();
+        return identity ? rows.count() : int(view.size());
+    }
+    int physOf(int viewRow)
+    {
+        ensureView();
+        return identity ? viewRow : view[size_t(viewRow)];
+    }
     int viewPositionFor(int phys); // where a row belongs in the explicit view
     void shiftView(int fromPhys, int delta);
     void reresolve();
@@ -123,6 +149,7 @@ struct MemTable::Impl
     void checkRequired() const;
     void checkUnique(int exceptPhys) const;
     bool plainAppend() const; // a new row needs no checks, numbering, view update or signal
+    bool cellUtf8(int row, int field, QByteArrayView &text); // MemTable::cellUtf8 where the view needs settling
     QVariant currentValue(int field);
     void setCurrentValue(int field, const QVariant &value);
 };

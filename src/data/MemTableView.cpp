@@ -53,7 +53,7 @@ bool MemTable::Impl::lessInIndex(const Index &index, int a, int b) const
     return a < b;
 }
 
-void MemTable::Impl::ensureView()
+void MemTable::Impl::settleView()
 {
     if (master)
         master->d->ensureView(); // settle the master first: its rebuild tells this table to start again
@@ -96,8 +96,13 @@ void MemTable::Impl::rebuildView()
             if (passes(r))
                 view.push_back(r);
         }
-        if (const Index *index = activeIndex())
-            std::sort(view.begin(), view.end(), [this, index](int a, int b) { return lessInIndex(*index, a, b); });
+        if (const Index *index = activeIndex()) {
+            const auto less = [this, index](int a, int b) { return lessInIndex(*index, a, b); };
+            // Rows often come in the index's order already (numbered as they were added), which one
+            // pass tells; the order is the same either way, as no two rows are equal in it.
+            if (!std::is_sorted(view.begin(), view.end(), less))
+                std::sort(view.begin(), view.end(), less);
+        }
         cur = 0;
         if (keep >= 0) {
             const auto it = std::find(view.begin(), view.end(), keep);
@@ -109,18 +114,6 @@ void MemTable::Impl::rebuildView()
     bof = cur == 0;
     eof = n == 0;
     bump();
-}
-
-int MemTable::Impl::viewCount()
-{
-    ensureView();
-    return identity ? rows.count() : int(view.size());
-}
-
-int MemTable::Impl::physOf(int viewRow)
-{
-    ensureView();
-    return identity ? viewRow : view[size_t(viewRow)];
 }
 
 int MemTable::Impl::viewPositionFor(int phys)

@@ -78,6 +78,21 @@ void copyText(char *out, const char *in, size_t size)
     }
 }
 
+// Blocks are allocated in steps of 16 bytes, so that each has room up to the next step above what
+// it holds: a write that grows a row by a few bytes often stays within its block. Every block is
+// allocated so, which is what lets a write count on that room. The steps end 8 bytes short of a
+// multiple of 16, where the usual 64-bit allocators' own blocks end (they keep 8 bytes in front of
+// each and hand out multiples of 16), so that the room costs no memory there.
+size_t blockRoom(size_t used)
+{
+    return ((used + 8 + 15) & ~size_t(15)) - 8;
+}
+
+char *newBlock(size_t used)
+{
+    return new char[blockRoom(used)];
+}
+
 } // namespace
 
 RowStore::~RowStore()
@@ -209,7 +224,7 @@ void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
     qsizetype varSize = 0;
     for (size_t f = 0; f < n; ++f)
         varSize += text[f].size();
-    char *const row = new char[fixedSize + size_t(varSize)];
+    char *const row = newBlock(fixedSize + size_t(varSize));
     char *const out = row + fixedSize;
     quint32 end = 0;
     if (size_t(m_varCount) == fields) {
@@ -340,9 +355,13 @@ void RowStore::setValue(int row, int field, const QVariant &value)
             if (!bytes.isEmpty())
                 std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
             std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        } else if (qsizetype(m_fixedSize) + total + delta <= qsizetype(blockRoom(size_t(m_fixedSize) + total))) {
+            // A longer value that the block has room for moves the rest up within it.
+            std::memmove(r + m_fixedSize + oldEnd + delta, r + m_fixedSize + oldEnd, total - oldEnd);
+            std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
         } else {
             // The new block: the fixed part, the variable part up to the field, the new value, the rest.
-            char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
+            char *block = newBlock(size_t(m_fixedSize) + size_t(qsizetype(total) + delta));
             std::memcpy(block, r, size_t(m_fixedSize) + start);
             std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
             std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
@@ -408,13 +427,17 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
 void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
 {
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
-    // the block is rebuilt once for all of them.
+    // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
+    // its QString straight into the block; any other value is encoded into m_encoded first.
     struct Change
     {
         int field;
-        size_t start; // in m_encoded
-        qsizetype size;
         bool null;
+        const QChar *ascii; // the ASCII text, or null when the bytes are in m_encoded
+        size_t start;       // in m_encoded
+        qsizetype size;
+        quint32 oldStart = 0; // of the old bytes in the variable part
+        qsizetype oldSize = 0;
     };
     QVarLengthArray<Change, 8> changes;
     m_encoded.clear();
@@ -423,68 +446,116 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             setValue(row, field, *value);
             continue;
         }
-        const bool null = !value->isValid() || value->isNull();
-        const size_t start = m_encoded.size();
-        changes.push_back({field, start, null ? 0 : appendEncoded(field, *value), null});
+        Change c {field, !value->isValid() || value->isNull(), nullptr, m_encoded.size(), 0};
+        if (const QString *text = c.null ? nullptr : asciiText(field, *value)) {
+            c.ascii = text->constData();
+            c.size = text->size();
+        } else if (!c.null) {
+            c.size = appendEncoded(field, *value);
+        }
+        changes.push_back(c);
     }
     if (changes.isEmpty())
         return;
-    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) { return a.field < b.field; });
+    // Held in locals: the stores into the block below could otherwise alias the members and the
+    // list of changes, which would then be read again after every store.
+    Change *const first = changes.data();
+    Change *const last = first + changes.size();
+    const auto byField = [](const Change &a, const Change &b) { return a.field < b.field; };
+    if (!std::is_sorted(first, last, byField)) // callers mostly name the fields in order
+        std::sort(first, last, byField);
+    const char *const encoded = m_encoded.data();
+    const int *const offset = m_offset.data();
+    const int *const varIndex = m_varIndex.data();
+    const size_t fields = m_kinds.size();
+    const size_t fixedSize = size_t(m_fixedSize);
+    const auto writeNew = [encoded](char *dst, const Change &c) {
+        if (c.ascii) {
+            for (qsizetype i = 0; i < c.size; ++i)
+                dst[i] = char(c.ascii[i].unicode());
+        } else {
+            std::memcpy(dst, encoded + c.start, size_t(c.size));
+        }
+    };
 
     char *r = m_rows[size_t(row)];
+    const char *const src = r + fixedSize;
     const quint32 total = varSize(r);
     qsizetype delta = 0;
     bool sameSizes = true;
-    for (const Change &c : changes) {
-        const qsizetype oldSize = varBytes(r, c.field).size();
-        delta += c.size - oldSize;
-        sameSizes = sameSizes && c.size == oldSize;
+    for (Change *c = first; c != last; ++c) {
+        const QByteArrayView old = varBytes(r, c->field);
+        c->oldStart = quint32(old.data() - src);
+        c->oldSize = old.size();
+        delta += c->size - c->oldSize;
+        sameSizes = sameSizes && c->size == c->oldSize;
     }
     if (sameSizes) {
-        for (const Change &c : changes)
-            std::memcpy(const_cast<char *>(varBytes(r, c.field).data()), m_encoded.data() + c.start, size_t(c.size));
+        for (const Change *c = first; c != last; ++c)
+            writeNew(r + fixedSize + c->oldStart, *c);
     } else {
-        // The new block: the fixed part, then the old variable part with each written field's
-        // bytes put in place of its old ones.
-        char *block = new char[size_t(m_fixedSize) + size_t(qsizetype(total) + delta)];
-        std::memcpy(block, r, size_t(m_fixedSize));
-        const char *src = r + m_fixedSize;
-        char *dst = block + m_fixedSize;
-        quint32 copied = 0;
-        for (const Change &c : changes) {
-            const QByteArrayView old = varBytes(r, c.field);
-            const quint32 start = quint32(old.data() - src);
-            std::memcpy(dst, src + copied, start - copied);
-            dst += start - copied;
-            std::memcpy(dst, m_encoded.data() + c.start, size_t(c.size));
-            dst += c.size;
-            copied = start + quint32(old.size());
+        // The variable part from the first written field on, with each written field's bytes put
+        // in place of its old ones.
+        const quint32 from = first->oldStart;
+        const auto writeTail = [&](char *dst) {
+            quint32 copied = from;
+            for (const Change *c = first; c != last; ++c) {
+                std::memcpy(dst, src + copied, c->oldStart - copied);
+                dst += c->oldStart - copied;
+                writeNew(dst, *c);
+                dst += c->size;
+                copied = c->oldStart + quint32(c->oldSize);
+            }
+            std::memcpy(dst, src + copied, total - copied);
+        };
+        const size_t used = fixedSize + total;
+        const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
+        if (qsizetype(used) + delta <= qsizetype(blockRoom(used))) {
+            // The block has room: the tail is put together aside, as it overlaps the old one.
+            QVarLengthArray<char, 256> tail(tailSize);
+            writeTail(tail.data());
+            std::memcpy(r + fixedSize + from, tail.data(), size_t(tailSize));
+        } else {
+            char *block = newBlock(used + size_t(delta));
+            std::memcpy(block, r, fixedSize + from);
+            writeTail(block + fixedSize + from);
+            delete[] r; // its nested tables now belong to the new block
+            m_rows[size_t(row)] = block;
+            r = block;
         }
-        std::memcpy(dst, src + copied, total - copied);
         // Each end offset moves by what the written fields up to it grew or shrank.
         qsizetype shift = 0;
-        qsizetype next = 0;
-        for (size_t g = size_t(changes.front().field); g < m_kinds.size(); ++g) {
-            if (next < changes.size() && changes[next].field == int(g)) {
-                shift += changes[next].size - qsizetype(varBytes(r, int(g)).size());
+        const Change *next = first;
+        for (size_t g = size_t(first->field); g < fields; ++g) {
+            if (next != last && next->field == int(g)) {
+                shift += next->size - next->oldSize;
                 ++next;
             }
-            if (m_varIndex[g] >= 0) {
-                char *slotOfG = block + m_offset[g];
+            if (varIndex[g] >= 0) {
+                char *slotOfG = r + offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
             }
         }
-        delete[] r; // its nested tables now belong to the new block
-        m_rows[size_t(row)] = block;
-        r = block;
     }
-    for (const Change &c : changes) {
-        const char nullBit = char(1 << (c.field % 8));
-        if (c.null)
-            r[c.field / 8] |= nullBit;
+    for (const Change *c = first; c != last; ++c) {
+        const char nullBit = char(1 << (c->field % 8));
+        if (c->null)
+            r[c->field / 8] |= nullBit;
         else
-            r[c.field / 8] &= char(~nullBit);
+            r[c->field / 8] &= char(~nullBit);
     }
+}
+
+const QString *RowStore::asciiText(int field, const QVariant &value) const
+{
+    if (m_kinds[size_t(field)] != ValueKind::Text || value.typeId() != QMetaType::QString)
+        return nullptr;
+    const QString *text = static_cast<const QString *>(value.constData());
+    for (const QChar c : *text) {
+        if (c.unicode() >= 0x80)
+            return nullptr;
+    }
+    return text;
 }
 
 quint32 RowStore::varSize(const char *row) const
@@ -650,7 +721,7 @@ char *RowStore::build(Builder &b) const
     qsizetype varSize = 0;
     for (const auto &span : b.m_spans)
         varSize += span.second;
-    char *row = new char[size_t(m_fixedSize + varSize)];
+    char *row = newBlock(size_t(m_fixedSize + varSize));
     std::memcpy(row, b.m_fixed.data(), size_t(m_fixedSize));
     quint32 end = 0;
     char *out = row + m_fixedSize;

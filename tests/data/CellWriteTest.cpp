@@ -324,3 +324,47 @@ TEST(MemTableCellWrite, SeveralFieldsAreRefusedBeforeAnyIsWritten)
     EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("c"));
     EXPECT_EQ(t.physicalText(0, 0), QStringLiteral("A"));
 }
+
+TEST(MemTableCellWrite, TextsGrownAFewBytesAtATimeLeaveEveryRowAsEditAndPostDo)
+{
+    // A write that grows a row by a few bytes may stay within the row's block; the row's other
+    // fields and the rows beside it must come out as edit() and post() leave them.
+    MemTable written;
+    makeMixed(written);
+    MemTable reference;
+    makeMixed(reference);
+    const int name = written.fieldIndex(QStringLiteral("Name"));
+    const int note = written.fieldIndex(QStringLiteral("Note"));
+    const int code = written.fieldIndex(QStringLiteral("Code"));
+    const int tail = written.fieldIndex(QStringLiteral("Tail"));
+    const auto post = [&](int row, std::initializer_list<std::pair<int, QVariant>> values) {
+        reference.setRecNo(row + 1);
+        for (const auto &[field, value] : values)
+            reference.setValue(field, value);
+        reference.post();
+    };
+    for (int step = 0; step < 90; ++step) {
+        SCOPED_TRACE(step);
+        const int row = step % 3;
+        // one to four bytes more each time the row comes round, now and then a shorter one
+        const QString grown(step / 3 + 1 + step % 4, QLatin1Char(char('a' + step % 26)));
+        const QVariant shorter = step % 5 == 0 ? QVariant() : QVariant(grown.left(step % 7));
+        switch (step / 3 % 3) {
+        case 0:
+            written.setCells(row, {{note, grown}, {tail, shorter}});
+            post(row, {{note, grown}, {tail, shorter}});
+            break;
+        case 1:
+            written.setCell(row, name, grown + QStringLiteral("é"));
+            post(row, {{name, grown + QStringLiteral("é")}});
+            break;
+        default:
+            written.setCells(row, {{code, shorter}, {tail, grown}, {name, grown}});
+            post(row, {{code, shorter}, {tail, grown}, {name, grown}});
+            break;
+        }
+        expectSameRows(written, reference);
+        if (HasFailure())
+            break;
+    }
+}

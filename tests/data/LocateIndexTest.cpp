@@ -1,6 +1,7 @@
 #include "MemTable.h"
 
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +246,34 @@ TEST(MemTableLocate, AnotherFieldListIsReadAfresh)
     // a failed reading leaves the last good one usable
     ASSERT_TRUE(t.locate(QStringLiteral("Name"), QStringLiteral("cable")));
     EXPECT_EQ(t.asString(0), QStringLiteral("C300"));
+}
+
+TEST(Index, RowsNearlyInOrderAreOrderedLikeAnyOthers)
+{
+    // Rows that come in the index's order are left as they are; one row out of place anywhere
+    // must still be put where it belongs, and equal keys stay in the order they came.
+    const struct
+    {
+        const char *name;
+        std::vector<int> keys;
+        QStringList expectRows; // the rows' numbers, in the view's order
+    } cases[] = {
+        {"in order", {1, 2, 3, 4}, {"0", "1", "2", "3"}},
+        {"the last out of place", {1, 2, 3, 0}, {"3", "0", "1", "2"}},
+        {"the first out of place", {9, 1, 2, 3}, {"1", "2", "3", "0"}},
+        {"two in the middle swapped", {1, 3, 2, 4}, {"0", "2", "1", "3"}},
+        {"equal keys", {1, 1, 2, 2}, {"0", "1", "2", "3"}},
+        {"equal keys after a lower one", {2, 2, 1, 2}, {"2", "0", "1", "3"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        t.addField(QStringLiteral("Key"), FieldType::Integer);
+        t.addField(QStringLiteral("Row"), FieldType::String, 10);
+        t.createDataSet();
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            t.appendRecord({c.keys[i], QString::number(i)});
+        t.setIndexFieldNames(QStringLiteral("Key"));
+        EXPECT_EQ(column(t, 1), c.expectRows);
+    }
 }

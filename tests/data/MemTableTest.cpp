@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -544,4 +546,77 @@ TEST(MemTableSignals, DisabledControlsSendOneResetAtTheEnd)
     t.appendRecord({QVariant(), QStringLiteral("Y")});
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted.at(0).at(0).toInt(), 5);
+}
+
+// cellUtf8 answers the common table straight from its rows; in every other state of the table it
+// must still give what cellText gives, or say that it cannot.
+TEST(MemTableRead, Utf8CellsAreTheCellTextsInEveryKindOfView)
+{
+    const auto makeLines = [](MemTable &t) {
+        t.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+        t.addField(QStringLiteral("Qty"), FieldType::Integer);
+        t.addField(QStringLiteral("Name"), FieldType::WideString, 20);
+        t.createDataSet();
+        t.appendRecord({QStringLiteral("D2"), 2, QStringLiteral("bolt")});
+        t.appendRecord({QStringLiteral("D1"), 1, QStringLiteral("Äpfel")});
+        t.appendRecord({QStringLiteral("D1"), 3, QVariant()});
+        t.appendRecord({QStringLiteral("D3"), 1, QString(QLatin1String(""))});
+    };
+    MemTable docs;
+    docs.addField(QStringLiteral("DocNo"), FieldType::String, 10);
+    docs.createDataSet();
+    docs.appendRecord({QStringLiteral("D1")});
+    docs.appendRecord({QStringLiteral("D2")});
+
+    const struct
+    {
+        const char *name;
+        std::function<void(MemTable &)> setUp;
+        int editedRow; // -1: none
+    } cases[] = {
+        {"in the order the rows came", [](MemTable &) {}, -1},
+        {"ordered", [](MemTable &t) { t.setIndexFieldNames(QStringLiteral("DocNo;Qty")); }, -1},
+        {"filtered", [](MemTable &t) {
+             t.setFilterText(QStringLiteral("Qty = 1"));
+             t.setFiltered(true);
+         }, -1},
+        {"linked to a master that moved after the view was read", [&docs](MemTable &t) {
+             t.setMasterLink(&docs, QStringLiteral("DocNo"), QStringLiteral("DocNo"));
+             docs.first();
+             QByteArrayView first;
+             t.cellUtf8(0, 2, first);
+             docs.next();
+         }, -1},
+        {"a row being edited", [](MemTable &t) {
+             t.setRecNo(2);
+             t.setValue(2, QStringLiteral("being edited"));
+         }, 1},
+        {"a row being appended", [](MemTable &t) {
+             t.append();
+             t.setValue(2, QStringLiteral("new"));
+         }, -1},
+        {"while controls are disabled", [](MemTable &t) { t.disableControls(); }, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemTable t;
+        makeLines(t);
+        c.setUp(t);
+        for (int row = -1; row <= t.recordCount(); ++row) {
+            for (int field = 0; field < t.fieldCount(); ++field) {
+                SCOPED_TRACE(testing::Message() << "row " << row << " field " << field);
+                QByteArrayView utf8;
+                const bool read = t.cellUtf8(row, field, utf8);
+                const bool readable = row >= 0 && row < t.recordCount() && field != 1 && row != c.editedRow;
+                EXPECT_EQ(read, readable);
+                if (read) {
+                    EXPECT_EQ(QString::fromUtf8(utf8), t.cellText(row, field));
+                    EXPECT_EQ(utf8.isNull(), !t.cell(row, field).isValid());
+                }
+            }
+        }
+        QByteArrayView utf8;
+        EXPECT_THROW(t.cellUtf8(0, t.fieldCount(), utf8), AppError);
+        EXPECT_THROW(t.cellUtf8(0, -1, utf8), AppError);
+    }
 }
