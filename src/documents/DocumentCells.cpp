@@ -1,7 +1,10 @@
 #include "DocumentCells.h"
 
+#include "HeldColumns.h"
 #include "ImportServices.h"
 #include "MemTable.h"
+
+#include <QSet>
 
 DocumentCells::DocumentCells(ImportServices &services, MemTable &mapping, MemTable &cdsData)
     : m_services(services)
@@ -34,7 +37,15 @@ bool DocumentCells::mapped(const QString &target)
 QString DocumentCells::cell(const QString &target, int row)
 {
     const int column = columnOf(target);
-    return column < 0 ? QString() : m_data.cellText(row, column);
+    return column < 0 ? QString() : read(row, column);
+}
+
+QString DocumentCells::read(int row, int column)
+{
+    QString text;
+    if (m_held && m_held->cell(column, row, text))
+        return text;
+    return m_data.cellText(row, column);
 }
 
 QString DocumentCells::defaultValue(const QString &target)
@@ -77,6 +88,9 @@ QString DocumentCells::Column::cell(int row)
     const int column = index();
     if (column < 0)
         return QString();
+    QString text;
+    if (m_cells.m_held && m_cells.m_held->cell(column, row, text))
+        return text;
     QByteArrayView utf8;
     if (!m_cells.m_data.cellUtf8(row, column, utf8))
         return m_cells.m_data.cellText(row, column);
@@ -85,4 +99,30 @@ QString DocumentCells::Column::cell(int row)
     if (m_last.isNull() || !sameAscii(utf8, m_last))
         m_last = QString::fromUtf8(utf8);
     return m_last;
+}
+
+QStringList DocumentCells::Column::distinct()
+{
+    const int column = index();
+    if (column < 0)
+        return {};
+    if (m_cells.m_held) {
+        if (const QStringList *cells = m_cells.m_held->distinct(column))
+            return *cells;
+    }
+    QStringList cells;
+    QSet<QString> seen;
+    QString previous;
+    const int rows = m_cells.m_data.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString text = cell(row);
+        if (row > 0 && text == previous)
+            continue;
+        previous = text;
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            cells << text;
+        }
+    }
+    return cells;
 }

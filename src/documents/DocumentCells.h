@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+class HeldColumns;
 class ImportServices;
 class MemTable;
 
@@ -21,6 +23,10 @@ public:
     // GetMapDefaultValue of the target, asked once.
     QString defaultValue(const QString &target);
 
+    // While a verification holds the rows still, cells are read from its held columns; nullptr
+    // reads the table again.
+    void hold(HeldColumns *held) { m_held = held; }
+
     // Blank: nothing left after trimming.
     static bool blank(const QString &text) { return QStringView(text).trimmed().isEmpty(); }
 
@@ -36,6 +42,9 @@ public:
 
         bool mapped() { return index() >= 0; }
         QString cell(int row);
+        // Each different cell of all rows once, in the order the rows first give it (a null and
+        // an empty text count as one); empty when the target is not mapped.
+        QStringList distinct();
 
     private:
         int index();
@@ -50,6 +59,7 @@ private:
     // The column index in the loaded rows, -1 when the target is not mapped; a mapped column the
     // rows lack raises AppError.
     int columnOf(const QString &target);
+    QString read(int row, int column);
 
     ImportServices &m_services;
     MemTable &m_mapping;
@@ -57,4 +67,5 @@ private:
     QHash<QString, int> m_columns; // by the upper-cased target
     QHash<QString, int> m_asked;   // by the target as asked
     QHash<QString, QString> m_defaults;
+    HeldColumns *m_held = nullptr;
 };

@@ -88,18 +88,8 @@ void DocumentLineChecks::prefetch()
     // A row repeating the row before it names nothing new: it skips the search among those seen.
     if (!m_switches.isOpening && m_account.mapped()) {
         QList<QStringList> accounts;
-        QSet<QString> seen;
-        QString previous;
-        for (int row = 0; row < rows; ++row) {
-            const QString account = m_account.cell(row);
-            if (row > 0 && account == previous)
-                continue;
-            previous = account;
-            if (!seen.contains(account)) {
-                seen.insert(account);
-                accounts << QStringList {account};
-            }
-        }
+        for (const QString &account : m_account.distinct())
+            accounts << QStringList {account};
         m_accountSet.ask(server, accounts);
     }
     if (m_itemLines && m_item.mapped()) {
@@ -137,17 +127,9 @@ void DocumentLineChecks::prefetch()
 QStringList DocumentLineChecks::itemCells()
 {
     QStringList cells;
-    QSet<QString> seen;
-    QString previous;
-    for (int row = 0; row < m_data.recordCount(); ++row) {
-        const QString item = m_item.cell(row);
-        if (row > 0 && item == previous)
-            continue;
-        previous = item;
-        if (!DocumentCells::blank(item) && !seen.contains(item)) {
-            seen.insert(item);
+    for (const QString &item : m_item.distinct()) {
+        if (!DocumentCells::blank(item))
             cells << item;
-        }
     }
     return cells;
 }

@@ -22,6 +22,10 @@ public:
     DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2, MemTable &cdsData,
                        const DocumentSwitches &switches);
 
+    // While a verification holds the rows still, the checks read their cells from its held
+    // columns; nullptr reads the table again.
+    void hold(HeldColumns *held) { m_cells.hold(held); }
+
     // Asks Kestrix in sets for what the checks of all rows will look up (unless IsClrData is 1).
     void prefetch();
 

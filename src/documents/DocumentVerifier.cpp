@@ -19,7 +19,8 @@ const char *const kLookupColumns[] = {"_ItemCode", "_UOM", "_CoCode", "_FromDocK
 
 QString documentKey(const QString &docNo, const QString &code)
 {
-    return docNo.toCaseFolded() + QChar(0x1f) + code.toCaseFolded();
+    // Folding goes character by character, so the joined text is folded at once.
+    return (docNo + QChar(0x1f) + code).toCaseFolded();
 }
 
 } // namespace
@@ -88,7 +89,14 @@ void DocumentVerifier::VerifyV1()
     docs.setFiltered(false);
     docs.setIndexFieldNames(QString());
     docs.emptyDataSet();
+    // The rows hold still from here to the end of the run: only the columns it writes change.
+    m_held.emplace(data, QList<int> {m_checked, m_status} + m_lookupColumns);
+    m_master.hold(&*m_held);
+    m_lines.hold(&*m_held);
     auto restore = qScopeGuard([&] {
+        m_lines.hold(nullptr);
+        m_master.hold(nullptr);
+        m_held.reset();
         m_services.EndPrefetch();
         docs.setIndexFieldNames(docOrder);
         if (filtered)
@@ -116,21 +124,13 @@ void DocumentVerifier::VerifyV1()
 void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
-    const int rows = data.recordCount();
     // Each code once: files name the same codes on many rows, mostly on rows that follow one another.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
         QSet<QString> seen;
         for (const QString &target : targets) {
             DocumentCells::Column column(cells, target);
-            if (!column.mapped())
-                continue;
-            QString previous;
-            for (int row = 0; row < rows; ++row) {
-                const QString cell = column.cell(row);
-                if (row > 0 && cell == previous)
-                    continue;
-                previous = cell;
+            for (const QString &cell : column.distinct()) {
                 if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
                     seen.insert(cell);
                     codes << cell;
@@ -140,6 +140,7 @@ void DocumentVerifier::prefetch()
         return codes;
     };
     DocumentCells lines(m_services, m_tables.cdsTarget2, data);
+    lines.hold(&*m_held);
     const bool stockLines = m_kind.startsWith(QLatin1String("SL")) || m_kind.startsWith(QLatin1String("PH"))
                             || m_kind.startsWith(QLatin1String("ST"));
     if (m_group == Group::Masters) {

@@ -3,6 +3,7 @@
 #include "DocumentCells.h"
 #include "DocumentLineChecks.h"
 #include "DocumentRowCheck.h"
+#include "HeldColumns.h"
 #include "SetLookup.h"
 
 #include <QHash>
@@ -89,6 +90,8 @@ private:
     DocumentSwitches m_switches;
     DocumentCells m_master;
     DocumentLineChecks m_lines;
+    // The loaded rows' columns while a run holds them still.
+    std::optional<HeldColumns> m_held;
     QString m_kind;
     Group m_group;
     bool m_refused = false;

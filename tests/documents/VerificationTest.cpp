@@ -285,6 +285,25 @@ TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
     EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QString());
 }
 
+TEST_F(DocumentVerificationTest, AColumnTheRunWritesIsReadAsEachRowLeavesIt)
+{
+    const QString c = customer();
+    const QString id = item(QStringLiteral("PCS"));
+    const QString number = code(QStringLiteral("IV"));
+    invoices({{number, c, id}, {number, c, id}});
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    // A row's tax is checked before its item, so it reads the unit column emptied, whatever an
+    // earlier run wrote there.
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QStringLiteral("Tax"), QStringLiteral("_UOM")}});
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        verify();
+        EXPECT_EQ(status(0), Ok);
+        EXPECT_EQ(status(1), Ok);
+        EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("PCS"));
+    }
+}
+
 TEST_F(DocumentVerificationTest, AnUnattendedRunLogsEachRefusedRowAndTheKeyLookups)
 {
     const QString c = customer();
