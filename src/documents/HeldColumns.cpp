@@ -2,6 +2,7 @@
 
 #include "MemTable.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cstring>
@@ -18,23 +19,47 @@ void HeldColumns::read(Column &column, int index)
 {
     column.read = true;
     const int rows = m_data.recordCount();
-    column.runOf.reserve(size_t(rows));
-    // A cell with the same bytes as the row before joins its run without being decoded.
+    column.textOf.reserve(size_t(rows));
+    // Each different cell is decoded once: a cell with the bytes of the row before (the lines of a
+    // document) or of any row before (the items a file names again and again) shares its text.
+    // The bytes stay where they are while the loop reads, as nothing is written.
+    QHash<QByteArrayView, int> decoded;
     QByteArrayView previous;
-    bool previousBytes = false;
     for (int row = 0; row < rows; ++row) {
         QByteArrayView utf8;
-        const bool bytes = m_data.cellUtf8(row, index, utf8);
-        if (bytes && previousBytes && !utf8.isNull() && !previous.isNull() && utf8.size() == previous.size()
+        if (!m_data.cellUtf8(row, index, utf8)) {
+            previous = QByteArrayView();
+            column.texts << m_data.cellText(row, index);
+            column.textOf.push_back(int(column.texts.size()) - 1);
+            continue;
+        }
+        if (utf8.isNull()) {
+            previous = QByteArrayView();
+            column.textOf.push_back(nullText(column));
+            continue;
+        }
+        if (!previous.isNull() && utf8.size() == previous.size()
             && std::memcmp(utf8.data(), previous.data(), size_t(utf8.size())) == 0) {
-            column.runOf.push_back(column.runOf.back());
+            column.textOf.push_back(column.textOf.back());
             continue;
         }
         previous = utf8;
-        previousBytes = bytes;
-        column.runs << (!bytes ? m_data.cellText(row, index) : utf8.isNull() ? QString() : QString::fromUtf8(utf8));
-        column.runOf.push_back(int(column.runs.size()) - 1);
+        auto known = decoded.constFind(utf8);
+        if (known == decoded.constEnd()) {
+            column.texts << QString::fromUtf8(utf8);
+            known = decoded.insert(utf8, int(column.texts.size()) - 1);
+        }
+        column.textOf.push_back(*known);
     }
+}
+
+int HeldColumns::nullText(Column &column)
+{
+    if (column.nullText < 0) {
+        column.texts << QString();
+        column.nullText = int(column.texts.size()) - 1;
+    }
+    return column.nullText;
 }
 
 const QStringList *HeldColumns::distinct(int index)
@@ -45,7 +70,7 @@ const QStringList *HeldColumns::distinct(int index)
     if (!held->distinctKnown) {
         held->distinctKnown = true;
         QSet<QString> seen;
-        for (const QString &cell : std::as_const(held->runs)) {
+        for (const QString &cell : std::as_const(held->texts)) {
             if (!seen.contains(cell)) {
                 seen.insert(cell);
                 held->distinct << cell;

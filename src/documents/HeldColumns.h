@@ -26,7 +26,7 @@ public:
         const Column *held = this->column(column);
         if (!held)
             return false;
-        text = held->runs.at(held->runOf.at(size_t(row)));
+        text = held->texts.at(held->textOf.at(size_t(row)));
         return true;
     }
     // Each different cell of a column once, in the order the rows first give it (a null and an
@@ -39,9 +39,10 @@ private:
         bool written = false;
         bool read = false;
         bool distinctKnown = false;
-        // The rows in runs of the same cell, one text a run: the lines of a document repeat it.
-        QList<QString> runs;
-        std::vector<int> runOf; // by row
+        // Each different cell's text once, in the order the rows first give it, and each row's.
+        QList<QString> texts;
+        std::vector<int> textOf; // by row
+        int nullText = -1;
         QStringList distinct;
     };
     Column *column(int index)
@@ -54,6 +55,7 @@ private:
         return &held;
     }
     void read(Column &column, int index);
+    static int nullText(Column &column);
 
     const MemTable &m_data;
     std::vector<Column> m_columns;

@@ -1,0 +1,73 @@
+#include "HeldColumns.h"
+
+#include "MemTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Cells that repeat next to each other and far apart, Null beside an empty text, letters beyond
+// ASCII, a trailing blank, and a column that is no text.
+class HeldColumnsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        table.addField(QStringLiteral("CODE"), FieldType::WideString, 20);
+        table.addField(QStringLiteral("QTY"), FieldType::Integer);
+        table.addField(QStringLiteral("Status"), FieldType::Memo);
+        table.createDataSet();
+        const QList<QVariantList> rows {
+            {QStringLiteral("A"), 1},  {QStringLiteral("A"), 1},      {QStringLiteral("B"), 2},
+            {QVariant(), QVariant()}, {QString(QLatin1String("")), 3}, {QStringLiteral("A"), 1},
+            {QStringLiteral("é"), 4}, {QStringLiteral("É"), 4},       {QStringLiteral("A "), 5},
+            {QStringLiteral("é"), 4}};
+        for (const QVariantList &row : rows)
+            table.appendRecord(row);
+    }
+
+    MemTable table;
+};
+
+TEST_F(HeldColumnsTest, EachCellReadsAsTheTableGivesIt)
+{
+    HeldColumns held(table, {table.fieldIndex(QStringLiteral("Status"))});
+    for (const char *name : {"CODE", "QTY"}) {
+        const int column = table.fieldIndex(QLatin1String(name));
+        for (int row = 0; row < table.recordCount(); ++row) {
+            SCOPED_TRACE(testing::Message() << name << " row " << row);
+            QString text;
+            ASSERT_TRUE(held.cell(column, row, text));
+            const QString expected = table.cellText(row, column);
+            EXPECT_EQ(text, expected);
+            EXPECT_EQ(text.isNull(), expected.isNull());
+        }
+    }
+}
+
+TEST_F(HeldColumnsTest, EachDifferentCellOnceInTheOrderTheRowsFirstGiveIt)
+{
+    HeldColumns held(table, {});
+    const QStringList *codes = held.distinct(table.fieldIndex(QStringLiteral("CODE")));
+    ASSERT_NE(codes, nullptr);
+    // Null comes before the empty text and stands for both.
+    EXPECT_EQ(*codes, (QStringList {QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("é"), QStringLiteral("É"),
+                                    QStringLiteral("A ")}));
+    EXPECT_TRUE(codes->at(2).isNull());
+    const QStringList *quantities = held.distinct(table.fieldIndex(QStringLiteral("QTY")));
+    ASSERT_NE(quantities, nullptr);
+    EXPECT_EQ(*quantities, (QStringList {QStringLiteral("1"), QStringLiteral("2"), QString(), QStringLiteral("3"), QStringLiteral("4"),
+                                         QStringLiteral("5")}));
+}
+
+TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
+{
+    const int status = table.fieldIndex(QStringLiteral("Status"));
+    HeldColumns held(table, {status});
+    QString text = QStringLiteral("untouched");
+    EXPECT_FALSE(held.cell(status, 0, text));
+    EXPECT_EQ(text, QStringLiteral("untouched"));
+    EXPECT_EQ(held.distinct(status), nullptr);
+}
+
+} // namespace
