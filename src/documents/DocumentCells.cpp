@@ -42,9 +42,10 @@ QString DocumentCells::cell(const QString &target, int row)
 
 QString DocumentCells::read(int row, int column)
 {
-    QString text;
-    if (m_held && m_held->cell(column, row, text))
-        return text;
+    if (m_held) {
+        if (const QString *text = m_held->cell(column, row))
+            return *text;
+    }
     return m_data.cellText(row, column);
 }
 
@@ -83,20 +84,23 @@ int DocumentCells::Column::index()
     return m_column;
 }
 
-QString DocumentCells::Column::cell(int row)
+const QString &DocumentCells::Column::cell(int row)
 {
     const int column = index();
-    if (column < 0)
-        return QString();
-    QString text;
-    if (m_cells.m_held && m_cells.m_held->cell(column, row, text))
-        return text;
+    if (column < 0) {
+        m_last = QString();
+        return m_last;
+    }
+    if (m_cells.m_held) {
+        if (const QString *text = m_cells.m_held->cell(column, row))
+            return *text;
+    }
     QByteArrayView utf8;
     if (!m_cells.m_data.cellUtf8(row, column, utf8))
-        return m_cells.m_data.cellText(row, column);
-    if (utf8.isNull())
-        return QString();
-    if (m_last.isNull() || !sameAscii(utf8, m_last))
+        m_last = m_cells.m_data.cellText(row, column);
+    else if (utf8.isNull())
+        m_last = QString();
+    else if (m_last.isNull() || !sameAscii(utf8, m_last))
         m_last = QString::fromUtf8(utf8);
     return m_last;
 }

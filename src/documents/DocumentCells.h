@@ -41,7 +41,8 @@ public:
         Column &operator=(const Column &) = delete;
 
         bool mapped() { return index() >= 0; }
-        QString cell(int row);
+        // Valid until the next call: callers keep a copy.
+        const QString &cell(int row);
         // Each different cell of all rows once, in the order the rows first give it (a null and
         // an empty text count as one); empty when the target is not mapped.
         QStringList distinct();

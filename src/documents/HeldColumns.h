@@ -19,15 +19,12 @@ public:
     HeldColumns(const MemTable &data, const QList<int> &written);
 
     // The cell of a column in a view row, exactly as MemTable::cellText gives it (Null reads as a
-    // null text); false, with nothing read, for a written column.
-    bool cell(int column, int row, QString &text)
+    // null text); nullptr for a written column.
+    const QString *cell(int column, int row)
     {
         // Every row's checks come here for each target they read.
         const Column *held = this->column(column);
-        if (!held)
-            return false;
-        text = held->texts.at(held->textOf.at(size_t(row)));
-        return true;
+        return held ? &held->texts.at(held->textOf.at(size_t(row))) : nullptr;
     }
     // Each different cell of a column once, in the order the rows first give it (a null and an
     // empty text count as one); nullptr for a written column.

@@ -36,11 +36,11 @@ TEST_F(HeldColumnsTest, EachCellReadsAsTheTableGivesIt)
         const int column = table.fieldIndex(QLatin1String(name));
         for (int row = 0; row < table.recordCount(); ++row) {
             SCOPED_TRACE(testing::Message() << name << " row " << row);
-            QString text;
-            ASSERT_TRUE(held.cell(column, row, text));
+            const QString *text = held.cell(column, row);
+            ASSERT_NE(text, nullptr);
             const QString expected = table.cellText(row, column);
-            EXPECT_EQ(text, expected);
-            EXPECT_EQ(text.isNull(), expected.isNull());
+            EXPECT_EQ(*text, expected);
+            EXPECT_EQ(text->isNull(), expected.isNull());
         }
     }
 }
@@ -64,9 +64,7 @@ TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
 {
     const int status = table.fieldIndex(QStringLiteral("Status"));
     HeldColumns held(table, {status});
-    QString text = QStringLiteral("untouched");
-    EXPECT_FALSE(held.cell(status, 0, text));
-    EXPECT_EQ(text, QStringLiteral("untouched"));
+    EXPECT_EQ(held.cell(status, 0), nullptr);
     EXPECT_EQ(held.distinct(status), nullptr);
 }
 
