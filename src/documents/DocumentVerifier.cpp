@@ -9,6 +9,7 @@
 #include "TextUtils.h"
 
 #include <QScopeGuard>
+#include <QStringBuilder>
 
 using SqlText::QuotedStr;
 
@@ -19,8 +20,16 @@ const char *const kLookupColumns[] = {"_ItemCode", "_UOM", "_CoCode", "_FromDocK
 
 QString documentKey(const QString &docNo, const QString &code)
 {
-    // Folding goes character by character, so the joined text is folded at once.
-    return (docNo + QChar(0x1f) + code).toCaseFolded();
+    // Folding goes character by character, so the joined text is folded at once; plain ASCII,
+    // which most numbers and codes are, folds to its lower case without the Unicode tables.
+    QString key = docNo % QChar(0x1f) % code;
+    for (QChar &c : key) {
+        if (c.unicode() >= 0x80)
+            return key.toCaseFolded();
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return key;
 }
 
 } // namespace
@@ -487,11 +496,12 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
         SqlText::RequireIdentifier(table);
         m_plainDocumentTable = table;
     }
-    const auto statement = [&](const QString &number, const QString &company) {
-        QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
-        if (!DocumentCells::blank(code))
-            text += QStringLiteral(" AND Code=") + QuotedStr(company);
-        return text;
+    // Built in one piece: it is logged for every document.
+    const auto statement = [&](const QString &number, const QString &company) -> QString {
+        if (DocumentCells::blank(code))
+            return QStringLiteral("SELECT Dockey FROM ") % table % QStringLiteral(" WHERE DocNo=") % QuotedStr(number);
+        return QStringLiteral("SELECT Dockey FROM ") % table % QStringLiteral(" WHERE DocNo=") % QuotedStr(number)
+               % QStringLiteral(" AND Code=") % QuotedStr(company);
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
     if (m_docKeys) {

@@ -79,12 +79,15 @@ TEST_F(DocumentVerificationTest, RowsAreGroupedByNumberWithoutRegardToCaseAndByC
     const QString first = customer();
     const QString second = customer();
     const QString number = code(QStringLiteral("iv"));
-    invoices({{number, first}, {number.toUpper(), first}, {number.toUpper(), second}, {QString(), first}, {number + QStringLiteral("B"), first}});
+    // Letters beyond ASCII are compared without regard to case too.
+    invoices({{number, first}, {number.toUpper(), first}, {number.toUpper(), second}, {QString(), first}, {number + QStringLiteral("B"), first},
+              {number + QStringLiteral("ä"), first}, {number.toUpper() + QStringLiteral("Ä"), first}});
     verify();
     EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2||").arg(number, first),
                                          QStringLiteral("2|T|IM|%1|%2||").arg(number.toUpper(), second),
-                                         QStringLiteral("3|T|IM|%1B|%2||").arg(number, first)}));
-    for (int row : {0, 1, 2, 4})
+                                         QStringLiteral("3|T|IM|%1B|%2||").arg(number, first),
+                                         QStringLiteral("4|T|IM|%1ä|%2||").arg(number, first)}));
+    for (int row : {0, 1, 2, 4, 5, 6})
         EXPECT_EQ(status(row), Ok) << row;
     EXPECT_EQ(cell(2, QStringLiteral("_CoCode")), second);
     EXPECT_EQ(cell(3, QStringLiteral("Checked")), QStringLiteral("F"));
