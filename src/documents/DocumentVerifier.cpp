@@ -20,16 +20,8 @@ const char *const kLookupColumns[] = {"_ItemCode", "_UOM", "_CoCode", "_FromDocK
 
 QString documentKey(const QString &docNo, const QString &code)
 {
-    // Folding goes character by character, so the joined text is folded at once; plain ASCII,
-    // which most numbers and codes are, folds to its lower case without the Unicode tables.
-    QString key = docNo % QChar(0x1f) % code;
-    for (QChar &c : key) {
-        if (c.unicode() >= 0x80)
-            return key.toCaseFolded();
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return key;
+    // Folding goes character by character, so the joined text is folded at once.
+    return SetLookup::caseFolded(docNo % QChar(0x1f) % code);
 }
 
 } // namespace
