@@ -27,8 +27,12 @@ public:
     // reads the table again.
     void hold(HeldColumns *held) { m_held = held; }
 
-    // Blank: nothing left after trimming.
-    static bool blank(const QString &text) { return QStringView(text).trimmed().isEmpty(); }
+    // Blank: nothing left after trimming. A text that begins with no blank is not, which is told
+    // without trimming it: every check of every row asks this.
+    static bool blank(const QString &text)
+    {
+        return text.isEmpty() || (text.front().isSpace() && QStringView(text).trimmed().isEmpty());
+    }
 
     // One target's cells, read row after row as cell() reads them: the column is found at the
     // first use, and a cell holding the same text as the one read before is given back without

@@ -217,11 +217,12 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 {
     const bool itemMapped = m_item.mapped();
     const QString itemCell = m_item.cell(row);
+    const bool itemGiven = itemMapped && !DocumentCells::blank(itemCell);
     const bool uomMapped = m_unit.mapped();
     const QString uomCell = m_unit.cell(row);
     QString unit = uomCell.trimmed();
     QString resolvedItem, resolvedUom;
-    if (itemMapped && !DocumentCells::blank(itemCell)) {
+    if (itemGiven) {
         const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
         m_data.setCells(row, {{m_itemCode, found.itemCode}, {m_uom, found.uom}});
         // Text columns keep a text as it is written: what was written is what the row holds.
@@ -248,7 +249,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
         }
     }
     // The unit Kestrix settled on must be the row's unit exactly, blanks and letter case included.
-    if (itemMapped && !DocumentCells::blank(itemCell) && uomMapped && resolvedUom != uomCell)
+    if (itemGiven && uomMapped && resolvedUom != uomCell)
         result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
 }
 

@@ -1,3 +1,4 @@
+#include "DocumentCells.h"
 #include "HeldColumns.h"
 
 #include "MemTable.h"
@@ -66,6 +67,25 @@ TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
     HeldColumns held(table, {status});
     EXPECT_EQ(held.cell(status, 0), nullptr);
     EXPECT_EQ(held.distinct(status), nullptr);
+}
+
+// Blank is told without trimming a text that begins with no blank, as trimming would tell it.
+TEST(DocumentCellsBlank, AsTrimmingTellsIt)
+{
+    const QString texts[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral(" "),
+                             QStringLiteral("\t\r\n "),
+                             QStringLiteral("\u00A0\u3000"),
+                             QStringLiteral(" A"),
+                             QStringLiteral("A "),
+                             QStringLiteral("\u00A0x"),
+                             QStringLiteral("x"),
+                             QStringLiteral("\u200B")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(DocumentCells::blank(text), QStringView(text).trimmed().isEmpty());
+    }
 }
 
 } // namespace
