@@ -94,16 +94,27 @@ void DocumentLineChecks::prefetch()
     }
     if (m_itemLines && m_item.mapped()) {
         QList<QStringList> items;
-        QSet<std::pair<QString, QString>> seen;
-        std::pair<QString, QString> previous;
-        for (int row = 0; row < rows; ++row) {
-            std::pair<QString, QString> pair {m_item.cell(row), m_unit.cell(row).trimmed()};
-            if (row > 0 && pair == previous)
-                continue;
-            previous = pair;
-            if (!DocumentCells::blank(pair.first) && !seen.contains(pair)) {
-                seen.insert(pair);
-                items << QStringList {pair.first, pair.second};
+        // A file that gives one unit throughout (or none) pairs each item with it: the rows need
+        // not be visited again.
+        const QStringList units = m_unit.distinct();
+        if (units.size() <= 1) {
+            const QString unit = units.isEmpty() ? QString() : units.first().trimmed();
+            for (const QString &item : m_item.distinct()) {
+                if (!DocumentCells::blank(item))
+                    items << QStringList {item, unit};
+            }
+        } else {
+            QSet<std::pair<QString, QString>> seen;
+            std::pair<QString, QString> previous;
+            for (int row = 0; row < rows; ++row) {
+                std::pair<QString, QString> pair {m_item.cell(row), m_unit.cell(row).trimmed()};
+                if (row > 0 && pair == previous)
+                    continue;
+                previous = pair;
+                if (!DocumentCells::blank(pair.first) && !seen.contains(pair)) {
+                    seen.insert(pair);
+                    items << QStringList {pair.first, pair.second};
+                }
             }
         }
         m_lookups.prefetchItems(items);

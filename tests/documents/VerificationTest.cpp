@@ -421,4 +421,37 @@ TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
     EXPECT_EQ(counting.statements.size(), 7) << counting.statements.join('\n').left(3000).toStdString();
 }
 
+TEST_F(DocumentVerificationTest, ItemsUnderDifferentUnitsAreAskedInSetsWithTheirOwnUnits)
+{
+    // Each item has only the unit its rows give: asked with another unit, it would be looked for
+    // among the items' texts as well.
+    const QString pieces = item(QStringLiteral("PCS"));
+    const QString boxes = item(QStringLiteral("BOX"));
+    const QString number = code(QStringLiteral("IV"));
+    const QString c = customer();
+    setKind(QStringLiteral("SL_IV"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("UOM"), QStringLiteral("UNIT")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("ITEM"), QStringLiteral("UNIT")},
+         {{number, c, pieces, QStringLiteral("PCS")}, {number, c, boxes, QStringLiteral("BOX")}, {number, c, pieces, QStringLiteral("PCS")}});
+    DocumentList::define(cdsDocNo);
+
+    CountingServer counting(host.server());
+    MemTable cache;
+    DefineVerifyCache(cache);
+    ServiceContext context = host.services().context();
+    context.bizApp = [&]() -> KxServer & { return counting; };
+    context.verifyCache = [&]() -> MemTable & { return cache; };
+    ImportServices services(context);
+    DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
+    DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    verifier.VerifyV1();
+
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(status(row), Ok) << row;
+    EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("BOX"));
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM_UOM WHERE CODE IN (")), 1);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM ")), 0) << counting.statements.join('\n').toStdString();
+}
+
 } // namespace
