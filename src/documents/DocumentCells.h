@@ -45,6 +45,8 @@ public:
         Column &operator=(const Column &) = delete;
 
         bool mapped() { return index() >= 0; }
+        // The column in the loaded rows; -1 when the target is not mapped.
+        int index();
         // Valid until the next call: callers keep a copy.
         const QString &cell(int row);
         // Each different cell of all rows once, in the order the rows first give it (a null and
@@ -52,8 +54,6 @@ public:
         QStringList distinct();
 
     private:
-        int index();
-
         DocumentCells &m_cells;
         QString m_target;
         int m_column = -2; // -2 until asked

@@ -147,16 +147,44 @@ QStringList DocumentLineChecks::itemCells()
 
 void DocumentLineChecks::check(int row, DocumentRowCheck &result)
 {
-    if (!m_switches.isOpening)
-        checkAccounts(row, result);
-    if (m_itemLines)
-        checkItem(row, result);
-    if (m_stockLines)
-        checkStockPlaces(row, result);
-    if (m_transferLines)
-        checkTransfer(row, result);
-    if (m_knockOffLines)
-        checkKnockOffTarget(row, result);
+    // A statement Kestrix refuses ends the run: the row keeps the item it resolved.
+    try {
+        if (!m_switches.isOpening)
+            checkAccounts(row, result);
+        if (m_itemLines)
+            checkItem(row, result);
+        if (m_stockLines)
+            checkStockPlaces(row, result);
+        if (m_transferLines)
+            checkTransfer(row, result);
+        if (m_knockOffLines)
+            checkKnockOffTarget(row, result);
+    } catch (...) {
+        writeItem(row, result);
+        throw;
+    }
+}
+
+void DocumentLineChecks::writeItem(int row, DocumentRowCheck &result)
+{
+    if (!result.item)
+        return;
+    m_data.setCells(row, {{m_itemCode, result.item->first}, {m_uom, result.item->second}});
+    result.item.reset();
+}
+
+bool DocumentLineChecks::itemMayWait()
+{
+    if (m_itemMayWait < 0) {
+        bool mayWait = true;
+        for (DocumentCells::Column *later : {&m_batch, &m_location, &m_destination, &m_sourceType, &m_sourceNo, &m_sourceLine,
+                                             &m_quantity, &m_knockOffNo, &m_knockOffType}) {
+            const int column = later->index();
+            mayWait = mayWait && column != m_itemCode && column != m_uom;
+        }
+        m_itemMayWait = mayWait ? 1 : 0;
+    }
+    return m_itemMayWait == 1;
 }
 
 bool DocumentLineChecks::itemExists(const QString &item)
@@ -235,7 +263,9 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     QString resolvedItem, resolvedUom;
     if (itemGiven) {
         const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
-        m_data.setCells(row, {{m_itemCode, found.itemCode}, {m_uom, found.uom}});
+        result.item.emplace(found.itemCode, found.uom);
+        if (!itemMayWait())
+            writeItem(row, result);
         // Text columns keep a text as it is written: what was written is what the row holds.
         resolvedItem = found.itemCode;
         resolvedUom = found.uom;

@@ -30,7 +30,10 @@ public:
     void prefetch();
 
     // Checks the loaded row at this view row (rows unfiltered and unlinked: view rows are physical).
+    // The item and unit it resolves may be left in result.item, for the caller to write.
     void check(int row, DocumentRowCheck &result);
+    // Writes the item and unit left in result.item into the row.
+    void writeItem(int row, DocumentRowCheck &result);
 
     // The source line of a transfer: its document key, line key and outstanding quantity as
     // texts, each "-1" when there is nothing to transfer from.
@@ -62,6 +65,9 @@ private:
     bool itemHasUnit(const QString &item, const QString &uom);
     // The item cells of all rows.
     QStringList itemCells();
+    // Whether the resolved item and unit may wait for the row's status: no check after the item's
+    // reads the columns they go to.
+    bool itemMayWait();
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -82,6 +88,7 @@ private:
     SetLookup m_unitSet;
     bool m_unitSetAsked = false;
     bool m_itemSetAsked = false;
+    int m_itemMayWait = -1; // -1 until asked
     // The targets the checks read on every row.
     DocumentCells::Column m_account, m_project, m_tax, m_item, m_unit, m_batch, m_location, m_destination;
     DocumentCells::Column m_sourceType, m_sourceNo, m_sourceLine, m_quantity, m_knockOffNo, m_knockOffType;

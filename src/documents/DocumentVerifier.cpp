@@ -75,6 +75,8 @@ void DocumentVerifier::VerifyV1()
     m_lookupColumns.clear();
     for (const char *column : kLookupColumns)
         m_lookupColumns << data.fieldByName(QLatin1String(column)).index();
+    m_itemCode = m_lookupColumns[0];
+    m_uom = m_lookupColumns[1];
     m_docChecked = docs.fieldByName(QStringLiteral("Checked")).index();
     m_docAction = docs.fieldByName(QStringLiteral("Action")).index();
     m_docPMCode = docs.fieldByName(QStringLiteral("PMCode")).index();
@@ -368,14 +370,21 @@ void DocumentVerifier::verifyRow(int row)
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
-    if (m_payment)
+    if (m_payment) {
+        m_lines.writeItem(row, check);
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
+    }
 
     if (check.passed()) {
         // What a passed row is given, written together: its block is rebuilt once.
-        data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
+        if (check.item)
+            data.setCells(row, {{m_itemCode, check.item->first}, {m_uom, check.item->second}, {m_status, QStringLiteral("Ok")},
+                                {m_coCode, code}});
+        else
+            data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
         return;
     }
+    m_lines.writeItem(row, check);
     data.setCell(row, m_checked, QStringLiteral("F"));
     data.setCell(row, m_status, check.text());
     if (document >= 0)

@@ -96,7 +96,7 @@ private:
     Group m_group;
     bool m_refused = false;
     QHash<QString, int> m_documents; // case-folded number and code -> view row of cdsDocNo
-    int m_checked = -1, m_status = -1, m_coCode = -1;
+    int m_checked = -1, m_status = -1, m_coCode = -1, m_itemCode = -1, m_uom = -1;
     QList<int> m_lookupColumns;
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
     // The keys of existing documents, asked in sets while the keys are filled.

@@ -290,20 +290,28 @@ TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
 
 TEST_F(DocumentVerificationTest, AColumnTheRunWritesIsReadAsEachRowLeavesIt)
 {
-    const QString c = customer();
-    const QString id = item(QStringLiteral("PCS"));
-    const QString number = code(QStringLiteral("IV"));
-    invoices({{number, c, id}, {number, c, id}});
-    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
     // A row's tax is checked before its item, so it reads the unit column emptied, whatever an
-    // earlier run wrote there.
-    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QStringLiteral("Tax"), QStringLiteral("_UOM")}});
-    for (int run = 1; run <= 2; ++run) {
-        SCOPED_TRACE(run);
-        verify();
-        EXPECT_EQ(status(0), Ok);
-        EXPECT_EQ(status(1), Ok);
-        EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("PCS"));
+    // earlier run wrote there; its location after, so it reads the unit just found.
+    const struct
+    {
+        const char *target;
+        QString status;
+    } cases[] = {{"Tax", Ok}, {"Location", lines({QStringLiteral("Invalid Stock Location")})}};
+    for (const auto &[target, expected] : cases) {
+        SCOPED_TRACE(target);
+        const QString c = customer();
+        const QString id = item(QStringLiteral("PCS"));
+        const QString number = code(QStringLiteral("IV"));
+        invoices({{number, c, id}, {number, c, id}});
+        map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+        map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QLatin1String(target), QStringLiteral("_UOM")}});
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            verify();
+            EXPECT_EQ(status(0), expected);
+            EXPECT_EQ(status(1), expected);
+            EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("PCS"));
+        }
     }
 }
 
