@@ -205,13 +205,20 @@ bool DocumentLineChecks::postableAccount(const QString &code)
 {
     if (m_services.context().isClrData() == 1)
         return m_services.VerifyGLAcc(code);
+    // The lines of a file mostly name the account of the line before.
+    if (m_lastAccount && code == m_lastAccount->first)
+        return m_lastAccount->second;
     const auto known = m_accounts.constFind(code);
-    if (known != m_accounts.constEnd())
-        return *known;
-    const SetLookup::Answer fromSet = m_accountSet.answer({code});
-    const bool postable = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyGLAcc(code)
-                                                                          : fromSet.outcome == SetLookup::Outcome::Found;
-    m_accounts.insert(code, postable);
+    bool postable = false;
+    if (known != m_accounts.constEnd()) {
+        postable = *known;
+    } else {
+        const SetLookup::Answer fromSet = m_accountSet.answer({code});
+        postable = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyGLAcc(code)
+                                                                  : fromSet.outcome == SetLookup::Outcome::Found;
+        m_accounts.insert(code, postable);
+    }
+    m_lastAccount.emplace(code, postable);
     return postable;
 }
 

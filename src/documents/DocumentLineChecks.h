@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class ImportServices;
 class MemTable;
 
@@ -77,6 +80,7 @@ private:
     QString m_kind;
     QString m_prefix;
     QHash<QString, bool> m_accounts;
+    std::optional<std::pair<QString, bool>> m_lastAccount; // the account asked last, and its answer
     QHash<QString, bool> m_units;
     int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
     // Which checks the kind runs, and the target of a line's account.

@@ -93,6 +93,19 @@ TEST_F(DocumentVerificationTest, RowsAreGroupedByNumberWithoutRegardToCaseAndByC
     EXPECT_EQ(cell(3, QStringLiteral("Checked")), QStringLiteral("F"));
 }
 
+TEST_F(DocumentVerificationTest, ACompanyIsAskedForAgainInTheNextRun)
+{
+    const QString id = code(QStringLiteral("C"));
+    invoices({{code(QStringLiteral("IV")), id}, {code(QStringLiteral("IV")), id}});
+    verify();
+    EXPECT_EQ(status(1), lines({QStringLiteral("Invalid Company Code")}));
+    exec(QStringLiteral("INSERT INTO AR_CUSTOMER (CODE, COMPANYNAME) VALUES ('%1', 'Customer')").arg(id));
+    verify();
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(cell(1, QStringLiteral("_CoCode")), id);
+}
+
 TEST_F(DocumentVerificationTest, AutoReplaceTakesADocumentWhoseOnlyFaultIsItsNumber)
 {
     const QString c = customer();
