@@ -58,6 +58,7 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_stockLines(isOneOf(m_prefix, {"SL", "PH", "ST"}))
     , m_transferLines(isOneOf(m_prefix, {"SL", "PH"}))
     , m_knockOffLines(!switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    , m_stockTransfer(m_kind == QLatin1String("ST_XF"))
     , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
                    {QStringLiteral("Code")})
     , m_unitSet(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), QString(),
@@ -306,7 +307,7 @@ void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
     const QString batch = m_batch.cell(row);
     if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
-    const bool transfer = m_kind == QLatin1String("ST_XF");
+    const bool transfer = m_stockTransfer;
     const QString location = m_location.cell(row);
     if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));

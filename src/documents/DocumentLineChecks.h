@@ -85,7 +85,7 @@ private:
     int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
     // Which checks the kind runs, and the target of a line's account.
     QString m_accountTarget;
-    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines;
+    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines, m_stockTransfer;
     // The sets of this run: postable accounts, and items with the unit a row falls back on (asked
     // at the first such row, as few rows need them).
     SetLookup m_accountSet;

@@ -458,6 +458,17 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    // Each document's number and code, read once for the sets and for the keys.
+    QList<int> numbered;
+    QStringList docNos, codes;
+    for (int document = 0; document < docs.recordCount(); ++document) {
+        const QString docNo = docs.cellText(document, docNoField);
+        if (DocumentCells::blank(docNo))
+            continue;
+        numbered << document;
+        docNos << docNo;
+        codes << (withCode ? docs.cellText(document, codeField) : QString());
+    }
     const QString table = existingDocumentTable();
     if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
         m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
@@ -466,21 +477,14 @@ void DocumentVerifier::fillDocumentKeys()
                           withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
                           QStringList {QStringLiteral("Dockey")});
         QList<QStringList> numbers;
-        for (int document = 0; document < docs.recordCount(); ++document) {
-            const QString docNo = docs.cellText(document, docNoField);
-            const QString code = withCode ? docs.cellText(document, codeField) : QString();
-            if (!DocumentCells::blank(docNo))
-                numbers << (DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
-        }
+        for (qsizetype i = 0; i < docNos.size(); ++i)
+            numbers << (DocumentCells::blank(codes[i]) ? QStringList {docNos[i]} : QStringList {docNos[i], codes[i]});
         m_docKeys->ask(m_services.context().bizApp(), numbers);
     }
     auto forget = qScopeGuard([&] { m_docKeys.reset(); });
-    for (int document = 0; document < docs.recordCount(); ++document) {
-        const QString docNo = docs.cellText(document, docNoField);
-        if (DocumentCells::blank(docNo))
-            continue;
-        const QString key = FindExistingDocKey(docNo, withCode ? docs.cellText(document, codeField) : QString());
-        docs.setCell(document, keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
+    for (qsizetype i = 0; i < docNos.size(); ++i) {
+        const QString key = FindExistingDocKey(docNos[i], codes[i]);
+        docs.setCell(numbered[i], keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
     }
 }
 
