@@ -47,6 +47,8 @@ public:
         bool mapped() { return index() >= 0; }
         // The column in the loaded rows; -1 when the target is not mapped.
         int index();
+        // Whether the column was looked for already.
+        bool found() const { return m_column != -2; }
         // Valid until the next call: callers keep a copy.
         const QString &cell(int row);
         // Each different cell of all rows once, in the order the rows first give it (a null and

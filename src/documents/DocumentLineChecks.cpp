@@ -177,13 +177,31 @@ void DocumentLineChecks::writeItem(int row, DocumentRowCheck &result)
 bool DocumentLineChecks::itemMayWait()
 {
     if (m_itemMayWait < 0) {
-        bool mayWait = true;
-        for (DocumentCells::Column *later : {&m_batch, &m_location, &m_destination, &m_sourceType, &m_sourceNo, &m_sourceLine,
-                                             &m_quantity, &m_knockOffNo, &m_knockOffType}) {
-            const int column = later->index();
-            mayWait = mayWait && column != m_itemCode && column != m_uom;
+        // Only columns the later checks have looked for already are compared, so none is looked
+        // for sooner than the checks would; until all of them are, the item is written at once.
+        QList<DocumentCells::Column *> later;
+        if (m_stockLines) {
+            later << &m_batch << &m_location;
+            if (m_stockTransfer)
+                later << &m_destination;
         }
-        m_itemMayWait = mayWait ? 1 : 0;
+        if (m_transferLines) {
+            later << &m_sourceType;
+            if (m_sourceType.found() && m_sourceType.index() >= 0)
+                later << &m_sourceNo << &m_sourceLine << &m_quantity;
+        }
+        bool settled = true;
+        for (DocumentCells::Column *column : std::as_const(later)) {
+            if (!column->found()) {
+                settled = false;
+            } else if (column->index() == m_itemCode || column->index() == m_uom) {
+                m_itemMayWait = 0;
+                return false;
+            }
+        }
+        if (!settled)
+            return false;
+        m_itemMayWait = 1;
     }
     return m_itemMayWait == 1;
 }

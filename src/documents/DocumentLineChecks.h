@@ -69,7 +69,7 @@ private:
     // The item cells of all rows.
     QStringList itemCells();
     // Whether the resolved item and unit may wait for the row's status: no check after the item's
-    // reads the columns they go to.
+    // reads the columns they go to. Knock-off targets are never checked beside items.
     bool itemMayWait();
 
     ImportServices &m_services;
@@ -92,7 +92,7 @@ private:
     SetLookup m_unitSet;
     bool m_unitSetAsked = false;
     bool m_itemSetAsked = false;
-    int m_itemMayWait = -1; // -1 until asked
+    int m_itemMayWait = -1; // -1 until settled
     // The targets the checks read on every row.
     DocumentCells::Column m_account, m_project, m_tax, m_item, m_unit, m_batch, m_location, m_destination;
     DocumentCells::Column m_sourceType, m_sourceNo, m_sourceLine, m_quantity, m_knockOffNo, m_knockOffType;

@@ -328,6 +328,23 @@ TEST_F(DocumentVerificationTest, AColumnTheRunWritesIsReadAsEachRowLeavesIt)
     }
 }
 
+TEST_F(DocumentVerificationTest, AColumnIsLookedForOnlyWhenARowNeedsIt)
+{
+    // The quantity of a transfer is read only beside a whole source: a mapping naming a column
+    // the rows lack fails no row without one.
+    const QString c = customer();
+    const QString id = item(QStringLiteral("PCS"));
+    const QString number = code(QStringLiteral("IV"));
+    invoices({{number, c, id}, {number, c, id}});
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QStringLiteral("FROMDOCTYPE"), QStringLiteral("AREA")},
+                     {QStringLiteral("Qty"), QStringLiteral("NOQTY")}});
+    EXPECT_NO_THROW(verify());
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(cell(1, QStringLiteral("_ItemCode")), id);
+}
+
 TEST_F(DocumentVerificationTest, AnUnattendedRunLogsEachRefusedRowAndTheKeyLookups)
 {
     const QString c = customer();
