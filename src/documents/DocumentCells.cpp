@@ -1,7 +1,10 @@
 #include "DocumentCells.h"
 
+#include "HeldColumns.h"
 #include "ImportServices.h"
 #include "MemTable.h"
+
+#include <QSet>
 
 DocumentCells::DocumentCells(ImportServices &services, MemTable &mapping, MemTable &cdsData)
     : m_services(services)
@@ -34,7 +37,16 @@ bool DocumentCells::mapped(const QString &target)
 QString DocumentCells::cell(const QString &target, int row)
 {
     const int column = columnOf(target);
-    return column < 0 ? QString() : m_data.cellText(row, column);
+    return column < 0 ? QString() : read(row, column);
+}
+
+QString DocumentCells::read(int row, int column)
+{
+    if (m_held) {
+        if (const QString *text = m_held->cell(column, row))
+            return *text;
+    }
+    return m_data.cellText(row, column);
 }
 
 QString DocumentCells::defaultValue(const QString &target)
@@ -72,17 +84,49 @@ int DocumentCells::Column::index()
     return m_column;
 }
 
-QString DocumentCells::Column::cell(int row)
+const QString &DocumentCells::Column::cell(int row)
+{
+    const int column = index();
+    if (column < 0) {
+        m_last = QString();
+        return m_last;
+    }
+    if (m_cells.m_held) {
+        if (const QString *text = m_cells.m_held->cell(column, row))
+            return *text;
+    }
+    QByteArrayView utf8;
+    if (!m_cells.m_data.cellUtf8(row, column, utf8))
+        m_last = m_cells.m_data.cellText(row, column);
+    else if (utf8.isNull())
+        m_last = QString();
+    else if (m_last.isNull() || !sameAscii(utf8, m_last))
+        m_last = QString::fromUtf8(utf8);
+    return m_last;
+}
+
+QStringList DocumentCells::Column::distinct()
 {
     const int column = index();
     if (column < 0)
-        return QString();
-    QByteArrayView utf8;
-    if (!m_cells.m_data.cellUtf8(row, column, utf8))
-        return m_cells.m_data.cellText(row, column);
-    if (utf8.isNull())
-        return QString();
-    if (m_last.isNull() || !sameAscii(utf8, m_last))
-        m_last = QString::fromUtf8(utf8);
-    return m_last;
+        return {};
+    if (m_cells.m_held) {
+        if (const QStringList *cells = m_cells.m_held->distinct(column))
+            return *cells;
+    }
+    QStringList cells;
+    QSet<QString> seen;
+    QString previous;
+    const int rows = m_cells.m_data.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        const QString text = cell(row);
+        if (row > 0 && text == previous)
+            continue;
+        previous = text;
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            cells << text;
+        }
+    }
+    return cells;
 }

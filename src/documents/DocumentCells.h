@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
+class HeldColumns;
 class ImportServices;
 class MemTable;
 
@@ -21,8 +23,16 @@ public:
     // GetMapDefaultValue of the target, asked once.
     QString defaultValue(const QString &target);
 
-    // Blank: nothing left after trimming.
-    static bool blank(const QString &text) { return QStringView(text).trimmed().isEmpty(); }
+    // While a verification holds the rows still, cells are read from its held columns; nullptr
+    // reads the table again.
+    void hold(HeldColumns *held) { m_held = held; }
+
+    // Blank: nothing left after trimming. A text that begins with no blank is not, which is told
+    // without trimming it: every check of every row asks this.
+    static bool blank(const QString &text)
+    {
+        return text.isEmpty() || (text.front().isSpace() && QStringView(text).trimmed().isEmpty());
+    }
 
     // One target's cells, read row after row as cell() reads them: the column is found at the
     // first use, and a cell holding the same text as the one read before is given back without
@@ -35,11 +45,17 @@ public:
         Column &operator=(const Column &) = delete;
 
         bool mapped() { return index() >= 0; }
-        QString cell(int row);
+        // The column in the loaded rows; -1 when the target is not mapped.
+        int index();
+        // Whether the column was looked for already.
+        bool found() const { return m_column != -2; }
+        // Valid until the next call: callers keep a copy.
+        const QString &cell(int row);
+        // Each different cell of all rows once, in the order the rows first give it (a null and
+        // an empty text count as one); empty when the target is not mapped.
+        QStringList distinct();
 
     private:
-        int index();
-
         DocumentCells &m_cells;
         QString m_target;
         int m_column = -2; // -2 until asked
@@ -50,6 +66,7 @@ private:
     // The column index in the loaded rows, -1 when the target is not mapped; a mapped column the
     // rows lack raises AppError.
     int columnOf(const QString &target);
+    QString read(int row, int column);
 
     ImportServices &m_services;
     MemTable &m_mapping;
@@ -57,4 +74,5 @@ private:
     QHash<QString, int> m_columns; // by the upper-cased target
     QHash<QString, int> m_asked;   // by the target as asked
     QHash<QString, QString> m_defaults;
+    HeldColumns *m_held = nullptr;
 };

@@ -58,6 +58,7 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_stockLines(isOneOf(m_prefix, {"SL", "PH", "ST"}))
     , m_transferLines(isOneOf(m_prefix, {"SL", "PH"}))
     , m_knockOffLines(!switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    , m_stockTransfer(m_kind == QLatin1String("ST_XF"))
     , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
                    {QStringLiteral("Code")})
     , m_unitSet(QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE "), QStringLiteral("CODE"), QString(),
@@ -88,32 +89,33 @@ void DocumentLineChecks::prefetch()
     // A row repeating the row before it names nothing new: it skips the search among those seen.
     if (!m_switches.isOpening && m_account.mapped()) {
         QList<QStringList> accounts;
-        QSet<QString> seen;
-        QString previous;
-        for (int row = 0; row < rows; ++row) {
-            const QString account = m_account.cell(row);
-            if (row > 0 && account == previous)
-                continue;
-            previous = account;
-            if (!seen.contains(account)) {
-                seen.insert(account);
-                accounts << QStringList {account};
-            }
-        }
+        for (const QString &account : m_account.distinct())
+            accounts << QStringList {account};
         m_accountSet.ask(server, accounts);
     }
     if (m_itemLines && m_item.mapped()) {
         QList<QStringList> items;
-        QSet<std::pair<QString, QString>> seen;
-        std::pair<QString, QString> previous;
-        for (int row = 0; row < rows; ++row) {
-            std::pair<QString, QString> pair {m_item.cell(row), m_unit.cell(row).trimmed()};
-            if (row > 0 && pair == previous)
-                continue;
-            previous = pair;
-            if (!DocumentCells::blank(pair.first) && !seen.contains(pair)) {
-                seen.insert(pair);
-                items << QStringList {pair.first, pair.second};
+        // A file that gives one unit throughout (or none) pairs each item with it: the rows need
+        // not be visited again.
+        const QStringList units = m_unit.distinct();
+        if (units.size() <= 1) {
+            const QString unit = units.isEmpty() ? QString() : units.first().trimmed();
+            for (const QString &item : m_item.distinct()) {
+                if (!DocumentCells::blank(item))
+                    items << QStringList {item, unit};
+            }
+        } else {
+            QSet<std::pair<QString, QString>> seen;
+            std::pair<QString, QString> previous;
+            for (int row = 0; row < rows; ++row) {
+                std::pair<QString, QString> pair {m_item.cell(row), m_unit.cell(row).trimmed()};
+                if (row > 0 && pair == previous)
+                    continue;
+                previous = pair;
+                if (!DocumentCells::blank(pair.first) && !seen.contains(pair)) {
+                    seen.insert(pair);
+                    items << QStringList {pair.first, pair.second};
+                }
             }
         }
         m_lookups.prefetchItems(items);
@@ -137,33 +139,71 @@ void DocumentLineChecks::prefetch()
 QStringList DocumentLineChecks::itemCells()
 {
     QStringList cells;
-    QSet<QString> seen;
-    QString previous;
-    for (int row = 0; row < m_data.recordCount(); ++row) {
-        const QString item = m_item.cell(row);
-        if (row > 0 && item == previous)
-            continue;
-        previous = item;
-        if (!DocumentCells::blank(item) && !seen.contains(item)) {
-            seen.insert(item);
+    for (const QString &item : m_item.distinct()) {
+        if (!DocumentCells::blank(item))
             cells << item;
-        }
     }
     return cells;
 }
 
 void DocumentLineChecks::check(int row, DocumentRowCheck &result)
 {
-    if (!m_switches.isOpening)
-        checkAccounts(row, result);
-    if (m_itemLines)
-        checkItem(row, result);
-    if (m_stockLines)
-        checkStockPlaces(row, result);
-    if (m_transferLines)
-        checkTransfer(row, result);
-    if (m_knockOffLines)
-        checkKnockOffTarget(row, result);
+    // A statement Kestrix refuses ends the run: the row keeps the item it resolved.
+    try {
+        if (!m_switches.isOpening)
+            checkAccounts(row, result);
+        if (m_itemLines)
+            checkItem(row, result);
+        if (m_stockLines)
+            checkStockPlaces(row, result);
+        if (m_transferLines)
+            checkTransfer(row, result);
+        if (m_knockOffLines)
+            checkKnockOffTarget(row, result);
+    } catch (...) {
+        writeItem(row, result);
+        throw;
+    }
+}
+
+void DocumentLineChecks::writeItem(int row, DocumentRowCheck &result)
+{
+    if (!result.item)
+        return;
+    m_data.setCells(row, {{m_itemCode, result.item->first}, {m_uom, result.item->second}});
+    result.item.reset();
+}
+
+bool DocumentLineChecks::itemMayWait()
+{
+    if (m_itemMayWait < 0) {
+        // Only columns the later checks have looked for already are compared, so none is looked
+        // for sooner than the checks would; until all of them are, the item is written at once.
+        QList<DocumentCells::Column *> later;
+        if (m_stockLines) {
+            later << &m_batch << &m_location;
+            if (m_stockTransfer)
+                later << &m_destination;
+        }
+        if (m_transferLines) {
+            later << &m_sourceType;
+            if (m_sourceType.found() && m_sourceType.index() >= 0)
+                later << &m_sourceNo << &m_sourceLine << &m_quantity;
+        }
+        bool settled = true;
+        for (DocumentCells::Column *column : std::as_const(later)) {
+            if (!column->found()) {
+                settled = false;
+            } else if (column->index() == m_itemCode || column->index() == m_uom) {
+                m_itemMayWait = 0;
+                return false;
+            }
+        }
+        if (!settled)
+            return false;
+        m_itemMayWait = 1;
+    }
+    return m_itemMayWait == 1;
 }
 
 bool DocumentLineChecks::itemExists(const QString &item)
@@ -184,13 +224,20 @@ bool DocumentLineChecks::postableAccount(const QString &code)
 {
     if (m_services.context().isClrData() == 1)
         return m_services.VerifyGLAcc(code);
+    // The lines of a file mostly name the account of the line before.
+    if (m_lastAccount && code == m_lastAccount->first)
+        return m_lastAccount->second;
     const auto known = m_accounts.constFind(code);
-    if (known != m_accounts.constEnd())
-        return *known;
-    const SetLookup::Answer fromSet = m_accountSet.answer({code});
-    const bool postable = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyGLAcc(code)
-                                                                          : fromSet.outcome == SetLookup::Outcome::Found;
-    m_accounts.insert(code, postable);
+    bool postable = false;
+    if (known != m_accounts.constEnd()) {
+        postable = *known;
+    } else {
+        const SetLookup::Answer fromSet = m_accountSet.answer({code});
+        postable = fromSet.outcome == SetLookup::Outcome::Unknown ? m_services.VerifyGLAcc(code)
+                                                                  : fromSet.outcome == SetLookup::Outcome::Found;
+        m_accounts.insert(code, postable);
+    }
+    m_lastAccount.emplace(code, postable);
     return postable;
 }
 
@@ -235,13 +282,16 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 {
     const bool itemMapped = m_item.mapped();
     const QString itemCell = m_item.cell(row);
+    const bool itemGiven = itemMapped && !DocumentCells::blank(itemCell);
     const bool uomMapped = m_unit.mapped();
     const QString uomCell = m_unit.cell(row);
     QString unit = uomCell.trimmed();
     QString resolvedItem, resolvedUom;
-    if (itemMapped && !DocumentCells::blank(itemCell)) {
+    if (itemGiven) {
         const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
-        m_data.setCells(row, {{m_itemCode, found.itemCode}, {m_uom, found.uom}});
+        result.item.emplace(found.itemCode, found.uom);
+        if (!itemMayWait())
+            writeItem(row, result);
         // Text columns keep a text as it is written: what was written is what the row holds.
         resolvedItem = found.itemCode;
         resolvedUom = found.uom;
@@ -266,7 +316,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
         }
     }
     // The unit Kestrix settled on must be the row's unit exactly, blanks and letter case included.
-    if (itemMapped && !DocumentCells::blank(itemCell) && uomMapped && resolvedUom != uomCell)
+    if (itemGiven && uomMapped && resolvedUom != uomCell)
         result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
 }
 
@@ -275,7 +325,7 @@ void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
     const QString batch = m_batch.cell(row);
     if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
-    const bool transfer = m_kind == QLatin1String("ST_XF");
+    const bool transfer = m_stockTransfer;
     const QString location = m_location.cell(row);
     if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));

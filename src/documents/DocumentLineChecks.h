@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class ImportServices;
 class MemTable;
 
@@ -22,11 +25,18 @@ public:
     DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2, MemTable &cdsData,
                        const DocumentSwitches &switches);
 
+    // While a verification holds the rows still, the checks read their cells from its held
+    // columns; nullptr reads the table again.
+    void hold(HeldColumns *held) { m_cells.hold(held); }
+
     // Asks Kestrix in sets for what the checks of all rows will look up (unless IsClrData is 1).
     void prefetch();
 
     // Checks the loaded row at this view row (rows unfiltered and unlinked: view rows are physical).
+    // The item and unit it resolves may be left in result.item, for the caller to write.
     void check(int row, DocumentRowCheck &result);
+    // Writes the item and unit left in result.item into the row.
+    void writeItem(int row, DocumentRowCheck &result);
 
     // The source line of a transfer: its document key, line key and outstanding quantity as
     // texts, each "-1" when there is nothing to transfer from.
@@ -58,6 +68,9 @@ private:
     bool itemHasUnit(const QString &item, const QString &uom);
     // The item cells of all rows.
     QStringList itemCells();
+    // Whether the resolved item and unit may wait for the row's status: no check after the item's
+    // reads the columns they go to. Knock-off targets are never checked beside items.
+    bool itemMayWait();
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -67,17 +80,19 @@ private:
     QString m_kind;
     QString m_prefix;
     QHash<QString, bool> m_accounts;
+    std::optional<std::pair<QString, bool>> m_lastAccount; // the account asked last, and its answer
     QHash<QString, bool> m_units;
     int m_itemCode, m_uom, m_fromDocKey, m_fromDtlKey, m_osQty;
     // Which checks the kind runs, and the target of a line's account.
     QString m_accountTarget;
-    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines;
+    bool m_itemLines, m_stockLines, m_transferLines, m_knockOffLines, m_stockTransfer;
     // The sets of this run: postable accounts, and items with the unit a row falls back on (asked
     // at the first such row, as few rows need them).
     SetLookup m_accountSet;
     SetLookup m_unitSet;
     bool m_unitSetAsked = false;
     bool m_itemSetAsked = false;
+    int m_itemMayWait = -1; // -1 until settled
     // The targets the checks read on every row.
     DocumentCells::Column m_account, m_project, m_tax, m_item, m_unit, m_batch, m_location, m_destination;
     DocumentCells::Column m_sourceType, m_sourceNo, m_sourceLine, m_quantity, m_knockOffNo, m_knockOffType;

@@ -81,6 +81,7 @@ void DocumentLookups::startRun()
 {
     ++m_run;
     m_companies.clear();
+    m_lastCompany.reset();
     m_paymentMethods.clear();
     m_unitAnswers.clear();
     m_unknownItems.clear();
@@ -322,9 +323,14 @@ QString DocumentLookups::GetBizDocNo() const
 QString DocumentLookups::GetCompanyCode(const QString &key)
 {
     if (remembers()) {
+        // The lines of a document name the company of the line before.
+        if (m_lastCompany && key == m_lastCompany->first)
+            return m_lastCompany->second;
         const auto known = m_companies.constFind(key);
-        if (known != m_companies.constEnd())
+        if (known != m_companies.constEnd()) {
+            m_lastCompany.emplace(key, *known);
             return *known;
+        }
     }
     QString code;
     if (remembers() && key.trimmed().isEmpty()) {
@@ -336,8 +342,10 @@ QString DocumentLookups::GetCompanyCode(const QString &key)
     } else {
         code = CompanyLookup::GetCompanyCode(server(), m_buildNo, m_bizMaster, key).trimmed();
     }
-    if (remembers())
+    if (remembers()) {
         m_companies.insert(key, code);
+        m_lastCompany.emplace(key, code);
+    }
     return code;
 }
 

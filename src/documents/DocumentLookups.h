@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class ImportServices;
 class KxServer;
 class MemTable;
@@ -106,6 +109,7 @@ private:
     QHash<QString, ItemLookup> m_itemCache;
     // Answers of this verification.
     QHash<QString, QString> m_companies;
+    std::optional<std::pair<QString, QString>> m_lastCompany; // the key GetCompanyCode answered last
     QHash<QString, QString> m_paymentMethods;
     QSet<QString> m_confirmed; // name, key field, condition and key of the keys VerifyRecord confirmed
     QHash<std::pair<QString, QString>, ItemLookup> m_unitAnswers; // by key and unit

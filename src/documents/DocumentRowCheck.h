@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 // The window's switches a document verification follows.
 struct DocumentSwitches
 {
@@ -20,6 +23,9 @@ struct DocumentRowCheck
     QStringList messages;
     bool error = false;
     bool duplicate = false;
+    // The item and unit the line checks resolved and have not written yet (DocumentLineChecks::
+    // writeItem): a passed row is given them with its status, its block rebuilt once.
+    std::optional<std::pair<QString, QString>> item;
 
     void fail(const QString &message)
     {

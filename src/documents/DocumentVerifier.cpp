@@ -9,6 +9,7 @@
 #include "TextUtils.h"
 
 #include <QScopeGuard>
+#include <QStringBuilder>
 
 using SqlText::QuotedStr;
 
@@ -19,7 +20,8 @@ const char *const kLookupColumns[] = {"_ItemCode", "_UOM", "_CoCode", "_FromDocK
 
 QString documentKey(const QString &docNo, const QString &code)
 {
-    return docNo.toCaseFolded() + QChar(0x1f) + code.toCaseFolded();
+    // Folding goes character by character, so the joined text is folded at once.
+    return SetLookup::caseFolded(docNo % QChar(0x1f) % code);
 }
 
 } // namespace
@@ -73,6 +75,8 @@ void DocumentVerifier::VerifyV1()
     m_lookupColumns.clear();
     for (const char *column : kLookupColumns)
         m_lookupColumns << data.fieldByName(QLatin1String(column)).index();
+    m_itemCode = m_lookupColumns[0];
+    m_uom = m_lookupColumns[1];
     m_docChecked = docs.fieldByName(QStringLiteral("Checked")).index();
     m_docAction = docs.fieldByName(QStringLiteral("Action")).index();
     m_docPMCode = docs.fieldByName(QStringLiteral("PMCode")).index();
@@ -88,7 +92,14 @@ void DocumentVerifier::VerifyV1()
     docs.setFiltered(false);
     docs.setIndexFieldNames(QString());
     docs.emptyDataSet();
+    // The rows hold still from here to the end of the run: only the columns it writes change.
+    m_held.emplace(data, QList<int> {m_checked, m_status} + m_lookupColumns);
+    m_master.hold(&*m_held);
+    m_lines.hold(&*m_held);
     auto restore = qScopeGuard([&] {
+        m_lines.hold(nullptr);
+        m_master.hold(nullptr);
+        m_held.reset();
         m_services.EndPrefetch();
         docs.setIndexFieldNames(docOrder);
         if (filtered)
@@ -116,21 +127,13 @@ void DocumentVerifier::VerifyV1()
 void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
-    const int rows = data.recordCount();
     // Each code once: files name the same codes on many rows, mostly on rows that follow one another.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
         QSet<QString> seen;
         for (const QString &target : targets) {
             DocumentCells::Column column(cells, target);
-            if (!column.mapped())
-                continue;
-            QString previous;
-            for (int row = 0; row < rows; ++row) {
-                const QString cell = column.cell(row);
-                if (row > 0 && cell == previous)
-                    continue;
-                previous = cell;
+            for (const QString &cell : column.distinct()) {
                 if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
                     seen.insert(cell);
                     codes << cell;
@@ -140,6 +143,7 @@ void DocumentVerifier::prefetch()
         return codes;
     };
     DocumentCells lines(m_services, m_tables.cdsTarget2, data);
+    lines.hold(&*m_held);
     const bool stockLines = m_kind.startsWith(QLatin1String("SL")) || m_kind.startsWith(QLatin1String("PH"))
                             || m_kind.startsWith(QLatin1String("ST"));
     if (m_group == Group::Masters) {
@@ -366,14 +370,21 @@ void DocumentVerifier::verifyRow(int row)
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
-    if (m_payment)
+    if (m_payment) {
+        m_lines.writeItem(row, check);
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
+    }
 
     if (check.passed()) {
         // What a passed row is given, written together: its block is rebuilt once.
-        data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
+        if (check.item)
+            data.setCells(row, {{m_itemCode, check.item->first}, {m_uom, check.item->second}, {m_status, QStringLiteral("Ok")},
+                                {m_coCode, code}});
+        else
+            data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
         return;
     }
+    m_lines.writeItem(row, check);
     data.setCell(row, m_checked, QStringLiteral("F"));
     data.setCell(row, m_status, check.text());
     if (document >= 0)
@@ -447,6 +458,17 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    // Each document's number and code, read once for the sets and for the keys.
+    QList<int> numbered;
+    QStringList docNos, codes;
+    for (int document = 0; document < docs.recordCount(); ++document) {
+        const QString docNo = docs.cellText(document, docNoField);
+        if (DocumentCells::blank(docNo))
+            continue;
+        numbered << document;
+        docNos << docNo;
+        codes << (withCode ? docs.cellText(document, codeField) : QString());
+    }
     const QString table = existingDocumentTable();
     if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
         m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
@@ -455,21 +477,14 @@ void DocumentVerifier::fillDocumentKeys()
                           withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
                           QStringList {QStringLiteral("Dockey")});
         QList<QStringList> numbers;
-        for (int document = 0; document < docs.recordCount(); ++document) {
-            const QString docNo = docs.cellText(document, docNoField);
-            const QString code = withCode ? docs.cellText(document, codeField) : QString();
-            if (!DocumentCells::blank(docNo))
-                numbers << (DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
-        }
+        for (qsizetype i = 0; i < docNos.size(); ++i)
+            numbers << (DocumentCells::blank(codes[i]) ? QStringList {docNos[i]} : QStringList {docNos[i], codes[i]});
         m_docKeys->ask(m_services.context().bizApp(), numbers);
     }
     auto forget = qScopeGuard([&] { m_docKeys.reset(); });
-    for (int document = 0; document < docs.recordCount(); ++document) {
-        const QString docNo = docs.cellText(document, docNoField);
-        if (DocumentCells::blank(docNo))
-            continue;
-        const QString key = FindExistingDocKey(docNo, withCode ? docs.cellText(document, codeField) : QString());
-        docs.setCell(document, keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
+    for (qsizetype i = 0; i < docNos.size(); ++i) {
+        const QString key = FindExistingDocKey(docNos[i], codes[i]);
+        docs.setCell(numbered[i], keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
     }
 }
 
@@ -486,11 +501,12 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
         SqlText::RequireIdentifier(table);
         m_plainDocumentTable = table;
     }
-    const auto statement = [&](const QString &number, const QString &company) {
-        QString text = QStringLiteral("SELECT Dockey FROM ") + table + QStringLiteral(" WHERE DocNo=") + QuotedStr(number);
-        if (!DocumentCells::blank(code))
-            text += QStringLiteral(" AND Code=") + QuotedStr(company);
-        return text;
+    // Built in one piece: it is logged for every document.
+    const auto statement = [&](const QString &number, const QString &company) -> QString {
+        if (DocumentCells::blank(code))
+            return QStringLiteral("SELECT Dockey FROM ") % table % QStringLiteral(" WHERE DocNo=") % QuotedStr(number);
+        return QStringLiteral("SELECT Dockey FROM ") % table % QStringLiteral(" WHERE DocNo=") % QuotedStr(number)
+               % QStringLiteral(" AND Code=") % QuotedStr(company);
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
     if (m_docKeys) {

@@ -3,6 +3,7 @@
 #include "DocumentCells.h"
 #include "DocumentLineChecks.h"
 #include "DocumentRowCheck.h"
+#include "HeldColumns.h"
 #include "SetLookup.h"
 
 #include <QHash>
@@ -89,11 +90,13 @@ private:
     DocumentSwitches m_switches;
     DocumentCells m_master;
     DocumentLineChecks m_lines;
+    // The loaded rows' columns while a run holds them still.
+    std::optional<HeldColumns> m_held;
     QString m_kind;
     Group m_group;
     bool m_refused = false;
     QHash<QString, int> m_documents; // case-folded number and code -> view row of cdsDocNo
-    int m_checked = -1, m_status = -1, m_coCode = -1;
+    int m_checked = -1, m_status = -1, m_coCode = -1, m_itemCode = -1, m_uom = -1;
     QList<int> m_lookupColumns;
     int m_docChecked = -1, m_docAction = -1, m_docPMCode = -1;
     // The keys of existing documents, asked in sets while the keys are filled.

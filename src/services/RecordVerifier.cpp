@@ -25,7 +25,9 @@ MemTable &usableCache(const ServiceContext &context)
     MemTable &cache = context.verifyCache();
     if (!cache.active())
         throw AppError(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    if (cache.fieldIndex(kCondition) < 0)
+    // Asked as the table keeps the name, upper case, which is found without upper-casing it:
+    // every verification of a row comes here.
+    if (cache.fieldIndex(QStringLiteral("ACONDITION")) < 0)
         DefineVerifyCache(cache);
     return cache;
 }

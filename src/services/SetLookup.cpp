@@ -50,9 +50,26 @@ QString SetLookup::withoutTrailingBlanks(const QString &text)
     return text.left(end);
 }
 
+QString SetLookup::caseFolded(const QString &text)
+{
+    // A text that folding leaves as it is comes back shared, without a copy.
+    QString folded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        if (c >= 'A' && c <= 'Z') {
+            if (folded.isNull())
+                folded = text;
+            folded[i] = QChar(c + ('a' - 'A'));
+        }
+    }
+    return folded.isNull() ? text : folded;
+}
+
 QString SetLookup::looseForm(const QString &text)
 {
-    QString form = withoutTrailingBlanks(text).toCaseFolded();
+    QString form = caseFolded(withoutTrailingBlanks(text));
     // Plain ASCII has no accents to take apart, which is most codes.
     if (std::all_of(form.cbegin(), form.cend(), [](QChar c) { return c.unicode() < 0x80; }))
         return form;

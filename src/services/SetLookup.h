@@ -48,6 +48,9 @@ public:
     static QList<QStringList> chunks(const QStringList &values, int repeats = 1);
     // The bytes of the value's literal in UTF-8 (SqlText::QuotedStr(value).toUtf8().size()).
     static qsizetype literalBytes(const QString &value);
+    // QString::toCaseFolded, for keys compared without regard to case: plain ASCII, which most
+    // codes are, is lowered without the Unicode tables.
+    static QString caseFolded(const QString &text);
     // A form under which every spelling a collation may take as equal to a text looks alike.
     static QString looseForm(const QString &text);
     // The text as Firebird compares it: trailing blanks do not count.

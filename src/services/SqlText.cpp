@@ -9,9 +9,22 @@ namespace SqlText {
 
 QString QuotedStr(const QString &value)
 {
-    QString quoted = value;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    // Built in one buffer: a set's statement quotes a few hundred values.
+    const qsizetype quotes = value.count(QLatin1Char('\''));
+    QString quoted;
+    quoted.reserve(value.size() + quotes + 2);
+    quoted += QLatin1Char('\'');
+    if (quotes == 0) {
+        quoted += value;
+    } else {
+        for (const QChar c : value) {
+            quoted += c;
+            if (c == QLatin1Char('\''))
+                quoted += c;
+        }
+    }
+    quoted += QLatin1Char('\'');
+    return quoted;
 }
 
 bool IsPlainIdentifier(const QString &name)

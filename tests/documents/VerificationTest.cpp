@@ -79,15 +79,31 @@ TEST_F(DocumentVerificationTest, RowsAreGroupedByNumberWithoutRegardToCaseAndByC
     const QString first = customer();
     const QString second = customer();
     const QString number = code(QStringLiteral("iv"));
-    invoices({{number, first}, {number.toUpper(), first}, {number.toUpper(), second}, {QString(), first}, {number + QStringLiteral("B"), first}});
+    // Letters beyond ASCII are compared without regard to case too.
+    invoices({{number, first}, {number.toUpper(), first}, {number.toUpper(), second}, {QString(), first}, {number + QStringLiteral("B"), first},
+              {number + QStringLiteral("ä"), first}, {number.toUpper() + QStringLiteral("Ä"), first}});
     verify();
     EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2||").arg(number, first),
                                          QStringLiteral("2|T|IM|%1|%2||").arg(number.toUpper(), second),
-                                         QStringLiteral("3|T|IM|%1B|%2||").arg(number, first)}));
-    for (int row : {0, 1, 2, 4})
+                                         QStringLiteral("3|T|IM|%1B|%2||").arg(number, first),
+                                         QStringLiteral("4|T|IM|%1ä|%2||").arg(number, first)}));
+    for (int row : {0, 1, 2, 4, 5, 6})
         EXPECT_EQ(status(row), Ok) << row;
     EXPECT_EQ(cell(2, QStringLiteral("_CoCode")), second);
     EXPECT_EQ(cell(3, QStringLiteral("Checked")), QStringLiteral("F"));
+}
+
+TEST_F(DocumentVerificationTest, ACompanyIsAskedForAgainInTheNextRun)
+{
+    const QString id = code(QStringLiteral("C"));
+    invoices({{code(QStringLiteral("IV")), id}, {code(QStringLiteral("IV")), id}});
+    verify();
+    EXPECT_EQ(status(1), lines({QStringLiteral("Invalid Company Code")}));
+    exec(QStringLiteral("INSERT INTO AR_CUSTOMER (CODE, COMPANYNAME) VALUES ('%1', 'Customer')").arg(id));
+    verify();
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(cell(1, QStringLiteral("_CoCode")), id);
 }
 
 TEST_F(DocumentVerificationTest, AutoReplaceTakesADocumentWhoseOnlyFaultIsItsNumber)
@@ -285,6 +301,50 @@ TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
     EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QString());
 }
 
+TEST_F(DocumentVerificationTest, AColumnTheRunWritesIsReadAsEachRowLeavesIt)
+{
+    // A row's tax is checked before its item, so it reads the unit column emptied, whatever an
+    // earlier run wrote there; its location after, so it reads the unit just found.
+    const struct
+    {
+        const char *target;
+        QString status;
+    } cases[] = {{"Tax", Ok}, {"Location", lines({QStringLiteral("Invalid Stock Location")})}};
+    for (const auto &[target, expected] : cases) {
+        SCOPED_TRACE(target);
+        const QString c = customer();
+        const QString id = item(QStringLiteral("PCS"));
+        const QString number = code(QStringLiteral("IV"));
+        invoices({{number, c, id}, {number, c, id}});
+        map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+        map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QLatin1String(target), QStringLiteral("_UOM")}});
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            verify();
+            EXPECT_EQ(status(0), expected);
+            EXPECT_EQ(status(1), expected);
+            EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("PCS"));
+        }
+    }
+}
+
+TEST_F(DocumentVerificationTest, AColumnIsLookedForOnlyWhenARowNeedsIt)
+{
+    // The quantity of a transfer is read only beside a whole source: a mapping naming a column
+    // the rows lack fails no row without one.
+    const QString c = customer();
+    const QString id = item(QStringLiteral("PCS"));
+    const QString number = code(QStringLiteral("IV"));
+    invoices({{number, c, id}, {number, c, id}});
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("AGENT")}, {QStringLiteral("FROMDOCTYPE"), QStringLiteral("AREA")},
+                     {QStringLiteral("Qty"), QStringLiteral("NOQTY")}});
+    EXPECT_NO_THROW(verify());
+    EXPECT_EQ(status(0), Ok);
+    EXPECT_EQ(status(1), Ok);
+    EXPECT_EQ(cell(1, QStringLiteral("_ItemCode")), id);
+}
+
 TEST_F(DocumentVerificationTest, AnUnattendedRunLogsEachRefusedRowAndTheKeyLookups)
 {
     const QString c = customer();
@@ -397,6 +457,39 @@ TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
     EXPECT_LE(counting.count(QStringLiteral("FROM TAX")), 1);
     EXPECT_LE(counting.count(QStringLiteral("ST_Location")) + counting.count(QStringLiteral("ST_LOCATION")), 1);
     EXPECT_EQ(counting.statements.size(), 7) << counting.statements.join('\n').left(3000).toStdString();
+}
+
+TEST_F(DocumentVerificationTest, ItemsUnderDifferentUnitsAreAskedInSetsWithTheirOwnUnits)
+{
+    // Each item has only the unit its rows give: asked with another unit, it would be looked for
+    // among the items' texts as well.
+    const QString pieces = item(QStringLiteral("PCS"));
+    const QString boxes = item(QStringLiteral("BOX"));
+    const QString number = code(QStringLiteral("IV"));
+    const QString c = customer();
+    setKind(QStringLiteral("SL_IV"));
+    map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
+    map(cdsTarget2, {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("UOM"), QStringLiteral("UNIT")}});
+    load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("ITEM"), QStringLiteral("UNIT")},
+         {{number, c, pieces, QStringLiteral("PCS")}, {number, c, boxes, QStringLiteral("BOX")}, {number, c, pieces, QStringLiteral("PCS")}});
+    DocumentList::define(cdsDocNo);
+
+    CountingServer counting(host.server());
+    MemTable cache;
+    DefineVerifyCache(cache);
+    ServiceContext context = host.services().context();
+    context.bizApp = [&]() -> KxServer & { return counting; };
+    context.verifyCache = [&]() -> MemTable & { return cache; };
+    ImportServices services(context);
+    DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
+    DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    verifier.VerifyV1();
+
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(status(row), Ok) << row;
+    EXPECT_EQ(cell(1, QStringLiteral("_UOM")), QStringLiteral("BOX"));
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM_UOM WHERE CODE IN (")), 1);
+    EXPECT_EQ(counting.count(QStringLiteral("FROM ST_ITEM ")), 0) << counting.statements.join('\n').toStdString();
 }
 
 } // namespace

@@ -102,6 +102,25 @@ TEST(SetLookupLiteral, BytesAreThoseOfTheQuotedValueInUtf8)
     }
 }
 
+TEST(SetLookupFolding, KeysFoldAsQtFoldsThem)
+{
+    const QString values[] = {QString(),
+                              QStringLiteral(""),
+                              QStringLiteral("IV-0001/a"),
+                              QStringLiteral("@[`{Zz"),
+                              QStringLiteral("\u00C4BC"),
+                              QStringLiteral("AB\u00C4"),
+                              QStringLiteral("Stra\u00DFE"),
+                              QStringLiteral("\u03A3\u03C2"),
+                              QStringLiteral("A\U0001041C")};
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        const QString folded = SetLookup::caseFolded(value);
+        EXPECT_EQ(folded, value.toCaseFolded());
+        EXPECT_EQ(folded.isNull(), value.isNull());
+    }
+}
+
 TEST_F(SetLookupTest, ValuesOfARefusedSetOrBeyondItsLimitsAreLeftUnknown)
 {
     SetLookup refused(QStringLiteral("SELECT Code, Nothing FROM AGENT WHERE "), QStringLiteral("Nothing"), QString(),

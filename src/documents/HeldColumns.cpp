@@ -1,0 +1,81 @@
+#include "HeldColumns.h"
+
+#include "MemTable.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cstring>
+
+HeldColumns::HeldColumns(const MemTable &data, const QList<int> &written)
+    : m_data(data)
+    , m_columns(size_t(data.fieldCount()))
+{
+    for (int index : written)
+        m_columns.at(size_t(index)).written = true;
+}
+
+void HeldColumns::read(Column &column, int index)
+{
+    column.read = true;
+    const int rows = m_data.recordCount();
+    column.textOf.reserve(size_t(rows));
+    // Each different cell is decoded once: a cell with the bytes of the row before (the lines of a
+    // document) or of any row before (the items a file names again and again) shares its text.
+    // The bytes stay where they are while the loop reads, as nothing is written.
+    QHash<QByteArrayView, int> decoded;
+    QByteArrayView previous;
+    for (int row = 0; row < rows; ++row) {
+        QByteArrayView utf8;
+        if (!m_data.cellUtf8(row, index, utf8)) {
+            previous = QByteArrayView();
+            column.texts << m_data.cellText(row, index);
+            column.textOf.push_back(int(column.texts.size()) - 1);
+            continue;
+        }
+        if (utf8.isNull()) {
+            previous = QByteArrayView();
+            column.textOf.push_back(nullText(column));
+            continue;
+        }
+        if (!previous.isNull() && utf8.size() == previous.size()
+            && std::memcmp(utf8.data(), previous.data(), size_t(utf8.size())) == 0) {
+            column.textOf.push_back(column.textOf.back());
+            continue;
+        }
+        previous = utf8;
+        auto known = decoded.constFind(utf8);
+        if (known == decoded.constEnd()) {
+            column.texts << QString::fromUtf8(utf8);
+            known = decoded.insert(utf8, int(column.texts.size()) - 1);
+        }
+        column.textOf.push_back(*known);
+    }
+}
+
+int HeldColumns::nullText(Column &column)
+{
+    if (column.nullText < 0) {
+        column.texts << QString();
+        column.nullText = int(column.texts.size()) - 1;
+    }
+    return column.nullText;
+}
+
+const QStringList *HeldColumns::distinct(int index)
+{
+    Column *held = column(index);
+    if (!held)
+        return nullptr;
+    if (!held->distinctKnown) {
+        held->distinctKnown = true;
+        QSet<QString> seen;
+        for (const QString &cell : std::as_const(held->texts)) {
+            if (!seen.contains(cell)) {
+                seen.insert(cell);
+                held->distinct << cell;
+            }
+        }
+    }
+    return &held->distinct;
+}

@@ -1,0 +1,91 @@
+#include "DocumentCells.h"
+#include "HeldColumns.h"
+
+#include "MemTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Cells that repeat next to each other and far apart, Null beside an empty text, letters beyond
+// ASCII, a trailing blank, and a column that is no text.
+class HeldColumnsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        table.addField(QStringLiteral("CODE"), FieldType::WideString, 20);
+        table.addField(QStringLiteral("QTY"), FieldType::Integer);
+        table.addField(QStringLiteral("Status"), FieldType::Memo);
+        table.createDataSet();
+        const QList<QVariantList> rows {
+            {QStringLiteral("A"), 1},  {QStringLiteral("A"), 1},      {QStringLiteral("B"), 2},
+            {QVariant(), QVariant()}, {QString(QLatin1String("")), 3}, {QStringLiteral("A"), 1},
+            {QStringLiteral("é"), 4}, {QStringLiteral("É"), 4},       {QStringLiteral("A "), 5},
+            {QStringLiteral("é"), 4}};
+        for (const QVariantList &row : rows)
+            table.appendRecord(row);
+    }
+
+    MemTable table;
+};
+
+TEST_F(HeldColumnsTest, EachCellReadsAsTheTableGivesIt)
+{
+    HeldColumns held(table, {table.fieldIndex(QStringLiteral("Status"))});
+    for (const char *name : {"CODE", "QTY"}) {
+        const int column = table.fieldIndex(QLatin1String(name));
+        for (int row = 0; row < table.recordCount(); ++row) {
+            SCOPED_TRACE(testing::Message() << name << " row " << row);
+            const QString *text = held.cell(column, row);
+            ASSERT_NE(text, nullptr);
+            const QString expected = table.cellText(row, column);
+            EXPECT_EQ(*text, expected);
+            EXPECT_EQ(text->isNull(), expected.isNull());
+        }
+    }
+}
+
+TEST_F(HeldColumnsTest, EachDifferentCellOnceInTheOrderTheRowsFirstGiveIt)
+{
+    HeldColumns held(table, {});
+    const QStringList *codes = held.distinct(table.fieldIndex(QStringLiteral("CODE")));
+    ASSERT_NE(codes, nullptr);
+    // Null comes before the empty text and stands for both.
+    EXPECT_EQ(*codes, (QStringList {QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("é"), QStringLiteral("É"),
+                                    QStringLiteral("A ")}));
+    EXPECT_TRUE(codes->at(2).isNull());
+    const QStringList *quantities = held.distinct(table.fieldIndex(QStringLiteral("QTY")));
+    ASSERT_NE(quantities, nullptr);
+    EXPECT_EQ(*quantities, (QStringList {QStringLiteral("1"), QStringLiteral("2"), QString(), QStringLiteral("3"), QStringLiteral("4"),
+                                         QStringLiteral("5")}));
+}
+
+TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
+{
+    const int status = table.fieldIndex(QStringLiteral("Status"));
+    HeldColumns held(table, {status});
+    EXPECT_EQ(held.cell(status, 0), nullptr);
+    EXPECT_EQ(held.distinct(status), nullptr);
+}
+
+// Blank is told without trimming a text that begins with no blank, as trimming would tell it.
+TEST(DocumentCellsBlank, AsTrimmingTellsIt)
+{
+    const QString texts[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral(" "),
+                             QStringLiteral("\t\r\n "),
+                             QStringLiteral("\u00A0\u3000"),
+                             QStringLiteral(" A"),
+                             QStringLiteral("A "),
+                             QStringLiteral("\u00A0x"),
+                             QStringLiteral("x"),
+                             QStringLiteral("\u200B")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(DocumentCells::blank(text), QStringView(text).trimmed().isEmpty());
+    }
+}
+
+} // namespace
