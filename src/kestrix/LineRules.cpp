@@ -127,7 +127,7 @@ void onNew(StandInBizObject &object)
 
 void onAppendLine(StandInDataSet &lines)
 {
-    if (lines.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) != 0)
+    if (!lines.isDocLines())
         return;
     MemTable &row = lines.table();
     for (const QString &flag : {QStringLiteral("TRANSFERABLE"), QStringLiteral("PRINTABLE")}) {
