@@ -38,11 +38,21 @@ struct Session
     struct ReferenceColumns
     {
         const TableDef *table = nullptr;
+        const std::vector<ReferenceDef> *references = nullptr; // the table's, by column
         std::vector<int> checked; // columns naming a row of another table, the link to the parent left out
         int item = -1;            // ITEMCODE and UOM, whose pair must be a unit of the item; -1: none
         int uom = -1;
     };
     QHash<const DataSetDef *, ReferenceColumns> referenceColumns;
+
+    // The lookups of a record's own number or code that Save asks, per business object and
+    // whether the record is new (see SaveRules): the code's and the summary row's number's.
+    struct CodeChecks
+    {
+        QString code;
+        QString summaryNumber;
+    };
+    QHash<const BizObjectDef *, CodeChecks> codeChecks[2];
 
     // Keys drawn ahead from a generator; generators stand outside transactions, so a key drawn
     // and not used by one Save serves the next.
