@@ -29,9 +29,11 @@ struct Session
         std::vector<int> sources;
         QString extraColumns;
         QString extraValues;
-        int open = 0; // values at the end that repeat DOCAMT
+        int open = 0;      // values at the end that repeat DOCAMT
+        bool owes = false; // the row keeps what is paid and what is still open
+        QHash<QByteArray, QString> statements; // by the columns named ('1' for each that is)
     };
-    QHash<QString, SummaryRow> summaryRows; // by business object and whether the record is new
+    QHash<const BizObjectDef *, SummaryRow> summaryRows[2]; // by business object; [1]: for a new record
 
     // The columns whose values Save looks up in other tables, per data set of the catalog (see
     // SaveRules).
