@@ -74,9 +74,11 @@ void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
     std::vector<std::pair<int, double>> amounts;
     // Read in place: the cursor moves only to the rows that get an amount.
     for (int row = 0; row < rows.recordCount(); ++row) {
+        if (!isEmpty(rows.cell(row, amountColumn)))
+            continue;
         const QVariant qty = rows.cell(row, qtyColumn);
         const QVariant price = rows.cell(row, priceColumn);
-        if (!isEmpty(rows.cell(row, amountColumn)) || isEmpty(qty) || isEmpty(price))
+        if (isEmpty(qty) || isEmpty(price))
             continue;
         const QString discount = discountColumn >= 0 ? rows.cell(row, discountColumn).toString() : QString();
         const std::optional<double> net = lessDiscount(qty.toDouble() * price.toDouble(), discount);
@@ -127,7 +129,7 @@ void onNew(StandInBizObject &object)
 
 void onAppendLine(StandInDataSet &lines)
 {
-    if (lines.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) != 0)
+    if (!lines.isDocLines())
         return;
     MemTable &row = lines.table();
     for (const QString &flag : {QStringLiteral("TRANSFERABLE"), QStringLiteral("PRINTABLE")}) {

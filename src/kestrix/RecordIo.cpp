@@ -11,6 +11,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace {
 
 QStringList columnNames(const TableDef &table)
@@ -154,24 +156,28 @@ void insertRow(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
     object.db().run(insertSql(object, table, named), values);
 }
 
-// Gives a row its generated key; rows of nested sets that pointed at the provisional key follow.
-void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
+// The column of a table's key that Save draws from a generator (only a single-column whole-number
+// key is generated); -1 when there is none.
+int generatedKeyColumn(const TableDef &table)
 {
-    const TableDef &table = tableOf(dataSet);
-    // Only a single-column whole-number key is generated.
     const int i = table.pk.size() == 1 ? table.columnIndex(table.pk.first()) : -1;
-    if (i < 0)
-        return;
-    const ColumnDef &column = table.columns[size_t(i)];
-    if (!isGeneratedKey(table, column) || !needsKey(dataSet.table().cell(viewRow, i)))
-        return;
+    return i >= 0 && isGeneratedKey(table, table.columns[size_t(i)]) ? i : -1;
+}
+
+// Draws the key a row lacks in its generated key column; rows of nested sets that pointed at the
+// provisional key follow. Nothing when the row has its key.
+std::optional<qint64> drawKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow, int column)
+{
+    if (!needsKey(dataSet.table().cell(viewRow, column)))
+        return std::nullopt;
+    const TableDef &table = tableOf(dataSet);
     const qint64 key = object.session().nextKey(object.catalog().keyGenerator(table.name));
     // Only sets nested below a detail follow their parent row through a link; the master's
     // details get its key when they are written.
     static const std::vector<StandInDataSet *> none;
     const std::vector<StandInDataSet *> &children = dataSet.def().isMaster() ? none : object.children(dataSet);
     for (StandInDataSet *child : children) {
-        if (child->def().linkMaster.compare(column.name, Qt::CaseInsensitive) != 0)
+        if (child->def().linkMaster.compare(table.columns[size_t(column)].name, Qt::CaseInsensitive) != 0)
             continue;
         // The child's view follows the parent's current row.
         dataSet.table().setRecNo(viewRow + 1);
@@ -182,7 +188,17 @@ void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
         while (!rows.isEmpty())
             rows.setCell(0, link, key);
     }
-    dataSet.table().setCell(viewRow, i, key);
+    return key;
+}
+
+// Gives a row its generated key.
+void assignKey(StandInBizObject &object, StandInDataSet &dataSet, int viewRow)
+{
+    const int column = generatedKeyColumn(tableOf(dataSet));
+    if (column < 0)
+        return;
+    if (const std::optional<qint64> key = drawKey(object, dataSet, viewRow, column))
+        dataSet.table().setCell(viewRow, column, *key);
 }
 
 void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QVariant &masterValue)
@@ -194,7 +210,20 @@ void writeDetailRows(StandInBizObject &object, StandInDataSet &dataSet, const QV
     const int docType = rows.fieldIndex(QStringLiteral("DOCTYPE"));
     const bool serials = def.table.compare(QLatin1String("ST_SNTRANS"), Qt::CaseInsensitive) == 0;
     const int seq = rows.fieldIndex(QStringLiteral("SEQ"));
+    const int key = generatedKeyColumn(tableOf(dataSet));
+    // A new row takes its number, its record's key and its own key in one write, the row announced
+    // once, where nothing else is written into it. Its key is drawn first: the rows of nested sets
+    // that follow it by that key see the same parent row before the other two are written.
+    const bool together = seq >= 0 && key >= 0 && key != seq && key != link && masterValue.isValid() && filter < 0
+                          && !(serials && docType >= 0);
     for (int row = 0; row < rows.recordCount(); ++row) {
+        if (together && rows.cell(row, seq).isNull()) {
+            if (const std::optional<qint64> drawn = drawKey(object, dataSet, row, key)) {
+                rows.setCells(row, {{seq, row + 1}, {link, masterValue}, {key, *drawn}});
+                insertRow(object, dataSet, row);
+                continue;
+            }
+        }
         if (seq >= 0 && rows.cell(row, seq).isNull())
             rows.setCell(row, seq, row + 1);
         if (masterValue.isValid())

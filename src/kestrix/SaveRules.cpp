@@ -78,6 +78,7 @@ Session::ReferenceColumns referenceColumnsOf(const Catalog &catalog, const DataS
 {
     Session::ReferenceColumns plan;
     plan.table = catalog.table(def.table);
+    plan.references = &catalog.columnReferences(*plan.table);
     for (int c : catalog.referencingColumns(*plan.table)) {
         if (plan.table->columns[size_t(c)].name.compare(def.linkDetail, Qt::CaseInsensitive) != 0)
             plan.checked.push_back(c);
@@ -149,7 +150,7 @@ public:
         const Session::ReferenceColumns &plan = referenceColumns(m_object, dataSet, own);
         const TableDef &table = *plan.table;
         MemTable &rows = dataSet.table();
-        const std::vector<ReferenceDef> &refs = m_object.catalog().columnReferences(table);
+        const std::vector<ReferenceDef> &refs = *plan.references;
         const int count = rows.recordCount();
         for (int row = 0; row < count; ++row) {
             // Most of the columns that could name a row are empty: those of a posted row are
@@ -268,6 +269,13 @@ private:
     QSet<Asked> m_asked;
 };
 
+// The texts of the lookups of the record's own number or code, worked out at its object's first
+// Save as a new or a stored record: they depend on nothing else.
+Session::CodeChecks &codeChecks(StandInBizObject &object)
+{
+    return object.session().codeChecks[object.isNew() ? 1 : 0][&object.def()];
+}
+
 // A document and its summary row share one number: a number that a summary row of another
 // document (or one made in the summary row's own object) holds already is taken.
 void summaryRowNumber(StandInBizObject &object, Checker &checker, bool perSupplier)
@@ -277,19 +285,23 @@ void summaryRowNumber(StandInBizObject &object, Checker &checker, bool perSuppli
         return;
     MemTable &master = object.master().table();
     const QVariant docNo = master.value(def.codeColumn);
-    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE DOCNO = ?").arg(def.mirror);
+    const bool cashBook = is(def.mirror, "GL_CB");
     QVariantList values = {docNo};
-    if (is(def.mirror, "GL_CB")) {
-        sql += QStringLiteral(" AND DOCTYPE = ?");
+    if (cashBook)
         values << object.docType();
-    }
-    if (perSupplier) {
-        sql += QStringLiteral(" AND CODE = ?");
+    if (perSupplier)
         values << master.value(QStringLiteral("CODE"));
-    }
-    if (!object.isNew()) {
-        sql += QStringLiteral(" AND DOCKEY <> ?");
+    if (!object.isNew())
         values << object.recordKey();
+    QString &sql = codeChecks(object).summaryNumber;
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("SELECT 1 FROM %1 WHERE DOCNO = ?").arg(def.mirror);
+        if (cashBook)
+            sql += QStringLiteral(" AND DOCTYPE = ?");
+        if (perSupplier)
+            sql += QStringLiteral(" AND CODE = ?");
+        if (!object.isNew())
+            sql += QStringLiteral(" AND DOCKEY <> ?");
     }
     checker.mustBeFree(sql, values, def.name, QStringLiteral("DOCNO"), docNo.toString(), def.mirror);
 }
@@ -368,29 +380,33 @@ void check(StandInBizObject &object)
     if (!depositLine && !is(table.name, "GL_STOCK")) {
         if (blank(code))
             throw AppError(QStringLiteral("%1: %2 cannot be empty").arg(def.name, codeColumn));
-        QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(def.mainTable, codeColumn);
         QVariantList values = {code};
-        if (!def.filter.column.isEmpty()) {
-            sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
+        if (!def.filter.column.isEmpty())
             values << def.filter.value;
-        }
         // A supplier's invoice, debit or credit note carries the supplier's own number, which
         // another supplier may use as well.
-        static const QStringList perSupplier = {QStringLiteral("PH_PI"), QStringLiteral("PH_SD"), QStringLiteral("PH_SC"),
-                                                QStringLiteral("AP_PI"), QStringLiteral("AP_SD"), QStringLiteral("AP_SC")};
-        if (perSupplier.contains(table.name.toUpper())) {
-            sql += QStringLiteral(" AND CODE = ?");
+        static const QStringList perSupplierTables = {QStringLiteral("PH_PI"), QStringLiteral("PH_SD"), QStringLiteral("PH_SC"),
+                                                      QStringLiteral("AP_PI"), QStringLiteral("AP_SD"), QStringLiteral("AP_SC")};
+        const bool perSupplier = perSupplierTables.contains(table.name, Qt::CaseInsensitive);
+        if (perSupplier)
             values << master.value(QStringLiteral("CODE"));
-        }
         const bool keyIsCode = def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0;
-        if (!object.isNew() && !keyIsCode) {
-            sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);
+        if (!object.isNew() && !keyIsCode)
             values << object.recordKey();
-        }
         const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
         if (object.isNew() || changedCode || !keyIsCode) {
+            QString &sql = codeChecks(object).code;
+            if (sql.isEmpty()) {
+                sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(def.mainTable, codeColumn);
+                if (!def.filter.column.isEmpty())
+                    sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
+                if (perSupplier)
+                    sql += QStringLiteral(" AND CODE = ?");
+                if (!object.isNew() && !keyIsCode)
+                    sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);
+            }
             checker.mustBeFree(sql, values, def.name, codeColumn, code.toString());
-            summaryRowNumber(object, checker, perSupplier.contains(table.name.toUpper()));
+            summaryRowNumber(object, checker, perSupplier);
         }
     }
     if (def.isDocument() && table.column(QStringLiteral("DOCDATE")) && !depositLine && blank(master.value(QStringLiteral("DOCDATE"))))

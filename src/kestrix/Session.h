@@ -29,20 +29,32 @@ struct Session
         std::vector<int> sources;
         QString extraColumns;
         QString extraValues;
-        int open = 0; // values at the end that repeat DOCAMT
+        int open = 0;      // values at the end that repeat DOCAMT
+        bool owes = false; // the row keeps what is paid and what is still open
+        QHash<QByteArray, QString> statements; // by the columns named ('1' for each that is)
     };
-    QHash<QString, SummaryRow> summaryRows; // by business object and whether the record is new
+    QHash<const BizObjectDef *, SummaryRow> summaryRows[2]; // by business object; [1]: for a new record
 
     // The columns whose values Save looks up in other tables, per data set of the catalog (see
     // SaveRules).
     struct ReferenceColumns
     {
         const TableDef *table = nullptr;
+        const std::vector<ReferenceDef> *references = nullptr; // the table's, by column
         std::vector<int> checked; // columns naming a row of another table, the link to the parent left out
         int item = -1;            // ITEMCODE and UOM, whose pair must be a unit of the item; -1: none
         int uom = -1;
     };
     QHash<const DataSetDef *, ReferenceColumns> referenceColumns;
+
+    // The lookups of a record's own number or code that Save asks, per business object and
+    // whether the record is new (see SaveRules): the code's and the summary row's number's.
+    struct CodeChecks
+    {
+        QString code;
+        QString summaryNumber;
+    };
+    QHash<const BizObjectDef *, CodeChecks> codeChecks[2];
 
     // Keys drawn ahead from a generator; generators stand outside transactions, so a key drawn
     // and not used by one Save serves the next.

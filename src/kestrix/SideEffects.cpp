@@ -56,11 +56,11 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
                     {docType, docType, key});
 }
 
-const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh, bool owes)
+Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh)
 {
-    const QString cacheKey = QStringLiteral("mirror:") + object.Name() + (fresh ? QStringLiteral(":1") : QStringLiteral(":0"));
-    auto it = object.session().summaryRows.find(cacheKey);
-    if (it != object.session().summaryRows.end())
+    QHash<const BizObjectDef *, Session::SummaryRow> &rows = object.session().summaryRows[fresh ? 1 : 0];
+    auto it = rows.find(&object.def());
+    if (it != rows.end())
         return it.value();
     Session::SummaryRow row;
     for (const ColumnDef &column : mirror.columns) {
@@ -73,6 +73,7 @@ const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &
             row.sources.push_back(source);
         }
     }
+    row.owes = hasColumn(&mirror, "OUTSTANDING") && hasColumn(&mirror, "PAYMENTAMT");
     // What is still open on a new summary row is its whole amount.
     QStringList openColumns;
     if (fresh) {
@@ -82,7 +83,7 @@ const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &
         }
     }
     row.open = int(openColumns.size());
-    if (fresh && owes) {
+    if (fresh && row.owes) {
         row.extraColumns += QStringLiteral(", PAYMENTAMT");
         row.extraValues += QStringLiteral(", 0");
     }
@@ -90,7 +91,7 @@ const Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &
         row.extraColumns += QStringLiteral(", ") + column;
         row.extraValues += QStringLiteral(", COALESCE(CAST(? AS NUMERIC(18,2)), 0)");
     }
-    return object.session().summaryRows.insert(cacheKey, row).value();
+    return rows.insert(&object.def(), row).value();
 }
 
 void writeMirror(StandInBizObject &object, const QVariant &key)
@@ -100,8 +101,8 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
         return;
     // A new document's summary row is new as well; a replaced one keeps what was paid on it.
     const bool fresh = object.isNew();
-    const bool owes = hasColumn(mirror, "OUTSTANDING") && hasColumn(mirror, "PAYMENTAMT");
-    const Session::SummaryRow &row = summaryRow(object, *mirror, fresh, owes);
+    Session::SummaryRow &row = summaryRow(object, *mirror, fresh);
+    const bool owes = row.owes;
     MemTable &master = object.master().table();
     QVariantList values;
     values.reserve(qsizetype(row.sources.size()) + row.open + 1);
@@ -134,9 +135,8 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
     }
     for (int i = 0; i < row.open; ++i)
         values << master.value(QStringLiteral("DOCAMT"));
-    const QString cacheKey = QStringLiteral("mirror:") + object.Name() + (fresh ? QStringLiteral(":1:") : QStringLiteral(":0:")) + QLatin1String(named);
-    auto it = object.session().statements.find(cacheKey);
-    if (it == object.session().statements.end()) {
+    auto it = row.statements.find(named);
+    if (it == row.statements.end()) {
         QStringList columns;
         for (qsizetype i = 0; i < row.columns.size(); ++i) {
             if (named.at(i) == '1')
@@ -147,7 +147,7 @@ void writeMirror(StandInBizObject &object, const QVariant &key)
                                         .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), row.extraColumns, row.extraValues)
                                   : QStringLiteral("UPDATE OR INSERT INTO %1 (DOCKEY, %2) VALUES (%3) MATCHING (DOCKEY)")
                                         .arg(mirror->name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        it = object.session().statements.insert(cacheKey, sql);
+        it = row.statements.insert(named, sql);
     }
     object.db().run(it.value(), values);
     if (!fresh && owes)
@@ -265,19 +265,23 @@ void writeTransfers(StandInBizObject &object, const QVariant &key)
         return;
     const int qtyColumn = rows.fieldIndex(QStringLiteral("QTY"));
     const bool hasQty = qtyColumn >= 0;
+    // Most lines transfer nothing: theirs are read in place, and the cursor goes only to the lines
+    // that do, and at last to the last line, where walking every line would leave it.
     for (int row = 0; row < rows.recordCount(); ++row) {
-        rows.setRecNo(row + 1);
-        const QVariant fromType = rows.value(typeColumn);
-        const QVariant fromKey = rows.value(keyColumn);
-        const QVariant fromDtl = rows.value(lineColumn);
+        const QVariant fromType = rows.cell(row, typeColumn);
+        const QVariant fromKey = rows.cell(row, keyColumn);
+        const QVariant fromDtl = rows.cell(row, lineColumn);
         if (fromType.toString().trimmed().isEmpty() || fromKey.isNull() || !fromKey.isValid() || fromDtl.isNull() || !fromDtl.isValid())
             continue;
+        rows.setRecNo(row + 1);
         object.db().run(QStringLiteral("INSERT INTO ST_XTRANS (AUTOKEY, FROMDOCTYPE, FROMDOCKEY, FROMDTLKEY, TODOCTYPE, TODOCKEY, TODTLKEY, QTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), fromType, fromKey, fromDtl, object.docType(), key,
                          rows.value(QStringLiteral("DTLKEY")), hasQty ? rows.value(qtyColumn) : QVariant()});
         if (hasQty)
             checkTransferSource(object, fromType.toString().trimmed(), fromKey, fromDtl, rows.value(qtyColumn).toDouble());
     }
+    if (rows.recordCount() > 0)
+        rows.setRecNo(rows.recordCount());
 }
 
 } // namespace

@@ -97,9 +97,14 @@ void StandInBizObject::buildDataSets()
 
 StandInDataSet *StandInBizObject::dataSet(const QString &name)
 {
-    if (StandInDataSet *known = m_byName.value(name))
-        return known;
-    return findDataSet(name);
+    // The rules ask after the same few spellings at every Save, some of sets the object lacks
+    // ("cdsKnockOff"): each answer, a set or none, is kept, as the sets never change.
+    const auto known = m_byName.constFind(name);
+    if (known != m_byName.constEnd())
+        return *known;
+    StandInDataSet *found = findDataSet(name);
+    m_byName.insert(name, found);
+    return found;
 }
 
 StandInDataSet *StandInBizObject::findDataSet(const QString &name) const
@@ -332,7 +337,7 @@ void StandInBizObject::onAppend(StandInDataSet &dataSet)
     }
     LineRules::onAppendLine(dataSet);
     m_loading = false;
-    if (dataSet.def().name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) == 0)
+    if (dataSet.isDocLines())
         m_autoLines = false;
 }
 

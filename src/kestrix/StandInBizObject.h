@@ -66,7 +66,7 @@ private:
     const BizObjectDef &m_def;
     const TableDef *m_mainTable = nullptr;
     std::vector<std::unique_ptr<StandInDataSet>> m_dataSets;
-    QHash<QString, StandInDataSet *> m_byName;
+    QHash<QString, StandInDataSet *> m_byName; // by every spelling asked; null for none
     std::unordered_map<const StandInDataSet *, std::vector<StandInDataSet *>> m_children;
     StandInParams m_params;
     int m_state = Closed;

@@ -8,6 +8,7 @@ StandInDataSet::StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> col
     : m_def(def)
     , m_columns(std::move(columns))
     , m_table(def.name)
+    , m_docLines(def.name.compare(QLatin1String("cdsDocDetail"), Qt::CaseInsensitive) == 0)
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const ColumnDef &c = m_columns[i];
@@ -171,6 +172,8 @@ void StandInDataSet::EmptyDataSet()
 {
     if (m_table.state() == MemTable::State::Edit || m_table.state() == MemTable::State::Insert)
         m_table.cancel();
+    else if (m_table.physicalCount() == 0)
+        return; // already empty: every New and Close empties every set of the object
     m_table.emptyDataSet();
 }
 

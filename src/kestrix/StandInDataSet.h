@@ -23,6 +23,8 @@ public:
     StandInDataSet(const DataSetDef &def, std::vector<ColumnDef> columns);
 
     const DataSetDef &def() const { return m_def; }
+    // The document lines ("cdsDocDetail"), which the line rules fill and total.
+    bool isDocLines() const { return m_docLines; }
     // The catalog's table of the set's rows; null for a set the server builds (knock-offs).
     const TableDef *tableDef() const { return m_tableDef; }
     void setTableDef(const TableDef *table) { m_tableDef = table; }
@@ -87,4 +89,5 @@ private:
     int m_disableCount = 0;
     int m_serverColumn = -1;
     int m_refusedColumn = -1;
+    bool m_docLines = false;
 };

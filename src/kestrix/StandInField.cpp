@@ -90,19 +90,8 @@ QDateTime StandInField::AsDateTime() const
     return value.toDateTime();
 }
 
-void StandInField::SetValue(const QVariant &value)
-{
-    requireColumn();
-    write(value.toString(), [&] { return ValueConv::fromVariant(column(), value); });
-}
-
-void StandInField::SetAsString(const QString &text)
-{
-    requireColumn();
-    write(text, [&] { return ValueConv::fromText(column(), text); });
-}
-
-void StandInField::write(const QString &text, const std::function<QVariant()> &convert)
+template<typename Convert>
+void StandInField::write(const QString &text, const Convert &convert)
 {
     QVariant value;
     std::optional<QString> refused;
@@ -113,6 +102,18 @@ void StandInField::write(const QString &text, const std::function<QVariant()> &c
     }
     m_dataSet->setCellValue(m_index, value);
     RefusedValues::keep(*m_dataSet, m_index, refused);
+}
+
+void StandInField::SetValue(const QVariant &value)
+{
+    requireColumn();
+    write(value.toString(), [&] { return ValueConv::fromVariant(column(), value); });
+}
+
+void StandInField::SetAsString(const QString &text)
+{
+    requireColumn();
+    write(text, [&] { return ValueConv::fromText(column(), text); });
 }
 
 void StandInField::SetAsFloat(double value)

@@ -3,8 +3,6 @@
 #include "Catalog.h"
 #include "KxField.h"
 
-#include <functional>
-
 class StandInDataSet;
 
 // A field of a stand-in data set: a column of its in-memory table, a nested detail set ("sds…"),
@@ -34,7 +32,8 @@ private:
     const ColumnDef &column() const;
     void requireColumn() const;
     // Stores what convert makes of a write; a value the column cannot hold is kept as text.
-    void write(const QString &text, const std::function<QVariant()> &convert);
+    template<typename Convert>
+    void write(const QString &text, const Convert &convert);
 
     StandInDataSet *m_dataSet;
     Kind m_kind;

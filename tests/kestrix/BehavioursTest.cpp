@@ -361,7 +361,14 @@ TEST_F(Behaviours, TransferredLinesLowerTheOutstandingQuantity)
     set(lines, QStringLiteral("FromDocKey"), before->asString(QStringLiteral("DOCKEY")));
     set(lines, QStringLiteral("FromDtlKey"), before->asString(QStringLiteral("DTLKEY")));
     lines.Post();
+    lines.Append();
+    set(lines, QStringLiteral("ItemCode"), item);
+    set(lines, QStringLiteral("Description"), QStringLiteral("not transferred"));
+    lines.Post();
+    lines.First();
     iv->Save();
+    // Save leaves the lines on the last one, whichever of them transfer.
+    EXPECT_EQ(get(lines, QStringLiteral("Description")), QStringLiteral("not transferred"));
     auto after = query(*server, source);
     ASSERT_EQ(after->recordCount(), 1);
     EXPECT_DOUBLE_EQ(after->value(QStringLiteral("OSQTY")).toDouble(), 6);

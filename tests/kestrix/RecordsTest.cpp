@@ -5,6 +5,8 @@
 #include "AppError.h"
 #include "KxServerFactory.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace KxTest;
@@ -240,6 +242,107 @@ TEST_F(Records, InvoiceWithLinesSavesOpensAndMirrors)
     biz->Delete();
     EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM AR_IV WHERE DOCNO='%1'").arg(docNo))->isEmpty());
     EXPECT_TRUE(query(*server, QStringLiteral("SELECT * FROM SL_IVDTL WHERE DOCKEY=%1").arg(key.toString()))->isEmpty());
+}
+
+// A line keeps the number it was given and a line without one takes its place in the record;
+// each gets a key of its own and the record's key, in the store and in the open record alike.
+TEST_F(Records, LinesKeepGivenNumbersAndTakeTheirPlaceOtherwise)
+{
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    iv->New();
+    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVQ-"));
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
+    set(main, QStringLiteral("Code"), customer);
+    KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    const QStringList given = {QStringLiteral("7"), QString(), QStringLiteral("1")};
+    for (const QString &seq : given) {
+        lines.Append();
+        set(lines, QStringLiteral("ItemCode"), item);
+        set(lines, QStringLiteral("Amount"), QStringLiteral("10"));
+        if (!seq.isEmpty())
+            set(lines, QStringLiteral("Seq"), seq);
+        lines.Post();
+    }
+    iv->Save();
+
+    const QStringList expected = {QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("1")};
+    const QString docKey = get(main, QStringLiteral("DocKey"));
+    QStringList keys;
+    lines.First();
+    for (int row = 0; row < lines.RecordCount(); ++row, lines.Next()) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(get(lines, QStringLiteral("Seq")), expected[row]);
+        EXPECT_EQ(get(lines, QStringLiteral("DocKey")), docKey);
+        keys << get(lines, QStringLiteral("DtlKey"));
+    }
+    iv->Close();
+    auto rows = query(*server, QStringLiteral("SELECT D.SEQ, D.DTLKEY FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
+                                              "WHERE M.DOCNO = '%1' AND M.DOCKEY = %2 ORDER BY D.DTLKEY")
+                                   .arg(docNo, docKey));
+    ASSERT_EQ(rows->recordCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows->cellText(row, 0), expected[row]);
+        EXPECT_EQ(rows->cellText(row, 1), keys[row]);
+    }
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 3);
+}
+
+// Emptying a set leaves it empty and browsing, whatever it held: posted rows, a row being
+// appended, or nothing at all; the next row appended is the only one.
+TEST_F(Records, EmptyDataSetLeavesOnlyWhatIsAppendedNext)
+{
+    const struct
+    {
+        const char *name;
+        int posted;
+        bool appending;
+    } cases[] = {{"posted rows", 2, false}, {"a row being appended", 1, true}, {"a row being appended alone", 0, true}, {"nothing", 0, false}};
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        iv->New();
+        KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+        for (int row = 0; row < c.posted; ++row) {
+            lines.Append();
+            set(lines, QStringLiteral("Description"), QStringLiteral("posted"));
+            lines.Post();
+        }
+        if (c.appending) {
+            lines.Append();
+            set(lines, QStringLiteral("Description"), QStringLiteral("appending"));
+        }
+        lines.EmptyDataSet();
+        EXPECT_EQ(lines.RecordCount(), 0);
+        EXPECT_TRUE(lines.IsStateBrowse());
+        lines.Append();
+        set(lines, QStringLiteral("Description"), QStringLiteral("next"));
+        lines.Post();
+        EXPECT_EQ(lines.RecordCount(), 1);
+        lines.First();
+        EXPECT_EQ(get(lines, QStringLiteral("Description")), QStringLiteral("next"));
+        iv->Close();
+        EXPECT_EQ(lines.RecordCount(), 0);
+    }
+}
+
+// A data set is found by its name in any letter case, and a name the object lacks is refused,
+// however often either is asked.
+TEST_F(Records, DataSetsAreFoundByAnySpellingEveryTime)
+{
+    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
+    KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const char *name : {"cdsDocDetail", "CDSDOCDETAIL", "cdsdocdetail"})
+            EXPECT_EQ(&iv->DataSets().Find(QLatin1String(name)), &lines) << name;
+        for (const char *name : {"cdsKnockOff", "CDSKNOCKOFF"})
+            EXPECT_THROW(iv->DataSets().Find(QLatin1String(name)), AppError) << name;
+    }
 }
 
 // The summary row carries the document's own texts, dates and amounts, when it is made and when
