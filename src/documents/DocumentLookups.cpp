@@ -84,7 +84,6 @@ void DocumentLookups::startRun()
     m_lastCompany.reset();
     m_paymentMethods.clear();
     m_unitAnswers.clear();
-    m_lastUnit.reset();
     m_unknownItems.clear();
     m_confirmed.clear();
     m_companiesByNoteOnly.clear();
@@ -396,15 +395,9 @@ ItemLookup DocumentLookups::GetItemCode(const QString &key, const QString &uom)
     if (!QStringView(uom).trimmed().isEmpty()) {
         const std::pair<QString, QString> unitKey {key, uom};
         ItemLookup confirmed;
-        // The lines of a document name the item and unit of the line before: that pair is answered
-        // without hashing it. It is always one of the run's answers, so it goes with them.
-        const bool sameAsLast = remembers() && m_lastUnit && key == m_lastUnit->first.first && uom == m_lastUnit->first.second;
-        const auto answered = remembers() && !sameAsLast ? m_unitAnswers.constFind(unitKey) : m_unitAnswers.constEnd();
-        if (sameAsLast) {
-            confirmed = m_lastUnit->second;
-        } else if (answered != m_unitAnswers.constEnd()) {
+        const auto answered = remembers() ? m_unitAnswers.constFind(unitKey) : m_unitAnswers.constEnd();
+        if (answered != m_unitAnswers.constEnd()) {
             confirmed = *answered;
-            m_lastUnit.emplace(unitKey, confirmed);
         } else {
             const QString statement = QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE CODE = ") + QuotedStr(key)
                                       + QStringLiteral(" AND UOM=") + QuotedStr(uom);
@@ -418,10 +411,8 @@ ItemLookup DocumentLookups::GetItemCode(const QString &key, const QString &uom)
                 if (!answer.isEmpty())
                     confirmed = {firstText(answer, QStringLiteral("Code")), firstText(answer, QStringLiteral("UOM"))};
             }
-            if (remembers()) {
+            if (remembers())
                 m_unitAnswers.insert(unitKey, confirmed);
-                m_lastUnit.emplace(unitKey, confirmed);
-            }
         }
         if (!confirmed.itemCode.isEmpty())
             return confirmed;

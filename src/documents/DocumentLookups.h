@@ -113,7 +113,6 @@ private:
     QHash<QString, QString> m_paymentMethods;
     QSet<QString> m_confirmed; // name, key field, condition and key of the keys VerifyRecord confirmed
     QHash<std::pair<QString, QString>, ItemLookup> m_unitAnswers; // by key and unit
-    std::optional<std::pair<std::pair<QString, QString>, ItemLookup>> m_lastUnit; // the pair GetItemCode answered last
     QSet<QString> m_unknownItems;
     // The sets of this verification.
     QSet<QString> m_companiesByNoteOnly; // keys no column of a company holds

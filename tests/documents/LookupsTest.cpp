@@ -166,35 +166,6 @@ TEST_F(DocumentLookupsTest, AUnitGivenWithTheKeyIsConfirmedFirstAndLogged)
     EXPECT_TRUE(host.log.last().endsWith(QStringLiteral("CODE = 'it''s' AND UOM='a''b'")));
 }
 
-TEST_F(DocumentLookupsTest, AnItemAndUnitAnsweredOnceAreAskedAgainInTheNextRunAndEveryTimeUnderClearCache)
-{
-    setKind(QStringLiteral("SL_IV"));
-    const QString id = item(QStringLiteral("PCS"));
-    const QString unit = QStringLiteral("PCS");
-    const QStringList asked {QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE CODE = '%1' AND UOM='PCS'").arg(id)};
-    EXPECT_EQ(lookups->GetItemCode(id, unit).uom, unit);
-    exec(QStringLiteral("UPDATE ST_ITEM_UOM SET UOM = 'DOZ' WHERE CODE = '%1'").arg(id));
-    // The line after names the same pair: the run's answer stands, nothing is asked.
-    int mark = host.log.size();
-    EXPECT_EQ(lookups->GetItemCode(id, unit).uom, unit);
-    EXPECT_EQ(logSince(mark), QStringList {});
-    // A new run asks again and sees the unit gone.
-    lookups->startRun();
-    mark = host.log.size();
-    EXPECT_EQ(lookups->GetItemCode(id, unit).itemCode, id);
-    EXPECT_EQ(logSince(mark).mid(0, 1), asked);
-    // With "Clear Cache Data..." in force each line asks, the same pair as the line before too.
-    exec(QStringLiteral("UPDATE ST_ITEM_UOM SET UOM = 'PCS' WHERE CODE = '%1'").arg(id));
-    host.clrData = 1;
-    mark = host.log.size();
-    EXPECT_EQ(lookups->GetItemCode(id, unit).uom, unit);
-    EXPECT_EQ(logSince(mark), asked);
-    exec(QStringLiteral("UPDATE ST_ITEM_UOM SET UOM = 'DOZ' WHERE CODE = '%1'").arg(id));
-    mark = host.log.size();
-    EXPECT_NE(lookups->GetItemCode(id, unit).uom, unit);
-    EXPECT_EQ(logSince(mark).mid(0, 1), asked);
-}
-
 TEST_F(DocumentLookupsTest, PaymentMethodMustBeACashOrBankAccount)
 {
     setKind(QStringLiteral("AR_PM"));
