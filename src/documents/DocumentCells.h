@@ -62,6 +62,13 @@ public:
                 return m_texts[m_textOf[row]];
             return unheldCell(row);
         }
+        // The index of the row's cell among the held column's different texts: rows with the same
+        // index hold the same text. -1 while the column is not held.
+        int heldText(int row)
+        {
+            cell(row);
+            return m_texts && m_holds == m_cells.m_holds ? m_textOf[row] : -1;
+        }
         // Each different cell of all rows once, in the order the rows first give it (a null and
         // an empty text count as one); empty when the target is not mapped.
         QStringList distinct();

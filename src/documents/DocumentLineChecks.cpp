@@ -288,7 +288,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     QString unit = uomCell.trimmed();
     QString resolvedItem, resolvedUom;
     if (itemGiven) {
-        const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
+        const ItemLookup found = itemOf(row, itemCell, unit);
         result.item.emplace(found.itemCode, found.uom);
         if (!itemMayWait())
             writeItem(row, result);
@@ -318,6 +318,27 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     // The unit Kestrix settled on must be the row's unit exactly, blanks and letter case included.
     if (itemGiven && uomMapped && resolvedUom != uomCell)
         result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
+}
+
+ItemLookup DocumentLineChecks::itemOf(int row, const QString &item, const QString &unit)
+{
+    // The lines name the same items again and again. While the rows are held and the lookups keep
+    // their answers, GetItemCode answers a key and unit it was asked for in this run as it did
+    // then, without a statement or a log line, so the answer is kept by the cells' held texts,
+    // which are cheaper to find than the texts themselves. No unit column counts as one unit.
+    const int itemText = m_item.heldText(row);
+    const int unitText = m_unit.mapped() ? m_unit.heldText(row) : -2;
+    if (itemText < 0 || unitText == -1 || m_services.context().isClrData() == 1)
+        return m_lookups.GetItemCode(item, unit);
+    if (size_t(itemText) >= m_heldItems.size())
+        m_heldItems.resize(size_t(itemText) + 1);
+    HeldItem &held = m_heldItems[size_t(itemText)];
+    if (!held.known || held.unit != unitText) {
+        held.found = m_lookups.GetItemCode(item, unit);
+        held.unit = unitText;
+        held.known = true;
+    }
+    return held.found;
 }
 
 void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
