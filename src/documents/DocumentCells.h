@@ -53,7 +53,8 @@ public:
         int index();
         // Whether the column was looked for already.
         bool found() const { return m_column != -2; }
-        // Valid until the next call: callers keep a copy.
+        // Valid until the next call of this column: a caller that reads another row before it is
+        // done keeps a copy.
         const QString &cell(int row)
         {
             // Every check of every row reads its cells here: while the same hold lasts, a held

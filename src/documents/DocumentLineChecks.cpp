@@ -270,10 +270,10 @@ void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 {
     if (m_account.mapped() && !postableAccount(m_account.cell(row)))
         result.fail(QStringLiteral("Invalid Account Code"));
-    const QString project = m_project.cell(row);
+    const QString &project = m_project.cell(row);
     if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project, m_projectFound))
         result.fail(QStringLiteral("Invalid Detail Project Code - ") + CutValue(project));
-    const QString tax = m_tax.cell(row);
+    const QString &tax = m_tax.cell(row);
     if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax, m_taxFound))
         result.fail(QStringLiteral("Invalid Tax Code"));
 }
@@ -281,10 +281,10 @@ void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 {
     const bool itemMapped = m_item.mapped();
-    const QString itemCell = m_item.cell(row);
+    const QString &itemCell = m_item.cell(row);
     const bool itemGiven = itemMapped && !DocumentCells::blank(itemCell);
     const bool uomMapped = m_unit.mapped();
-    const QString uomCell = m_unit.cell(row);
+    const QString &uomCell = m_unit.cell(row);
     QString unit = uomCell.trimmed();
     QString resolvedItem, resolvedUom;
     if (itemGiven) {
@@ -343,15 +343,15 @@ ItemLookup DocumentLineChecks::itemOf(int row, const QString &item, const QStrin
 
 void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
 {
-    const QString batch = m_batch.cell(row);
+    const QString &batch = m_batch.cell(row);
     if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
     const bool transfer = m_stockTransfer;
-    const QString location = m_location.cell(row);
+    const QString &location = m_location.cell(row);
     if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));
     if (transfer) {
-        const QString destination = m_destination.cell(row);
+        const QString &destination = m_destination.cell(row);
         if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination, m_destinationFound))
             result.fail(QStringLiteral("Invalid Stock To Location"));
     }
