@@ -129,14 +129,10 @@ void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
 
 void SetLookup::askChunk(KxServer &server, const QStringList &keys)
 {
-    QStringList literals;
-    literals.reserve(keys.size());
-    for (const QString &key : keys)
-        literals << SqlText::QuotedStr(key);
     MemTable rows;
     try {
-        DataPacket::read(rows, server.DBManager().Execute(m_head + m_keyColumn + QStringLiteral(" IN (")
-                                                          + literals.join(QStringLiteral(", ")) + QLatin1Char(')') + m_tail));
+        DataPacket::read(rows, server.DBManager().Execute(m_head + m_keyColumn + QStringLiteral(" IN (") + SqlText::QuotedList(keys)
+                                                          + QLatin1Char(')') + m_tail));
     } catch (const AppError &) {
         // Left unknown: each value meets the error where its own statement always did.
         return;

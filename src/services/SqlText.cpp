@@ -27,6 +27,31 @@ QString QuotedStr(const QString &value)
     return quoted;
 }
 
+QString QuotedList(const QStringList &values)
+{
+    qsizetype size = 0;
+    for (const QString &value : values)
+        size += value.size() + value.count(QLatin1Char('\'')) + 4;
+    QString list;
+    list.reserve(size);
+    for (const QString &value : values) {
+        if (!list.isEmpty())
+            list += QLatin1String(", ");
+        list += QLatin1Char('\'');
+        if (!value.contains(QLatin1Char('\''))) {
+            list += value;
+        } else {
+            for (const QChar c : value) {
+                list += c;
+                if (c == QLatin1Char('\''))
+                    list += c;
+            }
+        }
+        list += QLatin1Char('\'');
+    }
+    return list;
+}
+
 bool IsPlainIdentifier(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
