@@ -47,6 +47,7 @@ TEST(SqlText, ValuesAreQuotedAndNamesChecked)
 {
     EXPECT_EQ(SqlText::QuotedStr("O'Neil"), "'O''Neil'");
     EXPECT_EQ(SqlText::QuotedStr(""), "''");
+    EXPECT_EQ(SqlText::QuotedStr("'Z\u00FCrich''"), "'''Z\u00FCrich'''''");
     const QList<QStringList> lists {{}, {""}, {"A"}, {"O'Neil", "", "''", "Z\u00FCrich"}};
     for (const QStringList &values : lists) {
         QStringList quoted;
