@@ -116,6 +116,7 @@ QList<QStringList> SetLookup::chunks(const QStringList &values, int repeats)
 void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
 {
     QStringList keys;
+    m_sent.reserve(m_sent.size() + values.size());
     for (const QStringList &value : values) {
         const QString &key = value.first();
         if (!m_sent.contains(key)) {
@@ -123,6 +124,7 @@ void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
             keys << key;
         }
     }
+    m_asked.reserve(m_asked.size() + keys.size());
     for (const QStringList &set : chunks(keys))
         askChunk(server, set);
 }
