@@ -285,10 +285,12 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     const bool itemGiven = itemMapped && !DocumentCells::blank(itemCell);
     const bool uomMapped = m_unit.mapped();
     const QString &uomCell = m_unit.cell(row);
-    QString unit = uomCell.trimmed();
+    // Most units have no blanks around them: those are taken as they are, without trimming.
+    const bool plainUnit = uomCell.isEmpty() || (!uomCell.front().isSpace() && !uomCell.back().isSpace());
+    QString unit = plainUnit ? uomCell : uomCell.trimmed();
     QString resolvedItem, resolvedUom;
     if (itemGiven) {
-        const ItemLookup found = itemOf(row, itemCell, unit);
+        const ItemLookup &found = itemOf(row, itemCell, unit);
         result.item.emplace(found.itemCode, found.uom);
         if (!itemMayWait())
             writeItem(row, result);
@@ -320,7 +322,7 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
         result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
 }
 
-ItemLookup DocumentLineChecks::itemOf(int row, const QString &item, const QString &unit)
+const ItemLookup &DocumentLineChecks::itemOf(int row, const QString &item, const QString &unit)
 {
     // The lines name the same items again and again. While the rows are held and the lookups keep
     // their answers, GetItemCode answers a key and unit it was asked for in this run as it did
@@ -328,8 +330,10 @@ ItemLookup DocumentLineChecks::itemOf(int row, const QString &item, const QStrin
     // which are cheaper to find than the texts themselves. No unit column counts as one unit.
     const int itemText = m_item.heldText(row);
     const int unitText = m_unit.mapped() ? m_unit.heldText(row) : -2;
-    if (itemText < 0 || unitText == -1 || m_services.context().isClrData() == 1)
-        return m_lookups.GetItemCode(item, unit);
+    if (itemText < 0 || unitText == -1 || m_services.context().isClrData() == 1) {
+        m_askedItem = m_lookups.GetItemCode(item, unit);
+        return m_askedItem;
+    }
     if (size_t(itemText) >= m_heldItems.size())
         m_heldItems.resize(size_t(itemText) + 1);
     HeldItem &held = m_heldItems[size_t(itemText)];

@@ -110,7 +110,9 @@ private:
         ItemLookup found;
     };
     std::vector<HeldItem> m_heldItems;
-    ItemLookup itemOf(int row, const QString &item, const QString &unit);
+    ItemLookup m_askedItem; // the answer of a line not answered by its held texts
+    // Valid until the next call.
+    const ItemLookup &itemOf(int row, const QString &item, const QString &unit);
     // The last code each check found in its table in this verification, asked again by the next rows.
     DocumentLookups::Confirmed m_projectFound, m_taxFound, m_batchFound, m_locationFound, m_destinationFound;
 };
