@@ -339,8 +339,10 @@ const ItemLookup &DocumentLineChecks::itemOf(int row, const QString &item, const
     HeldItem &held = m_heldItems[size_t(itemText)];
     if (!held.known || held.unit != unitText) {
         held.found = m_lookups.GetItemCode(item, unit);
+        // A unit found without an item (a barcode row that names none) is answered only the first
+        // time: GetItemCode then takes the key as one it found nothing for.
         held.unit = unitText;
-        held.known = true;
+        held.known = !held.found.itemCode.isEmpty() || held.found.uom.isEmpty();
     }
     return held.found;
 }

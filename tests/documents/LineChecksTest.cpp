@@ -157,6 +157,21 @@ TEST_F(DocumentLineChecksTest, AnItemAndUnitOfEarlierLinesIsAskedAgainInTheNextR
     EXPECT_EQ(status(2), Ok);
 }
 
+TEST_F(DocumentLineChecksTest, AKeyFoundOnlyAsABarcodeWithoutItemGivesItsUnitToTheFirstLineAlone)
+{
+    const QString tag = code(QStringLiteral("B"));
+    exec(QStringLiteral("INSERT INTO ST_ITEM_BARCODE (AUTOKEY, CODE, UOM, BARCODE) VALUES (%1, '', 'CTN', '%2')").arg(key()).arg(tag));
+    const QStringList line {QStringLiteral("500-000"), tag};
+    linesOf(QStringLiteral("SL_IV"), {QStringLiteral("Account"), QStringLiteral("ItemCode")}, {line, line, line});
+    verify();
+    EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QStringLiteral("CTN"));
+    for (int row = 1; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell(row, QStringLiteral("_UOM")), QString());
+        EXPECT_EQ(status(row), lines({QStringLiteral("Invalid Item Code : %1 ").arg(tag)}));
+    }
+}
+
 TEST_F(DocumentLineChecksTest, OpeningTransactionsSkipAccountsProjectsAndTaxesOnly)
 {
     linesOf(QStringLiteral("SL_IV"),
