@@ -84,16 +84,17 @@ int DocumentCells::Column::index()
     return m_column;
 }
 
-const QString &DocumentCells::Column::cell(int row)
+const QString &DocumentCells::Column::unheldCell(int row)
 {
     const int column = index();
     if (column < 0) {
         m_last = QString();
         return m_last;
     }
-    if (m_cells.m_held) {
-        if (const QString *text = m_cells.m_held->cell(column, row))
-            return *text;
+    m_texts = nullptr;
+    if (m_cells.m_held && m_cells.m_held->rows(column, m_texts, m_textOf)) {
+        m_holds = m_cells.m_holds;
+        return m_texts[m_textOf[row]];
     }
     QByteArrayView utf8;
     if (!m_cells.m_data.cellUtf8(row, column, utf8))

@@ -25,7 +25,11 @@ public:
 
     // While a verification holds the rows still, cells are read from its held columns; nullptr
     // reads the table again.
-    void hold(HeldColumns *held) { m_held = held; }
+    void hold(HeldColumns *held)
+    {
+        m_held = held;
+        ++m_holds;
+    }
 
     // Blank: nothing left after trimming. A text that begins with no blank is not, which is told
     // without trimming it: every check of every row asks this.
@@ -49,17 +53,38 @@ public:
         int index();
         // Whether the column was looked for already.
         bool found() const { return m_column != -2; }
-        // Valid until the next call: callers keep a copy.
-        const QString &cell(int row);
+        // Valid until the next call of this column: a caller that reads another row before it is
+        // done keeps a copy.
+        const QString &cell(int row)
+        {
+            // Every check of every row reads its cells here: while the same hold lasts, a held
+            // column's text is two indexes away.
+            if (m_texts && m_holds == m_cells.m_holds)
+                return m_texts[m_textOf[row]];
+            return unheldCell(row);
+        }
+        // The index of the row's cell among the held column's different texts: rows with the same
+        // index hold the same text. -1 while the column is not held.
+        int heldText(int row)
+        {
+            cell(row);
+            return m_texts && m_holds == m_cells.m_holds ? m_textOf[row] : -1;
+        }
         // Each different cell of all rows once, in the order the rows first give it (a null and
         // an empty text count as one); empty when the target is not mapped.
         QStringList distinct();
 
     private:
+        const QString &unheldCell(int row);
+
         DocumentCells &m_cells;
         QString m_target;
         int m_column = -2; // -2 until asked
         QString m_last;
+        // The held column's rows, valid while the hold counted m_holds lasts.
+        const QString *m_texts = nullptr;
+        const int *m_textOf = nullptr;
+        quint64 m_holds = 0;
     };
 
 private:
@@ -75,4 +100,5 @@ private:
     QHash<QString, int> m_asked;   // by the target as asked
     QHash<QString, QString> m_defaults;
     HeldColumns *m_held = nullptr;
+    quint64 m_holds = 0; // counts the calls of hold, so a column sees when its hold ended
 };

@@ -270,10 +270,10 @@ void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 {
     if (m_account.mapped() && !postableAccount(m_account.cell(row)))
         result.fail(QStringLiteral("Invalid Account Code"));
-    const QString project = m_project.cell(row);
+    const QString &project = m_project.cell(row);
     if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project, m_projectFound))
         result.fail(QStringLiteral("Invalid Detail Project Code - ") + CutValue(project));
-    const QString tax = m_tax.cell(row);
+    const QString &tax = m_tax.cell(row);
     if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax, m_taxFound))
         result.fail(QStringLiteral("Invalid Tax Code"));
 }
@@ -281,14 +281,16 @@ void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
 void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
 {
     const bool itemMapped = m_item.mapped();
-    const QString itemCell = m_item.cell(row);
+    const QString &itemCell = m_item.cell(row);
     const bool itemGiven = itemMapped && !DocumentCells::blank(itemCell);
     const bool uomMapped = m_unit.mapped();
-    const QString uomCell = m_unit.cell(row);
-    QString unit = uomCell.trimmed();
+    const QString &uomCell = m_unit.cell(row);
+    // Most units have no blanks around them: those are taken as they are, without trimming.
+    const bool plainUnit = uomCell.isEmpty() || (!uomCell.front().isSpace() && !uomCell.back().isSpace());
+    QString unit = plainUnit ? uomCell : uomCell.trimmed();
     QString resolvedItem, resolvedUom;
     if (itemGiven) {
-        const ItemLookup found = m_lookups.GetItemCode(itemCell, unit);
+        const ItemLookup &found = itemOf(row, itemCell, unit);
         result.item.emplace(found.itemCode, found.uom);
         if (!itemMayWait())
             writeItem(row, result);
@@ -320,17 +322,42 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
         result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
 }
 
+const ItemLookup &DocumentLineChecks::itemOf(int row, const QString &item, const QString &unit)
+{
+    // The lines name the same items again and again. While the rows are held and the lookups keep
+    // their answers, GetItemCode answers a key and unit it was asked for in this run as it did
+    // then, without a statement or a log line, so the answer is kept by the cells' held texts,
+    // which are cheaper to find than the texts themselves. No unit column counts as one unit.
+    const int itemText = m_item.heldText(row);
+    const int unitText = m_unit.mapped() ? m_unit.heldText(row) : -2;
+    if (itemText < 0 || unitText == -1 || m_services.context().isClrData() == 1) {
+        m_askedItem = m_lookups.GetItemCode(item, unit);
+        return m_askedItem;
+    }
+    if (size_t(itemText) >= m_heldItems.size())
+        m_heldItems.resize(size_t(itemText) + 1);
+    HeldItem &held = m_heldItems[size_t(itemText)];
+    if (!held.known || held.unit != unitText) {
+        held.found = m_lookups.GetItemCode(item, unit);
+        // A unit found without an item (a barcode row that names none) is answered only the first
+        // time: GetItemCode then takes the key as one it found nothing for.
+        held.unit = unitText;
+        held.known = !held.found.itemCode.isEmpty() || held.found.uom.isEmpty();
+    }
+    return held.found;
+}
+
 void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
 {
-    const QString batch = m_batch.cell(row);
+    const QString &batch = m_batch.cell(row);
     if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
     const bool transfer = m_stockTransfer;
-    const QString location = m_location.cell(row);
+    const QString &location = m_location.cell(row);
     if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));
     if (transfer) {
-        const QString destination = m_destination.cell(row);
+        const QString &destination = m_destination.cell(row);
         if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination, m_destinationFound))
             result.fail(QStringLiteral("Invalid Stock To Location"));
     }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 class ImportServices;
@@ -27,7 +28,11 @@ public:
 
     // While a verification holds the rows still, the checks read their cells from its held
     // columns; nullptr reads the table again.
-    void hold(HeldColumns *held) { m_cells.hold(held); }
+    void hold(HeldColumns *held)
+    {
+        m_cells.hold(held);
+        m_heldItems.clear();
+    }
 
     // Asks Kestrix in sets for what the checks of all rows will look up (unless IsClrData is 1).
     void prefetch();
@@ -96,6 +101,18 @@ private:
     // The targets the checks read on every row.
     DocumentCells::Column m_account, m_project, m_tax, m_item, m_unit, m_batch, m_location, m_destination;
     DocumentCells::Column m_sourceType, m_sourceNo, m_sourceLine, m_quantity, m_knockOffNo, m_knockOffType;
+    // GetItemCode's answer for each held text of the item column, with the held text of the unit
+    // it was asked with; cleared with each hold.
+    struct HeldItem
+    {
+        bool known = false;
+        int unit = -1;
+        ItemLookup found;
+    };
+    std::vector<HeldItem> m_heldItems;
+    ItemLookup m_askedItem; // the answer of a line not answered by its held texts
+    // Valid until the next call.
+    const ItemLookup &itemOf(int row, const QString &item, const QString &unit);
     // The last code each check found in its table in this verification, asked again by the next rows.
     DocumentLookups::Confirmed m_projectFound, m_taxFound, m_batchFound, m_locationFound, m_destinationFound;
 };

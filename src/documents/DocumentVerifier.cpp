@@ -128,16 +128,21 @@ void DocumentVerifier::prefetch()
 {
     MemTable &data = m_tables.cdsData;
     // Each code once: files name the same codes on many rows, mostly on rows that follow one another.
+    // A column's cells come each once already, so only several targets' need comparing.
     const auto cells = [&](DocumentCells &cells, const QStringList &targets) {
         QStringList codes;
         QSet<QString> seen;
         for (const QString &target : targets) {
             DocumentCells::Column column(cells, target);
             for (const QString &cell : column.distinct()) {
-                if (!DocumentCells::blank(cell) && !seen.contains(cell)) {
+                if (DocumentCells::blank(cell))
+                    continue;
+                if (targets.size() > 1) {
+                    if (seen.contains(cell))
+                        continue;
                     seen.insert(cell);
-                    codes << cell;
                 }
+                codes << cell;
             }
         }
         return codes;
@@ -313,8 +318,8 @@ void DocumentVerifier::verifyRow(int row)
     }
 
     DocumentRowCheck check;
-    const QString docNo = m_docNoCell.cell(row);
-    const QString codeCell = m_codeCell.cell(row);
+    const QString &docNo = m_docNoCell.cell(row);
+    const QString &codeCell = m_codeCell.cell(row);
     QString code;
     switch (m_group) {
     case Group::Trade:

@@ -70,6 +70,7 @@ const QStringList *HeldColumns::distinct(int index)
     if (!held->distinctKnown) {
         held->distinctKnown = true;
         QSet<QString> seen;
+        seen.reserve(held->texts.size());
         for (const QString &cell : std::as_const(held->texts)) {
             if (!seen.contains(cell)) {
                 seen.insert(cell);

@@ -26,6 +26,17 @@ public:
         const Column *held = this->column(column);
         return held ? &held->texts.at(held->textOf.at(size_t(row))) : nullptr;
     }
+    // A column's texts and each row's index in them, to be read as texts[textOf[row]]: they stay
+    // where they are while this lives. False for a written column.
+    bool rows(int column, const QString *&texts, const int *&textOf)
+    {
+        const Column *held = this->column(column);
+        if (!held)
+            return false;
+        texts = held->texts.constData();
+        textOf = held->textOf.data();
+        return true;
+    }
     // Each different cell of a column once, in the order the rows first give it (a null and an
     // empty text count as one); nullptr for a written column.
     const QStringList *distinct(int column);

@@ -179,14 +179,10 @@ void RecordVerifier::requireIdentifiers(const QString &name, const QString &keyF
 
 bool RecordVerifier::prefetchChunk(MemTable &cache, const QString &name, const QString &keyField, const QStringList &codes)
 {
-    QStringList quoted;
-    quoted.reserve(codes.size());
-    for (const QString &code : codes)
-        quoted << QuotedStr(code);
     MemTable rows;
     try {
         const QByteArray packet = m_context.bizApp().DBManager().Execute(
-            QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(keyField, name, quoted.join(QStringLiteral(", "))));
+            QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(keyField, name, SqlText::QuotedList(codes)));
         DataPacket::read(rows, packet);
     } catch (const AppError &) {
         // The rows ask one by one and meet the error where they always did.

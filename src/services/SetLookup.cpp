@@ -116,6 +116,7 @@ QList<QStringList> SetLookup::chunks(const QStringList &values, int repeats)
 void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
 {
     QStringList keys;
+    m_sent.reserve(m_sent.size() + values.size());
     for (const QStringList &value : values) {
         const QString &key = value.first();
         if (!m_sent.contains(key)) {
@@ -123,20 +124,17 @@ void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
             keys << key;
         }
     }
+    m_asked.reserve(m_asked.size() + keys.size());
     for (const QStringList &set : chunks(keys))
         askChunk(server, set);
 }
 
 void SetLookup::askChunk(KxServer &server, const QStringList &keys)
 {
-    QStringList literals;
-    literals.reserve(keys.size());
-    for (const QString &key : keys)
-        literals << SqlText::QuotedStr(key);
     MemTable rows;
     try {
-        DataPacket::read(rows, server.DBManager().Execute(m_head + m_keyColumn + QStringLiteral(" IN (")
-                                                          + literals.join(QStringLiteral(", ")) + QLatin1Char(')') + m_tail));
+        DataPacket::read(rows, server.DBManager().Execute(m_head + m_keyColumn + QStringLiteral(" IN (") + SqlText::QuotedList(keys)
+                                                          + QLatin1Char(')') + m_tail));
     } catch (const AppError &) {
         // Left unknown: each value meets the error where its own statement always did.
         return;

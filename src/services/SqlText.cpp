@@ -7,24 +7,50 @@
 
 namespace SqlText {
 
+namespace {
+
+// Written in place into a text sized beforehand: statements quote many values.
+qsizetype quotedSize(const QString &value)
+{
+    return value.size() + value.count(QLatin1Char('\'')) + 2;
+}
+
+QChar *writeQuoted(QChar *out, const QString &value)
+{
+    *out++ = QLatin1Char('\'');
+    for (const QChar c : value) {
+        *out++ = c;
+        if (c == QLatin1Char('\''))
+            *out++ = c;
+    }
+    *out++ = QLatin1Char('\'');
+    return out;
+}
+
+} // namespace
+
 QString QuotedStr(const QString &value)
 {
-    // Built in one buffer: a set's statement quotes a few hundred values.
-    const qsizetype quotes = value.count(QLatin1Char('\''));
-    QString quoted;
-    quoted.reserve(value.size() + quotes + 2);
-    quoted += QLatin1Char('\'');
-    if (quotes == 0) {
-        quoted += value;
-    } else {
-        for (const QChar c : value) {
-            quoted += c;
-            if (c == QLatin1Char('\''))
-                quoted += c;
-        }
-    }
-    quoted += QLatin1Char('\'');
+    QString quoted(quotedSize(value), Qt::Uninitialized);
+    writeQuoted(quoted.data(), value);
     return quoted;
+}
+
+QString QuotedList(const QStringList &values)
+{
+    qsizetype size = values.isEmpty() ? 0 : 2 * (values.size() - 1);
+    for (const QString &value : values)
+        size += quotedSize(value);
+    QString list(size, Qt::Uninitialized);
+    QChar *out = list.data();
+    for (const QString &value : values) {
+        if (out != list.constData()) {
+            *out++ = QLatin1Char(',');
+            *out++ = QLatin1Char(' ');
+        }
+        out = writeQuoted(out, value);
+    }
+    return list;
 }
 
 bool IsPlainIdentifier(const QString &name)

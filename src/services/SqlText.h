@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The one way values and names enter a statement text. Kestrix's Execute takes no parameters, so
 // every value pasted into a statement goes through QuotedStr, and every table, business-object or
@@ -9,6 +10,8 @@ namespace SqlText {
 
 // The text in single quotes, each single quote inside doubled.
 QString QuotedStr(const QString &value);
+// Each text as QuotedStr gives it, joined by ", ", built in one buffer: an IN list of a set.
+QString QuotedList(const QStringList &values);
 
 // Whether the name is a plain identifier: a letter or "_", then letters, digits, "_" or "$".
 bool IsPlainIdentifier(const QString &name);

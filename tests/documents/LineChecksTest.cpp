@@ -126,6 +126,52 @@ TEST_F(DocumentLineChecksTest, AColumnReadsEachRowAsTheTableGivesIt)
     EXPECT_EQ(code.cell(2), QStringLiteral("AB2"));
 }
 
+TEST_F(DocumentLineChecksTest, AnItemAndUnitOfEarlierLinesIsAskedAgainInTheNextRunAndOnEveryLineUnderClearCache)
+{
+    const QString id = item(QStringLiteral("PCS"));
+    const QString sales = QStringLiteral("500-000");
+    const QStringList line {sales, id, QStringLiteral("PCS")};
+    linesOf(QStringLiteral("SL_IV"), {QStringLiteral("Account"), QStringLiteral("ItemCode"), QStringLiteral("UOM")}, {line, line, line});
+    DocumentList::define(cdsDocNo);
+    DocumentVerifier verifier(host.services(), *lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    const QString asked = QStringLiteral("SELECT Code, UOM FROM ST_ITEM_UOM WHERE CODE = '%1' AND UOM='PCS'").arg(id);
+    const auto run = [&] {
+        const int mark = host.log.size();
+        verifier.VerifyV1();
+        return int(logSince(mark).count(asked));
+    };
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(status(2), Ok);
+    // The unit is gone from Kestrix: the same verifier's next run asks again and refuses the lines.
+    exec(QStringLiteral("UPDATE ST_ITEM_UOM SET UOM = 'DOZ' WHERE CODE = '%1'").arg(id));
+    EXPECT_EQ(run(), 1);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_NE(status(row), Ok);
+        EXPECT_EQ(cell(row, QStringLiteral("_UOM")), QStringLiteral("DOZ"));
+    }
+    // With "Clear Cache Data..." in force every line asks.
+    exec(QStringLiteral("UPDATE ST_ITEM_UOM SET UOM = 'PCS' WHERE CODE = '%1'").arg(id));
+    host.clrData = 1;
+    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(status(2), Ok);
+}
+
+TEST_F(DocumentLineChecksTest, AKeyFoundOnlyAsABarcodeWithoutItemGivesItsUnitToTheFirstLineAlone)
+{
+    const QString tag = code(QStringLiteral("B"));
+    exec(QStringLiteral("INSERT INTO ST_ITEM_BARCODE (AUTOKEY, CODE, UOM, BARCODE) VALUES (%1, '', 'CTN', '%2')").arg(key()).arg(tag));
+    const QStringList line {QStringLiteral("500-000"), tag};
+    linesOf(QStringLiteral("SL_IV"), {QStringLiteral("Account"), QStringLiteral("ItemCode")}, {line, line, line});
+    verify();
+    EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QStringLiteral("CTN"));
+    for (int row = 1; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell(row, QStringLiteral("_UOM")), QString());
+        EXPECT_EQ(status(row), lines({QStringLiteral("Invalid Item Code : %1 ").arg(tag)}));
+    }
+}
+
 TEST_F(DocumentLineChecksTest, OpeningTransactionsSkipAccountsProjectsAndTaxesOnly)
 {
     linesOf(QStringLiteral("SL_IV"),

@@ -301,6 +301,29 @@ TEST_F(DocumentVerificationTest, ARunClearsTheLookupColumnsAnEarlierRunWrote)
     EXPECT_EQ(cell(0, QStringLiteral("_UOM")), QString());
 }
 
+TEST_F(DocumentVerificationTest, TheSameVerifierRunAgainReadsTheRowsAsTheyStandThen)
+{
+    const QString c = customer();
+    const QString first = code(QStringLiteral("IV"));
+    const QString second = code(QStringLiteral("IV"));
+    const QString unknown = code(QStringLiteral("C"));
+    invoices({{first, c}, {first, c}});
+    map(cdsTarget2, {});
+    DocumentList::define(cdsDocNo);
+    DocumentVerifier verifier(host.services(), *lookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+    verifier.VerifyV1();
+    ASSERT_EQ(status(1), Ok);
+    for (int row = 0; row < 2; ++row) {
+        cdsData.setCell(row, cdsData.fieldIndex(QStringLiteral("DOCNO")), second);
+        cdsData.setCell(row, cdsData.fieldIndex(QStringLiteral("CUSTOMER")), unknown);
+    }
+    verifier.VerifyV1();
+    EXPECT_EQ(status(1), lines({QStringLiteral("Invalid Company Code")}));
+    const QStringList documents = this->documents();
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_TRUE(documents[0].contains(QLatin1Char('|') + second + QLatin1Char('|'))) << qPrintable(documents[0]);
+}
+
 TEST_F(DocumentVerificationTest, AColumnTheRunWritesIsReadAsEachRowLeavesIt)
 {
     // A row's tax is checked before its item, so it reads the unit column emptied, whatever an

@@ -47,6 +47,14 @@ TEST(SqlText, ValuesAreQuotedAndNamesChecked)
 {
     EXPECT_EQ(SqlText::QuotedStr("O'Neil"), "'O''Neil'");
     EXPECT_EQ(SqlText::QuotedStr(""), "''");
+    EXPECT_EQ(SqlText::QuotedStr("'Z\u00FCrich''"), "'''Z\u00FCrich'''''");
+    const QList<QStringList> lists {{}, {""}, {"A"}, {"O'Neil", "", "''", "Z\u00FCrich"}};
+    for (const QStringList &values : lists) {
+        QStringList quoted;
+        for (const QString &value : values)
+            quoted << SqlText::QuotedStr(value);
+        EXPECT_EQ(SqlText::QuotedList(values), quoted.join(", ")) << qPrintable(values.join('|'));
+    }
     EXPECT_EQ(SqlText::QuoteSqliteIdentifier("A\"B"), "\"A\"\"B\"");
     EXPECT_TRUE(SqlText::IsPlainIdentifier("ST_ITEM_UOM"));
     EXPECT_TRUE(SqlText::IsPlainIdentifier("_X$1"));
