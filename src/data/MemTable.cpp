@@ -235,7 +235,9 @@ void MemTable::Impl::setCurrentValue(int field, const QVariant &value)
     requireField(field);
     requireActive();
     const FieldDef &def = defs[size_t(field)];
-    const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+    // A text for a text field is kept as given (a Null one aside): normalising it would only copy it.
+    const bool asGiven = value.typeId() == QMetaType::QString && rows.kind(field) == ValueKind::Text && !value.isNull();
+    const QVariant v = asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name);
     if (state == State::Browse)
         q->edit();
     buffer[size_t(field)] = v;
