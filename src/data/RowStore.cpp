@@ -60,7 +60,7 @@ int compareNumbers(T a, T b)
 
 // Copies a text, the short ones (most cells) without a call: two overlapping moves of a
 // power-of-two size cover any length up to twice it.
-void copyText(char *out, const char *in, size_t size)
+inline void copyText(char *out, const char *in, size_t size)
 {
     if (size >= 8 && size <= 16) {
         std::memcpy(out, in, 8);
@@ -455,15 +455,17 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
     // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
     // its QString straight into the block; any other value is encoded into m_encoded first.
+    // Small, as the list is kept in order by moving its entries. The lengths fit in 32 bits, as
+    // the end offsets in a block do.
     struct Change
     {
-        int field;
-        bool null;
         const QChar *ascii; // the ASCII text, or null when the bytes are in m_encoded
-        size_t start;       // in m_encoded
-        qsizetype size;
-        quint32 oldStart;   // of the old bytes in the variable part
-        qsizetype oldSize;
+        quint32 field;
+        quint32 start; // in m_encoded
+        quint32 size;
+        quint32 oldStart; // of the old bytes in the variable part
+        quint32 oldSize;
+        bool null;
     };
     // Sized once for every value; the fixed fields among them leave their places unused.
     QVarLengthArray<Change, 8> changes(qsizetype(values.size()));
@@ -475,19 +477,19 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             setValue(row, field, *value);
             continue;
         }
-        Change c {field, !value->isValid() || value->isNull(), nullptr, m_encoded.size(), 0, 0, 0};
+        Change c {nullptr, quint32(field), quint32(m_encoded.size()), 0, 0, 0, !value->isValid() || value->isNull()};
         if (!c.null) {
             if (const QString *text = m_kinds[size_t(field)] == ValueKind::Text ? asciiString(*value) : nullptr) {
                 c.ascii = text->constData();
-                c.size = text->size();
+                c.size = quint32(text->size());
             } else {
-                c.size = appendEncoded(field, *value);
+                c.size = quint32(appendEncoded(field, *value));
             }
         }
         // Kept in field order as they come, as the block is written front to back: callers name
         // a handful of fields, mostly in order already.
         Change *at = last++;
-        for (; at != first && (at - 1)->field > field; --at)
+        for (; at != first && (at - 1)->field > c.field; --at)
             *at = *(at - 1);
         *at = c;
     }
@@ -502,10 +504,10 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     const size_t fixedSize = size_t(m_fixedSize);
     const auto writeNew = [encoded](char *dst, const Change &c) {
         if (c.ascii) {
-            for (qsizetype i = 0; i < c.size; ++i)
+            for (quint32 i = 0; i < c.size; ++i)
                 dst[i] = char(c.ascii[i].unicode());
         } else {
-            std::memcpy(dst, encoded + c.start, size_t(c.size));
+            std::memcpy(dst, encoded + c.start, c.size);
         }
     };
 
@@ -518,19 +520,20 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     qsizetype delta = 0;
     bool sameSizes = true;
     for (Change *c = first; c != last; ++c) {
-        const QByteArrayView old = varBytes(r, c->field);
+        const QByteArrayView old = varBytes(r, int(c->field));
         c->oldStart = quint32(old.data() - src);
-        c->oldSize = old.size();
-        delta += c->size - c->oldSize;
+        c->oldSize = quint32(old.size());
+        delta += qsizetype(c->size) - qsizetype(c->oldSize);
         sameSizes = sameSizes && c->size == c->oldSize;
         // The bitmap is read by none of what follows, which counts the Null fields as they change;
         // a new block takes the bitmap with the fixed part.
+        char &bits = r[c->field / 8];
         const char nullBit = char(1 << (c->field % 8));
-        nullVars += int(c->null) - int((r[c->field / 8] & nullBit) != 0);
+        nullVars += int(c->null) - int((bits & nullBit) != 0);
         if (c->null)
-            r[c->field / 8] |= nullBit;
+            bits |= nullBit;
         else
-            r[c->field / 8] &= char(~nullBit);
+            bits &= char(~nullBit);
     }
     const size_t newSize = blockSize(size_t(qsizetype(used) + delta), nullVars);
     if (sameSizes && newSize <= room) {
@@ -548,7 +551,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             dst += c->oldStart - copied;
             writeNew(dst, *c);
             dst += c->size;
-            copied = c->oldStart + quint32(c->oldSize);
+            copied = c->oldStart + c->oldSize;
         }
         copyText(dst, src + copied, total - copied);
     };
@@ -569,9 +572,9 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     // Each end offset moves by what the written fields up to it grew or shrank.
     qsizetype shift = 0;
     for (const Change *c = first; c != last; ++c) {
-        shift += c->size - c->oldSize;
-        const size_t end = c + 1 != last ? size_t((c + 1)->field) : fields;
-        for (size_t g = size_t(c->field); g < end; ++g) {
+        shift += qsizetype(c->size) - qsizetype(c->oldSize);
+        const size_t end = c + 1 != last ? (c + 1)->field : fields;
+        for (size_t g = c->field; g < end; ++g) {
             if (varIndex[g] >= 0) {
                 char *slotOfG = r + offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
