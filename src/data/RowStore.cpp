@@ -60,7 +60,7 @@ int compareNumbers(T a, T b)
 
 // Copies a text, the short ones (most cells) without a call: two overlapping moves of a
 // power-of-two size cover any length up to twice it.
-inline void copyText(char *out, const char *in, size_t size)
+void copyText(char *out, const char *in, size_t size)
 {
     if (size >= 8 && size <= 16) {
         std::memcpy(out, in, 8);
