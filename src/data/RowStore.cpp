@@ -378,9 +378,10 @@ void RowStore::setValue(int row, int field, const QVariant &value)
     const quint32 oldEnd = start + quint32(old.size());
     const size_t used = size_t(m_fixedSize) + total;
     const int nullVars = nullVarFields(r);
-    if (blockSize(size_t(qsizetype(used) + delta), nullVars + int(null) - int(wasNull)) > blockSize(used, nullVars)) {
+    const size_t newSize = blockSize(size_t(qsizetype(used) + delta), nullVars + int(null) - int(wasNull));
+    if (newSize > blockSize(used, nullVars)) {
         // The new block: the fixed part, the variable part up to the field, the new value, the rest.
-        char *block = new char[blockSize(size_t(qsizetype(used) + delta), nullVars + int(null) - int(wasNull))];
+        char *block = new char[newSize];
         std::memcpy(block, r, size_t(m_fixedSize) + start);
         std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
         std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
