@@ -235,7 +235,9 @@ void MemTable::Impl::setCurrentValue(int field, const QVariant &value)
     requireField(field);
     requireActive();
     const FieldDef &def = defs[size_t(field)];
-    const QVariant v = CellValue::normalise(valueKindOf(def.type), value, def.name);
+    // A text for a text field is kept as given (a Null one aside): normalising it would only copy it.
+    const bool asGiven = value.typeId() == QMetaType::QString && rows.kind(field) == ValueKind::Text && !value.isNull();
+    const QVariant v = asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name);
     if (state == State::Browse)
         q->edit();
     buffer[size_t(field)] = v;
@@ -969,7 +971,8 @@ void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>>
     // the others are normalised into room reserved up front, so that the pointers stay valid.
     QVarLengthArray<QVariant, 8> normalised;
     normalised.reserve(qsizetype(values.size()));
-    QVarLengthArray<std::pair<int, const QVariant *>, 8> writes;
+    QVarLengthArray<std::pair<int, const QVariant *>, 8> writes(qsizetype(values.size()));
+    auto *write = writes.data();
     for (const auto &[field, value] : values) {
         const FieldDef &def = d->defs[size_t(field)];
         const QVariant *v = &value;
@@ -979,7 +982,7 @@ void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>>
         }
         if (def.required && !v->isValid())
             throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
-        writes.push_back({field, v});
+        *write++ = {field, v};
     }
     const int phys = d->physOf(d->cur);
     d->rows.setValues(phys, writes);

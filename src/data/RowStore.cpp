@@ -88,9 +88,31 @@ size_t blockRoom(size_t used)
     return ((used + 8 + 15) & ~size_t(15)) - 8;
 }
 
-char *newBlock(size_t used)
+// A block also has room for a short text in each of its Null text (and bytes) fields, up to a
+// limit: the columns a run fills in row by row (a status, a code) start out Null, and filling
+// them then moves no block; a row with every field filled has no more room than before. The room
+// follows from what the block holds, so that every write can tell it: a write after which the
+// block would be owed more room than it was given moves the row to a new block.
+constexpr size_t SparePerNull = 4;
+constexpr size_t MostSpare = 32;
+
+size_t blockSize(size_t used, int nullFields)
 {
-    return new char[blockRoom(used)];
+    return blockRoom(used + std::min(SparePerNull * size_t(nullFields), MostSpare));
+}
+
+// The QString a value holds when it is all ASCII, whose UTF-8 is then its bytes; else null.
+const QString *asciiString(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return nullptr;
+    const QString *text = static_cast<const QString *>(value.constData());
+    const QChar *c = text->constData();
+    for (const QChar *end = c + text->size(); c != end; ++c) {
+        if (c->unicode() >= 0x80)
+            return nullptr;
+    }
+    return text;
 }
 
 } // namespace
@@ -107,6 +129,7 @@ void RowStore::swap(RowStore &other) noexcept
     std::swap(m_varIndex, other.m_varIndex);
     std::swap(m_prevVarOffset, other.m_prevVarOffset);
     std::swap(m_nestedFields, other.m_nestedFields);
+    std::swap(m_varMask, other.m_varMask);
     std::swap(m_nullBytes, other.m_nullBytes);
     std::swap(m_fixedSize, other.m_fixedSize);
     std::swap(m_varCount, other.m_varCount);
@@ -123,6 +146,7 @@ void RowStore::setFields(const std::vector<FieldDef> &defs)
     m_prevVarOffset.clear();
     m_varCount = 0;
     m_nullBytes = int(defs.size() + 7) / 8;
+    m_varMask.assign(size_t(m_nullBytes), 0);
     m_fixedSize = m_nullBytes;
     for (const FieldDef &def : defs)
         layOut(valueKindOf(def.type));
@@ -144,6 +168,7 @@ void RowStore::appendField(const FieldDef &def)
                 offset += shift;
         }
         m_nullBytes = grown;
+        m_varMask.resize(size_t(grown), 0);
         m_fixedSize += shift;
     }
     layOut(valueKindOf(def.type));
@@ -167,6 +192,8 @@ void RowStore::layOut(ValueKind kind)
     m_fixedSize += slotSize(kind);
     const bool variable = kind == ValueKind::Text || kind == ValueKind::Bytes;
     m_varIndex.push_back(variable ? m_varCount++ : -1);
+    if (variable)
+        m_varMask[size_t(i / 8)] |= uchar(1 << (i % 8));
     m_prevVarOffset.push_back(prevVar);
     if (kind == ValueKind::Nested)
         m_nestedFields.push_back(i);
@@ -222,9 +249,12 @@ void RowStore::appendUtf8(std::span<const QByteArrayView> texts)
     const size_t nullBytes = size_t(m_nullBytes);
     const size_t fixedSize = size_t(m_fixedSize);
     qsizetype varSize = 0;
-    for (size_t f = 0; f < n; ++f)
+    int nullVars = m_varCount; // less each text given, which goes to a text field
+    for (size_t f = 0; f < n; ++f) {
         varSize += text[f].size();
-    char *const row = newBlock(fixedSize + size_t(varSize));
+        nullVars -= text[f].isNull() ? 0 : 1;
+    }
+    char *const row = new char[blockSize(fixedSize + size_t(varSize), nullVars)];
     char *const out = row + fixedSize;
     quint32 end = 0;
     if (size_t(m_varCount) == fields) {
@@ -344,31 +374,28 @@ void RowStore::setValue(int row, int field, const QVariant &value)
         return;
     const quint32 start = quint32(old.data() - (r + m_fixedSize));
     const qsizetype delta = bytes.size() - old.size();
-    if (delta == 0) {
+    const quint32 total = varSize(r);
+    const quint32 oldEnd = start + quint32(old.size());
+    const size_t used = size_t(m_fixedSize) + total;
+    const int nullVars = nullVarFields(r);
+    const size_t newSize = blockSize(size_t(qsizetype(used) + delta), nullVars + int(null) - int(wasNull));
+    if (newSize > blockSize(used, nullVars)) {
+        // The new block: the fixed part, the variable part up to the field, the new value, the rest.
+        char *block = new char[newSize];
+        std::memcpy(block, r, size_t(m_fixedSize) + start);
+        std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+        std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
+        delete[] r; // its nested tables now belong to the new block
+        m_rows[size_t(row)] = block;
+        r = block;
+    } else {
+        // Within the block: the rest moves up or down to where the new value ends.
+        if (delta != 0)
+            std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
         if (!bytes.isEmpty())
             std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-    } else {
-        const quint32 total = varSize(r);
-        const quint32 oldEnd = start + quint32(old.size());
-        if (delta < 0) {
-            // A shorter value moves the rest down within the block, which keeps its spare room.
-            if (!bytes.isEmpty())
-                std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-            std::memmove(r + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
-        } else if (qsizetype(m_fixedSize) + total + delta <= qsizetype(blockRoom(size_t(m_fixedSize) + total))) {
-            // A longer value that the block has room for moves the rest up within it.
-            std::memmove(r + m_fixedSize + oldEnd + delta, r + m_fixedSize + oldEnd, total - oldEnd);
-            std::memcpy(r + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-        } else {
-            // The new block: the fixed part, the variable part up to the field, the new value, the rest.
-            char *block = newBlock(size_t(m_fixedSize) + size_t(qsizetype(total) + delta));
-            std::memcpy(block, r, size_t(m_fixedSize) + start);
-            std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
-            std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
-            delete[] r; // its nested tables now belong to the new block
-            m_rows[size_t(row)] = block;
-            r = block;
-        }
+    }
+    if (delta != 0) {
         // The end offsets from this field on move by the difference.
         for (size_t g = f; g < m_kinds.size(); ++g) {
             if (m_varIndex[g] >= 0) {
@@ -429,41 +456,48 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
     // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
     // its QString straight into the block; any other value is encoded into m_encoded first.
+    // Small, as the list is kept in order by moving its entries. The lengths fit in 32 bits, as
+    // the end offsets in a block do.
     struct Change
     {
-        int field;
-        bool null;
         const QChar *ascii; // the ASCII text, or null when the bytes are in m_encoded
-        size_t start;       // in m_encoded
-        qsizetype size;
-        quint32 oldStart = 0; // of the old bytes in the variable part
-        qsizetype oldSize = 0;
+        quint32 field;
+        quint32 start; // in m_encoded
+        quint32 size;
+        quint32 oldStart; // of the old bytes in the variable part
+        quint32 oldSize;
+        bool null;
     };
-    QVarLengthArray<Change, 8> changes;
+    // Sized once for every value; the fixed fields among them leave their places unused.
+    QVarLengthArray<Change, 8> changes(qsizetype(values.size()));
+    Change *const first = changes.data();
+    Change *last = first;
     m_encoded.clear();
     for (const auto &[field, value] : values) {
         if (m_varIndex[size_t(field)] < 0) {
             setValue(row, field, *value);
             continue;
         }
-        Change c {field, !value->isValid() || value->isNull(), nullptr, m_encoded.size(), 0};
-        if (const QString *text = c.null ? nullptr : asciiText(field, *value)) {
-            c.ascii = text->constData();
-            c.size = text->size();
-        } else if (!c.null) {
-            c.size = appendEncoded(field, *value);
+        Change c {nullptr, quint32(field), quint32(m_encoded.size()), 0, 0, 0, !value->isValid() || value->isNull()};
+        if (!c.null) {
+            if (const QString *text = m_kinds[size_t(field)] == ValueKind::Text ? asciiString(*value) : nullptr) {
+                c.ascii = text->constData();
+                c.size = quint32(text->size());
+            } else {
+                c.size = quint32(appendEncoded(field, *value));
+            }
         }
-        changes.push_back(c);
+        // Kept in field order as they come, as the block is written front to back: callers name
+        // a handful of fields, mostly in order already.
+        Change *at = last++;
+        for (; at != first && (at - 1)->field > c.field; --at)
+            *at = *(at - 1);
+        *at = c;
     }
-    if (changes.isEmpty())
+    if (last == first)
         return;
     // Held in locals: the stores into the block below could otherwise alias the members and the
     // list of changes, which would then be read again after every store.
-    Change *const first = changes.data();
-    Change *const last = first + changes.size();
-    const auto byField = [](const Change &a, const Change &b) { return a.field < b.field; };
-    if (!std::is_sorted(first, last, byField)) // callers mostly name the fields in order
-        std::sort(first, last, byField);
     const char *const encoded = m_encoded.data();
     const int *const offset = m_offset.data();
     const int *const varIndex = m_varIndex.data();
@@ -471,91 +505,95 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     const size_t fixedSize = size_t(m_fixedSize);
     const auto writeNew = [encoded](char *dst, const Change &c) {
         if (c.ascii) {
-            for (qsizetype i = 0; i < c.size; ++i)
+            for (quint32 i = 0; i < c.size; ++i)
                 dst[i] = char(c.ascii[i].unicode());
         } else {
-            std::memcpy(dst, encoded + c.start, size_t(c.size));
+            std::memcpy(dst, encoded + c.start, c.size);
         }
     };
 
     char *r = m_rows[size_t(row)];
     const char *const src = r + fixedSize;
     const quint32 total = varSize(r);
+    const size_t used = fixedSize + total;
+    int nullVars = nullVarFields(r);
+    const size_t room = blockSize(used, nullVars);
     qsizetype delta = 0;
     bool sameSizes = true;
     for (Change *c = first; c != last; ++c) {
-        const QByteArrayView old = varBytes(r, c->field);
+        const QByteArrayView old = varBytes(r, int(c->field));
         c->oldStart = quint32(old.data() - src);
-        c->oldSize = old.size();
-        delta += c->size - c->oldSize;
+        c->oldSize = quint32(old.size());
+        delta += qsizetype(c->size) - qsizetype(c->oldSize);
         sameSizes = sameSizes && c->size == c->oldSize;
+        // The bitmap is read by none of what follows, which counts the Null fields as they change;
+        // a new block takes the bitmap with the fixed part.
+        char &bits = r[c->field / 8];
+        const char nullBit = char(1 << (c->field % 8));
+        nullVars += int(c->null) - int((bits & nullBit) != 0);
+        if (c->null)
+            bits |= nullBit;
+        else
+            bits &= char(~nullBit);
     }
-    if (sameSizes) {
+    const size_t newSize = blockSize(size_t(qsizetype(used) + delta), nullVars);
+    if (sameSizes && newSize <= room) {
         for (const Change *c = first; c != last; ++c)
             writeNew(r + fixedSize + c->oldStart, *c);
-    } else {
-        // The variable part from the first written field on, with each written field's bytes put
-        // in place of its old ones.
-        const quint32 from = first->oldStart;
-        const auto writeTail = [&](char *dst) {
-            quint32 copied = from;
-            for (const Change *c = first; c != last; ++c) {
-                std::memcpy(dst, src + copied, c->oldStart - copied);
-                dst += c->oldStart - copied;
-                writeNew(dst, *c);
-                dst += c->size;
-                copied = c->oldStart + quint32(c->oldSize);
-            }
-            std::memcpy(dst, src + copied, total - copied);
-        };
-        const size_t used = fixedSize + total;
-        const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
-        if (qsizetype(used) + delta <= qsizetype(blockRoom(used))) {
-            // The block has room: the tail is put together aside, as it overlaps the old one.
-            QVarLengthArray<char, 256> tail(tailSize);
-            writeTail(tail.data());
-            std::memcpy(r + fixedSize + from, tail.data(), size_t(tailSize));
-        } else {
-            char *block = newBlock(used + size_t(delta));
-            std::memcpy(block, r, fixedSize + from);
-            writeTail(block + fixedSize + from);
-            delete[] r; // its nested tables now belong to the new block
-            m_rows[size_t(row)] = block;
-            r = block;
+        return;
+    }
+    // The variable part from the first written field on, with each written field's bytes put in
+    // place of its old ones.
+    const quint32 from = first->oldStart;
+    const auto writeTail = [&](char *dst) {
+        quint32 copied = from;
+        for (const Change *c = first; c != last; ++c) {
+            copyText(dst, src + copied, c->oldStart - copied);
+            dst += c->oldStart - copied;
+            writeNew(dst, *c);
+            dst += c->size;
+            copied = c->oldStart + c->oldSize;
         }
-        // Each end offset moves by what the written fields up to it grew or shrank.
-        qsizetype shift = 0;
-        const Change *next = first;
-        for (size_t g = size_t(first->field); g < fields; ++g) {
-            if (next != last && next->field == int(g)) {
-                shift += next->size - next->oldSize;
-                ++next;
-            }
+        copyText(dst, src + copied, total - copied);
+    };
+    const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
+    if (newSize <= room) {
+        // The block has room: the tail is put together aside, as it overlaps the old one.
+        QVarLengthArray<char, 256> tail(tailSize);
+        writeTail(tail.data());
+        std::memcpy(r + fixedSize + from, tail.data(), size_t(tailSize));
+    } else {
+        char *block = new char[newSize];
+        std::memcpy(block, r, fixedSize + from);
+        writeTail(block + fixedSize + from);
+        delete[] r; // its nested tables now belong to the new block
+        m_rows[size_t(row)] = block;
+        r = block;
+    }
+    // Each end offset moves by what the written fields up to it grew or shrank.
+    qsizetype shift = 0;
+    for (const Change *c = first; c != last; ++c) {
+        shift += qsizetype(c->size) - qsizetype(c->oldSize);
+        const size_t end = c + 1 != last ? (c + 1)->field : fields;
+        for (size_t g = c->field; g < end; ++g) {
             if (varIndex[g] >= 0) {
                 char *slotOfG = r + offset[g];
                 store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
             }
         }
     }
-    for (const Change *c = first; c != last; ++c) {
-        const char nullBit = char(1 << (c->field % 8));
-        if (c->null)
-            r[c->field / 8] |= nullBit;
-        else
-            r[c->field / 8] &= char(~nullBit);
-    }
 }
 
-const QString *RowStore::asciiText(int field, const QVariant &value) const
+int RowStore::nullVarFields(const char *bitmap) const
 {
-    if (m_kinds[size_t(field)] != ValueKind::Text || value.typeId() != QMetaType::QString)
-        return nullptr;
-    const QString *text = static_cast<const QString *>(value.constData());
-    for (const QChar c : *text) {
-        if (c.unicode() >= 0x80)
-            return nullptr;
+    // Bit by bit over the set bits only: a row has few Null fields, and the processor this is built
+    // for may have no instruction that counts them.
+    int count = 0;
+    for (size_t i = 0; i < m_varMask.size(); ++i) {
+        for (unsigned bits = uchar(bitmap[i]) & m_varMask[i]; bits != 0; bits &= bits - 1)
+            ++count;
     }
-    return text;
+    return count;
 }
 
 quint32 RowStore::varSize(const char *row) const
@@ -721,7 +759,7 @@ char *RowStore::build(Builder &b) const
     qsizetype varSize = 0;
     for (const auto &span : b.m_spans)
         varSize += span.second;
-    char *row = newBlock(size_t(m_fixedSize + varSize));
+    char *row = new char[blockSize(size_t(m_fixedSize + varSize), nullVarFields(b.m_fixed.data()))];
     std::memcpy(row, b.m_fixed.data(), size_t(m_fixedSize));
     quint32 end = 0;
     char *out = row + m_fixedSize;

@@ -42,9 +42,9 @@ public:
     void remove(int row);
     void replace(int row, const std::vector<QVariant> &values); // every field but the nested ones
     // One field of a row, the others left as they are: a number, date or Boolean is written in its
-    // slot, a text or bytes of the same length over the old one, a shorter one or one the block
-    // has room for within the block, and only a longer one rebuilds the block (by copying, without
-    // decoding any other field). The value is already of the field's kind; never a nested field.
+    // slot, a text or bytes within the block while it has room, and only one it has no room for
+    // rebuilds the block (by copying, without decoding any other field). The value is already of
+    // the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
     // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
     // The fields are distinct.
@@ -112,16 +112,16 @@ private:
     const char *slot(int row, int field) const { return m_rows[size_t(row)] + m_offset[size_t(field)]; }
     QByteArrayView varBytes(const char *row, int field) const;
     quint32 varSize(const char *row) const; // the length of a block's variable part
+    int nullVarFields(const char *bitmap) const; // the Null text and bytes fields of a row's bitmap
     // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
     qsizetype appendEncoded(int field, const QVariant &value);
-    // The QString of a value for a text field when it is all ASCII, whose UTF-8 is its bytes; else null.
-    const QString *asciiText(int field, const QVariant &value) const;
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
     std::vector<int> m_varIndex; // index among the variable fields, -1 for fixed ones
     std::vector<int> m_prevVarOffset; // slot of the variable field before each field, -1 for none
     std::vector<int> m_nestedFields;
+    std::vector<uchar> m_varMask; // the bits of the text and bytes fields in a row's bitmap
     int m_nullBytes = 0;
     int m_fixedSize = 0; // bitmap and slots: where the variable part starts
     int m_varCount = 0;

@@ -368,3 +368,72 @@ TEST(MemTableCellWrite, TextsGrownAFewBytesAtATimeLeaveEveryRowAsEditAndPostDo)
             break;
     }
 }
+
+TEST(MemTableCellWrite, TextsMadeNullAndFilledAgainLeaveEveryRowAsEditAndPostDo)
+{
+    // A block keeps room for short texts in its Null text fields. A write after which the row is
+    // owed more room than its block was given (a text made Null, an empty text made Null) must
+    // move the row to a new block: a later write into room the block never had would run past it.
+    const auto make = [](MemTable &t) {
+        t.addField(QStringLiteral("Key"), FieldType::WideString, 20);
+        for (int f = 1; f <= 8; ++f)
+            t.addField(QStringLiteral("T%1").arg(f), FieldType::WideString, 20);
+        t.addField(QStringLiteral("Qty"), FieldType::Integer);
+        t.createDataSet();
+        // keys of every length up to 16, so that the rows end at every place within a step
+        // and empty texts, which are not Null, then one-byte texts
+        for (int row = 0; row < 48; ++row) {
+            QVariantList values {QString(row % 16 + 1, QLatin1Char('k'))};
+            for (int f = 1; f <= 8; ++f)
+                values << (f <= 4 ? QString(QLatin1String("")) : QStringLiteral("x"));
+            values << row;
+            t.appendRecord(values);
+        }
+    };
+    MemTable written;
+    make(written);
+    MemTable reference;
+    make(reference);
+    const QVariant none;
+    const QString empty(QLatin1String(""));
+    using Writes = std::vector<std::pair<int, QVariant>>;
+    const auto setTogether = [&](int row, const Writes &w) {
+        if (w.size() == 3)
+            written.setCells(row, {w[0], w[1], w[2]});
+        else
+            written.setCells(row, {w[0], w[1], w[2], w[3]});
+    };
+    const struct
+    {
+        const char *name;
+        bool together; // setCells, else setCell of each in turn
+        Writes writes;
+    } steps[] = {
+        {"empty texts made Null together", true, {{3, none}, {1, none}, {2, none}, {4, none}}},
+        {"four bytes into them one by one", false, {{1, QStringLiteral("aaaa")}, {2, QStringLiteral("bbbb")}, {3, QStringLiteral("cccc")}, {4, QStringLiteral("dddd")}}},
+        {"one-byte texts made Null one by one", false, {{5, none}, {6, none}, {7, none}, {8, none}}},
+        {"four bytes into them together", true, {{5, QStringLiteral("5555")}, {6, QStringLiteral("6666")}, {7, QStringLiteral("7777")}, {8, QStringLiteral("8888")}}},
+        {"empty texts together", true, {{1, empty}, {2, empty}, {3, empty}, {4, empty}}},
+        {"empty texts made Null one by one", false, {{5, empty}, {5, none}, {6, empty}, {6, none}, {5, QStringLiteral("5555")}, {6, QStringLiteral("6666")}}},
+        {"a long text among Null fields", true, {{1, QString(40, QLatin1Char('L'))}, {4, none}, {6, none}}},
+        {"the long text made Null, the others filled again", true, {{1, none}, {4, QStringLiteral("44")}, {6, QStringLiteral("6")}, {8, empty}}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int row = 0; row < written.recordCount(); ++row) {
+            if (step.together) {
+                setTogether(row, step.writes);
+            } else {
+                for (const auto &[field, value] : step.writes)
+                    written.setCell(row, field, value);
+            }
+            reference.setRecNo(row + 1);
+            for (const auto &[field, value] : step.writes)
+                reference.setValue(field, value);
+            reference.post();
+        }
+        expectSameRows(written, reference);
+        if (HasFailure())
+            break;
+    }
+}

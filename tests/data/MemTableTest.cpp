@@ -331,6 +331,23 @@ TEST(MemTableEditing, RequiredFieldIsCheckedOnPost)
     EXPECT_EQ(t.recordCount(), 0);
 }
 
+TEST(MemTableEditing, ATextValueHoldingNothingIsNullWhileEditing)
+{
+    // A text given for a text field is kept as it is, but one that holds nothing is still Null:
+    // read back as Null and refused for a required field.
+    MemTable t;
+    makeItems(t);
+    t.append();
+    t.setValue(2, 5);
+    t.setValue(1, QVariant(QMetaType::fromType<QString>()));
+    EXPECT_TRUE(t.isNull(1));
+    EXPECT_THROW(t.post(), AppError);
+    t.setValue(1, QStringLiteral("A"));
+    EXPECT_FALSE(t.isNull(1));
+    t.post();
+    EXPECT_EQ(codes(t), (QStringList{"A"}));
+}
+
 TEST(MemTableEditing, AutoIncrementNumbersNewRowsAndFollowsGivenValues)
 {
     MemTable t;
