@@ -207,10 +207,13 @@ void FbStatement::bind(isc_tr_handle &tr, int index, const QVariant &value)
             std::memcpy(data.data(), bytes.constData(), size_t(size));
             std::memset(data.data() + size, ' ', size_t(parameter.length - size));
         } else {
+            // The client copies the whole described length, not the text's, so the buffer holds
+            // that much; the bytes past the text are zeros.
             const quint16 length = quint16(size);
-            data.resize(qsizetype(sizeof length) + size);
+            data.resize(qsizetype(sizeof length) + parameter.length);
             std::memcpy(data.data(), &length, sizeof length);
             std::memcpy(data.data() + sizeof length, bytes.constData(), size_t(size));
+            std::memset(data.data() + sizeof length + size, 0, size_t(parameter.length - size));
         }
     };
     if (value.isNull()) {
