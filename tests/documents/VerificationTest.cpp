@@ -1,3 +1,4 @@
+#include "CountingServer.h"
 #include "DocumentCheckFixture.h"
 
 #include <algorithm>
@@ -29,6 +30,22 @@ protected:
              rows);
     }
     // An invoice Kestrix holds already, in the sales table and its summary; its key.
+    // Verifies the loaded sales invoices with every statement sent through counting, with an
+    // empty verify cache; whether any row was refused.
+    bool verifyCounted(CountingServer &counting)
+    {
+        MemTable cache;
+        DefineVerifyCache(cache);
+        ServiceContext context = host.services().context();
+        context.bizApp = [&]() -> KxServer & { return counting; };
+        context.verifyCache = [&]() -> MemTable & { return cache; };
+        ImportServices services(context);
+        DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
+        DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
+        verifier.VerifyV1();
+        return verifier.rowsRefused();
+    }
+
     int existingInvoice(const QString &docNo, const QString &customer)
     {
         const int dockey = key();
@@ -397,41 +414,6 @@ TEST_F(DocumentVerificationTest, ARefusedStatementEndsTheRunWithTheDocumentsSoFa
     EXPECT_EQ(cdsDocNo.indexFieldNames(), QStringLiteral("Seq"));
 }
 
-} // namespace
-
-namespace {
-
-// The stand-in as it is, counting the statements sent to it.
-class CountingServer : public KxServer, public KxDBManager
-{
-public:
-    explicit CountingServer(KxServer &server) : m_server(server) {}
-    void Login(const QString &user, const QString &password, const QString &dcf, const QString &db) override
-    {
-        m_server.Login(user, password, dcf, db);
-    }
-    bool IsLogin() override { return m_server.IsLogin(); }
-    void expectLogin(const KxLogin &login) override { m_server.expectLogin(login); }
-    KxLogin currentLogin() const override { return m_server.currentLogin(); }
-    int BuildNo() override { return m_server.BuildNo(); }
-    KxDBManager &DBManager() override { return *this; }
-    KxBizObjects &BizObjects() override { return m_server.BizObjects(); }
-    QByteArray Execute(const QString &statement) override
-    {
-        statements << statement;
-        return m_server.DBManager().Execute(statement);
-    }
-    int count(const QString &part) const
-    {
-        return int(std::count_if(statements.begin(), statements.end(), [&](const QString &s) { return s.contains(part); }));
-    }
-
-    QStringList statements;
-
-private:
-    KxServer &m_server;
-};
-
 TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
 {
     QStringList customers;
@@ -459,17 +441,7 @@ TEST_F(DocumentVerificationTest, KestrixIsAskedOncePerDistinctCodeNumberAndItem)
     DocumentList::define(cdsDocNo);
 
     CountingServer counting(host.server());
-    MemTable cache;
-    DefineVerifyCache(cache);
-    ServiceContext context = host.services().context();
-    context.bizApp = [&]() -> KxServer & { return counting; };
-    context.verifyCache = [&]() -> MemTable & { return cache; };
-    ImportServices services(context);
-    DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
-    DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-    verifier.VerifyV1();
-
-    EXPECT_FALSE(verifier.rowsRefused()) << status(0).toStdString();
+    EXPECT_FALSE(verifyCounted(counting)) << status(0).toStdString();
     // Customers, items with their unit, document numbers and keys, accounts, taxes and locations
     // are each asked in one set, not a row or a document at a time.
     EXPECT_EQ(counting.count(QStringLiteral("FROM AR_CUSTOMER WHERE Code IN (")), 1);
@@ -498,15 +470,7 @@ TEST_F(DocumentVerificationTest, ItemsUnderDifferentUnitsAreAskedInSetsWithTheir
     DocumentList::define(cdsDocNo);
 
     CountingServer counting(host.server());
-    MemTable cache;
-    DefineVerifyCache(cache);
-    ServiceContext context = host.services().context();
-    context.bizApp = [&]() -> KxServer & { return counting; };
-    context.verifyCache = [&]() -> MemTable & { return cache; };
-    ImportServices services(context);
-    DocumentLookups runLookups(services, QStringLiteral("SL_IV"), host.buildNo);
-    DocumentVerifier verifier(services, runLookups, {cdsData, cdsTarget, cdsTarget2, cdsDocNo}, switches);
-    verifier.VerifyV1();
+    verifyCounted(counting);
 
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(status(row), Ok) << row;

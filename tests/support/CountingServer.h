@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 // Keeps the statements sent to Kestrix, in front of the stand-in (the rest passes through).
 class CountingServer : public KxServer, private KxDBManager
 {
@@ -16,6 +18,11 @@ public:
     int BuildNo() override { return m_inner.BuildNo(); }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return m_inner.BizObjects(); }
+    // The statements sent so far that hold the text.
+    int count(const QString &part) const
+    {
+        return int(std::count_if(statements.begin(), statements.end(), [&](const QString &s) { return s.contains(part); }));
+    }
     QStringList statements;
 
 private:
