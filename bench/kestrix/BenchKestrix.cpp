@@ -2,10 +2,13 @@
 // prepared once for the connection and committed per record (FbDirect), on the same embedded
 // company database: agents and three-line sales invoices, paired in alternating chunks, on a
 // company that does not force its writes to disk and on one that does (as made).
-// Invoices have two floors: the first names a few columns of each row; the second stores what the
+// Invoices have three floors: the first names a few columns of each row; the second stores what the
 // stand-in stores for the same invoice (the lines' PRINTABLE and TAXINCLUSIVE, the summary row's
 // LOCALDOCAMT, CANCELLED and PAYMENTAMT as well), the least a hand-written poster would write for
 // the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
+// The third is the second after the one lookup the stand-in sends before it writes (the number
+// free, the customer, item and unit there), so that what the stand-in's own code costs shows
+// apart from what its refusals cost the database.
 // Usage: bench_kestrix [agents] [invoices]   (without forced writes; with them, a tenth of each)
 
 #include "BenchCompany.h"
@@ -91,6 +94,31 @@ void measure(int agents, int invoices, bool forcedWrites)
     const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT) "
                                                                "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, 0)"));
 
+    // What the stand-in asks before it writes an invoice, asked the same way: its number free in both
+    // tables, its customer, item and the item's unit there.
+    const int lookup = direct.prepare(QStringLiteral(
+        "SELECT CASE WHEN EXISTS(SELECT 1 FROM SL_IV WHERE DOCNO = ?) THEN 1 END, CASE WHEN EXISTS(SELECT 1 FROM AR_IV WHERE DOCNO = ?) THEN 1 END, "
+        "CASE WHEN EXISTS(SELECT 1 FROM AR_CUSTOMER WHERE CODE = ?) THEN 1 END, CASE WHEN EXISTS(SELECT 1 FROM ST_ITEM WHERE CODE = ?) THEN 1 END, "
+        "CASE WHEN EXISTS(SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?) THEN 1 END FROM RDB$DATABASE"));
+    qint64 fullKey = 1500000000;
+    const auto fullInvoices = [&](const QString &prefix, int first, int count, bool looked) {
+        for (int i = first; i < first + count; ++i) {
+            direct.begin();
+            const QString docKey = QString::number(++fullKey);
+            const QString docNo = prefix + QString::number(i);
+            const QString date = QStringLiteral("2025-01-15");
+            if (looked && direct.firstRow(lookup, {docNo, docNo, QStringLiteral("300-B001"), QStringLiteral("BENCH-ITEM"), QStringLiteral("BENCH-ITEM"),
+                                                    QStringLiteral("UNIT")}) != std::vector<long long>{0, 0, 1, 1, 1})
+                throw AppError(QStringLiteral("The lookup before %1 refuses it").arg(docNo));
+            direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+            for (int l = 0; l < 3; ++l)
+                direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
+                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
+            direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60")});
+            direct.commit();
+        }
+    };
+
     auto agent = server.BizObjects().Find(QStringLiteral("AGENT"));
     KxDataSet &agentMain = agent->DataSets().Find(QStringLiteral("MainDataSet"));
     const Paired agentTimes = alternate(
@@ -117,7 +145,6 @@ void measure(int agents, int invoices, bool forcedWrites)
     KxDataSet &ivMain = iv->DataSets().Find(QStringLiteral("MainDataSet"));
     KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     qint64 key = 1000000000;
-    qint64 fullKey = 1500000000;
     const std::vector<Paired> invoiceTimes = alternate(
         invoices, 50,
         [&](int first, int count) {
@@ -153,20 +180,8 @@ void measure(int agents, int invoices, bool forcedWrites)
                  direct.commit();
              }
          },
-         [&](int first, int count) {
-             for (int i = first; i < first + count; ++i) {
-                 direct.begin();
-                 const QString docKey = QString::number(++fullKey);
-                 const QString docNo = QStringLiteral("IV-H%1").arg(i);
-                 const QString date = QStringLiteral("2025-01-15");
-                 direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
-                 for (int l = 0; l < 3; ++l)
-                     direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"),
-                                                     QStringLiteral("2"), QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
-                 direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60")});
-                 direct.commit();
-             }
-         }});
+         [&](int first, int count) { fullInvoices(QStringLiteral("IV-H"), first, count, false); },
+         [&](int first, int count) { fullInvoices(QStringLiteral("IV-L"), first, count, true); }});
     // Both sides must have done the whole work for the figures to mean anything.
     direct.beginReadOnly();
     const int standInAgents = direct.select(QStringLiteral("SELECT 1 FROM AGENT WHERE CODE STARTING WITH 'A'"));
@@ -174,14 +189,15 @@ void measure(int agents, int invoices, bool forcedWrites)
     const int standInLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-S'"));
     const int directLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-D'"));
     const int fullLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-H'"));
+    const int lookedLines = direct.select(QStringLiteral("SELECT 1 FROM SL_IVDTL d JOIN SL_IV h ON h.DOCKEY = d.DOCKEY WHERE h.DOCNO STARTING WITH 'IV-L'"));
     const QString byNumber = QStringLiteral("DOCNO STARTING WITH '%1'");
     requireSameRows(direct, QStringLiteral("SL_IV"), byNumber, QStringLiteral("IV-S"), QStringLiteral("IV-H"));
     requireSameRows(direct, QStringLiteral("AR_IV"), byNumber, QStringLiteral("IV-S"), QStringLiteral("IV-H"));
     requireSameRows(direct, QStringLiteral("SL_IVDTL"), QStringLiteral("DOCKEY IN (SELECT DOCKEY FROM SL_IV WHERE DOCNO STARTING WITH '%1')"),
                     QStringLiteral("IV-S"), QStringLiteral("IV-H"));
     direct.commit();
-    if (fullLines != 3 * invoices)
-        throw AppError(QStringLiteral("Written: %1 invoice lines by the floor that stores the same columns").arg(fullLines));
+    if (fullLines != 3 * invoices || lookedLines != 3 * invoices)
+        throw AppError(QStringLiteral("Written: %1 and %2 invoice lines by the floors that store the same columns").arg(fullLines).arg(lookedLines));
     if (standInAgents != agents || directAgents != agents || standInLines != 3 * invoices || directLines != 3 * invoices)
         throw AppError(QStringLiteral("Written: %1 and %2 agents, %3 and %4 invoice lines").arg(standInAgents).arg(directAgents).arg(standInLines).arg(directLines));
 
@@ -189,6 +205,7 @@ void measure(int agents, int invoices, bool forcedWrites)
     report(QStringLiteral("agents, ") + syncs, agents, agentTimes);
     report(QStringLiteral("three-line sales invoices, ") + syncs, invoices, invoiceTimes[0]);
     report(QStringLiteral("  against INSERTs storing the same columns"), invoices, invoiceTimes[1]);
+    report(QStringLiteral("  against the same after the same lookup"), invoices, invoiceTimes[2]);
 }
 
 } // namespace

@@ -155,6 +155,44 @@ void FbDirect::execute(int statement, const QStringList &values)
     check("execute");
 }
 
+std::vector<long long> FbDirect::firstRow(int statement, const QStringList &values)
+{
+    execute(statement, values);
+    Statement &s = m_statements[size_t(statement)];
+    std::unique_ptr<char[]> area;
+    XSQLDA *da = nullptr;
+    for (short room = 8; !da || da->sqld > da->sqln; room = da->sqld) {
+        area.reset(new char[XSQLDA_LENGTH(room)]());
+        da = reinterpret_cast<XSQLDA *>(area.get());
+        da->version = SQLDA_VERSION1;
+        da->sqln = room;
+        isc_dsql_describe(m_status, &s.handle, SQLDA_VERSION1, da);
+        check("describe");
+    }
+    std::vector<long long> numbers(size_t(da->sqld));
+    std::vector<short> nulls(size_t(da->sqld));
+    for (int i = 0; i < da->sqld; ++i) {
+        XSQLVAR &var = da->sqlvar[i];
+        var.sqltype = SQL_INT64 + 1;
+        var.sqlscale = 0;
+        var.sqllen = sizeof(long long);
+        var.sqldata = reinterpret_cast<char *>(&numbers[size_t(i)]);
+        var.sqlind = &nulls[size_t(i)];
+    }
+    const ISC_STATUS fetched = isc_dsql_fetch(m_status, &s.handle, SQLDA_VERSION1, da);
+    if (fetched != 100)
+        check("fetch");
+    isc_dsql_free_statement(m_status, &s.handle, DSQL_close);
+    check("close");
+    if (fetched == 100)
+        return {};
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (nulls[i])
+            numbers[i] = 0;
+    }
+    return numbers;
+}
+
 void FbDirect::commit()
 {
     isc_commit_transaction(m_status, &m_tr);
