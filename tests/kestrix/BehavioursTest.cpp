@@ -192,13 +192,9 @@ TEST_F(Behaviours, KnockOffAboveOutstandingIsRefusedAndWritesNothing)
 {
     QString customer;
     const QStringList invoices = threeInvoices(&customer);
-    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
-    pm->New();
-    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto pm = Postings::newRecord(*server, QStringLiteral("AR_PM"), docNo, QStringLiteral("20/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*pm);
     set(main, QStringLiteral("DocAmt"), QStringLiteral("300"));
     KxDataSet &ko = pm->DataSets().Find(QStringLiteral("cdsKnockOff"));
     ko.First();
@@ -247,12 +243,8 @@ TEST_F(Behaviours, RefundUsesUpWhatACreditNoteLeftUnapplied)
     const QString item = Postings::item(*server);
     const QString cn = Postings::document(*server, QStringLiteral("SL_CN"), customer, {{item, 1, 80}});
     EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(cn)).toDouble(), 80);
-    auto cf = server->BizObjects().Find(QStringLiteral("AR_CF"));
-    cf->New();
-    KxDataSet &main = cf->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("Code"), customer);
-    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
-    set(main, QStringLiteral("DocDate"), QStringLiteral("01/06/2025"));
+    auto cf = Postings::newRecord(*server, QStringLiteral("AR_CF"), QStringLiteral("<<New>>"), QStringLiteral("01/06/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*cf);
     set(main, QStringLiteral("DocAmt"), QStringLiteral("30"));
     KxDataSet &ko = cf->DataSets().Find(QStringLiteral("cdsKnockOff"));
     KxVariantArray key = server->CreateOleVariantArray(2);
@@ -274,12 +266,8 @@ TEST_F(Behaviours, SupplierPaymentKnocksOffPurchaseInvoices)
     const QString supplier = Postings::supplier(*server);
     const QString item = Postings::item(*server);
     const QString pi = Postings::document(*server, QStringLiteral("PH_PI"), supplier, {{item, 1, 70}});
-    auto sp = server->BizObjects().Find(QStringLiteral("AP_SP"));
-    sp->New();
-    KxDataSet &main = sp->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("Code"), supplier);
-    set(main, QStringLiteral("DocNo"), TestCompany::uniqueCode(QStringLiteral("SP-")));
-    set(main, QStringLiteral("DocDate"), QStringLiteral("01/06/2025"));
+    auto sp = Postings::newRecord(*server, QStringLiteral("AP_SP"), TestCompany::uniqueCode(QStringLiteral("SP-")), QStringLiteral("01/06/2025"), supplier);
+    KxDataSet &main = Postings::mainSet(*sp);
     set(main, QStringLiteral("DocAmt"), QStringLiteral("70"));
     KxDataSet &ko = sp->DataSets().Find(QStringLiteral("cdsKnockOff"));
     ASSERT_EQ(ko.RecordCount(), 1);
@@ -295,13 +283,9 @@ TEST_F(Behaviours, SupplierPaymentKnocksOffPurchaseInvoices)
 TEST_F(Behaviours, DepositRefundAndForfeitReduceWhatIsUnapplied)
 {
     const QString customer = Postings::customer(*server);
-    auto dp = server->BizObjects().Find(QStringLiteral("AR_DP"));
-    dp->New();
-    KxDataSet &main = dp->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("DP-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("01/03/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto dp = Postings::newRecord(*server, QStringLiteral("AR_DP"), docNo, QStringLiteral("01/03/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*dp);
     set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     set(main, QStringLiteral("PaymentAmount"), QStringLiteral("1000"));
     dp->Save();
@@ -346,13 +330,8 @@ TEST_F(Behaviours, TransferredLinesLowerTheOutstandingQuantity)
     ASSERT_EQ(before->recordCount(), 1);
     EXPECT_DOUBLE_EQ(before->value(QStringLiteral("OSQTY")).toDouble(), 10);
 
-    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
-    iv->New();
-    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVT-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("05/02/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto iv = Postings::newRecord(*server, QStringLiteral("SL_IV"), docNo, QStringLiteral("05/02/2025"), customer);
     KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     lines.Append();
     set(lines, QStringLiteral("ItemCode"), item);
@@ -382,11 +361,8 @@ TEST_F(Behaviours, AssemblyLinesComeFromTheBillOfMaterials)
     const QString partA = Postings::item(*server);
     const QString partB = Postings::item(*server);
     const QString product = Postings::item(*server, {partA, partB});
-    auto as = server->BizObjects().Find(QStringLiteral("ST_AS"));
-    as->New();
-    KxDataSet &main = as->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
-    set(main, QStringLiteral("DocDate"), QStringLiteral("05/02/2025"));
+    auto as = Postings::newRecord(*server, QStringLiteral("ST_AS"), QStringLiteral("<<New>>"), QStringLiteral("05/02/2025"));
+    KxDataSet &main = Postings::mainSet(*as);
     set(main, QStringLiteral("ItemCode"), product);
     set(main, QStringLiteral("Qty"), QStringLiteral("3"));
     KxDataSet &lines = as->DataSets().Find(QStringLiteral("cdsDocDetail"));
@@ -445,12 +421,7 @@ TEST_F(Behaviours, ALineWithoutAnAmountIsWorkedOutFromQuantityPriceAndDiscount)
     const QString customer = Postings::customer(*server);
     const QString item = Postings::item(*server);
     const QString number = TestCompany::uniqueCode(QStringLiteral("IV-"));
-    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
-    iv->New();
-    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("DocNo"), number);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto iv = Postings::newRecord(*server, QStringLiteral("SL_IV"), number, QStringLiteral("15/01/2025"), customer);
     KxDataSet &detail = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     int seq = 0;
     for (const Line &line : lines) {
@@ -496,12 +467,7 @@ TEST_F(Behaviours, ALineWithoutAnAmountIsWorkedOutFromQuantityPriceAndDiscount)
 TEST_F(Behaviours, ADiscountThatIsNoAmountNorPercentageRefusesTheSave)
 {
     const QString number = TestCompany::uniqueCode(QStringLiteral("IV-"));
-    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
-    iv->New();
-    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("DocNo"), number);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-    set(main, QStringLiteral("Code"), Postings::customer(*server));
+    auto iv = Postings::newRecord(*server, QStringLiteral("SL_IV"), number, QStringLiteral("15/01/2025"), Postings::customer(*server));
     KxDataSet &detail = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     const QString item = Postings::item(*server);
     for (const char *disc : {"10%", "ten"}) {
@@ -526,11 +492,8 @@ TEST_F(Behaviours, ADiscountThatIsNoAmountNorPercentageRefusesTheSave)
 
 TEST_F(Behaviours, CashBookAndJournalDocuments)
 {
-    auto pv = server->BizObjects().Find(QStringLiteral("GL_PV"));
-    pv->New();
-    KxDataSet &main = pv->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
-    set(main, QStringLiteral("DocDate"), QStringLiteral("10/06/2025"));
+    auto pv = Postings::newRecord(*server, QStringLiteral("GL_PV"), QStringLiteral("<<New>>"), QStringLiteral("10/06/2025"));
+    KxDataSet &main = Postings::mainSet(*pv);
     set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     KxDataSet &lines = pv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     lines.Append();
@@ -545,11 +508,8 @@ TEST_F(Behaviours, CashBookAndJournalDocuments)
     // A receipt does not see payment vouchers.
     EXPECT_TRUE(server->BizObjects().Find(QStringLiteral("GL_OR"))->FindKeyByRef(QStringLiteral("DocNo"), docNo).isNull());
 
-    auto je = server->BizObjects().Find(QStringLiteral("GL_JE"));
-    je->New();
-    KxDataSet &head = je->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(head, QStringLiteral("DocNo"), QStringLiteral("<<New>>"));
-    set(head, QStringLiteral("DocDate"), QStringLiteral("10/06/2025"));
+    auto je = Postings::newRecord(*server, QStringLiteral("GL_JE"), QStringLiteral("<<New>>"), QStringLiteral("10/06/2025"));
+    KxDataSet &head = Postings::mainSet(*je);
     KxDataSet &entries = je->DataSets().Find(QStringLiteral("cdsDocDetail"));
     for (const auto &[account, dr, cr] : {std::tuple{"900-000", "10", "0"}, std::tuple{"320-000", "0", "10"}}) {
         entries.Append();

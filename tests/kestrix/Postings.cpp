@@ -56,15 +56,28 @@ QString item(KxServer &server, const QStringList &bom)
     return code;
 }
 
+std::shared_ptr<KxBizObject> newRecord(KxServer &server, const QString &bizType, const QString &docNo, const QString &date, const QString &code)
+{
+    auto biz = server.BizObjects().Find(bizType);
+    biz->New();
+    KxDataSet &main = mainSet(*biz);
+    set(main, QStringLiteral("DocNo"), docNo);
+    set(main, QStringLiteral("DocDate"), date);
+    if (!code.isEmpty())
+        set(main, QStringLiteral("Code"), code);
+    return biz;
+}
+
+KxDataSet &mainSet(KxBizObject &record)
+{
+    return record.DataSets().Find(QStringLiteral("MainDataSet"));
+}
+
 QString document(KxServer &server, const QString &bizType, const QString &code, const QList<Line> &lines, const QString &docNo)
 {
     const QString number = docNo.isEmpty() ? TestCompany::uniqueCode(bizType.right(2) + QLatin1Char('-')) : docNo;
-    auto biz = server.BizObjects().Find(bizType);
-    biz->New();
-    KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
-    set(main, QStringLiteral("DocNo"), number);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-    set(main, QStringLiteral("Code"), code);
+    auto biz = newRecord(server, bizType, number, QStringLiteral("15/01/2025"), code);
+    KxDataSet &main = mainSet(*biz);
     KxDataSet &detail = biz->DataSets().Find(QStringLiteral("cdsDocDetail"));
     for (const Line &line : lines) {
         detail.Append();

@@ -23,13 +23,8 @@ TEST_F(RecordShapes, SerialNumbersNestBelowTheirLine)
 {
     const QString customer = Postings::customer(*server);
     const QString item = Postings::item(*server);
-    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
-    iv->New();
-    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVS-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("01/04/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto iv = Postings::newRecord(*server, QStringLiteral("SL_IV"), docNo, QStringLiteral("01/04/2025"), customer);
     KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     KxDataSet &serials = iv->DataSets().Find(QStringLiteral("cdsSerialNumber"));
     for (int line = 1; line <= 2; ++line) {

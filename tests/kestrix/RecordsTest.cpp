@@ -250,13 +250,9 @@ TEST_F(Records, LinesKeepGivenNumbersAndTakeTheirPlaceOtherwise)
 {
     const QString customer = Postings::customer(*server);
     const QString item = Postings::item(*server);
-    auto iv = server->BizObjects().Find(QStringLiteral("SL_IV"));
-    iv->New();
-    KxDataSet &main = iv->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("IVQ-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto iv = Postings::newRecord(*server, QStringLiteral("SL_IV"), docNo, QStringLiteral("15/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*iv);
     KxDataSet &lines = iv->DataSets().Find(QStringLiteral("cdsDocDetail"));
     const QStringList given = {QStringLiteral("7"), QString(), QStringLiteral("1")};
     for (const QString &seq : given) {

@@ -36,12 +36,7 @@ protected:
     // A new document of bizType for code with one item line; not saved.
     std::shared_ptr<KxBizObject> newDocument(const QString &bizType, const QString &code, const QString &docNo)
     {
-        auto biz = server->BizObjects().Find(bizType);
-        biz->New();
-        KxDataSet &main = biz->DataSets().Find(QStringLiteral("MainDataSet"));
-        set(main, QStringLiteral("DocNo"), docNo);
-        set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-        set(main, QStringLiteral("Code"), code);
+        auto biz = Postings::newRecord(*server, bizType, docNo, QStringLiteral("15/01/2025"), code);
         KxDataSet &lines = biz->DataSets().Find(QStringLiteral("cdsDocDetail"));
         lines.Append();
         set(lines, QStringLiteral("ItemCode"), item());
@@ -241,13 +236,9 @@ TEST_F(SaveValidation, KnockOffsAreLimitedToTheDocumentAmount)
 {
     const QString customer = Postings::customer(*server);
     const QString invoice = Postings::document(*server, QStringLiteral("SL_IV"), customer, {{item(), 1, 90}});
-    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
-    pm->New();
-    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto pm = Postings::newRecord(*server, QStringLiteral("AR_PM"), docNo, QStringLiteral("20/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*pm);
     set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     set(main, QStringLiteral("DocAmt"), QStringLiteral("10"));
     KxDataSet &ko = pm->DataSets().Find(QStringLiteral("cdsKnockOff"));
@@ -296,13 +287,9 @@ TEST_F(SaveValidation, KnockOffsAreLimitedToTheDocumentAmount)
 TEST_F(SaveValidation, ANegativePaymentIsRefusedAsNegative)
 {
     const QString customer = Postings::customer(*server);
-    auto pm = server->BizObjects().Find(QStringLiteral("AR_PM"));
-    pm->New();
-    KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("PM-"));
-    set(main, QStringLiteral("DocNo"), docNo);
-    set(main, QStringLiteral("DocDate"), QStringLiteral("20/01/2025"));
-    set(main, QStringLiteral("Code"), customer);
+    auto pm = Postings::newRecord(*server, QStringLiteral("AR_PM"), docNo, QStringLiteral("20/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*pm);
     set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     set(main, QStringLiteral("DocAmt"), QStringLiteral("-5"));
     const QString message = refusal([&] { pm->Save(); }, {QStringLiteral("AR_PM"), QStringLiteral("-5.00"), QStringLiteral("negative")});
@@ -329,13 +316,9 @@ TEST_P(DepositDraws, TakeNoMoreThanIsLeft)
     const DepositDraw c = GetParam();
     const bool customerSide = QLatin1String(c.bizType).startsWith(QLatin1String("AR_"));
     const QString party = customerSide ? Postings::customer(*server) : Postings::supplier(*server);
-    auto dp = server->BizObjects().Find(customerSide ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI"));
-    dp->New();
-    KxDataSet &head = dp->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("DP-"));
-    set(head, QStringLiteral("DocNo"), docNo);
-    set(head, QStringLiteral("DocDate"), QStringLiteral("01/03/2025"));
-    set(head, QStringLiteral("Code"), party);
+    auto dp = Postings::newRecord(*server, customerSide ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI"), docNo, QStringLiteral("01/03/2025"), party);
+    KxDataSet &head = Postings::mainSet(*dp);
     set(head, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     set(head, QStringLiteral("PaymentAmount"), QStringLiteral("100"));
     dp->Save();
@@ -375,13 +358,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveValidation, DepositAmountsAreWorkedOutWhateverWasWritten)
 {
     const QString customer = Postings::customer(*server);
-    auto dp = server->BizObjects().Find(QStringLiteral("AR_DP"));
-    dp->New();
-    KxDataSet &head = dp->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("DP-"));
-    set(head, QStringLiteral("DocNo"), docNo);
-    set(head, QStringLiteral("DocDate"), QStringLiteral("01/03/2025"));
-    set(head, QStringLiteral("Code"), customer);
+    auto dp = Postings::newRecord(*server, QStringLiteral("AR_DP"), docNo, QStringLiteral("01/03/2025"), customer);
+    KxDataSet &head = Postings::mainSet(*dp);
     set(head, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
     set(head, QStringLiteral("PaymentAmount"), QStringLiteral("100"));
     set(head, QStringLiteral("DocAmt"), QStringLiteral("0"));
@@ -425,12 +404,8 @@ class Journals : public SaveValidation, public ::testing::WithParamInterface<Jou
 TEST_P(Journals, DebitsEqualCredits)
 {
     const JournalCase c = GetParam();
-    auto je = server->BizObjects().Find(QStringLiteral("GL_JE"));
-    je->New();
-    KxDataSet &head = je->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("JE-"));
-    set(head, QStringLiteral("DocNo"), docNo);
-    set(head, QStringLiteral("DocDate"), QStringLiteral("10/06/2025"));
+    auto je = Postings::newRecord(*server, QStringLiteral("GL_JE"), docNo, QStringLiteral("10/06/2025"));
     KxDataSet &entries = je->DataSets().Find(QStringLiteral("cdsDocDetail"));
     const char *accounts[2] = {"900-000", "320-000"};
     for (int line = 0; line < 2; ++line) {
@@ -506,13 +481,8 @@ TEST_F(SaveValidation, DocumentAndSummaryRowShareOneNumber)
 {
     const QString customer = Postings::customer(*server);
     // An invoice entered in the receivable ledger itself.
-    auto ar = server->BizObjects().Find(QStringLiteral("AR_IV"));
-    ar->New();
-    KxDataSet &arMain = ar->DataSets().Find(QStringLiteral("MainDataSet"));
     const QString docNo = TestCompany::uniqueCode(QStringLiteral("AR-"));
-    set(arMain, QStringLiteral("DocNo"), docNo);
-    set(arMain, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-    set(arMain, QStringLiteral("Code"), customer);
+    auto ar = Postings::newRecord(*server, QStringLiteral("AR_IV"), docNo, QStringLiteral("15/01/2025"), customer);
     KxDataSet &arLines = ar->DataSets().Find(QStringLiteral("cdsDocDetail"));
     arLines.Append();
     set(arLines, QStringLiteral("Account"), QStringLiteral("500-000"));
@@ -649,12 +619,7 @@ TEST_F(SaveValidation, ReferencesFollowEachObjectsOwnDataSetsWhenKindsTakeTurns)
             SCOPED_TRACE(QStringLiteral("%1, round %2").arg(QLatin1String(bizType)).arg(round).toStdString());
             const QString docNo = TestCompany::uniqueCode(QStringLiteral("TT-"));
             if (QLatin1String(bizType) == QLatin1String("AR_CN")) {
-                auto cn = server->BizObjects().Find(QLatin1String(bizType));
-                cn->New();
-                KxDataSet &main = cn->DataSets().Find(QStringLiteral("MainDataSet"));
-                set(main, QStringLiteral("DocNo"), docNo);
-                set(main, QStringLiteral("DocDate"), QStringLiteral("15/01/2025"));
-                set(main, QStringLiteral("Code"), customer);
+                auto cn = Postings::newRecord(*server, QLatin1String(bizType), docNo, QStringLiteral("15/01/2025"), customer);
                 KxDataSet &lines = cn->DataSets().Find(QStringLiteral("cdsDocDetail"));
                 lines.Append();
                 set(lines, QStringLiteral("Account"), QStringLiteral("500-000"));
