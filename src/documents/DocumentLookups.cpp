@@ -294,7 +294,7 @@ bool DocumentLookups::VerifyRecord(const QString &name, const QString &keyField,
                                    Confirmed &last)
 {
     // A confirmed key stays in m_confirmed until the next startRun, so it is confirmed again.
-    if (remembers() && last.run == m_run && key == last.key)
+    if (confirmedAgain(key, last))
         return true;
     const bool found = VerifyRecord(name, keyField, condition, key);
     if (found && remembers())

@@ -71,6 +71,12 @@ public:
     // verification is confirmed again without the cache's entry being built and looked for.
     bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key,
                       Confirmed &last);
+    // Whether that VerifyRecord confirms the key again without asking: told where it is asked,
+    // as most rows name the key the row before them named.
+    bool confirmedAgain(const QString &key, const Confirmed &last) const
+    {
+        return last.run == m_run && key == last.key && remembers();
+    }
 
     // The table or business object in which a document number is checked for duplicates.
     QString GetBizDocNo() const;

@@ -5,6 +5,7 @@
 #include "HostQuery.h"
 #include "ImportServices.h"
 #include "MemTable.h"
+#include "RowStore.h"
 #include "SqlText.h"
 #include "TextUtils.h"
 
@@ -38,6 +39,10 @@ DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lo
     , m_group(groupOf(lookups.baseKind()))
     , m_docNoCell(m_master, m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"))
     , m_codeCell(m_master, QStringLiteral("Code"))
+    , m_termsCell(m_master, m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"))
+    , m_agentCell(m_master, QStringLiteral("Agent"))
+    , m_areaCell(m_master, QStringLiteral("Area"))
+    , m_projectCell(m_master, QStringLiteral("Project"))
     , m_transfer(m_kind == QLatin1String("ST_XF"))
     , m_cashBook(m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
     , m_payment(m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
@@ -312,8 +317,11 @@ void DocumentVerifier::verifyRow(int row)
 {
     MemTable &data = m_tables.cdsData;
     MemTable &docs = m_tables.cdsDocNo;
+    // Six cells of every row: read where the table keeps them (view rows are physical rows here and
+    // the columns were found by name), without each read checking the row and field again.
+    const RowStore &store = data.rowStore();
     for (int column : m_lookupColumns) {
-        if (!data.physicalIsNull(row, column))
+        if (!store.isNull(row, column))
             data.setCell(row, column, QVariant());
     }
 
@@ -430,18 +438,18 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
         }
     }
     if (m_group != Group::Journals && m_group != Group::Stock) {
-        const QString terms = m_master.cell(m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"), row);
+        const QString &terms = m_termsCell.cell(row);
         if (!DocumentCells::blank(terms) && !m_lookups.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
             check.fail(QStringLiteral("Invalid Terms Code"));
     }
-    const auto lookUp = [&](const QString &target, const QString &table, const QString &message, bool quoteCell) {
-        const QString cell = m_master.cell(target, row);
+    const auto lookUp = [&](DocumentCells::Column &column, const QString &table, const QString &message, bool quoteCell) {
+        const QString &cell = column.cell(row);
         if (!DocumentCells::blank(cell) && !m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
             check.fail(quoteCell ? message + CutValue(cell) : message);
     };
-    lookUp(QStringLiteral("Agent"), QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
-    lookUp(QStringLiteral("Area"), QStringLiteral("AREA"), QStringLiteral("Invalid Area Code"), false);
-    lookUp(QStringLiteral("Project"), QStringLiteral("PROJECT"), QStringLiteral("Invalid Master Project Code - "), true);
+    lookUp(m_agentCell, QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
+    lookUp(m_areaCell, QStringLiteral("AREA"), QStringLiteral("Invalid Area Code"), false);
+    lookUp(m_projectCell, QStringLiteral("PROJECT"), QStringLiteral("Invalid Master Project Code - "), true);
 }
 
 void DocumentVerifier::checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check)

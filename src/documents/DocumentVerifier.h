@@ -103,6 +103,8 @@ private:
     std::optional<SetLookup> m_docKeys;
     // The header targets read on every row: the document's number and its company.
     DocumentCells::Column m_docNoCell, m_codeCell;
+    // The header targets a new document's checks read.
+    DocumentCells::Column m_termsCell, m_agentCell, m_areaCell, m_projectCell;
     // The document the last row joined, by its number and code as the row gave them: the lines
     // of a document follow one another.
     QString m_lastDocNo, m_lastCode;

@@ -67,4 +67,7 @@ private:
 
     const MemTable &m_data;
     std::vector<Column> m_columns;
+    // Whether the view rows are the rows as the table stores them, in the same order: then a
+    // column's cells are read straight from the store, as they are for a view row.
+    bool m_stored = false;
 };
