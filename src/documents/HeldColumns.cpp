@@ -40,6 +40,7 @@ void HeldColumns::read(Column &column, int index)
             utf8 = store.utf8(row, index);
         else if (!m_data.cellUtf8(row, index, utf8)) {
             previous = QByteArrayView();
+            column.textsDiffer = false;
             column.texts << m_data.cellText(row, index);
             column.textOf.push_back(int(column.texts.size()) - 1);
             continue;
@@ -57,6 +58,8 @@ void HeldColumns::read(Column &column, int index)
         previous = utf8;
         auto known = decoded.constFind(utf8);
         if (known == decoded.constEnd()) {
+            // Bytes that are no UTF-8 may decode to the text of other bytes.
+            column.textsDiffer = column.textsDiffer && utf8.isValidUtf8();
             column.texts << QString::fromUtf8(utf8);
             known = decoded.insert(utf8, int(column.texts.size()) - 1);
         }
@@ -78,6 +81,19 @@ const QStringList *HeldColumns::distinct(int index)
     Column *held = column(index);
     if (!held)
         return nullptr;
+    if (!held->distinctKnown && held->textsDiffer) {
+        held->distinctKnown = true;
+        // Each text is another already, but for Null and the empty text, which count as one.
+        bool empty = false;
+        for (const QString &cell : std::as_const(held->texts)) {
+            if (cell.isEmpty()) {
+                if (empty)
+                    continue;
+                empty = true;
+            }
+            held->distinct << cell;
+        }
+    }
     if (!held->distinctKnown) {
         held->distinctKnown = true;
         QSet<QString> seen;

@@ -51,6 +51,9 @@ private:
         QList<QString> texts;
         std::vector<int> textOf; // by row
         int nullText = -1;
+        // Whether the texts are each different from the others (a null and an empty text aside):
+        // each was decoded from other UTF-8 bytes.
+        bool textsDiffer = true;
         QStringList distinct;
     };
     Column *column(int index)

@@ -97,6 +97,24 @@ TEST_F(HeldColumnsTest, AViewOtherThanTheStoredRowsReadsAsTheViewGivesIt)
     }
 }
 
+// Bytes that are no UTF-8 decode to the text of other such bytes: each text still comes once.
+TEST(HeldColumnsDistinct, BytesThatAreNoUtf8CountOnceForTheirText)
+{
+    MemTable rows;
+    rows.addField(QStringLiteral("CODE"), FieldType::WideString, 20);
+    rows.createDataSet();
+    rows.disableControls();
+    for (const char *bytes : {"\xff", "A", "\xfe", "A"}) {
+        const QByteArrayView cell[] = {QByteArrayView(bytes)};
+        rows.appendUtf8Record(cell);
+    }
+    rows.enableControls();
+    HeldColumns held(rows, {});
+    const QStringList *codes = held.distinct(0);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(*codes, (QStringList {QString(QChar::ReplacementCharacter), QStringLiteral("A")}));
+}
+
 TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
 {
     const int status = table.fieldIndex(QStringLiteral("Status"));
