@@ -11,6 +11,7 @@
 
 #include <QScopeGuard>
 #include <QStringBuilder>
+#include <QVarLengthArray>
 
 using SqlText::QuotedStr;
 
@@ -295,22 +296,36 @@ int DocumentVerifier::knownOrNewDocument(const QString &docNo, const QString &co
     }
     MemTable &docs = m_tables.cdsDocNo;
     const int document = docs.recordCount();
-    docs.append();
     // Each field is found by its name once, where the first document is written.
-    const auto put = [&](int &field, const QString &name, const QVariant &value) {
-        if (field < 0)
-            field = docs.fieldByName(name).index();
-        docs.setValue(field, value);
-    };
-    put(m_newSeq, QStringLiteral("Seq"), document + 1);
-    put(m_newChecked, QStringLiteral("Checked"), QStringLiteral("T"));
-    put(m_newAction, QStringLiteral("Action"), QStringLiteral("IM"));
-    put(m_newDocNo, QStringLiteral("DocNo"), docNo);
-    put(m_newCode, QStringLiteral("Code"), code);
-    docs.post();
+    if (m_newSeq < 0) {
+        m_newSeq = docs.fieldByName(QStringLiteral("Seq")).index();
+        m_newChecked = docs.fieldByName(QStringLiteral("Checked")).index();
+        m_newAction = docs.fieldByName(QStringLiteral("Action")).index();
+        m_newDocNo = docs.fieldByName(QStringLiteral("DocNo")).index();
+        m_newCode = docs.fieldByName(QStringLiteral("Code")).index();
+    }
+    appendDocument(document + 1, docNo.toUtf8(), code.toUtf8());
     m_documents.insert(key, document);
     created = true;
     return document;
+}
+
+void DocumentVerifier::appendDocument(int seq, const QByteArray &docNo, const QByteArray &code)
+{
+    // The texts go in whole in UTF-8, as the table keeps them, and the number after them: a
+    // fraction of the cost of a row appended and posted field by field, with the same values (the
+    // number and code were decoded from UTF-8, the rows' or Kestrix's, so they encode back as a
+    // field would encode them). The fields it does not name are Null; a null number or code is an
+    // empty text, as a null QString written to a field is.
+    MemTable &docs = m_tables.cdsDocNo;
+    const auto text = [](const QByteArray &bytes) { return bytes.isNull() ? QByteArrayView("", 0) : QByteArrayView(bytes); };
+    QVarLengthArray<QByteArrayView, 16> texts(docs.fieldCount(), QByteArrayView());
+    texts[m_newChecked] = QByteArrayView("T");
+    texts[m_newAction] = QByteArrayView("IM");
+    texts[m_newDocNo] = text(docNo);
+    texts[m_newCode] = text(code);
+    docs.appendUtf8Record(texts);
+    docs.setCell(docs.recNo() - 1, m_newSeq, seq);
 }
 
 void DocumentVerifier::verifyRow(int row)

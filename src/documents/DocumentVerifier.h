@@ -78,6 +78,8 @@ private:
     // The document of that number and code in the list, appended when there is none; its view row.
     int documentFor(const QString &docNo, const QString &code, bool &created);
     int knownOrNewDocument(const QString &docNo, const QString &code, bool &created);
+    // A new document's row of cdsDocNo, its number and code in UTF-8.
+    void appendDocument(int seq, const QByteArray &docNo, const QByteArray &code);
     void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
