@@ -50,6 +50,7 @@ DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lo
                 || m_kind == QLatin1String("AP_SF"))
     , m_withCode(numberWithCode())
     , m_docNoTable(lookups.GetBizDocNo())
+    , m_docKeyTable(existingDocumentTable(lookups.baseKind()))
 {
 }
 
@@ -486,9 +487,11 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
-    // Each document's number and code, read once for the sets and for the keys.
+    // Each document's number and code, read once for the sets and for the keys; what the set is
+    // asked for and answers each document by.
     QList<int> numbered;
     QStringList docNos, codes;
+    QList<QStringList> numbers;
     for (int document = 0; document < docs.recordCount(); ++document) {
         const QString docNo = docs.cellText(document, docNoField);
         if (DocumentCells::blank(docNo))
@@ -496,38 +499,44 @@ void DocumentVerifier::fillDocumentKeys()
         numbered << document;
         docNos << docNo;
         codes << (withCode ? docs.cellText(document, codeField) : QString());
+        numbers << (DocumentCells::blank(codes.last()) ? QStringList {docNo} : QStringList {docNo, codes.last()});
     }
-    const QString table = existingDocumentTable();
+    const QString &table = m_docKeyTable;
     if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
         m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
                               + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE "),
                           QStringLiteral("DocNo"), QString(),
                           withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
                           QStringList {QStringLiteral("Dockey")});
-        QList<QStringList> numbers;
-        for (qsizetype i = 0; i < docNos.size(); ++i)
-            numbers << (DocumentCells::blank(codes[i]) ? QStringList {docNos[i]} : QStringList {docNos[i], codes[i]});
         m_docKeys->ask(m_services.context().bizApp(), numbers);
     }
     auto forget = qScopeGuard([&] { m_docKeys.reset(); });
     for (qsizetype i = 0; i < docNos.size(); ++i) {
-        const QString key = FindExistingDocKey(docNos[i], codes[i]);
-        docs.setCell(numbered[i], keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
+        const QString key = existingDocKey(docNos[i], codes[i], numbers[i]);
+        // The list was emptied at the start of the run and nothing else writes a key: a document
+        // without one keeps its Null.
+        if (!key.isEmpty())
+            docs.setCell(numbered[i], keyField, QVariant(key.toLongLong()));
     }
 }
 
-QString DocumentVerifier::existingDocumentTable() const
+QString DocumentVerifier::existingDocumentTable(const QString &kind)
 {
-    return m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : m_kind;
+    return kind == QLatin1String("GL_PV") || kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : kind;
 }
 
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = existingDocumentTable();
+    return existingDocKey(docNo, code, DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+}
+
+QString DocumentVerifier::existingDocKey(const QString &docNo, const QString &code, const QStringList &asked)
+{
+    const QString &table = m_docKeyTable;
     // The kind's table is the same for every document of the run.
-    if (m_plainDocumentTable.isEmpty() || table != m_plainDocumentTable) {
+    if (!m_docKeyTablePlain) {
         SqlText::RequireIdentifier(table);
-        m_plainDocumentTable = table;
+        m_docKeyTablePlain = true;
     }
     // Built in one piece: it is logged for every document.
     const auto statement = [&](const QString &number, const QString &company) -> QString {
@@ -538,7 +547,7 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
     if (m_docKeys) {
-        const SetLookup::Answer known = m_docKeys->answer(DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        const SetLookup::Answer known = m_docKeys->answer(asked);
         if (known.outcome != SetLookup::Outcome::Unknown)
             return known.fields.value(0);
     }

@@ -84,7 +84,9 @@ private:
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
     // Where the key of a document that exists already is found.
-    QString existingDocumentTable() const;
+    static QString existingDocumentTable(const QString &kind);
+    // FindExistingDocKey, the set answering by the number (and code) as asked.
+    QString existingDocKey(const QString &docNo, const QString &code, const QStringList &asked);
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -116,5 +118,6 @@ private:
     QString m_docNoTable;
     // The fields of cdsDocNo a new document fills, -1 until the first is written.
     int m_newSeq = -1, m_newChecked = -1, m_newAction = -1, m_newDocNo = -1, m_newCode = -1;
-    QString m_plainDocumentTable; // the table RequireIdentifier last passed
+    QString m_docKeyTable;          // where the keys of existing documents are found
+    bool m_docKeyTablePlain = false; // whether RequireIdentifier passed it
 };
