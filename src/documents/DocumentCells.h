@@ -66,6 +66,9 @@ public:
             // column's text is two indexes away.
             if (m_texts && m_holds == m_cells.m_holds)
                 return m_texts[m_textOf[row]];
+            // A target that is not mapped reads as the null text its last read left.
+            if (m_column == -1)
+                return m_last;
             return unheldCell(row);
         }
         // The index of the row's cell among the held column's different texts: rows with the same

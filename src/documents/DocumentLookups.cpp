@@ -320,12 +320,9 @@ QString DocumentLookups::GetBizDocNo() const
     return kind;
 }
 
-QString DocumentLookups::GetCompanyCode(const QString &key)
+QString DocumentLookups::companyCode(const QString &key)
 {
     if (remembers()) {
-        // The lines of a document name the company of the line before.
-        if (m_lastCompany && key == m_lastCompany->first)
-            return m_lastCompany->second;
         const auto known = m_companies.constFind(key);
         if (known != m_companies.constEnd()) {
             m_lastCompany.emplace(key, *known);
