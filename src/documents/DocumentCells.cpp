@@ -29,6 +29,11 @@ int DocumentCells::columnOf(const QString &target)
     return *known;
 }
 
+bool DocumentCells::blankBeyondFirst(const QString &text)
+{
+    return text.front().isSpace() && QStringView(text).trimmed().isEmpty();
+}
+
 bool DocumentCells::mapped(const QString &target)
 {
     return columnOf(target) >= 0;

@@ -35,7 +35,12 @@ public:
     // without trimming it: every check of every row asks this.
     static bool blank(const QString &text)
     {
-        return text.isEmpty() || (text.front().isSpace() && QStringView(text).trimmed().isEmpty());
+        if (text.isEmpty())
+            return true;
+        // A printable ASCII first character is no blank: most cells begin with one, and this is
+        // told where it is asked.
+        const char16_t first = text.front().unicode();
+        return (first <= u' ' || first >= 0x7f) && blankBeyondFirst(text);
     }
 
     // One target's cells, read row after row as cell() reads them: the column is found at the
@@ -61,6 +66,9 @@ public:
             // column's text is two indexes away.
             if (m_texts && m_holds == m_cells.m_holds)
                 return m_texts[m_textOf[row]];
+            // A target that is not mapped reads as the null text its last read left.
+            if (m_column == -1)
+                return m_last;
             return unheldCell(row);
         }
         // The index of the row's cell among the held column's different texts: rows with the same
@@ -88,6 +96,8 @@ public:
     };
 
 private:
+    // blank() of a text that is not empty and begins with no printable ASCII character.
+    static bool blankBeyondFirst(const QString &text);
     // The column index in the loaded rows, -1 when the target is not mapped; a mapped column the
     // rows lack raises AppError.
     int columnOf(const QString &target);

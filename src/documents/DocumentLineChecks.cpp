@@ -37,6 +37,12 @@ const QString kPostableAccounts = QStringLiteral(
     "SELECT A.Code FROM GL_ACC A  LEFT OUTER JOIN GL_ACC B ON (A.Dockey=B.Parent) WHERE A.Parent<>-1 AND B.Dockey IS NULL "
     "AND A.SpecialAccType NOT IN('DC', 'CC', 'DR', 'CR', 'BS', 'OS', 'CS')");
 
+// The tables the checks of every row look codes up in, made once.
+const QString kProjectTable = QStringLiteral("PROJECT");
+const QString kTaxTable = QStringLiteral("TAX");
+const QString kBatchTable = QStringLiteral("ST_Batch");
+const QString kLocationTable = QStringLiteral("ST_Location");
+
 } // namespace
 
 DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups &lookups, MemTable &cdsTarget2,
@@ -215,7 +221,7 @@ bool DocumentLineChecks::itemExists(const QString &item)
     return m_lookups.VerifyRecord(QStringLiteral("ST_ITEM"), QStringLiteral("Code"), QString(), item);
 }
 
-bool DocumentLineChecks::inTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last)
+bool DocumentLineChecks::askInTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last)
 {
     return m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), code, last);
 }
@@ -271,10 +277,10 @@ void DocumentLineChecks::checkAccounts(int row, DocumentRowCheck &result)
     if (m_account.mapped() && !postableAccount(m_account.cell(row)))
         result.fail(QStringLiteral("Invalid Account Code"));
     const QString &project = m_project.cell(row);
-    if (!DocumentCells::blank(project) && !inTable(QStringLiteral("PROJECT"), project, m_projectFound))
+    if (!DocumentCells::blank(project) && !inTable(kProjectTable, project, m_projectFound))
         result.fail(QStringLiteral("Invalid Detail Project Code - ") + CutValue(project));
     const QString &tax = m_tax.cell(row);
-    if (!DocumentCells::blank(tax) && !inTable(QStringLiteral("TAX"), tax, m_taxFound))
+    if (!DocumentCells::blank(tax) && !inTable(kTaxTable, tax, m_taxFound))
         result.fail(QStringLiteral("Invalid Tax Code"));
 }
 
@@ -287,39 +293,48 @@ void DocumentLineChecks::checkItem(int row, DocumentRowCheck &result)
     const QString &uomCell = m_unit.cell(row);
     // Most units have no blanks around them: those are taken as they are, without trimming.
     const bool plainUnit = uomCell.isEmpty() || (!uomCell.front().isSpace() && !uomCell.back().isSpace());
-    QString unit = plainUnit ? uomCell : uomCell.trimmed();
-    QString resolvedItem, resolvedUom;
+    // The texts below are read where they are kept, not copied: every row comes here. The answer
+    // itemOf gives stays put until its next call, which this row does not make.
+    QString trimmedUnit, readItem, readUom, defaultUnit;
+    if (!plainUnit)
+        trimmedUnit = uomCell.trimmed();
+    const QString *unit = plainUnit ? &uomCell : &trimmedUnit;
+    const QString *resolvedItem = &readItem;
+    const QString *resolvedUom = &readUom;
     if (itemGiven) {
-        const ItemLookup &found = itemOf(row, itemCell, unit);
+        const ItemLookup &found = itemOf(row, itemCell, *unit);
         result.item.emplace(found.itemCode, found.uom);
         if (!itemMayWait())
             writeItem(row, result);
         // Text columns keep a text as it is written: what was written is what the row holds.
-        resolvedItem = found.itemCode;
-        resolvedUom = found.uom;
-        unit = found.uom;
+        resolvedItem = &found.itemCode;
+        resolvedUom = &found.uom;
+        unit = &found.uom;
     } else {
-        resolvedItem = m_data.cellText(row, m_itemCode);
-        resolvedUom = m_data.cellText(row, m_uom);
+        readItem = m_data.cellText(row, m_itemCode);
+        readUom = m_data.cellText(row, m_uom);
     }
-    if (DocumentCells::blank(unit))
-        unit = m_cells.defaultValue(QStringLiteral("UOM"));
-    if (DocumentCells::blank(resolvedUom) && itemMapped) {
-        const QString item = !DocumentCells::blank(resolvedItem) ? resolvedItem : itemCell;
+    if (DocumentCells::blank(*unit)) {
+        defaultUnit = m_cells.defaultValue(QStringLiteral("UOM"));
+        unit = &defaultUnit;
+    }
+    if (DocumentCells::blank(*resolvedUom) && itemMapped) {
+        // A copy: the item column's reads for the sets below may move its last cell.
+        const QString item = !DocumentCells::blank(*resolvedItem) ? *resolvedItem : itemCell;
         if (!DocumentCells::blank(item)) {
             // An item whose unit the row or the mapping names is only noted: posting may still
             // find the pair; without any unit the item itself must exist.
-            if (!DocumentCells::blank(unit)) {
-                if (!itemHasUnit(item, unit))
-                    result.note(QStringLiteral("Invalid Item Code : %1 / UOM : %2").arg(CutValue(item), CutValue(unit)));
+            if (!DocumentCells::blank(*unit)) {
+                if (!itemHasUnit(item, *unit))
+                    result.note(QStringLiteral("Invalid Item Code : %1 / UOM : %2").arg(CutValue(item), CutValue(*unit)));
             } else if (!itemExists(item)) {
                 result.fail(QStringLiteral("Invalid Item Code : %1 ").arg(CutValue(item)));
             }
         }
     }
     // The unit Kestrix settled on must be the row's unit exactly, blanks and letter case included.
-    if (itemGiven && uomMapped && resolvedUom != uomCell)
-        result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(resolvedItem), CutValue(uomCell)));
+    if (itemGiven && uomMapped && *resolvedUom != uomCell)
+        result.fail(QStringLiteral("Invalid UOM : %1 - %2 ").arg(CutValue(*resolvedItem), CutValue(uomCell)));
 }
 
 const ItemLookup &DocumentLineChecks::itemOf(int row, const QString &item, const QString &unit)
@@ -350,15 +365,15 @@ const ItemLookup &DocumentLineChecks::itemOf(int row, const QString &item, const
 void DocumentLineChecks::checkStockPlaces(int row, DocumentRowCheck &result)
 {
     const QString &batch = m_batch.cell(row);
-    if (!DocumentCells::blank(batch) && !inTable(QStringLiteral("ST_Batch"), batch, m_batchFound))
+    if (!DocumentCells::blank(batch) && !inTable(kBatchTable, batch, m_batchFound))
         result.fail(QStringLiteral("Invalid Stock Batch"));
     const bool transfer = m_stockTransfer;
     const QString &location = m_location.cell(row);
-    if (!DocumentCells::blank(location) && !inTable(QStringLiteral("ST_Location"), location, m_locationFound))
+    if (!DocumentCells::blank(location) && !inTable(kLocationTable, location, m_locationFound))
         result.fail(transfer ? QStringLiteral("Invalid Stock From Location") : QStringLiteral("Invalid Stock Location"));
     if (transfer) {
         const QString &destination = m_destination.cell(row);
-        if (!DocumentCells::blank(destination) && !inTable(QStringLiteral("ST_Location"), destination, m_destinationFound))
+        if (!DocumentCells::blank(destination) && !inTable(kLocationTable, destination, m_destinationFound))
             result.fail(QStringLiteral("Invalid Stock To Location"));
     }
 }

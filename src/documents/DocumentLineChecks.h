@@ -62,7 +62,11 @@ private:
     void checkStockPlaces(int row, DocumentRowCheck &result);
     void checkTransfer(int row, DocumentRowCheck &result);
     void checkKnockOffTarget(int row, DocumentRowCheck &result);
-    bool inTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last);
+    bool inTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last)
+    {
+        return m_lookups.confirmedAgain(code, last) || askInTable(table, code, last);
+    }
+    bool askInTable(const QString &table, const QString &code, DocumentLookups::Confirmed &last);
     bool itemExists(const QString &item);
     // The document type a knock-off row names (checked: a type column or a default type exists),
     // and the table it names, empty when the type names none.

@@ -294,7 +294,7 @@ bool DocumentLookups::VerifyRecord(const QString &name, const QString &keyField,
                                    Confirmed &last)
 {
     // A confirmed key stays in m_confirmed until the next startRun, so it is confirmed again.
-    if (remembers() && last.run == m_run && key == last.key)
+    if (confirmedAgain(key, last))
         return true;
     const bool found = VerifyRecord(name, keyField, condition, key);
     if (found && remembers())
@@ -320,12 +320,9 @@ QString DocumentLookups::GetBizDocNo() const
     return kind;
 }
 
-QString DocumentLookups::GetCompanyCode(const QString &key)
+QString DocumentLookups::companyCode(const QString &key)
 {
     if (remembers()) {
-        // The lines of a document name the company of the line before.
-        if (m_lastCompany && key == m_lastCompany->first)
-            return m_lastCompany->second;
         const auto known = m_companies.constFind(key);
         if (known != m_companies.constEnd()) {
             m_lastCompany.emplace(key, *known);

@@ -71,11 +71,23 @@ public:
     // verification is confirmed again without the cache's entry being built and looked for.
     bool VerifyRecord(const QString &name, const QString &keyField, const QString &condition, const QString &key,
                       Confirmed &last);
+    // Whether that VerifyRecord confirms the key again without asking: told where it is asked,
+    // as most rows name the key the row before them named.
+    bool confirmedAgain(const QString &key, const Confirmed &last) const
+    {
+        return last.run == m_run && key == last.key && remembers();
+    }
 
     // The table or business object in which a document number is checked for duplicates.
     QString GetBizDocNo() const;
     // The code of the customer or supplier the key names, trimmed; empty when none.
-    QString GetCompanyCode(const QString &key);
+    QString GetCompanyCode(const QString &key)
+    {
+        // The lines of a document name the company of the line before: told where it is asked.
+        if (m_lastCompany && key == m_lastCompany->first && remembers())
+            return m_lastCompany->second;
+        return companyCode(key);
+    }
     // What GetCompanyCode will answer for the key, when that is known without a statement.
     bool knownCompany(const QString &key, QString &code) const;
     // The item and unit the key (and the row's unit, which may be empty) name.
@@ -88,6 +100,8 @@ private:
     void open(const QString &statement, MemTable &answer);
     bool remembers() const;
     ItemLookup findItem(const QString &key);
+    // GetCompanyCode of a key other than the one it answered last.
+    QString companyCode(const QString &key);
     // The keys no column of a company holds, looked for among the notes' lines.
     void prefetchCompanyNotes(const QStringList &keys);
     // The item the key names among the item's own code and texts; false when the sets cannot tell.

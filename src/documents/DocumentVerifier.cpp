@@ -5,11 +5,13 @@
 #include "HostQuery.h"
 #include "ImportServices.h"
 #include "MemTable.h"
+#include "RowStore.h"
 #include "SqlText.h"
 #include "TextUtils.h"
 
 #include <QScopeGuard>
 #include <QStringBuilder>
+#include <QVarLengthArray>
 
 using SqlText::QuotedStr;
 
@@ -38,12 +40,17 @@ DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lo
     , m_group(groupOf(lookups.baseKind()))
     , m_docNoCell(m_master, m_group == Group::Masters ? QStringLiteral("Code") : QStringLiteral("DocNo"))
     , m_codeCell(m_master, QStringLiteral("Code"))
+    , m_termsCell(m_master, m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"))
+    , m_agentCell(m_master, QStringLiteral("Agent"))
+    , m_areaCell(m_master, QStringLiteral("Area"))
+    , m_projectCell(m_master, QStringLiteral("Project"))
     , m_transfer(m_kind == QLatin1String("ST_XF"))
     , m_cashBook(m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
     , m_payment(m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
                 || m_kind == QLatin1String("AP_SF"))
     , m_withCode(numberWithCode())
     , m_docNoTable(lookups.GetBizDocNo())
+    , m_docKeyTable(existingDocumentTable(lookups.baseKind()))
 {
 }
 
@@ -290,30 +297,47 @@ int DocumentVerifier::knownOrNewDocument(const QString &docNo, const QString &co
     }
     MemTable &docs = m_tables.cdsDocNo;
     const int document = docs.recordCount();
-    docs.append();
     // Each field is found by its name once, where the first document is written.
-    const auto put = [&](int &field, const QString &name, const QVariant &value) {
-        if (field < 0)
-            field = docs.fieldByName(name).index();
-        docs.setValue(field, value);
-    };
-    put(m_newSeq, QStringLiteral("Seq"), document + 1);
-    put(m_newChecked, QStringLiteral("Checked"), QStringLiteral("T"));
-    put(m_newAction, QStringLiteral("Action"), QStringLiteral("IM"));
-    put(m_newDocNo, QStringLiteral("DocNo"), docNo);
-    put(m_newCode, QStringLiteral("Code"), code);
-    docs.post();
+    if (m_newSeq < 0) {
+        m_newSeq = docs.fieldByName(QStringLiteral("Seq")).index();
+        m_newChecked = docs.fieldByName(QStringLiteral("Checked")).index();
+        m_newAction = docs.fieldByName(QStringLiteral("Action")).index();
+        m_newDocNo = docs.fieldByName(QStringLiteral("DocNo")).index();
+        m_newCode = docs.fieldByName(QStringLiteral("Code")).index();
+    }
+    appendDocument(document + 1, docNo.toUtf8(), code.toUtf8());
     m_documents.insert(key, document);
     created = true;
     return document;
+}
+
+void DocumentVerifier::appendDocument(int seq, const QByteArray &docNo, const QByteArray &code)
+{
+    // The texts go in whole in UTF-8, as the table keeps them, and the number after them: a
+    // fraction of the cost of a row appended and posted field by field, with the same values (the
+    // number and code were decoded from UTF-8, the rows' or Kestrix's, so they encode back as a
+    // field would encode them). The fields it does not name are Null; a null number or code is an
+    // empty text, as a null QString written to a field is.
+    MemTable &docs = m_tables.cdsDocNo;
+    const auto text = [](const QByteArray &bytes) { return bytes.isNull() ? QByteArrayView("", 0) : QByteArrayView(bytes); };
+    QVarLengthArray<QByteArrayView, 16> texts(docs.fieldCount(), QByteArrayView());
+    texts[m_newChecked] = QByteArrayView("T");
+    texts[m_newAction] = QByteArrayView("IM");
+    texts[m_newDocNo] = text(docNo);
+    texts[m_newCode] = text(code);
+    docs.appendUtf8Record(texts);
+    docs.setCell(docs.recNo() - 1, m_newSeq, seq);
 }
 
 void DocumentVerifier::verifyRow(int row)
 {
     MemTable &data = m_tables.cdsData;
     MemTable &docs = m_tables.cdsDocNo;
+    // Six cells of every row: read where the table keeps them (view rows are physical rows here and
+    // the columns were found by name), without each read checking the row and field again.
+    const RowStore &store = data.rowStore();
     for (int column : m_lookupColumns) {
-        if (!data.physicalIsNull(row, column))
+        if (!store.isNull(row, column))
             data.setCell(row, column, QVariant());
     }
 
@@ -430,18 +454,18 @@ void DocumentVerifier::checkHeader(int row, bool created, const QString &docNo, 
         }
     }
     if (m_group != Group::Journals && m_group != Group::Stock) {
-        const QString terms = m_master.cell(m_group == Group::Masters ? QStringLiteral("CREDITTERM") : QStringLiteral("Terms"), row);
+        const QString &terms = m_termsCell.cell(row);
         if (!DocumentCells::blank(terms) && !m_lookups.VerifyRecord(QStringLiteral("TERMS"), QStringLiteral("Code"), QString(), terms))
             check.fail(QStringLiteral("Invalid Terms Code"));
     }
-    const auto lookUp = [&](const QString &target, const QString &table, const QString &message, bool quoteCell) {
-        const QString cell = m_master.cell(target, row);
+    const auto lookUp = [&](DocumentCells::Column &column, const QString &table, const QString &message, bool quoteCell) {
+        const QString &cell = column.cell(row);
         if (!DocumentCells::blank(cell) && !m_lookups.VerifyRecord(table, QStringLiteral("Code"), QString(), cell))
             check.fail(quoteCell ? message + CutValue(cell) : message);
     };
-    lookUp(QStringLiteral("Agent"), QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
-    lookUp(QStringLiteral("Area"), QStringLiteral("AREA"), QStringLiteral("Invalid Area Code"), false);
-    lookUp(QStringLiteral("Project"), QStringLiteral("PROJECT"), QStringLiteral("Invalid Master Project Code - "), true);
+    lookUp(m_agentCell, QStringLiteral("AGENT"), QStringLiteral("Invalid Agent Code"), false);
+    lookUp(m_areaCell, QStringLiteral("AREA"), QStringLiteral("Invalid Area Code"), false);
+    lookUp(m_projectCell, QStringLiteral("PROJECT"), QStringLiteral("Invalid Master Project Code - "), true);
 }
 
 void DocumentVerifier::checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check)
@@ -463,9 +487,11 @@ void DocumentVerifier::fillDocumentKeys()
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
-    // Each document's number and code, read once for the sets and for the keys.
+    // Each document's number and code, read once for the sets and for the keys; what the set is
+    // asked for and answers each document by.
     QList<int> numbered;
     QStringList docNos, codes;
+    QList<QStringList> numbers;
     for (int document = 0; document < docs.recordCount(); ++document) {
         const QString docNo = docs.cellText(document, docNoField);
         if (DocumentCells::blank(docNo))
@@ -473,38 +499,44 @@ void DocumentVerifier::fillDocumentKeys()
         numbered << document;
         docNos << docNo;
         codes << (withCode ? docs.cellText(document, codeField) : QString());
+        numbers << (DocumentCells::blank(codes.last()) ? QStringList {docNo} : QStringList {docNo, codes.last()});
     }
-    const QString table = existingDocumentTable();
+    const QString &table = m_docKeyTable;
     if (m_services.context().isClrData() != 1 && SqlText::IsPlainIdentifier(table)) {
         m_docKeys.emplace(QStringLiteral("SELECT Dockey, DocNo") + (withCode ? QStringLiteral(", Code") : QString())
                               + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE "),
                           QStringLiteral("DocNo"), QString(),
                           withCode ? QStringList {QStringLiteral("DocNo"), QStringLiteral("Code")} : QStringList {QStringLiteral("DocNo")},
                           QStringList {QStringLiteral("Dockey")});
-        QList<QStringList> numbers;
-        for (qsizetype i = 0; i < docNos.size(); ++i)
-            numbers << (DocumentCells::blank(codes[i]) ? QStringList {docNos[i]} : QStringList {docNos[i], codes[i]});
         m_docKeys->ask(m_services.context().bizApp(), numbers);
     }
     auto forget = qScopeGuard([&] { m_docKeys.reset(); });
     for (qsizetype i = 0; i < docNos.size(); ++i) {
-        const QString key = FindExistingDocKey(docNos[i], codes[i]);
-        docs.setCell(numbered[i], keyField, key.isEmpty() ? QVariant() : QVariant(key.toLongLong()));
+        const QString key = existingDocKey(docNos[i], codes[i], numbers[i]);
+        // The list was emptied at the start of the run and nothing else writes a key: a document
+        // without one keeps its Null.
+        if (!key.isEmpty())
+            docs.setCell(numbered[i], keyField, QVariant(key.toLongLong()));
     }
 }
 
-QString DocumentVerifier::existingDocumentTable() const
+QString DocumentVerifier::existingDocumentTable(const QString &kind)
 {
-    return m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : m_kind;
+    return kind == QLatin1String("GL_PV") || kind == QLatin1String("GL_OR") ? QStringLiteral("GL_CB") : kind;
 }
 
 QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString &code)
 {
-    const QString table = existingDocumentTable();
+    return existingDocKey(docNo, code, DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+}
+
+QString DocumentVerifier::existingDocKey(const QString &docNo, const QString &code, const QStringList &asked)
+{
+    const QString &table = m_docKeyTable;
     // The kind's table is the same for every document of the run.
-    if (m_plainDocumentTable.isEmpty() || table != m_plainDocumentTable) {
+    if (!m_docKeyTablePlain) {
         SqlText::RequireIdentifier(table);
-        m_plainDocumentTable = table;
+        m_docKeyTablePlain = true;
     }
     // Built in one piece: it is logged for every document.
     const auto statement = [&](const QString &number, const QString &company) -> QString {
@@ -515,7 +547,7 @@ QString DocumentVerifier::FindExistingDocKey(const QString &docNo, const QString
     };
     m_services.context().log(statement(CutValue(docNo), CutValue(code)));
     if (m_docKeys) {
-        const SetLookup::Answer known = m_docKeys->answer(DocumentCells::blank(code) ? QStringList {docNo} : QStringList {docNo, code});
+        const SetLookup::Answer known = m_docKeys->answer(asked);
         if (known.outcome != SetLookup::Outcome::Unknown)
             return known.fields.value(0);
     }

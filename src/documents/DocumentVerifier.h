@@ -78,11 +78,15 @@ private:
     // The document of that number and code in the list, appended when there is none; its view row.
     int documentFor(const QString &docNo, const QString &code, bool &created);
     int knownOrNewDocument(const QString &docNo, const QString &code, bool &created);
+    // A new document's row of cdsDocNo, its number and code in UTF-8.
+    void appendDocument(int seq, const QByteArray &docNo, const QByteArray &code);
     void checkHeader(int row, bool created, const QString &docNo, const QString &code, DocumentRowCheck &check);
     void checkPaymentMethod(int row, const QString &target, int document, DocumentRowCheck &check);
     void fillDocumentKeys();
     // Where the key of a document that exists already is found.
-    QString existingDocumentTable() const;
+    static QString existingDocumentTable(const QString &kind);
+    // FindExistingDocKey, the set answering by the number (and code) as asked.
+    QString existingDocKey(const QString &docNo, const QString &code, const QStringList &asked);
 
     ImportServices &m_services;
     DocumentLookups &m_lookups;
@@ -103,6 +107,8 @@ private:
     std::optional<SetLookup> m_docKeys;
     // The header targets read on every row: the document's number and its company.
     DocumentCells::Column m_docNoCell, m_codeCell;
+    // The header targets a new document's checks read.
+    DocumentCells::Column m_termsCell, m_agentCell, m_areaCell, m_projectCell;
     // The document the last row joined, by its number and code as the row gave them: the lines
     // of a document follow one another.
     QString m_lastDocNo, m_lastCode;
@@ -112,5 +118,6 @@ private:
     QString m_docNoTable;
     // The fields of cdsDocNo a new document fills, -1 until the first is written.
     int m_newSeq = -1, m_newChecked = -1, m_newAction = -1, m_newDocNo = -1, m_newCode = -1;
-    QString m_plainDocumentTable; // the table RequireIdentifier last passed
+    QString m_docKeyTable;          // where the keys of existing documents are found
+    bool m_docKeyTablePlain = false; // whether RequireIdentifier passed it
 };

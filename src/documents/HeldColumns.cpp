@@ -1,6 +1,7 @@
 #include "HeldColumns.h"
 
 #include "MemTable.h"
+#include "RowStore.h"
 
 #include <QHash>
 #include <QSet>
@@ -13,6 +14,11 @@ HeldColumns::HeldColumns(const MemTable &data, const QList<int> &written)
 {
     for (int index : written)
         m_columns.at(size_t(index)).written = true;
+    // Told once for all the columns a run reads: each would otherwise ask it of every cell.
+    const int rows = data.recordCount();
+    m_stored = rows == data.physicalCount();
+    for (int row = 0; row < rows && m_stored; ++row)
+        m_stored = data.physicalRow(row) == row;
 }
 
 void HeldColumns::read(Column &column, int index)
@@ -25,10 +31,16 @@ void HeldColumns::read(Column &column, int index)
     // The bytes stay where they are while the loop reads, as nothing is written.
     QHash<QByteArrayView, int> decoded;
     QByteArrayView previous;
+    // A row being edited reads as its edit gives it, through the table.
+    const RowStore &store = m_data.rowStore();
+    const bool stored = m_stored && m_data.state() == MemTable::State::Browse && store.kind(index) == ValueKind::Text;
     for (int row = 0; row < rows; ++row) {
         QByteArrayView utf8;
-        if (!m_data.cellUtf8(row, index, utf8)) {
+        if (stored)
+            utf8 = store.utf8(row, index);
+        else if (!m_data.cellUtf8(row, index, utf8)) {
             previous = QByteArrayView();
+            column.textsDiffer = false;
             column.texts << m_data.cellText(row, index);
             column.textOf.push_back(int(column.texts.size()) - 1);
             continue;
@@ -46,6 +58,8 @@ void HeldColumns::read(Column &column, int index)
         previous = utf8;
         auto known = decoded.constFind(utf8);
         if (known == decoded.constEnd()) {
+            // Bytes that are no UTF-8 may decode to the text of other bytes.
+            column.textsDiffer = column.textsDiffer && utf8.isValidUtf8();
             column.texts << QString::fromUtf8(utf8);
             known = decoded.insert(utf8, int(column.texts.size()) - 1);
         }
@@ -67,6 +81,19 @@ const QStringList *HeldColumns::distinct(int index)
     Column *held = column(index);
     if (!held)
         return nullptr;
+    if (!held->distinctKnown && held->textsDiffer) {
+        held->distinctKnown = true;
+        // Each text is another already, but for Null and the empty text, which count as one.
+        bool empty = false;
+        for (const QString &cell : std::as_const(held->texts)) {
+            if (cell.isEmpty()) {
+                if (empty)
+                    continue;
+                empty = true;
+            }
+            held->distinct << cell;
+        }
+    }
     if (!held->distinctKnown) {
         held->distinctKnown = true;
         QSet<QString> seen;

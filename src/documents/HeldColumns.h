@@ -51,6 +51,9 @@ private:
         QList<QString> texts;
         std::vector<int> textOf; // by row
         int nullText = -1;
+        // Whether the texts are each different from the others (a null and an empty text aside):
+        // each was decoded from other UTF-8 bytes.
+        bool textsDiffer = true;
         QStringList distinct;
     };
     Column *column(int index)
@@ -67,4 +70,7 @@ private:
 
     const MemTable &m_data;
     std::vector<Column> m_columns;
+    // Whether the view rows are the rows as the table stores them, in the same order: then a
+    // column's cells are read straight from the store, as they are for a view row.
+    bool m_stored = false;
 };

@@ -52,19 +52,30 @@ QString SetLookup::withoutTrailingBlanks(const QString &text)
 
 QString SetLookup::caseFolded(const QString &text)
 {
-    // A text that folding leaves as it is comes back shared, without a copy.
-    QString folded;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+    // A text that folding leaves as it is comes back shared, without a copy; one with capitals is
+    // written once into a text of its size.
+    const qsizetype size = text.size();
+    const QChar *from = text.constData();
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+        const char16_t c = from[i].unicode();
         if (c >= 0x80)
             return text.toCaseFolded();
-        if (c >= 'A' && c <= 'Z') {
-            if (folded.isNull())
-                folded = text;
-            folded[i] = QChar(c + ('a' - 'A'));
-        }
+        if (c >= 'A' && c <= 'Z')
+            break;
     }
-    return folded.isNull() ? text : folded;
+    if (i == size)
+        return text;
+    QString folded(size, Qt::Uninitialized);
+    QChar *to = folded.data();
+    std::copy(from, from + i, to);
+    for (; i < size; ++i) {
+        const char16_t c = from[i].unicode();
+        if (c >= 0x80)
+            return text.toCaseFolded();
+        to[i] = QChar(c >= 'A' && c <= 'Z' ? char16_t(c + ('a' - 'A')) : c);
+    }
+    return folded;
 }
 
 QString SetLookup::looseForm(const QString &text)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Cells that repeat next to each other and far apart, Null beside an empty text, letters beyond
@@ -61,6 +63,58 @@ TEST_F(HeldColumnsTest, EachDifferentCellOnceInTheOrderTheRowsFirstGiveIt)
                                          QStringLiteral("5")}));
 }
 
+// Cells are read where the table stores them only while the view rows are those rows in that
+// order; any other view reads as the view gives it.
+TEST_F(HeldColumnsTest, AViewOtherThanTheStoredRowsReadsAsTheViewGivesIt)
+{
+    const int code = table.fieldIndex(QStringLiteral("CODE"));
+    const struct
+    {
+        const char *name;
+        std::function<void(MemTable &)> change;
+    } views[] = {
+        {"ordered", [](MemTable &rows) { rows.setIndexFieldNames(QStringLiteral("CODE")); }},
+        {"filtered", [](MemTable &rows) { rows.setFilterText(QStringLiteral("QTY > 1")); rows.setFiltered(true); }},
+        {"a row being edited",
+         [](MemTable &rows) {
+             rows.first();
+             rows.edit();
+             rows.setValue(QStringLiteral("CODE"), QStringLiteral("Z"));
+         }},
+    };
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        MemTable rows;
+        rows.copyFrom(table);
+        view.change(rows);
+        HeldColumns held(rows, {});
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            SCOPED_TRACE(row);
+            const QString *text = held.cell(code, row);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(*text, rows.cellText(row, code));
+        }
+    }
+}
+
+// Bytes that are no UTF-8 decode to the text of other such bytes: each text still comes once.
+TEST(HeldColumnsDistinct, BytesThatAreNoUtf8CountOnceForTheirText)
+{
+    MemTable rows;
+    rows.addField(QStringLiteral("CODE"), FieldType::WideString, 20);
+    rows.createDataSet();
+    rows.disableControls();
+    for (const char *bytes : {"\xff", "A", "\xfe", "A"}) {
+        const QByteArrayView cell[] = {QByteArrayView(bytes)};
+        rows.appendUtf8Record(cell);
+    }
+    rows.enableControls();
+    HeldColumns held(rows, {});
+    const QStringList *codes = held.distinct(0);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(*codes, (QStringList {QString(QChar::ReplacementCharacter), QStringLiteral("A")}));
+}
+
 TEST_F(HeldColumnsTest, AWrittenColumnIsLeftToTheTable)
 {
     const int status = table.fieldIndex(QStringLiteral("Status"));
@@ -81,7 +135,12 @@ TEST(DocumentCellsBlank, AsTrimmingTellsIt)
                              QStringLiteral("A "),
                              QStringLiteral("\u00A0x"),
                              QStringLiteral("x"),
-                             QStringLiteral("\u200B")};
+                             QStringLiteral("\u200B"),
+                             QStringLiteral("!"),
+                             QStringLiteral("~ "),
+                             QStringLiteral("\u007F"),
+                             QStringLiteral("\u001F"),
+                             QStringLiteral("\u0085")};
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(DocumentCells::blank(text), QStringView(text).trimmed().isEmpty());

@@ -216,6 +216,9 @@ TEST_F(DocumentVerificationTest, StockTransfersAreDocumentsByNumberAlone)
     verify();
     EXPECT_EQ(documents(), (QStringList {QStringLiteral("1|T|IM|%1|%2||").arg(number, first),
                                          QStringLiteral("2|F|IM|%1|||").arg(other)}));
+    // A document without a company has an empty code, not Null, as a null text written to the
+    // field leaves it.
+    EXPECT_FALSE(cdsDocNo.physicalIsNull(1, cdsDocNo.fieldIndex(QStringLiteral("Code"))));
     EXPECT_EQ(status(2), Ok);
     EXPECT_EQ(status(3), Ok);
     EXPECT_EQ(status(4), lines({QStringLiteral("Invalid Company Code")}));

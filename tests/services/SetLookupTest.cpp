@@ -107,6 +107,8 @@ TEST(SetLookupFolding, KeysFoldAsQtFoldsThem)
     const QString values[] = {QString(),
                               QStringLiteral(""),
                               QStringLiteral("IV-0001/a"),
+                              QStringLiteral("iv-0001/a"),
+                              QStringLiteral("ZA"),
                               QStringLiteral("@[`{Zz"),
                               QStringLiteral("\u00C4BC"),
                               QStringLiteral("AB\u00C4"),
