@@ -704,16 +704,13 @@ void MemTable::Impl::written(int phys)
     bump();
 }
 
-bool MemTable::Impl::writesInPlace(int field) const
+bool MemTable::Impl::inUniqueIndex(int field) const
 {
-    if (state != State::Browse || defs[size_t(field)].type == FieldType::DataSet)
-        return false;
-    // A unique index compares the whole row with every other: that check stays with post().
     for (const Index &index : indexes) {
         if ((index.options & Unique) && std::find(index.fields.begin(), index.fields.end(), field) != index.fields.end())
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 void MemTable::cancel()

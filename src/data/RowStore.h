@@ -120,6 +120,7 @@ private:
     std::vector<int> m_offset;   // of each field's slot in a block
     std::vector<int> m_varIndex; // index among the variable fields, -1 for fixed ones
     std::vector<int> m_prevVarOffset; // slot of the variable field before each field, -1 for none
+    std::vector<int> m_varSlot; // slot of each variable field, by its index among them
     std::vector<int> m_nestedFields;
     std::vector<uchar> m_varMask; // the bits of the text and bytes fields in a row's bitmap
     int m_nullBytes = 0;

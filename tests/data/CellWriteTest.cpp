@@ -233,6 +233,50 @@ TEST(MemTableCellWrite, AnEqualTextStillTurnsNullIntoEmptyAndBack)
     EXPECT_EQ(changed.count(), 3);
 }
 
+TEST(MemTableCellWrite, ATextVariantMadeWithoutAValueIsNullAndANullTextIsEmpty)
+{
+    // A variant of a text type made without a value is Null; a null QString in a variant is a
+    // text, the empty one. Written alone, with others or through edit() and post(), the same.
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        bool null;
+    } cases[] = {
+        {"a text variant without a value", QVariant(QMetaType::fromType<QString>()), true},
+        {"a null QString", QVariant(QString()), false},
+        {"an empty QString", QVariant(QString(QLatin1String(""))), false},
+        {"a bytes variant without a value", QVariant(QMetaType::fromType<QByteArray>()), true},
+        {"no value", QVariant(), true},
+    };
+    for (const auto &c : cases) {
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", row " << row);
+            MemTable alone, together, posted;
+            for (MemTable *t : {&alone, &together, &posted})
+                makeMixed(*t);
+            const int name = alone.fieldIndex(QStringLiteral("Name"));
+            const int code = alone.fieldIndex(QStringLiteral("Code"));
+
+            alone.setCell(row, name, c.value);
+            alone.setCell(row, code, QStringLiteral("K"));
+            together.setCells(row, {{name, c.value}, {code, QStringLiteral("K")}});
+            posted.setRecNo(row + 1);
+            posted.setValue(name, c.value);
+            posted.setValue(code, QStringLiteral("K"));
+            posted.post();
+
+            for (const MemTable *t : {&alone, &together, &posted}) {
+                EXPECT_EQ(t->physicalIsNull(row, name), c.null);
+                EXPECT_EQ(t->physicalText(row, name), QString());
+                EXPECT_EQ(t->physicalText(row, code), QStringLiteral("K"));
+            }
+            expectSameRows(together, posted);
+            expectSameRows(alone, posted);
+        }
+    }
+}
+
 TEST(MemTableCellWrite, ALoneSurrogateIsKeptAsUtf8ConversionGivesIt)
 {
     MemTable t;
