@@ -1078,6 +1078,16 @@ bool MemTable::physicalIsNull(int physicalRow, int field) const
     return d->rows.isNull(physicalRow, field);
 }
 
+bool MemTable::physicalAllNull(int physicalRow, std::span<const int> fields) const
+{
+    for (int field : fields) {
+        d->requireCell(physicalRow, field);
+        if (!d->rows.isNull(physicalRow, field))
+            return false;
+    }
+    return true;
+}
+
 QVariant MemTable::physicalValue(int physicalRow, int field) const
 {
     d->requireCell(physicalRow, field);
