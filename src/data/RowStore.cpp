@@ -119,9 +119,9 @@ bool isNullValue(const QVariant &value, const QString *string)
     return !value.isValid() || value.isNull();
 }
 
-bool isAscii(const QString &text)
+bool isAscii(QStringView text)
 {
-    const QChar *c = text.constData();
+    const QChar *c = text.data();
     for (const QChar *end = c + text.size(); c != end; ++c) {
         if (c->unicode() >= 0x80)
             return false;
@@ -237,12 +237,10 @@ void RowStore::destroy(char *row) const
 
 RowStore::Builder &RowStore::spareBuilder()
 {
-    if (!m_spare) {
+    if (!m_spare)
         m_spare = std::make_unique<Builder>(*this);
-    } else {
+    else
         m_spare->reset();
-        m_spare->m_encoder.resetState(); // as a new builder's: nothing of the last row's texts
-    }
     return *m_spare;
 }
 
@@ -825,9 +823,24 @@ char *RowStore::Builder::var(int field, qsizetype size)
 
 void RowStore::Builder::setText(int field, QStringView text)
 {
+    // Most texts are ASCII, copied as they are without the encoder.
+    if (isAscii(text)) {
+        char *out = var(field, text.size());
+        const QChar *in = text.data();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(in[i].unicode());
+        return;
+    }
     const qsizetype room = m_encoder.requiredSpace(text.size());
     char *begin = var(field, room);
     char *end = m_encoder.appendToBuffer(begin, text);
+    if (m_encoder.hasError()) {
+        // A lone surrogate: kept as a cell write keeps it, as UTF-8 conversion gives it.
+        m_encoder.resetState();
+        m_scratch.resize(m_scratch.size() - size_t(room));
+        setUtf8(field, text.toUtf8());
+        return;
+    }
     const qsizetype used = end - begin;
     m_scratch.resize(m_scratch.size() - size_t(room - used));
     m_spans[size_t(m_store.m_varIndex[size_t(field)])].second = used;
@@ -881,7 +894,8 @@ void RowStore::Builder::setNested(int field, MemTable *table)
 
 void RowStore::Builder::setVariant(int field, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull()) {
+    const QString *string = heldString(value);
+    if (isNullValue(value, string)) {
         const int vi = m_store.m_varIndex[size_t(field)];
         if (vi >= 0)
             m_spans[size_t(vi)] = {0, 0};
@@ -890,7 +904,10 @@ void RowStore::Builder::setVariant(int field, const QVariant &value)
     }
     switch (m_store.m_kinds[size_t(field)]) {
     case ValueKind::Text:
-        setText(field, value.toString());
+        if (string)
+            setText(field, *string);
+        else
+            setText(field, value.toString());
         break;
     case ValueKind::Bytes:
         setBytes(field, value.toByteArray());

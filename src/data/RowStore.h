@@ -88,7 +88,8 @@ public:
         std::vector<char> m_fixed;
         std::vector<char> m_scratch;                   // the variable parts, in the order set
         std::vector<std::pair<qsizetype, qsizetype>> m_spans; // per variable field: start, length
-        QStringEncoder m_encoder{QStringEncoder::Utf8};
+        // Each text on its own: nothing of one (half a surrogate pair) is carried into the next.
+        QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     };
     void append(Builder &builder);
     // Appends a row of texts already in UTF-8 straight into its block: texts[f] goes to field f,

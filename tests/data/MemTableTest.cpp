@@ -260,6 +260,42 @@ TEST(MemTableEditing, ATextCutInTheMiddleOfACharacterLeavesTheNextRowAlone)
     }
 }
 
+// A text with half a surrogate pair is kept as UTF-8 conversion gives it, however the row is
+// written, and nothing of it reaches the texts after it in the row.
+TEST(MemTableEditing, AHalfSurrogatePairStaysInItsOwnField)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const QStringList texts[] = {
+        {QStringLiteral("a") + high, QStringLiteral("bc"), QStringLiteral("d") + high},
+        {QString(low) + QStringLiteral("a"), QStringLiteral("b") + high + QStringLiteral("c"), QStringLiteral("é")},
+        {QStringLiteral("ü") + high, QStringLiteral("ok"), QStringLiteral("x") + high + low},
+    };
+    const auto make = [](MemTable &t) {
+        for (const char *name : {"A", "B", "C"})
+            t.addField(QLatin1String(name), FieldType::WideString, 20);
+        t.createDataSet();
+    };
+    for (const QStringList &row : texts) {
+        SCOPED_TRACE(row.join(QLatin1Char('|')).toUtf8().toHex().constData());
+        MemTable posted, appended, written;
+        make(posted);
+        make(appended);
+        make(written);
+        posted.append();
+        for (int f = 0; f < 3; ++f)
+            posted.setValue(f, row[f]);
+        posted.post();
+        appended.appendRecord({row[0], row[1], row[2]});
+        written.appendRecord({QVariant(), QVariant(), QVariant()});
+        for (int f = 0; f < 3; ++f)
+            written.setCell(0, f, row[f]);
+        for (const MemTable *t : {&posted, &appended, &written}) {
+            for (int f = 0; f < 3; ++f)
+                EXPECT_EQ(t->physicalUtf8(0, f), row[f].toUtf8()) << "field " << f;
+        }
+    }
+}
+
 TEST(MemTableEditing, WriteInBrowseStartsEditAndMovingPosts)
 {
     MemTable t;
