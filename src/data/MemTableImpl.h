@@ -143,6 +143,8 @@ struct MemTable::Impl
     void moved(); // the current row changed
     void bump();  // the current row's values changed
     void written(int phys); // the current row was written in the store: view and signals follow
+    template<typename Value> // QVariant or QStringView
+    void writeCells(int row, std::initializer_list<std::pair<int, Value>> values); // setCells, setTexts
     // setCell may write the field alone. Told inline, as setCells asks it of every field it writes.
     bool writesInPlace(int field) const
     {

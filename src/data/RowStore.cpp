@@ -102,7 +102,7 @@ size_t blockSize(size_t used, int nullFields)
 }
 
 // The QString a value holds, or null for a value of another type.
-const QString *heldString(const QVariant &value)
+inline const QString *heldString(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return nullptr;
@@ -434,16 +434,18 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
         m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
     }
-    QString converted;
-    const QString *text = static_cast<const QString *>(value.constData());
-    if (value.typeId() != QMetaType::QString) {
-        converted = value.toString();
-        text = &converted;
-    }
+    if (const QString *text = heldString(value))
+        return appendEncodedText(*text);
+    return appendEncodedText(value.toString());
+}
+
+qsizetype RowStore::appendEncodedText(QStringView text)
+{
+    const size_t start = m_encoded.size();
     // Most texts are ASCII, copied as they are without the encoder.
-    const qsizetype length = text->size();
+    const qsizetype length = text.size();
     m_encoded.resize(start + size_t(length));
-    const QChar *in = text->constData();
+    const QChar *in = text.data();
     char *out = m_encoded.data() + start;
     qsizetype ascii = 0;
     while (ascii < length && in[ascii].unicode() < 0x80) {
@@ -453,11 +455,11 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     if (ascii == length)
         return length;
     m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
-    const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
+    const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, text);
     if (m_encoder.hasError()) {
         // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
         m_encoder.resetState();
-        const QByteArray bytes = text->toUtf8();
+        const QByteArray bytes = text.toUtf8();
         m_encoded.resize(start);
         m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
@@ -467,7 +469,7 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     return used;
 }
 
-void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
+void RowStore::setValues(int row, std::span<const Write> writes)
 {
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
     // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
@@ -486,24 +488,28 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
         bool null;
     };
     // Sized once for every value; the fixed fields among them leave their places unused.
-    QVarLengthArray<Change, 8> changes(qsizetype(values.size()));
+    QVarLengthArray<Change, 8> changes(qsizetype(writes.size()));
     Change *const first = changes.data();
     Change *last = first;
     m_encoded.clear();
-    for (const auto &[field, value] : values) {
+    for (const Write &write : writes) {
+        const int field = write.field;
         const int var = m_varIndex[size_t(field)];
         if (var < 0) {
-            setValue(row, field, *value);
+            setValue(row, field, *write.value);
             continue;
         }
-        const QString *string = heldString(*value);
-        Change c {nullptr, quint32(field), quint32(var), quint32(m_encoded.size()), 0, 0, 0, isNullValue(*value, string)};
+        const QVariant *value = write.value;
+        const QString *string = value ? heldString(*value) : nullptr;
+        Change c {nullptr, quint32(field), quint32(var), quint32(m_encoded.size()), 0, 0, 0, value && isNullValue(*value, string)};
         if (!c.null) {
-            if (string && m_kinds[size_t(field)] == ValueKind::Text && isAscii(*string)) {
-                c.ascii = string->constData();
-                c.size = quint32(string->size());
+            const bool text = m_kinds[size_t(field)] == ValueKind::Text;
+            const QStringView given = string ? QStringView(*string) : write.text;
+            if (text && (string || !value) && isAscii(given)) {
+                c.ascii = given.data();
+                c.size = quint32(given.size());
             } else {
-                c.size = quint32(appendEncoded(field, *value));
+                c.size = quint32(value ? appendEncoded(field, *value) : appendEncodedText(given));
             }
         }
         // Kept in field order as they come, as the block is written front to back: callers name
@@ -527,7 +533,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
             for (quint32 i = 0; i < size; ++i)
                 dst[i] = char(in[i].unicode());
         } else {
-            std::memcpy(dst, encoded + c.start, size);
+            copyText(dst, encoded + c.start, size);
         }
     };
 

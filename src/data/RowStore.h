@@ -46,9 +46,17 @@ public:
     // rebuilds the block (by copying, without decoding any other field). The value is already of
     // the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
+    // One cell of setValues: a value of the field's kind, or, where value is null, a text for a
+    // text field, which a null view leaves empty, as a null QString in a QVariant would.
+    struct Write
+    {
+        int field;
+        const QVariant *value;
+        QStringView text;
+    };
     // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
     // The fields are distinct.
-    void setValues(int row, std::span<const std::pair<int, const QVariant *>> values);
+    void setValues(int row, std::span<const Write> writes);
 
     // Read for every cell a loop looks at: defined below, where they are inlined.
     bool isNull(int row, int field) const;
@@ -116,6 +124,7 @@ private:
     int nullVarFields(const char *bitmap) const; // the Null text and bytes fields of a row's bitmap
     // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
     qsizetype appendEncoded(int field, const QVariant &value);
+    qsizetype appendEncodedText(QStringView text);
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
