@@ -1128,10 +1128,16 @@ bool MemTable::physicalIsNull(int physicalRow, int field) const
 
 bool MemTable::physicalAllNull(int physicalRow, std::span<const int> fields) const
 {
-    for (int field : fields) {
-        d->requireCell(physicalRow, field);
-        if (!d->rows.isNull(physicalRow, field))
-            return false;
+    if (fields.empty())
+        return true;
+    // The row is checked with the first field, as physicalIsNull() checks it, and read once.
+    d->requireCell(physicalRow, fields.front());
+    const RowStore &rows = d->rows;
+    for (const int field : fields) {
+        d->requireField(field);
+        if (rows.isNull(physicalRow, field))
+            continue;
+        return false;
     }
     return true;
 }
