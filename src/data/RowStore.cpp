@@ -109,9 +109,9 @@ inline const QString *heldString(const QVariant &value)
     return static_cast<const QString *>(value.constData());
 }
 
-// Whether a value is Null (!isValid() || isNull()), with a QString, nearly every value written,
-// told without QVariant::isNull()'s call: of a QString that tells only whether the variant was
-// made without a value, which is the flag read here.
+// Whether a value is Null (!isValid() || isNull()); string is what heldString() gives of it. A
+// QString, nearly every value written, is told without QVariant::isNull()'s call: of a QString
+// that tells only whether the variant was made without a value, which is the flag read here.
 bool isNullValue(const QVariant &value, const QString *string)
 {
     if (string)
