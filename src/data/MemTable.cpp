@@ -237,10 +237,10 @@ void MemTable::Impl::setCurrentValue(int field, const QVariant &value)
     const FieldDef &def = defs[size_t(field)];
     // A text for a text field is kept as given (a Null one aside): normalising it would only copy it.
     const bool asGiven = value.typeId() == QMetaType::QString && rows.kind(field) == ValueKind::Text && !value.isNull();
-    const QVariant v = asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name);
+    QVariant v = asGiven ? value : CellValue::normalise(valueKindOf(def.type), value, def.name);
     if (state == State::Browse)
         q->edit();
-    buffer[size_t(field)] = v;
+    buffer[size_t(field)] = std::move(v);
     if (state == State::Edit && notify())
         Q_EMIT q->rowChanged(cur);
 }
@@ -704,16 +704,13 @@ void MemTable::Impl::written(int phys)
     bump();
 }
 
-bool MemTable::Impl::writesInPlace(int field) const
+bool MemTable::Impl::inUniqueIndex(int field) const
 {
-    if (state != State::Browse || defs[size_t(field)].type == FieldType::DataSet)
-        return false;
-    // A unique index compares the whole row with every other: that check stays with post().
     for (const Index &index : indexes) {
         if ((index.options & Unique) && std::find(index.fields.begin(), index.fields.end(), field) != index.fields.end())
-            return false;
+            return true;
     }
-    return true;
+    return false;
 }
 
 void MemTable::cancel()
@@ -949,44 +946,92 @@ void MemTable::setCell(int row, int field, const QVariant &value)
 
 void MemTable::setCells(int row, std::initializer_list<std::pair<int, QVariant>> values)
 {
+    d->writeCells(row, values);
+}
+
+void MemTable::setTexts(int row, std::initializer_list<std::pair<int, QStringView>> texts)
+{
+    d->writeCells(row, texts);
+}
+
+namespace {
+
+// What writeCells needs of a cell's value, a QVariant or a text.
+const QVariant *variantOf(const QVariant &value)
+{
+    return &value;
+}
+
+const QVariant *variantOf(QStringView)
+{
+    return nullptr;
+}
+
+QStringView textOf(const QVariant &)
+{
+    return {};
+}
+
+QStringView textOf(QStringView text)
+{
+    return text;
+}
+
+const QVariant &asVariant(const QVariant &value)
+{
+    return value;
+}
+
+QVariant asVariant(QStringView text)
+{
+    return text.toString();
+}
+
+} // namespace
+
+// A text goes as a QVariant of it would.
+template<typename Value>
+void MemTable::Impl::writeCells(int row, std::initializer_list<std::pair<int, Value>> values)
+{
     for (const auto &[field, value] : values)
-        d->requireField(field);
-    if (row < 0 || row >= recordCount())
+        requireField(field);
+    if (row < 0 || row >= q->recordCount())
         throw AppError(QStringLiteral("Row %1 out of range").arg(row));
-    setRecNo(row + 1);
+    q->setRecNo(row + 1);
     // Written together only where no write can move the row (no filter, order or link) and each
     // field could be written alone; otherwise each goes as setCell would take it.
-    bool together = d->identity;
+    bool together = identity;
     for (auto it = values.begin(); together && it != values.end(); ++it) {
-        together = d->writesInPlace(it->first);
+        together = writesInPlace(it->first);
         for (auto other = values.begin(); together && other != it; ++other)
             together = other->first != it->first;
     }
     if (!together) {
         for (const auto &[field, value] : values)
-            setCell(row, field, value);
+            q->setCell(row, field, asVariant(value));
         return;
     }
     // Every value is checked before any is written. A text for a text field is taken as given;
     // the others are normalised into room reserved up front, so that the pointers stay valid.
     QVarLengthArray<QVariant, 8> normalised;
     normalised.reserve(qsizetype(values.size()));
-    QVarLengthArray<std::pair<int, const QVariant *>, 8> writes(qsizetype(values.size()));
-    auto *write = writes.data();
+    QVarLengthArray<RowStore::Write, 8> writes(qsizetype(values.size()));
+    RowStore::Write *write = writes.data();
     for (const auto &[field, value] : values) {
-        const FieldDef &def = d->defs[size_t(field)];
-        const QVariant *v = &value;
-        if (value.typeId() != QMetaType::QString || d->rows.kind(field) != ValueKind::Text) {
-            normalised.push_back(CellValue::normalise(valueKindOf(def.type), value, def.name));
-            v = &normalised.back();
+        const FieldDef &def = defs[size_t(field)];
+        *write = {field, variantOf(value), textOf(value)};
+        const bool asGiven = rows.kind(field) == ValueKind::Text && (!write->value || write->value->typeId() == QMetaType::QString);
+        if (!asGiven) {
+            normalised.push_back(CellValue::normalise(valueKindOf(def.type), asVariant(value), def.name));
+            write->value = &normalised.back();
         }
-        if (def.required && !v->isValid())
+        if (def.required && write->value && !write->value->isValid())
             throw AppError(QStringLiteral("Field '%1' must have a value").arg(def.name));
-        *write++ = {field, v};
+        ++write;
     }
-    const int phys = d->physOf(d->cur);
-    d->rows.setValues(phys, writes);
-    d->written(phys);
+    const int phys = physOf(cur);
+    rows.setValues(phys, writes);
+    written(phys);
 }
 
 int MemTable::physicalRow(int viewRow) const
@@ -1079,6 +1124,22 @@ bool MemTable::physicalIsNull(int physicalRow, int field) const
 {
     d->requireCell(physicalRow, field);
     return d->rows.isNull(physicalRow, field);
+}
+
+bool MemTable::physicalAllNull(int physicalRow, std::span<const int> fields) const
+{
+    if (fields.empty())
+        return true;
+    // The row is checked with the first field, as physicalIsNull() checks it, and read once.
+    d->requireCell(physicalRow, fields.front());
+    const RowStore &rows = d->rows;
+    for (const int field : fields) {
+        d->requireField(field);
+        if (rows.isNull(physicalRow, field))
+            continue;
+        return false;
+    }
+    return true;
 }
 
 QVariant MemTable::physicalValue(int physicalRow, int field) const

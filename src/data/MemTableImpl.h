@@ -143,7 +143,17 @@ struct MemTable::Impl
     void moved(); // the current row changed
     void bump();  // the current row's values changed
     void written(int phys); // the current row was written in the store: view and signals follow
-    bool writesInPlace(int field) const; // setCell may write the field alone
+    template<typename Value> // QVariant or QStringView
+    void writeCells(int row, std::initializer_list<std::pair<int, Value>> values); // setCells, setTexts
+    // setCell may write the field alone. Told inline, as setCells asks it of every field it writes.
+    bool writesInPlace(int field) const
+    {
+        if (state != State::Browse || defs[size_t(field)].type == FieldType::DataSet)
+            return false;
+        // A unique index compares the whole row with every other: that check stays with post().
+        return indexes.empty() || !inUniqueIndex(field);
+    }
+    bool inUniqueIndex(int field) const;
     void fillLinkedFields();
     void assignAutoInc();
     void checkRequired() const;

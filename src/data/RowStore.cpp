@@ -101,18 +101,32 @@ size_t blockSize(size_t used, int nullFields)
     return blockRoom(used + std::min(SparePerNull * size_t(nullFields), MostSpare));
 }
 
-// The QString a value holds when it is all ASCII, whose UTF-8 is then its bytes; else null.
-const QString *asciiString(const QVariant &value)
+// The QString a value holds, or null for a value of another type.
+inline const QString *heldString(const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return nullptr;
-    const QString *text = static_cast<const QString *>(value.constData());
-    const QChar *c = text->constData();
-    for (const QChar *end = c + text->size(); c != end; ++c) {
+    return static_cast<const QString *>(value.constData());
+}
+
+// Whether a value is Null (!isValid() || isNull()); string is what heldString() gives of it. A
+// QString, nearly every value written, is told without QVariant::isNull()'s call: of a QString
+// that tells only whether the variant was made without a value, which is the flag read here.
+bool isNullValue(const QVariant &value, const QString *string)
+{
+    if (string)
+        return value.data_ptr().is_null;
+    return !value.isValid() || value.isNull();
+}
+
+bool isAscii(QStringView text)
+{
+    const QChar *c = text.data();
+    for (const QChar *end = c + text.size(); c != end; ++c) {
         if (c->unicode() >= 0x80)
-            return nullptr;
+            return false;
     }
-    return text;
+    return true;
 }
 
 } // namespace
@@ -128,6 +142,7 @@ void RowStore::swap(RowStore &other) noexcept
     std::swap(m_offset, other.m_offset);
     std::swap(m_varIndex, other.m_varIndex);
     std::swap(m_prevVarOffset, other.m_prevVarOffset);
+    std::swap(m_varSlot, other.m_varSlot);
     std::swap(m_nestedFields, other.m_nestedFields);
     std::swap(m_varMask, other.m_varMask);
     std::swap(m_nullBytes, other.m_nullBytes);
@@ -144,6 +159,7 @@ void RowStore::setFields(const std::vector<FieldDef> &defs)
     m_varIndex.clear();
     m_nestedFields.clear();
     m_prevVarOffset.clear();
+    m_varSlot.clear();
     m_varCount = 0;
     m_nullBytes = int(defs.size() + 7) / 8;
     m_varMask.assign(size_t(m_nullBytes), 0);
@@ -167,6 +183,8 @@ void RowStore::appendField(const FieldDef &def)
             if (offset >= 0)
                 offset += shift;
         }
+        for (int &offset : m_varSlot)
+            offset += shift;
         m_nullBytes = grown;
         m_varMask.resize(size_t(grown), 0);
         m_fixedSize += shift;
@@ -192,8 +210,10 @@ void RowStore::layOut(ValueKind kind)
     m_fixedSize += slotSize(kind);
     const bool variable = kind == ValueKind::Text || kind == ValueKind::Bytes;
     m_varIndex.push_back(variable ? m_varCount++ : -1);
-    if (variable)
+    if (variable) {
         m_varMask[size_t(i / 8)] |= uchar(1 << (i % 8));
+        m_varSlot.push_back(m_offset.back());
+    }
     m_prevVarOffset.push_back(prevVar);
     if (kind == ValueKind::Nested)
         m_nestedFields.push_back(i);
@@ -217,12 +237,10 @@ void RowStore::destroy(char *row) const
 
 RowStore::Builder &RowStore::spareBuilder()
 {
-    if (!m_spare) {
+    if (!m_spare)
         m_spare = std::make_unique<Builder>(*this);
-    } else {
+    else
         m_spare->reset();
-        m_spare->m_encoder.resetState(); // as a new builder's: nothing of the last row's texts
-    }
     return *m_spare;
 }
 
@@ -327,7 +345,7 @@ void RowStore::setValue(int row, int field, const QVariant &value)
     const size_t f = size_t(field);
     const char nullBit = char(1 << (field % 8));
     char *r = m_rows[size_t(row)];
-    const bool null = !value.isValid() || value.isNull();
+    const bool null = isNullValue(value, heldString(value));
     if (m_varIndex[f] < 0) {
         char *p = r + m_offset[f];
         if (null) {
@@ -397,11 +415,9 @@ void RowStore::setValue(int row, int field, const QVariant &value)
     }
     if (delta != 0) {
         // The end offsets from this field on move by the difference.
-        for (size_t g = f; g < m_kinds.size(); ++g) {
-            if (m_varIndex[g] >= 0) {
-                char *slotOfG = r + m_offset[g];
-                store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + delta));
-            }
+        for (size_t v = size_t(m_varIndex[f]); v < m_varSlot.size(); ++v) {
+            char *slot = r + m_varSlot[v];
+            store<quint32>(slot, quint32(qsizetype(load<quint32>(slot)) + delta));
         }
     }
     if (null)
@@ -418,16 +434,18 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
         m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
     }
-    QString converted;
-    const QString *text = static_cast<const QString *>(value.constData());
-    if (value.typeId() != QMetaType::QString) {
-        converted = value.toString();
-        text = &converted;
-    }
+    if (const QString *text = heldString(value))
+        return appendEncodedText(*text);
+    return appendEncodedText(value.toString());
+}
+
+qsizetype RowStore::appendEncodedText(QStringView text)
+{
+    const size_t start = m_encoded.size();
     // Most texts are ASCII, copied as they are without the encoder.
-    const qsizetype length = text->size();
+    const qsizetype length = text.size();
     m_encoded.resize(start + size_t(length));
-    const QChar *in = text->constData();
+    const QChar *in = text.data();
     char *out = m_encoded.data() + start;
     qsizetype ascii = 0;
     while (ascii < length && in[ascii].unicode() < 0x80) {
@@ -437,11 +455,11 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     if (ascii == length)
         return length;
     m_encoded.resize(start + size_t(m_encoder.requiredSpace(length)));
-    const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, *text);
+    const char *end = m_encoder.appendToBuffer(m_encoded.data() + start, text);
     if (m_encoder.hasError()) {
         // A lone surrogate: the encoder would write U+FFFD where a write always kept "?".
         m_encoder.resetState();
-        const QByteArray bytes = text->toUtf8();
+        const QByteArray bytes = text.toUtf8();
         m_encoded.resize(start);
         m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());
         return bytes.size();
@@ -451,7 +469,7 @@ qsizetype RowStore::appendEncoded(int field, const QVariant &value)
     return used;
 }
 
-void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant *>> values)
+void RowStore::setValues(int row, std::span<const Write> writes)
 {
     // The numbers, dates and Booleans go to their slots; the texts and bytes are gathered so that
     // the block is rebuilt once for all of them. An ASCII text (nearly every one) is copied from
@@ -462,6 +480,7 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     {
         const QChar *ascii; // the ASCII text, or null when the bytes are in m_encoded
         quint32 field;
+        quint32 var; // the field's index among the variable ones
         quint32 start; // in m_encoded
         quint32 size;
         quint32 oldStart; // of the old bytes in the variable part
@@ -469,22 +488,28 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
         bool null;
     };
     // Sized once for every value; the fixed fields among them leave their places unused.
-    QVarLengthArray<Change, 8> changes(qsizetype(values.size()));
+    QVarLengthArray<Change, 8> changes(qsizetype(writes.size()));
     Change *const first = changes.data();
     Change *last = first;
     m_encoded.clear();
-    for (const auto &[field, value] : values) {
-        if (m_varIndex[size_t(field)] < 0) {
-            setValue(row, field, *value);
+    for (const Write &write : writes) {
+        const int field = write.field;
+        const int var = m_varIndex[size_t(field)];
+        if (var < 0) {
+            setValue(row, field, *write.value);
             continue;
         }
-        Change c {nullptr, quint32(field), quint32(m_encoded.size()), 0, 0, 0, !value->isValid() || value->isNull()};
+        const QVariant *value = write.value;
+        const QString *string = value ? heldString(*value) : nullptr;
+        Change c {nullptr, quint32(field), quint32(var), quint32(m_encoded.size()), 0, 0, 0, value && isNullValue(*value, string)};
         if (!c.null) {
-            if (const QString *text = m_kinds[size_t(field)] == ValueKind::Text ? asciiString(*value) : nullptr) {
-                c.ascii = text->constData();
-                c.size = quint32(text->size());
+            const bool text = m_kinds[size_t(field)] == ValueKind::Text;
+            const QStringView given = string ? QStringView(*string) : write.text;
+            if (text && (string || !value) && isAscii(given)) {
+                c.ascii = given.data();
+                c.size = quint32(given.size());
             } else {
-                c.size = quint32(appendEncoded(field, *value));
+                c.size = quint32(value ? appendEncoded(field, *value) : appendEncodedText(given));
             }
         }
         // Kept in field order as they come, as the block is written front to back: callers name
@@ -499,16 +524,16 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     // Held in locals: the stores into the block below could otherwise alias the members and the
     // list of changes, which would then be read again after every store.
     const char *const encoded = m_encoded.data();
-    const int *const offset = m_offset.data();
-    const int *const varIndex = m_varIndex.data();
-    const size_t fields = m_kinds.size();
+    const std::span<const int> varSlots(m_varSlot);
     const size_t fixedSize = size_t(m_fixedSize);
     const auto writeNew = [encoded](char *dst, const Change &c) {
-        if (c.ascii) {
-            for (quint32 i = 0; i < c.size; ++i)
-                dst[i] = char(c.ascii[i].unicode());
+        // The text and its length in locals too: the stores through dst could alias the change.
+        const quint32 size = c.size;
+        if (const QChar *in = c.ascii) {
+            for (quint32 i = 0; i < size; ++i)
+                dst[i] = char(in[i].unicode());
         } else {
-            std::memcpy(dst, encoded + c.start, c.size);
+            copyText(dst, encoded + c.start, size);
         }
     };
 
@@ -547,14 +572,18 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     const quint32 from = first->oldStart;
     const auto writeTail = [&](char *dst) {
         quint32 copied = from;
+        // The fields between the written ones are often Null or empty: nothing to copy, no call.
         for (const Change *c = first; c != last; ++c) {
-            copyText(dst, src + copied, c->oldStart - copied);
-            dst += c->oldStart - copied;
+            if (c->oldStart != copied) {
+                copyText(dst, src + copied, c->oldStart - copied);
+                dst += c->oldStart - copied;
+            }
             writeNew(dst, *c);
             dst += c->size;
             copied = c->oldStart + c->oldSize;
         }
-        copyText(dst, src + copied, total - copied);
+        if (copied != total)
+            copyText(dst, src + copied, total - copied);
     };
     const qsizetype tailSize = qsizetype(total) + delta - qsizetype(from);
     if (newSize <= room) {
@@ -574,12 +603,10 @@ void RowStore::setValues(int row, std::span<const std::pair<int, const QVariant 
     qsizetype shift = 0;
     for (const Change *c = first; c != last; ++c) {
         shift += qsizetype(c->size) - qsizetype(c->oldSize);
-        const size_t end = c + 1 != last ? (c + 1)->field : fields;
-        for (size_t g = c->field; g < end; ++g) {
-            if (varIndex[g] >= 0) {
-                char *slotOfG = r + offset[g];
-                store<quint32>(slotOfG, quint32(qsizetype(load<quint32>(slotOfG)) + shift));
-            }
+        const size_t end = c + 1 != last ? (c + 1)->var : varSlots.size();
+        for (size_t v = c->var; v < end; ++v) {
+            char *slot = r + varSlots[v];
+            store<quint32>(slot, quint32(qsizetype(load<quint32>(slot)) + shift));
         }
     }
 }
@@ -598,10 +625,7 @@ int RowStore::nullVarFields(const char *bitmap) const
 
 quint32 RowStore::varSize(const char *row) const
 {
-    if (m_kinds.empty())
-        return 0;
-    const int last = m_varIndex.back() >= 0 ? m_offset.back() : m_prevVarOffset.back();
-    return last < 0 ? 0 : load<quint32>(row + last);
+    return m_varSlot.empty() ? 0 : load<quint32>(row + m_varSlot.back());
 }
 
 QVariant RowStore::value(int row, int field) const
@@ -805,9 +829,24 @@ char *RowStore::Builder::var(int field, qsizetype size)
 
 void RowStore::Builder::setText(int field, QStringView text)
 {
+    // Most texts are ASCII, copied as they are without the encoder.
+    if (isAscii(text)) {
+        char *out = var(field, text.size());
+        const QChar *in = text.data();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = char(in[i].unicode());
+        return;
+    }
     const qsizetype room = m_encoder.requiredSpace(text.size());
     char *begin = var(field, room);
     char *end = m_encoder.appendToBuffer(begin, text);
+    if (m_encoder.hasError()) {
+        // A lone surrogate: kept as a cell write keeps it, as UTF-8 conversion gives it.
+        m_encoder.resetState();
+        m_scratch.resize(m_scratch.size() - size_t(room));
+        setUtf8(field, text.toUtf8());
+        return;
+    }
     const qsizetype used = end - begin;
     m_scratch.resize(m_scratch.size() - size_t(room - used));
     m_spans[size_t(m_store.m_varIndex[size_t(field)])].second = used;
@@ -861,7 +900,8 @@ void RowStore::Builder::setNested(int field, MemTable *table)
 
 void RowStore::Builder::setVariant(int field, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull()) {
+    const QString *string = heldString(value);
+    if (isNullValue(value, string)) {
         const int vi = m_store.m_varIndex[size_t(field)];
         if (vi >= 0)
             m_spans[size_t(vi)] = {0, 0};
@@ -870,7 +910,10 @@ void RowStore::Builder::setVariant(int field, const QVariant &value)
     }
     switch (m_store.m_kinds[size_t(field)]) {
     case ValueKind::Text:
-        setText(field, value.toString());
+        if (string)
+            setText(field, *string);
+        else
+            setText(field, value.toString());
         break;
     case ValueKind::Bytes:
         setBytes(field, value.toByteArray());

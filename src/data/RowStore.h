@@ -46,9 +46,17 @@ public:
     // rebuilds the block (by copying, without decoding any other field). The value is already of
     // the field's kind; never a nested field.
     void setValue(int row, int field, const QVariant &value);
+    // One cell of setValues: a value of the field's kind, or, where value is null, a text for a
+    // text field, which a null view leaves empty, as a null QString in a QVariant would.
+    struct Write
+    {
+        int field;
+        const QVariant *value;
+        QStringView text;
+    };
     // Several fields of a row, each as setValue would write it, the block rebuilt at most once.
     // The fields are distinct.
-    void setValues(int row, std::span<const std::pair<int, const QVariant *>> values);
+    void setValues(int row, std::span<const Write> writes);
 
     // Read for every cell a loop looks at: defined below, where they are inlined.
     bool isNull(int row, int field) const;
@@ -88,7 +96,8 @@ public:
         std::vector<char> m_fixed;
         std::vector<char> m_scratch;                   // the variable parts, in the order set
         std::vector<std::pair<qsizetype, qsizetype>> m_spans; // per variable field: start, length
-        QStringEncoder m_encoder{QStringEncoder::Utf8};
+        // Each text on its own: nothing of one (half a surrogate pair) is carried into the next.
+        QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     };
     void append(Builder &builder);
     // Appends a row of texts already in UTF-8 straight into its block: texts[f] goes to field f,
@@ -115,11 +124,13 @@ private:
     int nullVarFields(const char *bitmap) const; // the Null text and bytes fields of a row's bitmap
     // Appends a value of the text or bytes field to m_encoded, in UTF-8 for a text; its length.
     qsizetype appendEncoded(int field, const QVariant &value);
+    qsizetype appendEncodedText(QStringView text);
 
     std::vector<ValueKind> m_kinds;
     std::vector<int> m_offset;   // of each field's slot in a block
     std::vector<int> m_varIndex; // index among the variable fields, -1 for fixed ones
     std::vector<int> m_prevVarOffset; // slot of the variable field before each field, -1 for none
+    std::vector<int> m_varSlot; // slot of each variable field, by its index among them
     std::vector<int> m_nestedFields;
     std::vector<uchar> m_varMask; // the bits of the text and bytes fields in a row's bitmap
     int m_nullBytes = 0;

@@ -233,6 +233,50 @@ TEST(MemTableCellWrite, AnEqualTextStillTurnsNullIntoEmptyAndBack)
     EXPECT_EQ(changed.count(), 3);
 }
 
+TEST(MemTableCellWrite, ATextVariantMadeWithoutAValueIsNullAndANullTextIsEmpty)
+{
+    // A variant of a text type made without a value is Null; a null QString in a variant is a
+    // text, the empty one. Written alone, with others or through edit() and post(), the same.
+    const struct
+    {
+        const char *name;
+        QVariant value;
+        bool null;
+    } cases[] = {
+        {"a text variant without a value", QVariant(QMetaType::fromType<QString>()), true},
+        {"a null QString", QVariant(QString()), false},
+        {"an empty QString", QVariant(QString(QLatin1String(""))), false},
+        {"a bytes variant without a value", QVariant(QMetaType::fromType<QByteArray>()), true},
+        {"no value", QVariant(), true},
+    };
+    for (const auto &c : cases) {
+        for (int row : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", row " << row);
+            MemTable alone, together, posted;
+            for (MemTable *t : {&alone, &together, &posted})
+                makeMixed(*t);
+            const int name = alone.fieldIndex(QStringLiteral("Name"));
+            const int code = alone.fieldIndex(QStringLiteral("Code"));
+
+            alone.setCell(row, name, c.value);
+            alone.setCell(row, code, QStringLiteral("K"));
+            together.setCells(row, {{name, c.value}, {code, QStringLiteral("K")}});
+            posted.setRecNo(row + 1);
+            posted.setValue(name, c.value);
+            posted.setValue(code, QStringLiteral("K"));
+            posted.post();
+
+            for (const MemTable *t : {&alone, &together, &posted}) {
+                EXPECT_EQ(t->physicalIsNull(row, name), c.null);
+                EXPECT_EQ(t->physicalText(row, name), QString());
+                EXPECT_EQ(t->physicalText(row, code), QStringLiteral("K"));
+            }
+            expectSameRows(together, posted);
+            expectSameRows(alone, posted);
+        }
+    }
+}
+
 TEST(MemTableCellWrite, ALoneSurrogateIsKeptAsUtf8ConversionGivesIt)
 {
     MemTable t;
@@ -436,4 +480,72 @@ TEST(MemTableCellWrite, TextsMadeNullAndFilledAgainLeaveEveryRowAsEditAndPostDo)
         if (HasFailure())
             break;
     }
+}
+
+TEST(MemTableCellWrite, TextsLeaveTheRowAsTheSameTextsInVariants)
+{
+    const QString none;
+    const QString empty(QLatin1String(""));
+    const QString half = QStringLiteral("x") + QChar(0xD800);
+    const struct
+    {
+        const char *name;
+        int row;
+        std::pair<const char *, QString> first, second, third;
+    } cases[] = {
+        {"texts into Null fields", 1, {"Name", QStringLiteral("a name")}, {"Tail", QStringLiteral("a tail")}, {"Code", QStringLiteral("C")}},
+        {"growing, shrinking, beyond ASCII", 0, {"Note", QStringLiteral("a much longer note")}, {"Name", QStringLiteral("ünï")}, {"Code", QStringLiteral("c")}},
+        {"null and empty texts, which are no Null", 0, {"Name", none}, {"Tail", empty}, {"Note", none}},
+        {"half a surrogate pair", 2, {"Name", half}, {"Code", QStringLiteral("K")}, {"Tail", half}},
+        {"numbers and a date as texts", 1, {"Qty", QStringLiteral("42")}, {"Price", QStringLiteral("2.5")}, {"Day", QStringLiteral("2026-02-03")}},
+        {"a Boolean and bytes as texts", 2, {"Ok", QStringLiteral("True")}, {"Raw", QStringLiteral("raw")}, {"Name", QStringLiteral("n")}},
+        {"a field named twice", 0, {"Name", QStringLiteral("longer")}, {"Code", QStringLiteral("c")}, {"Name", QStringLiteral("s")}},
+    };
+    for (const bool filtered : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (filtered ? ", filtered" : ""));
+            MemTable texts;
+            makeMixed(texts);
+            MemTable variants;
+            makeMixed(variants);
+            for (MemTable *t : {&texts, &variants}) {
+                // a filter every row passes: the cells go one by one, as setCell takes them
+                t->setFilterText(QStringLiteral("Code <> 'none'"));
+                t->setFiltered(filtered);
+            }
+            const auto field = [&](const std::pair<const char *, QString> &write) { return texts.fieldIndex(QLatin1String(write.first)); };
+            QSignalSpy textsChanged(&texts, &MemTable::rowChanged);
+            QSignalSpy variantsChanged(&variants, &MemTable::rowChanged);
+
+            texts.setTexts(c.row, {{field(c.first), c.first.second}, {field(c.second), c.second.second}, {field(c.third), c.third.second}});
+            variants.setCells(c.row, {{field(c.first), c.first.second}, {field(c.second), c.second.second}, {field(c.third), c.third.second}});
+
+            expectSameRows(texts, variants);
+            EXPECT_EQ(FdStorage::write(texts), FdStorage::write(variants));
+            EXPECT_EQ(texts.recNo(), variants.recNo());
+            EXPECT_EQ(textsChanged.count(), variantsChanged.count());
+        }
+    }
+}
+
+TEST(MemTableCellWrite, TextsAreRefusedAsTheSameTextsInVariants)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
+    t.addField(QStringLiteral("Name"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    t.appendRecord({QStringLiteral("A"), QStringLiteral("a"), 1});
+
+    // a text that is no number, a field or row out of range: nothing is written
+    EXPECT_THROW(t.setTexts(0, {{1, QStringLiteral("b")}, {2, QStringLiteral("not a number")}}), AppError);
+    EXPECT_THROW(t.setTexts(0, {{1, QStringLiteral("b")}, {3, QStringLiteral("c")}}), AppError);
+    EXPECT_THROW(t.setTexts(1, {{1, QStringLiteral("b")}}), AppError);
+    EXPECT_EQ(t.physicalText(0, 1), QStringLiteral("a"));
+    EXPECT_EQ(t.physicalText(0, 2), QStringLiteral("1"));
+    // a null text is the empty one, which a required text field takes
+    t.setTexts(0, {{0, QString()}, {2, QStringLiteral("7")}});
+    EXPECT_FALSE(t.physicalIsNull(0, 0));
+    EXPECT_EQ(t.physicalText(0, 0), QString());
+    EXPECT_EQ(t.physicalText(0, 2), QStringLiteral("7"));
 }

@@ -260,6 +260,42 @@ TEST(MemTableEditing, ATextCutInTheMiddleOfACharacterLeavesTheNextRowAlone)
     }
 }
 
+// A text with half a surrogate pair is kept as UTF-8 conversion gives it, however the row is
+// written, and nothing of it reaches the texts after it in the row.
+TEST(MemTableEditing, AHalfSurrogatePairStaysInItsOwnField)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    const QStringList texts[] = {
+        {QStringLiteral("a") + high, QStringLiteral("bc"), QStringLiteral("d") + high},
+        {QString(low) + QStringLiteral("a"), QStringLiteral("b") + high + QStringLiteral("c"), QStringLiteral("é")},
+        {QStringLiteral("ü") + high, QStringLiteral("ok"), QStringLiteral("x") + high + low},
+    };
+    const auto make = [](MemTable &t) {
+        for (const char *name : {"A", "B", "C"})
+            t.addField(QLatin1String(name), FieldType::WideString, 20);
+        t.createDataSet();
+    };
+    for (const QStringList &row : texts) {
+        SCOPED_TRACE(row.join(QLatin1Char('|')).toUtf8().toHex().constData());
+        MemTable posted, appended, written;
+        make(posted);
+        make(appended);
+        make(written);
+        posted.append();
+        for (int f = 0; f < 3; ++f)
+            posted.setValue(f, row[f]);
+        posted.post();
+        appended.appendRecord({row[0], row[1], row[2]});
+        written.appendRecord({QVariant(), QVariant(), QVariant()});
+        for (int f = 0; f < 3; ++f)
+            written.setCell(0, f, row[f]);
+        for (const MemTable *t : {&posted, &appended, &written}) {
+            for (int f = 0; f < 3; ++f)
+                EXPECT_EQ(t->physicalUtf8(0, f), row[f].toUtf8()) << "field " << f;
+        }
+    }
+}
+
 TEST(MemTableEditing, WriteInBrowseStartsEditAndMovingPosts)
 {
     MemTable t;
@@ -636,4 +672,41 @@ TEST(MemTableRead, Utf8CellsAreTheCellTextsInEveryKindOfView)
         EXPECT_THROW(t.cellUtf8(0, t.fieldCount(), utf8), AppError);
         EXPECT_THROW(t.cellUtf8(0, -1, utf8), AppError);
     }
+}
+
+TEST(MemTableRead, AllNullTellsWhatIsNullOfEachFieldTellsAndRefusesAsIt)
+{
+    MemTable t;
+    t.addField(QStringLiteral("Code"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.addField(QStringLiteral("Name"), FieldType::WideString, 20);
+    t.addField(QStringLiteral("Note"), FieldType::Memo);
+    t.createDataSet();
+    t.appendRecord({QVariant(), QVariant(), QVariant(), QVariant()});
+    t.appendRecord({QVariant(), 0, QVariant(), QString(QLatin1String(""))});
+    t.appendRecord({QStringLiteral("A"), QVariant(), QVariant(), QStringLiteral("n")});
+    // the Null row filtered out of the view is still read: the rows are physical
+    t.setFilterText(QStringLiteral("Qty = 0"));
+    t.setFiltered(true);
+
+    const std::vector<std::vector<int>> fieldLists {{}, {0}, {2, 0}, {1, 2}, {3}, {0, 1, 2, 3}, {2, 2}};
+    for (int row = 0; row < t.physicalCount(); ++row) {
+        for (const std::vector<int> &fields : fieldLists) {
+            SCOPED_TRACE(testing::Message() << "row " << row << ", " << fields.size() << " fields from " << (fields.empty() ? -1 : fields[0]));
+            bool each = true;
+            for (int field : fields)
+                each = each && t.physicalIsNull(row, field);
+            EXPECT_EQ(t.physicalAllNull(row, fields), each);
+        }
+    }
+    // a field or row out of range is refused where physicalIsNull would refuse it: once every
+    // field before it is Null
+    const std::vector<int> pastTheEnd {2, 4};
+    const std::vector<int> beforeIt {-1, 0};
+    const std::vector<int> afterAFilledOne {0, 4};
+    EXPECT_THROW(t.physicalAllNull(0, pastTheEnd), AppError);
+    EXPECT_THROW(t.physicalAllNull(0, beforeIt), AppError);
+    EXPECT_THROW(t.physicalAllNull(3, beforeIt), AppError);
+    EXPECT_FALSE(t.physicalAllNull(2, afterAFilledOne));
+    EXPECT_THROW(t.physicalAllNull(-1, std::vector<int> {0}), AppError);
 }
