@@ -1126,22 +1126,6 @@ bool MemTable::physicalIsNull(int physicalRow, int field) const
     return d->rows.isNull(physicalRow, field);
 }
 
-bool MemTable::physicalAllNull(int physicalRow, std::span<const int> fields) const
-{
-    if (fields.empty())
-        return true;
-    // The row is checked with the first field, as physicalIsNull() checks it, and read once.
-    d->requireCell(physicalRow, fields.front());
-    const RowStore &rows = d->rows;
-    for (const int field : fields) {
-        d->requireField(field);
-        if (rows.isNull(physicalRow, field))
-            continue;
-        return false;
-    }
-    return true;
-}
-
 QVariant MemTable::physicalValue(int physicalRow, int field) const
 {
     d->requireCell(physicalRow, field);

@@ -234,10 +234,6 @@ public:
     // nothing read, where cellText() must be asked instead: a field that is not text, the row
     // being edited, a row outside the view.
     bool cellUtf8(int row, int field, QByteArrayView &text) const;
-    // Whether each of the fields is Null in a physical row, as physicalIsNull() of each in turn
-    // tells (and refuses), in one call: for loops that clear a few cells of every row where they
-    // hold something, which they seldom do.
-    bool physicalAllNull(int physicalRow, std::span<const int> fields) const;
     // setCells of texts, each as a QVariant of it (a null one is the empty text, as a null
     // QString in a QVariant is), without a QVariant per cell: for loops that fill a few text
     // columns of every row.

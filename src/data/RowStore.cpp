@@ -428,7 +428,6 @@ void RowStore::setValue(int row, int field, const QVariant &value)
 
 qsizetype RowStore::appendEncoded(int field, const QVariant &value)
 {
-    const size_t start = m_encoded.size();
     if (m_kinds[size_t(field)] != ValueKind::Text) {
         const QByteArray bytes = value.toByteArray();
         m_encoded.insert(m_encoded.end(), bytes.begin(), bytes.end());

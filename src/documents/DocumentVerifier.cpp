@@ -407,10 +407,10 @@ void DocumentVerifier::verifyRow(int row)
     if (check.passed()) {
         // What a passed row is given, written together: its block is rebuilt once.
         if (check.item)
-            data.setCells(row, {{m_itemCode, check.item->first}, {m_uom, check.item->second}, {m_status, QStringLiteral("Ok")},
+            data.setTexts(row, {{m_itemCode, check.item->first}, {m_uom, check.item->second}, {m_status, QStringLiteral("Ok")},
                                 {m_coCode, code}});
         else
-            data.setCells(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
+            data.setTexts(row, {{m_status, QStringLiteral("Ok")}, {m_coCode, code}});
         return;
     }
     m_lines.writeItem(row, check);

@@ -674,39 +674,3 @@ TEST(MemTableRead, Utf8CellsAreTheCellTextsInEveryKindOfView)
     }
 }
 
-TEST(MemTableRead, AllNullTellsWhatIsNullOfEachFieldTellsAndRefusesAsIt)
-{
-    MemTable t;
-    t.addField(QStringLiteral("Code"), FieldType::String, 10);
-    t.addField(QStringLiteral("Qty"), FieldType::Integer);
-    t.addField(QStringLiteral("Name"), FieldType::WideString, 20);
-    t.addField(QStringLiteral("Note"), FieldType::Memo);
-    t.createDataSet();
-    t.appendRecord({QVariant(), QVariant(), QVariant(), QVariant()});
-    t.appendRecord({QVariant(), 0, QVariant(), QString(QLatin1String(""))});
-    t.appendRecord({QStringLiteral("A"), QVariant(), QVariant(), QStringLiteral("n")});
-    // the Null row filtered out of the view is still read: the rows are physical
-    t.setFilterText(QStringLiteral("Qty = 0"));
-    t.setFiltered(true);
-
-    const std::vector<std::vector<int>> fieldLists {{}, {0}, {2, 0}, {1, 2}, {3}, {0, 1, 2, 3}, {2, 2}};
-    for (int row = 0; row < t.physicalCount(); ++row) {
-        for (const std::vector<int> &fields : fieldLists) {
-            SCOPED_TRACE(testing::Message() << "row " << row << ", " << fields.size() << " fields from " << (fields.empty() ? -1 : fields[0]));
-            bool each = true;
-            for (int field : fields)
-                each = each && t.physicalIsNull(row, field);
-            EXPECT_EQ(t.physicalAllNull(row, fields), each);
-        }
-    }
-    // a field or row out of range is refused where physicalIsNull would refuse it: once every
-    // field before it is Null
-    const std::vector<int> pastTheEnd {2, 4};
-    const std::vector<int> beforeIt {-1, 0};
-    const std::vector<int> afterAFilledOne {0, 4};
-    EXPECT_THROW(t.physicalAllNull(0, pastTheEnd), AppError);
-    EXPECT_THROW(t.physicalAllNull(0, beforeIt), AppError);
-    EXPECT_THROW(t.physicalAllNull(3, beforeIt), AppError);
-    EXPECT_FALSE(t.physicalAllNull(2, afterAFilledOne));
-    EXPECT_THROW(t.physicalAllNull(-1, std::vector<int> {0}), AppError);
-}
