@@ -7,25 +7,44 @@
 #include "TableFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <charconv>
 #include <string>
 
 namespace MappingTemplate {
 
-QString resolve(const QString &folder, const QString &fileName)
+namespace {
+
+struct Located
+{
+    QString path;
+    std::optional<FileStamp> stamp; // none when no file is there
+};
+
+// The resolved path with the file's stamp. The stamp also tells that the file exists as named:
+// one stat where a check of existence and a stamp would each ask the system (an unattended run
+// finds its template three times for every file).
+Located locate(const QString &folder, const QString &fileName)
 {
     const QDir dir(folder);
     const QString asNamed = dir.filePath(fileName);
-    if (QFileInfo::exists(asNamed))
-        return asNamed;
+    if (std::optional<FileStamp> stamp = FileStamp::of(asNamed))
+        return {asNamed, stamp};
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString &entry : entries) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0) {
+            const QString path = dir.filePath(entry);
+            return {path, FileStamp::of(path)};
+        }
     }
-    return asNamed;
+    return {asNamed, std::nullopt};
+}
+
+} // namespace
+
+QString resolve(const QString &folder, const QString &fileName)
+{
+    return locate(folder, fileName).path;
 }
 
 void save(const MemTable &list, const QString &folder, const QString &fileName)
@@ -92,11 +111,12 @@ std::optional<std::string> contentOf(const MemTable &list)
 
 void SaveMemo::save(const MemTable &list, const QString &folder, const QString &fileName)
 {
-    const QString path = resolve(folder, fileName);
+    const Located located = locate(folder, fileName);
+    const QString &path = located.path;
     std::optional<std::string> content = contentOf(list);
     const auto saved = m_saved.constFind(path);
     if (content && saved != m_saved.constEnd() && saved->content == *content && saved->stamp
-        && saved->stamp == FileStamp::of(path))
+        && saved->stamp == located.stamp)
         return;
     m_saved.remove(path);
     SaveFormattedXml(QString::fromUtf8(DataPacket::write(list, DataPacket::Layout::Indented)), path);
@@ -114,9 +134,10 @@ LoadMemo::~LoadMemo() = default;
 
 void LoadMemo::load(MemTable &list, const QString &folder, const QString &fileName)
 {
-    const QString path = resolve(folder, fileName);
     const qint64 readAt = FileStamp::now();
-    const std::optional<FileStamp> stamp = FileStamp::of(path);
+    const Located located = locate(folder, fileName);
+    const QString &path = located.path;
+    const std::optional<FileStamp> &stamp = located.stamp;
     auto read = m_read.find(path);
     if (read == m_read.end() || !stamp || !read->second.settled || read->second.stamp != *stamp) {
         QByteArray bytes = TableFile::load(path);

@@ -1362,6 +1362,14 @@ void TfmImportWindow::keyPressEvent(QKeyEvent *event)
 
 // --- step 3 (the loop) -----------------------------------------------------------------------
 
+void TfmImportWindow::showProgressBar()
+{
+    // Off screen (an unattended run) nobody sees the bar: shown and hidden again for every step
+    // of every file, it would cost more than the step's own row. It is hidden when the step ends.
+    if (updatesEnabled())
+        cxPB->show();
+}
+
 bool TfmImportWindow::verifyRows()
 {
     StepScope running(*this, Step::Verify);
@@ -1373,7 +1381,7 @@ bool TfmImportWindow::verifyRows()
     const int total = rows.size();
     cxPB->setMaximum(qMax(1, total));
     cxPB->setValue(0);
-    cxPB->show();
+    showProgressBar();
     m_mapCache.clear();
     m_caching = true;
     auto finish = qScopeGuard([this] {
@@ -1525,7 +1533,7 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
     StepScope running(*this, Step::Post);
     BizObject = ComServer->BizObjects().Find(lBizType);
     lMainDataset = &BizObject->DataSets().Find(routine.dataSet);
-    cxPB->show();
+    showProgressBar();
     int rowNo = 1;
     int to = lMax;
     if (frSEFT->limited()) {

@@ -304,6 +304,7 @@ private:
     void loadControlColumns();
     void fillSourceList();
     void afterLoad();
+    void showProgressBar();
     bool verifyRows(); // whether every row was walked and passed
     void prefetchLookups(const QList<int> &rows);
     void setFilter(const QString &text);

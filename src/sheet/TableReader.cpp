@@ -61,7 +61,9 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
                           && suffix != QLatin1String("json");
     // A small workbook is read whole while it is open here: its entries then come from memory
     // instead of the file being opened and searched again (an unattended run of many one-row files).
-    const QByteArray whole = workbook && file.size() <= kReadWhole ? head + file.readAll() : QByteArray();
+    // The rest is read by the size just asked: readAll() would ask the size once more.
+    const qint64 size = workbook ? file.size() : 0;
+    const QByteArray whole = workbook && size <= kReadWhole ? head + file.read(qMax<qint64>(0, size - head.size())) : QByteArray();
     file.close();
     if (suffix == QLatin1String("mdb") || suffix == QLatin1String("accdb"))
         return std::make_unique<AccessTableReader>(fileName);

@@ -475,3 +475,28 @@ TEST_F(StepsTest, LoadingTheSheetAgainStartsFromAnEmptyWindow)
     EXPECT_EQ(w->cdsData.recordCount(), 1);
     EXPECT_EQ(w->lbCount->text(), QStringLiteral("Record Count : 1"));
 }
+
+// The progress bar follows Verify and Post in a window someone sees; off screen (an unattended
+// run) it is left hidden, and either way it is hidden once the step ends.
+TEST_F(StepsTest, TheProgressBarShowsWhileAStepWalksTheRowsOnlyWhereSomeoneSeesIt)
+{
+    for (const bool seen : {true, false}) {
+        SCOPED_TRACE(seen ? "seen" : "off screen");
+        const Rows rows {{code(QStringLiteral("PB")), QStringLiteral("Row")}, {code(QStringLiteral("PB")), QStringLiteral("Row")}};
+        auto w = loaded(QStringLiteral("AREA"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+        w->setUpdatesEnabled(seen);
+        QStringList shownAt; // the step and whether the bar showed at its first row
+        QString step;
+        atRow(*w, 1, [&] { shownAt << step + QLatin1Char(':') + (w->cxPB->isVisibleTo(w.get()) ? u'T' : u'F'); });
+        step = QStringLiteral("Verify");
+        w->cxBtnVerifyClick();
+        EXPECT_TRUE(w->cxPB->isHidden());
+        atRow(*w, 1, [&] { shownAt << step + QLatin1Char(':') + (w->cxPB->isVisibleTo(w.get()) ? u'T' : u'F'); });
+        step = QStringLiteral("Post");
+        w->cxBtnPostClick();
+        EXPECT_TRUE(w->cxPB->isHidden());
+        const QString shown = seen ? QStringLiteral("T") : QStringLiteral("F");
+        EXPECT_EQ(shownAt, (QStringList {QStringLiteral("Verify:") + shown, QStringLiteral("Post:") + shown}));
+        EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AREA WHERE CODE IN ('%1', '%2')").arg(rows[0][0], rows[1][0])).size(), 2);
+    }
+}
