@@ -145,7 +145,7 @@ void LoadMemo::load(MemTable &list, const QString &folder, const QString &fileNa
             m_read.erase(path);
             auto table = std::make_unique<MemTable>(list.name());
             DataPacket::read(*table, bytes);
-            read = m_read.emplace(path, Read {std::move(bytes), std::move(table)}).first;
+            read = m_read.emplace(path, Read {std::move(bytes), std::move(table), {}, false}).first;
         }
         // The stamp belongs to the bytes only when the file did not change while it was read.
         read->second.stamp = stamp.value_or(FileStamp {});
