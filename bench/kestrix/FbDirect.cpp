@@ -93,15 +93,8 @@ void FbDirect::beginReadOnly()
     check("start");
 }
 
-int FbDirect::select(const QString &sql)
+XSQLDA *FbDirect::describeColumns(isc_stmt_handle &stmt, std::unique_ptr<char[]> &area)
 {
-    isc_stmt_handle stmt = 0;
-    isc_dsql_allocate_statement(m_status, &m_db, &stmt);
-    check("allocate");
-    const QByteArray text = sql.toUtf8();
-    isc_dsql_prepare(m_status, &m_tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
-    check("prepare");
-    std::unique_ptr<char[]> area;
     XSQLDA *da = nullptr;
     for (short room = 16; !da || da->sqld > da->sqln; room = da->sqld) {
         area.reset(new char[XSQLDA_LENGTH(room)]());
@@ -111,6 +104,19 @@ int FbDirect::select(const QString &sql)
         isc_dsql_describe(m_status, &stmt, SQLDA_VERSION1, da);
         check("describe");
     }
+    return da;
+}
+
+int FbDirect::select(const QString &sql)
+{
+    isc_stmt_handle stmt = 0;
+    isc_dsql_allocate_statement(m_status, &m_db, &stmt);
+    check("allocate");
+    const QByteArray text = sql.toUtf8();
+    isc_dsql_prepare(m_status, &m_tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    check("prepare");
+    std::unique_ptr<char[]> area;
+    XSQLDA *da = describeColumns(stmt, area);
     std::vector<QByteArray> buffers(size_t(da->sqld));
     std::vector<short> nulls(size_t(da->sqld));
     for (int i = 0; i < da->sqld; ++i) {
@@ -160,15 +166,7 @@ std::vector<long long> FbDirect::firstRow(int statement, const QStringList &valu
     execute(statement, values);
     Statement &s = m_statements[size_t(statement)];
     std::unique_ptr<char[]> area;
-    XSQLDA *da = nullptr;
-    for (short room = 8; !da || da->sqld > da->sqln; room = da->sqld) {
-        area.reset(new char[XSQLDA_LENGTH(room)]());
-        da = reinterpret_cast<XSQLDA *>(area.get());
-        da->version = SQLDA_VERSION1;
-        da->sqln = room;
-        isc_dsql_describe(m_status, &s.handle, SQLDA_VERSION1, da);
-        check("describe");
-    }
+    XSQLDA *da = describeColumns(s.handle, area);
     std::vector<long long> numbers(size_t(da->sqld));
     std::vector<short> nulls(size_t(da->sqld));
     for (int i = 0; i < da->sqld; ++i) {

@@ -41,6 +41,8 @@ private:
         int count = 0;
     };
     void check(const char *what);
+    // The columns of a prepared statement, described into area (grown to hold them all).
+    XSQLDA *describeColumns(isc_stmt_handle &stmt, std::unique_ptr<char[]> &area);
 
     ISC_STATUS m_status[ISC_STATUS_LENGTH] = {};
     isc_db_handle m_db = 0;

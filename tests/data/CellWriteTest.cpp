@@ -46,6 +46,16 @@ void makeCodes(MemTable &t, std::initializer_list<const char *> codes)
         t.appendRecord({QString::fromLatin1(code), 1});
 }
 
+// A required Code, a Name and a Qty, one row: "A", "a", 1.
+void makeOneRow(MemTable &t)
+{
+    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
+    t.addField(QStringLiteral("Name"), FieldType::String, 10);
+    t.addField(QStringLiteral("Qty"), FieldType::Integer);
+    t.createDataSet();
+    t.appendRecord({QStringLiteral("A"), QStringLiteral("a"), 1});
+}
+
 void expectSameRows(const MemTable &a, const MemTable &b)
 {
     ASSERT_EQ(a.physicalCount(), b.physicalCount());
@@ -352,11 +362,7 @@ TEST(MemTableCellWrite, SeveralFieldsOfAFilteredRowGoOneByOne)
 TEST(MemTableCellWrite, SeveralFieldsAreRefusedBeforeAnyIsWritten)
 {
     MemTable t;
-    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
-    t.addField(QStringLiteral("Name"), FieldType::String, 10);
-    t.addField(QStringLiteral("Qty"), FieldType::Integer);
-    t.createDataSet();
-    t.appendRecord({QStringLiteral("A"), QStringLiteral("a"), 1});
+    makeOneRow(t);
 
     EXPECT_THROW(t.setCells(0, {{1, QStringLiteral("b")}, {0, QVariant()}}), AppError);
     EXPECT_THROW(t.setCells(0, {{1, QStringLiteral("b")}, {2, QStringLiteral("not a number")}}), AppError);
@@ -531,11 +537,7 @@ TEST(MemTableCellWrite, TextsLeaveTheRowAsTheSameTextsInVariants)
 TEST(MemTableCellWrite, TextsAreRefusedAsTheSameTextsInVariants)
 {
     MemTable t;
-    t.addField(QStringLiteral("Code"), FieldType::String, 10, true);
-    t.addField(QStringLiteral("Name"), FieldType::String, 10);
-    t.addField(QStringLiteral("Qty"), FieldType::Integer);
-    t.createDataSet();
-    t.appendRecord({QStringLiteral("A"), QStringLiteral("a"), 1});
+    makeOneRow(t);
 
     // a text that is no number, a field or row out of range: nothing is written
     EXPECT_THROW(t.setTexts(0, {{1, QStringLiteral("b")}, {2, QStringLiteral("not a number")}}), AppError);
