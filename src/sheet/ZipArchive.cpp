@@ -62,6 +62,12 @@ ZipArchive::Entry::Entry(zip_file *file, const QString &name, qint64 size, bool 
     filters[1].options = nullptr;
     if (lzma_properties_decode(&filters[0], nullptr, props, 5) != LZMA_OK)
         fail(QStringLiteral("the LZMA properties are invalid"));
+    // The decoder takes the whole dictionary the header names when it starts, up to 4 GiB for a
+    // few bytes of a hostile file. Nothing in an entry reaches back further than the entry's own
+    // size, so a dictionary of that size decodes it alike.
+    auto *options = static_cast<lzma_options_lzma *>(filters[0].options);
+    if (quint64(size) < options->dict_size)
+        options->dict_size = std::max<uint32_t>(uint32_t(size), LZMA_DICT_SIZE_MIN);
     const lzma_ret ret = lzma_raw_decoder(&m_lzma->stream, filters);
     free(filters[0].options);
     if (ret != LZMA_OK)

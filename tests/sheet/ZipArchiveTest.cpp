@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 TEST(ZipArchive, ReadsDeflatedAndLzmaEntries)
@@ -24,6 +26,57 @@ TEST(ZipArchive, ReadsDeflatedAndLzmaEntries)
         EXPECT_TRUE(sheet.endsWith("</worksheet>"));
         EXPECT_TRUE(zip.contains(QStringLiteral("xl/styles.xml")));
     }
+}
+
+// An LZMA entry's header names the dictionary its decoder allocates: a header asking for 4 GiB
+// must not make a small workbook take that much memory.
+TEST(ZipArchive, AnLzmaEntryTakesNoLargerDictionaryThanItsOwnSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit below";
+#else
+    QFile fixture(TestPaths::fixture(QStringLiteral("sheet/typed-lzma.xlsx")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray bytes = fixture.readAll();
+    const QByteArray name("xl/worksheets/sheet1.xml");
+    qsizetype local = -1;
+    for (qsizetype at = 0; (at = bytes.indexOf(QByteArray("PK\x03\x04", 4), at)) >= 0; ++at) {
+        if (bytes.mid(at + 30, name.size()) == name) {
+            local = at;
+            break;
+        }
+    }
+    ASSERT_GE(local, 0);
+    const auto word = [&](qsizetype at) { return int(uchar(bytes[at])) | (int(uchar(bytes[at + 1])) << 8); };
+    // The packed data: LZMA version and size of the properties (4 bytes), then lc/lp/pb and the
+    // dictionary size.
+    const qsizetype data = local + 30 + word(local + 26) + word(local + 28);
+    for (int i = 0; i < 4; ++i)
+        bytes[data + 5 + i] = char(0xFF);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("greedy.xlsx"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    // Far less address space than the header asks for, far more than the workbook needs.
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = rlim_t(3) << 30;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+    QByteArray sheet;
+    QString error;
+    try {
+        sheet = ZipArchive(path).read(QString::fromLatin1(name));
+    } catch (const AppError &e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(sheet, ZipArchive(TestPaths::fixture(QStringLiteral("sheet/typed-lzma.xlsx"))).read(QString::fromLatin1(name)));
+#endif
 }
 
 TEST(ZipArchive, StreamsInPieces)
