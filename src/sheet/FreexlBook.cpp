@@ -8,6 +8,7 @@
 #include <freexl.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,25 @@ QString freexlError(int code)
         return QStringLiteral("it is not an Excel 97-2003 workbook");
     default:
         return QStringLiteral("it is damaged (error %1)").arg(code);
+    }
+}
+
+QString cellText(const FreeXL_CellValue &value)
+{
+    switch (value.type) {
+    case FREEXL_CELL_INT:
+        return QString::number(value.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return CellText::number(value.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        return QString::fromUtf8(value.value.text_value);
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return CellText::fromIso(QString::fromUtf8(value.value.text_value));
+    default:
+        return QString();
     }
 }
 
@@ -81,41 +101,31 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
                            .arg(m_names.at(sheet), m_fileName)
                            .arg(rows)
                            .arg(columns));
+    // A sheet may claim far more cells than it fills: blanks cost a look each and nothing more,
+    // and are put in only before a filled cell of the same row.
     QStringList cells;
     for (unsigned int row = 0; row < rows; ++row) {
         cells.clear();
-        int used = 0;
+        qsizetype blanks = 0;
         for (unsigned short column = 0; column < columns; ++column) {
             FreeXL_CellValue value;
             if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
                 throw AppError(QStringLiteral("The sheet %1 of %2 is damaged.").arg(m_names.at(sheet), m_fileName));
-            QString text;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = CellText::number(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                text = QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = CellText::fromIso(QString::fromUtf8(value.value.text_value));
-                break;
-            default:
-                break;
+            if (value.type == FREEXL_CELL_NULL) {
+                ++blanks;
+                continue;
             }
-            cells.append(text);
-            if (!text.isEmpty())
-                used = column + 1;
+            QString text = cellText(value);
+            if (text.isEmpty()) {
+                ++blanks;
+                continue;
+            }
+            cells.resize(cells.size() + blanks);
+            blanks = 0;
+            cells.append(std::move(text));
         }
-        if (used == 0)
+        if (cells.isEmpty())
             continue;
-        cells.erase(cells.begin() + used, cells.end());
         if (!onRow(int(row), cells))
             return;
     }

@@ -42,6 +42,9 @@ std::unique_ptr<MemTable> sample()
                              QTime(8, 15).addSecs(r), });
     }
     table->appendRecord({QStringLiteral("EMPTY"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    // Blanks between and after filled cells keep every cell in its own column.
+    table->appendRecord({QStringLiteral("GAP1"), QVariant(), 7, QVariant(), QVariant(), QVariant(), QVariant(), QTime(9, 0)});
+    table->appendRecord({QStringLiteral("GAP2"), QVariant(), QVariant(), 0.5, QVariant(), QVariant(), QVariant(), QVariant()});
     return table;
 }
 
@@ -72,7 +75,7 @@ TEST_P(RoundTrip, WriterThenReaderGivesTheSameTable)
     EXPECT_EQ(TableReader::open(path)->tableNames(), QStringList{QStringLiteral("Export")});
     auto back = loadTable(path);
     EXPECT_EQ(back->fieldNames().mid(0, 8), table->fieldNames());
-    ASSERT_EQ(back->recordCount(), kRows + 1);
+    ASSERT_EQ(back->recordCount(), kRows + 3);
     for (int r = 0; r < kRows; r += 1) {
         const QStringList expected = expectedRow(r, path.endsWith(QLatin1String(".xls")));
         for (int f = 0; f < 8; ++f) {
@@ -85,6 +88,11 @@ TEST_P(RoundTrip, WriterThenReaderGivesTheSameTable)
     }
     for (int f = 1; f < 8; ++f)
         EXPECT_FALSE(back->cell(kRows, f).isValid());
+    const QStringList gaps[] = {{"GAP1", "", "7", "", "", "", "", "09:00:00"}, {"GAP2", "", "", "0.5", "", "", "", ""}};
+    for (int g = 0; g < 2; ++g) {
+        for (int f = 0; f < 8; ++f)
+            EXPECT_EQ(back->cellText(kRows + 1 + g, f), gaps[g].at(f)) << "row " << g << " field " << f;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, RoundTrip, ::testing::Values("xlsx", "xls"));
@@ -115,7 +123,7 @@ print(sheet.nrows, sheet.ncols, sheet.cell_value(0, 0), sheet.cell_value(98, 1)[
     const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (process.exitCode() != 0 && process.readAllStandardError().contains("No module named"))
         GTEST_SKIP() << "python3-xlrd is not installed";
-    EXPECT_EQ(out, QStringLiteral("%1 8 CODE Ünïcode line 97  -8.0 4 (2024, 1, 1) 3 20000").arg(kRows + 3));
+    EXPECT_EQ(out, QStringLiteral("%1 8 CODE Ünïcode line 97  -8.0 4 (2024, 1, 1) 3 20000").arg(kRows + 5));
 }
 
 TEST(Writers, LimitsOfTheFormats)
