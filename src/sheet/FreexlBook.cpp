@@ -96,6 +96,9 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
     if (freexl_select_active_worksheet(m_handle, (unsigned short)sheet) != FREEXL_OK
         || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
         throw AppError(QStringLiteral("The sheet %1 of %2 cannot be read.").arg(m_names.at(sheet), m_fileName));
+    // A sheet of no columns holds no cell, however many rows it claims.
+    if (columns == 0)
+        return;
     if (quint64(rows) * columns > kMaxCells)
         throw AppError(QStringLiteral("The sheet %1 of %2 is damaged: it claims %3 rows of %4 columns.")
                            .arg(m_names.at(sheet), m_fileName)
