@@ -401,7 +401,8 @@ void RowStore::setValue(int row, int field, const QVariant &value)
         // The new block: the fixed part, the variable part up to the field, the new value, the rest.
         char *block = new char[newSize];
         std::memcpy(block, r, size_t(m_fixedSize) + start);
-        std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
+        if (!bytes.isEmpty())
+            std::memcpy(block + m_fixedSize + start, bytes.constData(), size_t(bytes.size()));
         std::memcpy(block + m_fixedSize + start + bytes.size(), r + m_fixedSize + oldEnd, total - oldEnd);
         delete[] r; // its nested tables now belong to the new block
         m_rows[size_t(row)] = block;

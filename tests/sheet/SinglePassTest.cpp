@@ -75,7 +75,7 @@ std::vector<Source> sources(const QString &textFolder)
         {"bom.csv", "\xEF\xBB\xBF" "Name,Note\nK\xC3\xB6ln,\xE2\x82\xAC" "5\n"},
         {"cp1252.csv", "Name,Note\nK\xF6ln,\x80" "9\n"},
         {"too-many.csv", "A,B\n1,2\n3,4,5\n"},
-        {"utf16.csv", QByteArray("\xFF\xFE" "A\0,\0B\0\n\0x\0,\0\xE9\0\n\0", 20)},
+        {"utf16.csv", QByteArray("\xFF\xFE" "A\0,\0B\0\n\0x\0,\0\xE9\0\n\0", 18)},
     };
     for (const auto &[name, bytes] : texts) {
         const QString path = textFolder + QLatin1Char('/') + QString::fromLatin1(name);
