@@ -1,20 +1,23 @@
 #!/bin/sh
 # Says whose fault a libFuzzer report shows: "library" when the run stood in freexl, mdbtools or
 # GLib, "program" when it stood in this program's own code. A crash, a timeout and running out
-# of memory are all judged by the first frame of the report's stack that belongs to neither the
-# sanitizers, libFuzzer nor the C and C++ runtimes, so a hang in our own loop is ours. UBSan
-# reports only on this program's code. A report without such a frame (memory outgrown as the
-# watchdog sees it) is put down to the libraries, whose findings must still end as an error in
-# the extract helper.
+# of memory are all judged by the report's stack, innermost frame first: the first frame in one
+# of those libraries makes it theirs, the first frame in this program's own sources (its libraries
+# under src/, the fuzz targets) ours. Every other frame is passed over: the sanitizers and
+# libFuzzer (their interceptors lie in the fuzz target without a source line), the C and C++
+# runtimes and Qt. So a hang in our own loop is ours, and a library writing its warnings is the
+# library's. UBSan reports only on this program's code. A report without either kind of frame
+# (memory outgrown as the watchdog sees it) is put down to the libraries, whose findings must
+# still end as an error in the extract helper.
 #   scripts/fuzz-culprit.sh LOG
 set -eu
 log=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
 if grep -q 'runtime error:' "$log"; then echo program; exit 0; fi
-frame=$(sed -n '/ERROR: \(AddressSanitizer\|LeakSanitizer\|libFuzzer\)/,$p' "$log" | grep -E '^ +#[0-9]+ ' \
-  | grep -v -E ' in (__interceptor_|__asan|__lsan|__sanitizer|__ubsan|fuzzer::|(malloc|calloc|realloc|free|operator new|operator delete)[ (])' \
-  | grep -v -E '/(libc|libm|libstdc\+\+|libgcc_s|ld-linux[^/]*)\.so|/libpthread' | head -n 1)
-case "$frame" in
-  '') echo library ;;
-  *libfreexl*|*libmdb*|*libglib*|*' in freexl_'*|*' in mdb_'*|*' in g_'*) echo library ;;
-  *) echo program ;;
-esac
+own="/(src/($(cd "$root/src" && ls -d -- */ | tr -d / | paste -sd '|'))|fuzz/[a-z]+)/[^ ]+\.(cpp|h):[0-9]+"
+sed -n '/ERROR: \(AddressSanitizer\|LeakSanitizer\|libFuzzer\)/,$p' "$log" | grep -E '^ +#[0-9]+ ' | while read -r frame; do
+  case "$frame" in
+    *libfreexl*|*libmdb*|*libglib*|*' in freexl_'*|*' in mdb_'*|*' in g_'*) echo library; exit 0 ;;
+  esac
+  if printf '%s\n' "$frame" | grep -Eq "$own"; then echo program; exit 0; fi
+done | grep . || echo library

@@ -15,7 +15,9 @@ while read -r log expected; do
   fi
 done <<'CASES'
 timeout-own-loop.log program
+timeout-own-loop-in-qt.log program
 timeout-in-freexl.log library
+timeout-in-mdb-warning.log library
 oom-in-mdb.log library
 oom-in-program.log program
 oom-no-stack.log library
