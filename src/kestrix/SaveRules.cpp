@@ -363,6 +363,31 @@ void accountTypes(StandInBizObject &object)
     object.master().postIfEditing();
 }
 
+// A stock item lists each of its units once.
+void unitsNamedOnce(StandInBizObject &object)
+{
+    StandInDataSet *units = object.dataSet(QStringLiteral("cdsUOM"));
+    if (!units || !is(object.def().mainTable, "ST_ITEM"))
+        return;
+    MemTable &rows = units->table();
+    const int uom = rows.fieldIndex(QStringLiteral("UOM"));
+    if (uom < 0)
+        return;
+    QSet<QString> seen;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        // The store compares units without their trailing blanks.
+        QString unit = rows.cell(row, uom).toString();
+        while (unit.endsWith(QLatin1Char(' ')))
+            unit.chop(1);
+        if (unit.isEmpty())
+            continue;
+        if (seen.contains(unit))
+            throw AppError(QStringLiteral("UOM %1 appears twice for item %2")
+                               .arg(CutValue(unit), CutValue(object.master().table().value(QStringLiteral("CODE")).toString())));
+        seen.insert(unit);
+    }
+}
+
 } // namespace
 
 namespace SaveRules {
@@ -415,7 +440,9 @@ void check(StandInBizObject &object)
     const QString party = partyTable(object);
     if (!party.isEmpty() && table.column(QStringLiteral("CODE"))) {
         const QVariant partyCode = master.value(QStringLiteral("CODE"));
-        if (blank(partyCode) && object.def().dataSet(QStringLiteral("cdsKnockOff")))
+        // Money received from or paid to someone names who: payments, refunds, credit notes and deposits.
+        const bool deposit = is(table.name, "AR_DP") || is(table.name, "AP_SI");
+        if (blank(partyCode) && (deposit || object.def().dataSet(QStringLiteral("cdsKnockOff"))))
             throw AppError(QStringLiteral("%1: CODE cannot be empty").arg(def.name));
         if (!blank(partyCode))
             checker.mustExist(QStringLiteral("CODE"), party, QStringLiteral("CODE"), partyCode);
@@ -433,6 +460,7 @@ void check(StandInBizObject &object)
         checker.mustExist(QStringLiteral("DOCKEY"), depositTable, QStringLiteral("DOCKEY"), deposit);
     }
     knockOffWithinAmount(object);
+    unitsNamedOnce(object);
     journalBalances(object);
     accountTypes(object);
     checker.references(object.master());

@@ -166,6 +166,7 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         return;
     const QString ledger = KnockOffList::ledger(object);
     const bool refund = KnockOffList::isRefund(object);
+    const QStringList types = KnockOffList::targetTypes(object);
     MemTable &rows = knockOff->table();
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
@@ -173,6 +174,9 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         if (rows.value(QStringLiteral("KNOCKOFF")).toString() != QLatin1String("T") || amount <= 0)
             continue;
         const QString type = rows.value(QStringLiteral("DOCTYPE")).toString();
+        // A row's type picks the table it settles: only the types the object knocks off name one.
+        if (!types.contains(type))
+            throw AppError(QStringLiteral("DOCTYPE: '%1' is no document type %2 knocks off").arg(CutValue(type), object.Name()));
         const QString target = ledger + QLatin1Char('_') + type;
         const QVariant targetKey = rows.value(QStringLiteral("KNOCKOFFDOCKEY"));
         const QString open = refund ? QStringLiteral("UNAPPLIEDAMT") : QStringLiteral("OUTSTANDING");
@@ -284,6 +288,43 @@ void writeTransfers(StandInBizObject &object, const QVariant &key)
         rows.setRecNo(rows.recordCount());
 }
 
+// A replaced document keeps what was paid on it, what it knocked off and what refunds drew on it
+// (a deposit: its refunds and forfeits): its new amount must still cover all of that.
+void checkReplacementCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key)
+{
+    QStringList tables = {object.def().mainTable};
+    if (!object.def().mirror.isEmpty())
+        tables << object.def().mirror;
+    for (const QString &table : std::as_const(tables)) {
+        const QString upper = table.toUpper();
+        const QString ledger = upper.left(3);
+        QString drawn;
+        QVariantList values;
+        if (upper == QLatin1String("AR_DP") || upper == QLatin1String("AP_SI")) {
+            drawn = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.TRANSTYPE = 'REFUND' THEN l.PAYMENTAMOUNT ELSE l.AMOUNT END), 0) FROM %1DTL l WHERE l.DOCKEY = d.DOCKEY")
+                        .arg(upper);
+        } else if ((ledger == QLatin1String("AR_") || ledger == QLatin1String("AP_")) && hasColumn(object.catalog().table(table), "DOCAMT")) {
+            const QString type = upper.section(QLatin1Char('_'), -1);
+            drawn = QStringLiteral("SELECT COALESCE(SUM(k.KOAMT), 0) FROM %1KNOCKOFF k "
+                                   "WHERE (k.KNOCKOFFDOCKEY = d.DOCKEY AND k.DOCTYPE = ?) OR (k.FROMDOCKEY = d.DOCKEY AND k.FROMDOCTYPE = ?)")
+                        .arg(ledger);
+            values << type << type;
+        } else {
+            continue;
+        }
+        values << key;
+        FbStatement &query = object.db().run(QStringLiteral("SELECT d.DOCNO, COALESCE(d.DOCAMT, 0), (%1) FROM %2 d WHERE d.DOCKEY = ?").arg(drawn, upper), values);
+        const bool found = query.next();
+        const QString docNo = found ? query.value(0).toString() : QString();
+        const double amount = found ? query.value(1).toDouble() : 0;
+        const double settled = found ? query.value(2).toDouble() : 0;
+        query.finish();
+        if (settled > amount + 0.005)
+            throw AppError(QStringLiteral("%1 %2: the new amount %3 is less than the %4 already paid, knocked off or refunded on it")
+                               .arg(object.Name(), docNo, QString::number(amount, 'f', 2), QString::number(settled, 'f', 2)));
+    }
+}
+
 } // namespace
 
 namespace SideEffects {
@@ -332,6 +373,8 @@ void apply(StandInBizObject &object, const QVariant &key)
     if (!object.def().mirror.isEmpty())
         writeMirror(object, key);
     applyKnockOffs(object, key);
+    if (!object.isNew())
+        checkReplacementCoversWhatWasDrawn(object, key);
     writeTransfers(object, key);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();
