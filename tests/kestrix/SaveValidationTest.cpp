@@ -283,6 +283,30 @@ TEST_F(SaveValidation, KnockOffsAreLimitedToTheDocumentAmount)
     EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT OUTSTANDING FROM AR_IV WHERE DOCNO='%1'").arg(second)).toDouble(), 90);
 }
 
+// A knock-off row's type chooses no table: a type its record does not knock off is refused as
+// such, before any statement names it.
+TEST_F(SaveValidation, AKnockOffTypeTheRecordDoesNotKnockOffIsRefused)
+{
+    const QString customer = Postings::customer(*server);
+    const QString note = Postings::document(*server, QStringLiteral("SL_CN"), customer, {{item(), 1, 50}});
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("CF-"));
+    auto cf = Postings::newRecord(*server, QStringLiteral("AR_CF"), docNo, QStringLiteral("20/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*cf);
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("30"));
+    KxDataSet &ko = cf->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    ASSERT_EQ(ko.RecordCount(), 1);
+    ko.Edit();
+    ko.FindField(QStringLiteral("DocType")).SetAsString(QStringLiteral("OR"));
+    ko.FindField(QStringLiteral("KOAmt")).SetValue(30.0);
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    const QString message = refusal([&] { cf->Save(); }, {QStringLiteral("'OR'"), QStringLiteral("AR_CF")});
+    EXPECT_FALSE(message.contains(QStringLiteral("AR_OR"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AR_CF WHERE DOCNO='%1'").arg(docNo)), 0);
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(note)).toDouble(), 50);
+}
+
 // A payment of a negative amount is refused for being negative, knock-offs or not.
 TEST_F(SaveValidation, ANegativePaymentIsRefusedAsNegative)
 {
