@@ -88,6 +88,7 @@ private:
     DocumentSwitches m_switches;
     QString m_kind;
     QString m_prefix;
+    QStringList m_knockOffTypes; // the document types the kind knocks off
     QHash<QString, bool> m_accounts;
     std::optional<std::pair<QString, bool>> m_lastAccount; // the account asked last, and its answer
     QHash<QString, bool> m_units;
