@@ -288,9 +288,10 @@ void writeTransfers(StandInBizObject &object, const QVariant &key)
         rows.setRecNo(rows.recordCount());
 }
 
-// A replaced document keeps what was paid on it, what it knocked off and what refunds drew on it
-// (a deposit: its refunds and forfeits): its new amount must still cover all of that.
-void checkReplacementCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key)
+// A stored document saved again (replaced, or knocking off anew) keeps what was paid on it, what it
+// knocked off and what refunds drew on it (a deposit: its refunds and forfeits): its amount must
+// still cover all of that.
+void checkAmountCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key)
 {
     QStringList tables = {object.def().mainTable};
     if (!object.def().mirror.isEmpty())
@@ -320,7 +321,7 @@ void checkReplacementCoversWhatWasDrawn(StandInBizObject &object, const QVariant
         const double settled = found ? query.value(2).toDouble() : 0;
         query.finish();
         if (settled > amount + 0.005)
-            throw AppError(QStringLiteral("%1 %2: the new amount %3 is less than the %4 already paid, knocked off or refunded on it")
+            throw AppError(QStringLiteral("%1 %2: its amount %3 is less than the %4 already paid, knocked off or refunded on it")
                                .arg(object.Name(), docNo, QString::number(amount, 'f', 2), QString::number(settled, 'f', 2)));
     }
 }
@@ -374,7 +375,7 @@ void apply(StandInBizObject &object, const QVariant &key)
         writeMirror(object, key);
     applyKnockOffs(object, key);
     if (!object.isNew())
-        checkReplacementCoversWhatWasDrawn(object, key);
+        checkAmountCoversWhatWasDrawn(object, key);
     writeTransfers(object, key);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();

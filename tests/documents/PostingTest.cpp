@@ -213,8 +213,8 @@ TEST_F(DocumentPostingTest, AReplacementThatWouldUnsettleItsDocumentIsRefusedWho
         const char *amount;
         const char *refusal; // with %1 the number, %2 the holder, %3 the other customer; none: taken
     } cases[] = {
-        {"SL_IV", false, 100, "60", "%1: the new amount 60.00 is less than the 100.00 already paid"},
-        {"AR_IV", false, 100, "60", "%1: the new amount 60.00 is less than the 100.00 already paid"},
+        {"SL_IV", false, 100, "60", "%1: its amount 60.00 is less than the 100.00 already paid"},
+        {"AR_IV", false, 100, "60", "%1: its amount 60.00 is less than the 100.00 already paid"},
         {"SL_IV", true, 0, "77", "%1 belongs to %2; the file names %3"},
         {"AR_IV", true, 30, "77", "%1 belongs to %2; the file names %3"},
         {"SL_IV", false, 100, "100", nullptr},

@@ -212,4 +212,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettledReplacements,
                                            SettledCase {"AR_DP", "AR_DP", Settled::DepositDrawn, 1000, 300}),
                          [](const ::testing::TestParamInfo<SettledCase> &info) { return std::string(info.param.bizType); });
 
+// A credit note or payment that refunds drew on knocks off no more than is left after them: the
+// refund counts as much as a knock-off.
+class RefundedDocuments : public SettledReplacements
+{
+};
+
+TEST_P(RefundedDocuments, KnockOffNoMoreThanTheRefundsLeft)
+{
+    const SettledCase &c = GetParam();
+    code = customers() ? Postings::customer(*server) : Postings::supplier(*server);
+    item = Postings::item(*server);
+    const QString docNo = save(QLatin1String(c.bizType), c.amount);
+    const QString refund = ledger() + (customers() ? QStringLiteral("_CF") : QStringLiteral("_SF"));
+    knockOff(refund, save(refund, 100), {{QLatin1String(c.table).right(2), docNo, 100}});
+    const QString invoiceType = customers() ? QStringLiteral("IV") : QStringLiteral("PI");
+    const QString invoice = save(ledger() + QLatin1Char('_') + invoiceType, c.amount);
+    const QString before = figures(docNo);
+
+    try {
+        knockOff(QLatin1String(c.table), docNo, {{invoiceType, invoice, c.tooLow}});
+        ADD_FAILURE() << "a knock-off of " << c.tooLow << " was saved: " << figures(docNo).toStdString();
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(docNo)) << error.message().toStdString();
+    }
+    EXPECT_EQ(figures(docNo), before);
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT CAST(OUTSTANDING AS INTEGER) FROM %1_%2 WHERE DOCNO = '%3'").arg(ledger(), invoiceType, invoice)),
+              QString::number(c.amount));
+
+    knockOff(QLatin1String(c.table), docNo, {{invoiceType, invoice, c.amount - 100}});
+    EXPECT_EQ(figures(docNo), money(c.amount) + QStringLiteral(" 0.00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefundedDocuments,
+                         ::testing::Values(SettledCase {"AR_CN", "AR_CN", Settled::DrawnOn, 600, 550},
+                                           SettledCase {"AP_SC", "AP_SC", Settled::DrawnOn, 600, 550},
+                                           SettledCase {"AR_PM", "AR_PM", Settled::DrawnOn, 600, 550},
+                                           SettledCase {"AP_SP", "AP_SP", Settled::DrawnOn, 600, 550}),
+                         [](const ::testing::TestParamInfo<SettledCase> &info) { return std::string(info.param.bizType); });
+
 } // namespace
