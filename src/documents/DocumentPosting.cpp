@@ -87,7 +87,8 @@ void DocumentPosting::fillDocument(KxBizObject &bizObject, const DocumentPostRun
     if (withCompany && replace && !named.isEmpty()) {
         const QString holder = main.FindField(QStringLiteral("Code")).AsString().trimmed();
         if (holder != named)
-            throw AppError(QStringLiteral("%1 belongs to %2; the file names %3").arg(CutValue(document.key.trimmed()), CutValue(holder), CutValue(named)));
+            throw AppError(QStringLiteral("%1 belongs to %2; the file names %3")
+                               .arg(CutValue(document.key.trimmed()), CutValue(holder), CutValue(named)));
     }
     writeHeader(main, document, withCompany);
 

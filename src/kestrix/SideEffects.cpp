@@ -302,7 +302,8 @@ void checkAmountCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key
         QString drawn;
         QVariantList values;
         if (upper == QLatin1String("AR_DP") || upper == QLatin1String("AP_SI")) {
-            drawn = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.TRANSTYPE = 'REFUND' THEN l.PAYMENTAMOUNT ELSE l.AMOUNT END), 0) FROM %1DTL l WHERE l.DOCKEY = d.DOCKEY")
+            drawn = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.TRANSTYPE = 'REFUND' THEN l.PAYMENTAMOUNT ELSE l.AMOUNT END), 0) "
+                                   "FROM %1DTL l WHERE l.DOCKEY = d.DOCKEY")
                         .arg(upper);
         } else if ((ledger == QLatin1String("AR_") || ledger == QLatin1String("AP_")) && hasColumn(object.catalog().table(table), "DOCAMT")) {
             const QString type = upper.section(QLatin1Char('_'), -1);
@@ -314,7 +315,8 @@ void checkAmountCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key
             continue;
         }
         values << key;
-        FbStatement &query = object.db().run(QStringLiteral("SELECT d.DOCNO, COALESCE(d.DOCAMT, 0), (%1) FROM %2 d WHERE d.DOCKEY = ?").arg(drawn, upper), values);
+        FbStatement &query =
+            object.db().run(QStringLiteral("SELECT d.DOCNO, COALESCE(d.DOCAMT, 0), (%1) FROM %2 d WHERE d.DOCKEY = ?").arg(drawn, upper), values);
         const bool found = query.next();
         const QString docNo = found ? query.value(0).toString() : QString();
         const double amount = found ? query.value(1).toDouble() : 0;
