@@ -1,6 +1,7 @@
 #include "SheetTableReader.h"
 
 #include "HeaderRules.h"
+#include "LikelyDelimiter.h"
 #include "MemTable.h"
 #include "ReaderSupport.h"
 
@@ -44,8 +45,8 @@ QByteArrayView trimmed(QByteArrayView text)
 
 } // namespace
 
-SheetTableReader::SheetTableReader(std::unique_ptr<SheetSource> source, bool delimitedText)
-    : m_source(std::move(source)), m_text(delimitedText)
+SheetTableReader::SheetTableReader(std::unique_ptr<SheetSource> source, QChar textDelimiter)
+    : m_source(std::move(source)), m_delimiter(textDelimiter), m_text(!textDelimiter.isNull())
 {
 }
 
@@ -84,6 +85,8 @@ void SheetTableReader::defineFields(MemTable &table, int index)
         cache->add(row, texts, m_source->lastingText());
         return true;
     });
+    if (m_text)
+        LikelyDelimiter::refuseOneColumnOfAnother(header, m_delimiter, m_source->sheetNames().value(index));
     m_cache = std::move(cache);
     m_cacheSheet = index;
     if (widths.empty())

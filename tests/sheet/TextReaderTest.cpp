@@ -252,6 +252,47 @@ TEST(TextReader, StrayByteInAUtf8FileIsNamedNotReadAsAnotherCodePage)
     }
 }
 
+// One column whose name holds another common delimiter is a file read with the wrong one: refused
+// naming the one it holds most. One column without one, or two columns, load as they are.
+TEST(TextReader, OneColumnNamedWithAnotherDelimiterIsRefusedNamingIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString used;
+        QString likely; // empty: loads
+    };
+    const Case cases[] = {
+        {"semicolons_read_with_commas", "CODE;DESCRIPTION\nQ1;Qa\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"tabs_read_with_commas", "CODE\tDESCRIPTION\nQ1\tQa\n", QStringLiteral(","), QStringLiteral("a tab")},
+        {"bars_read_with_semicolons", "CODE|NAME|AREA\nQ1|Qa|N\n", QStringLiteral(";"), QStringLiteral("\"|\"")},
+        {"commas_read_with_tabs", "CODE,DESCRIPTION\nQ1,Qa\n", QStringLiteral("\t"), QStringLiteral("\",\"")},
+        {"the_most_frequent_wins", "A|B;C;D\n1|2;3;4\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"an_empty_header_cell_beside_it", "CODE;DESCRIPTION,\nQ1;Qa,\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"one_plain_column_loads", "CODE\nQ1\n", QStringLiteral(","), QString()},
+        {"two_columns_load", "CODE;X,DESCRIPTION\nQ1,Qa\n", QStringLiteral(","), QString()},
+        {"its_own_delimiter_in_quotes_loads", "\"CODE,DESCRIPTION\"\nQ1\n", QStringLiteral(","), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("agents.csv"));
+        writeFile(path, c.bytes);
+        const QString message = loadError(path, c.used);
+        if (c.likely.isEmpty()) {
+            EXPECT_EQ(message.toStdString(), "<no error>");
+            continue;
+        }
+        const QString used = c.used == QLatin1String("\t") ? QStringLiteral("a tab") : QStringLiteral("\"%1\"").arg(c.used);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The text file agents gives one column, \""))) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("the file is likely delimited by %1, not by %2. Load it with %1 as its "
+                                                    "delimiter.")
+                                         .arg(c.likely, used)))
+            << message.toStdString();
+    }
+}
+
 // The window adds its control columns and loads the rows even when the header gave no fields.
 TEST(TextReader, FileWithoutRowsSaysSoWhenLoaded)
 {
