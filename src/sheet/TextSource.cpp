@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <bit>
@@ -40,6 +39,28 @@ QString fromCp1252(const QByteArray &bytes)
 bool hasUtf16Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The line (from 1) of the first half of a surrogate pair that stands alone in UTF-16 text; 0
+// when none does.
+qsizetype loneSurrogateLine(QByteArrayView bytes, bool little)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    const auto unit = [&](qsizetype i) {
+        return QChar(little ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[2 * i] << 8 | p[2 * i + 1]));
+    };
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < units; ++i) {
+        const QChar c = unit(i);
+        if (c == QLatin1Char('\n'))
+            ++line;
+        else if (c.isHighSurrogate() && i + 1 < units && unit(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return line;
+    }
+    return 0;
 }
 
 // The length of the UTF-8 character that starts at p, 0 when none does (RFC 3629: no overlong
@@ -213,8 +234,17 @@ QString TextSource::decode(const QByteArray &bytes, const QString &name)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (hasUtf16Bom(bytes)) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return decoder.decode(QByteArrayView(bytes).sliced(2));
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        // Qt's decoder reads a lone half without complaint.
+        const qsizetype line = loneSurrogateLine(QByteArrayView(bytes).sliced(2), little);
+        if (line > 0)
+            throw AppError(QStringLiteral("The file %1 cannot be read: line %2 holds half of a UTF-16 surrogate pair, which is "
+                                          "no character. Correct the line and load it again.")
+                               .arg(name)
+                               .arg(line));
+        return text;
     }
     if (QByteArrayView(bytes).isValidUtf8())
         return QString::fromUtf8(bytes);
@@ -235,9 +265,7 @@ QByteArray TextSource::toUtf8(const QByteArray &bytes, const QString &name)
         return bytes.sliced(3);
     if (!hasUtf16Bom(bytes) && QByteArrayView(bytes).isValidUtf8())
         return bytes;
-    // As the table stores a QString: a lone surrogate of UTF-16 becomes U+FFFD (toUtf8() makes it '?').
-    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return toUtf8.encode(decode(bytes, name));
+    return decode(bytes, name).toUtf8();
 }
 
 TextSource::TextSource(const QString &fileName, QChar separator)

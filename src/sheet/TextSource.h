@@ -24,7 +24,7 @@ public:
     // otherwise Windows-1252 (the code page the files were written in on their way here). Bytes
     // that hold UTF-8 characters beyond ASCII but are not valid UTF-8 throw AppError naming the
     // first line that is not (name: the file's, for the message): read as Windows-1252 every
-    // other character beyond ASCII would change.
+    // other character beyond ASCII would change. So does UTF-16 holding half of a surrogate pair.
     static QString decode(const QByteArray &bytes, const QString &name);
 
 private:

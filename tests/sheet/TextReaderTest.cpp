@@ -222,31 +222,37 @@ TEST(TextReader, LineWithMoreValuesThanTheHeaderStopsTheLoad)
 }
 
 // A file that holds UTF-8 was written in UTF-8: a line with a stray byte is named, never the whole
-// file read again as Windows-1252 with every other character changed.
-TEST(TextReader, StrayByteInAUtf8FileIsNamedNotReadAsAnotherCodePage)
+// file read again as Windows-1252 with every other character changed. Half of a surrogate pair in
+// UTF-16 is no character either.
+TEST(TextReader, TextThatIsNoCharacterIsNamedNotReadAsSomethingElse)
 {
     struct Case
     {
         const char *file;
         QByteArray bytes;
         int line;
+        bool utf16 = false;
     };
     const Case cases[] = {
         {"after.csv", "Code,Name\nA1,Zo\xC3\xAB M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC\nA2,bad \xFF byte\n", 3},
         {"before.csv", "Code,Name\nA1,caf\xE9\nA2,x\nA3,\xE6\x9D\xB1\n", 2},
         {"header.csv", "Co\x80" "de,Name\nA1,\xC3\xAB\n", 1},
         {"records.json", "{\"Agent\":[{\"CODE\":\"Zo\xC3\xAB\"},\n{\"CODE\":\"\xC3\"}]}", 2},
+        {"utf16le.csv", QByteArray("\xFF\xFEN\0\n\0\x3D\xD8x\0\n\0", 12), 2, true},
+        {"utf16be.csv", QByteArray("\xFE\xFF\0N\0\n\0x\0\n\xDE\x00", 12), 3, true},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(QString::fromLatin1(c.file));
         writeFile(path, c.bytes);
-        const QString expected = QStringLiteral("The file %1 cannot be read: line %2 holds bytes that are not UTF-8, in a "
-                                                "file written in UTF-8. Correct the line, or save the file as UTF-8 "
-                                                "again, and load it again.")
-                                     .arg(QString::fromLatin1(c.file))
-                                     .arg(c.line);
+        const QString expected =
+            (c.utf16 ? QStringLiteral("The file %1 cannot be read: line %2 holds half of a UTF-16 surrogate pair, which is no "
+                                      "character. Correct the line and load it again.")
+                     : QStringLiteral("The file %1 cannot be read: line %2 holds bytes that are not UTF-8, in a file written "
+                                      "in UTF-8. Correct the line, or save the file as UTF-8 again, and load it again."))
+                .arg(QString::fromLatin1(c.file))
+                .arg(c.line);
         EXPECT_EQ(loadError(path, path.endsWith(QLatin1String(".json")) ? QString() : QStringLiteral(",")).toStdString(),
                   expected.toStdString());
     }
