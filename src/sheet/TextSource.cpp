@@ -1,6 +1,7 @@
 #include "TextSource.h"
 
 #include "AppError.h"
+#include "TextHeaderCost.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -275,11 +276,13 @@ TextSource::TextSource(const QString &fileName, QChar separator)
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
     m_text = toUtf8(file.readAll(), QFileInfo(fileName).fileName());
+    TextHeaderCost::refuseBeyondBound(m_text, m_separator, QFileInfo(fileName).fileName());
 }
 
 TextSource::TextSource(const QByteArray &bytes, const QString &name, QChar separator)
     : m_text(toUtf8(bytes, name)), m_name(name), m_separator(QString(separator).toUtf8())
 {
+    TextHeaderCost::refuseBeyondBound(m_text, m_separator, name);
 }
 
 QStringList TextSource::sheetNames()

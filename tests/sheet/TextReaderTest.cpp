@@ -1,8 +1,10 @@
 #include "SheetTestSupport.h"
 
 #include "AppError.h"
+#include "ExtractProcess.h"
 #include "TextSource.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -295,6 +297,54 @@ TEST(TextReader, OneColumnNamedWithAnotherDelimiterIsRefusedNamingIt)
         EXPECT_TRUE(message.endsWith(QStringLiteral("the file is likely delimited by %1, not by %2. Load it with %1 as its "
                                                     "delimiter.")
                                          .arg(c.likely, used)))
+            << message.toStdString();
+    }
+}
+
+// A header line costs memory by its columns and its bytes: beyond a quarter of what the readers
+// may use it is refused before any name is read, naming the count; without a bound it loads.
+TEST(TextReader, AHeaderBeyondWhatTheReadersMayUseIsRefusedEarly)
+{
+    const ExtractProcess::Limits defaults = ExtractProcess::limits();
+    const auto restore = qScopeGuard([&] { ExtractProcess::setLimits(defaults); });
+    const auto names = [](int count, int width) {
+        QByteArrayList list;
+        for (int i = 0; i < count; ++i)
+            list << QByteArray::number(i).rightJustified(width, 'N');
+        return list.join(',') + "\n" + QByteArray(count - 1, ',') + "1\n";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 memoryMB;
+        int refusedColumns; // 0: loads
+    };
+    const Case cases[] = {
+        {"many_names", names(1000, 4), 1, 1000},
+        {"fewer_names", names(600, 4), 1, 0},
+        {"few_huge_names", names(2, 20000), 1, 2},
+        {"many_names_without_a_bound", names(1000, 4), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractProcess::Limits limits = defaults;
+        limits.memoryBytes = c.memoryMB << 20;
+        ExtractProcess::setLimits(limits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.csv"));
+        writeFile(path, c.bytes);
+        const QString message = loadError(path, QStringLiteral(","));
+        if (c.refusedColumns == 0) {
+            EXPECT_EQ(message.toStdString(), "<no error>");
+            continue;
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The text file wide.csv cannot be read: its first line names %1 columns, "
+                                                      "which would take about ")
+                                           .arg(c.refusedColumns)))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("more than a quarter of the 1 MB the readers may use (ReaderMemoryMB in "
+                                                    "Install.ini). Check the file and its delimiter.")))
             << message.toStdString();
     }
 }
