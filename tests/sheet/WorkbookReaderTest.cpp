@@ -66,7 +66,7 @@ const WorkbookCase kShared[] = {
     {"issue221.xlsm", 0, {"CELL_A1", "CELL_B1"}, 1, {{0, "CELL_B1", "Cell_B2"}}, {}},
     {"temperature-fallible.xlsx", 0, {"LABEL", "VALUE", "NOTES"}, -1, {{0, "VALUE", "22.2222"}}, {}},
     {"empty_sheet.xlsx", 0, {}, 0, {}, {}},
-    {"header-row.xlsx", 0, {}, 0, {}, {}},
+    {"header-row.xlsx", 0, {}, 0, {}, QStringLiteral("The first row of the sheet \"Sheet1\" is empty: no column names (the first cells are in row 3).")},
     {"issue_567_absolute_shared.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"formula.issue.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"issue444.xls", 0, {"0", "FIRSTNAME", "LASTNAME"}, -1, {{0, "FIRSTNAME", "Dulce"}, {0, "DATE", "15/10/2017"}, {0, "ID", "1562"}}, {}},
@@ -587,6 +587,53 @@ TEST(WorkbookReader, CellsArriveAsTheyShowOrTheSheetIsRefusedNamingTheCell)
             EXPECT_EQ(table->cellText(0, 1).toStdString(), c.expected.toStdString());
         } catch (const AppError &error) {
             EXPECT_EQ(error.message().toStdString(), c.expected.toStdString());
+        }
+    }
+}
+
+// Data below an empty first row have no column names to go under: the load says what it found
+// rather than end with no rows. A sheet that is empty throughout has nothing to say.
+TEST(WorkbookReader, AnEmptyFirstRowAboveDataIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString message; // empty: no fields and no refusal
+    };
+    const QByteArray main = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Code</t></is></c></row>"
+                            "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>X1</t></is></c></row>";
+    const Case cases[] = {
+        {"rows_left_out", QStringLiteral("data.xlsx"), main + row3 + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"rows_of_empty_cells", QStringLiteral("data.xlsx"),
+         main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" t=\"inlineStr\"><is><t></t></is></c></row>" + row3
+             + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"empty_sheet", QStringLiteral("data.xlsx"), main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/></row></sheetData></worksheet>",
+         QString()},
+        {"text_lines", QStringLiteral("list.csv"), "\r\n\r\nCode,Name\r\nX1,one\r\n",
+         QStringLiteral("The first line of the text file list is empty: no column names (the first values are on line 3).")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.file);
+        if (c.file.endsWith(QLatin1String(".csv")))
+            writeFile(path, c.bytes);
+        else
+            makeZip(path, {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
+                           {QStringLiteral("xl/worksheets/sheet1.xml"), c.bytes}});
+        auto reader = TableReader::open(path, c.file.endsWith(QLatin1String(".csv")) ? QStringLiteral(",") : QString());
+        MemTable table;
+        try {
+            reader->defineFields(table, 0);
+            EXPECT_TRUE(c.message.isEmpty()) << "no refusal";
+            EXPECT_EQ(table.fieldCount(), 0);
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.message.toStdString());
         }
     }
 }
