@@ -11,8 +11,8 @@ QString named(QChar delimiter)
 
 void refuseOneColumnOfAnother(const QStringList &header, QChar used, const QString &fileName)
 {
-    const auto named = std::count_if(header.begin(), header.end(), [](const QString &cell) { return !cell.isEmpty(); });
-    if (named != 1)
+    const auto columns = std::count_if(header.begin(), header.end(), [](const QString &cell) { return !cell.isEmpty(); });
+    if (columns != 1)
         return;
     const QString name = *std::find_if(header.begin(), header.end(), [](const QString &cell) { return !cell.isEmpty(); });
     QChar likely;
@@ -30,7 +30,7 @@ void refuseOneColumnOfAnother(const QStringList &header, QChar used, const QStri
     const QString shown = name.size() > kShown ? name.left(kShown) + QStringLiteral("...") : name;
     throw LikelyDelimiterError(QStringLiteral("The text file %1 gives one column, \"%2\", whose name holds %3: the file "
                                               "is likely delimited by %3, not by %4. Load it with %3 as its delimiter.")
-                                   .arg(fileName, shown, LikelyDelimiter::named(likely), LikelyDelimiter::named(used)),
+                                   .arg(fileName, shown, named(likely), named(used)),
                                likely);
 }
 

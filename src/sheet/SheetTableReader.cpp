@@ -91,14 +91,12 @@ void SheetTableReader::defineFields(MemTable &table, int index)
     // Rows below an empty first one would load into no field at all, and the load would end
     // with nothing to show for them.
     if (firstFilled > 0 && std::all_of(header.begin(), header.end(), [](const QString &name) { return name.isEmpty(); }))
-        throw AppError(m_text ? QStringLiteral("The first line of the text file %1 is empty: no column names (the first values "
-                                               "are on line %2).")
-                                    .arg(m_source->sheetNames().value(index))
-                                    .arg(firstFilled + 1)
-                              : QStringLiteral("The first row of the sheet \"%1\" is empty: no column names (the first cells "
-                                               "are in row %2).")
-                                    .arg(m_source->sheetNames().value(index))
-                                    .arg(firstFilled + 1));
+        throw AppError((m_text ? QStringLiteral("The first line of the text file %1 is empty: no column names (the first "
+                                                "values are on line %2).")
+                               : QStringLiteral("The first row of the sheet \"%1\" is empty: no column names (the first "
+                                                "cells are in row %2)."))
+                           .arg(m_source->sheetNames().value(index))
+                           .arg(firstFilled + 1));
     if (m_text)
         LikelyDelimiter::refuseOneColumnOfAnother(header, m_delimiter, m_source->sheetNames().value(index));
     m_cache = std::move(cache);

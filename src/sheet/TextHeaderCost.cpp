@@ -10,7 +10,7 @@ namespace TextHeaderCost {
 void refuseBeyondBound(QByteArrayView text, QByteArrayView separator, const QString &fileName)
 {
     const qint64 memory = ExtractProcess::limits().memoryBytes;
-    if (memory <= 0 || separator.isEmpty())
+    if (memory <= 0 || separator.isEmpty() || text.isEmpty())
         return;
     const qint64 bound = memory / 4;
     const char *begin = text.data();
