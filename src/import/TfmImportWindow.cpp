@@ -833,7 +833,7 @@ bool TfmImportWindow::readWithLikelyDelimiter(const LikelyDelimiterError &likely
     // Unattended, the file is refused: nobody is there to say whether the guess is right.
     if (host.AAuto() || MessageLayer::unattended())
         return false;
-    const QString question = likely.message() + QStringLiteral("\n\nRead the file with %1 as its delimiter?")
+    const QString question = likely.finding() + QStringLiteral("\n\nRead the file with %1 as its delimiter?")
                                                     .arg(LikelyDelimiter::named(likely.delimiter()));
     if (MessageLayer::question(this, question) != QMessageBox::Yes)
         return false;

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+LikelyDelimiterError::LikelyDelimiterError(const QString &finding, QChar delimiter)
+    : AppError(finding + QStringLiteral(" Load it with %1 as its delimiter.").arg(LikelyDelimiter::named(delimiter)))
+    , m_finding(finding)
+    , m_delimiter(delimiter)
+{
+}
+
 namespace LikelyDelimiter {
 
 QString named(QChar delimiter)
@@ -29,7 +36,7 @@ void refuseOneColumnOfAnother(const QStringList &header, QChar used, const QStri
     constexpr qsizetype kShown = 60;
     const QString shown = name.size() > kShown ? name.left(kShown) + QStringLiteral("...") : name;
     throw LikelyDelimiterError(QStringLiteral("The text file %1 gives one column, \"%2\", whose name holds %3: the file "
-                                              "is likely delimited by %3, not by %4. Load it with %3 as its delimiter.")
+                                              "is likely delimited by %3, not by %4.")
                                    .arg(fileName, shown, named(likely), named(used)),
                                likely);
 }

@@ -10,12 +10,15 @@
 class LikelyDelimiterError : public AppError
 {
 public:
-    LikelyDelimiterError(const QString &message, QChar delimiter) : AppError(message), m_delimiter(delimiter) {}
+    // finding: what the file gave; the message adds what to do.
+    LikelyDelimiterError(const QString &finding, QChar delimiter);
 
+    const QString &finding() const { return m_finding; }
     // The delimiter the file likely uses.
     QChar delimiter() const { return m_delimiter; }
 
 private:
+    QString m_finding;
     QChar m_delimiter;
 };
 

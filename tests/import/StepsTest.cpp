@@ -511,9 +511,9 @@ TEST_F(StepsTest, ATextFileOfOneColumnNamedWithAnotherDelimiterIsOfferedThatDeli
     const QString file = pending(QStringLiteral("agent-semicolons.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{agent, QStringLiteral("Qa")}},
                       QLatin1Char(';'));
-    const QString refusal = QStringLiteral("The text file agent-semicolons gives one column, \"CODE;DESCRIPTION\", whose name "
-                                           "holds \";\": the file is likely delimited by \";\", not by \",\". Load it with "
-                                           "\";\" as its delimiter.");
+    const QString finding = QStringLiteral("The text file agent-semicolons gives one column, \"CODE;DESCRIPTION\", whose name "
+                                           "holds \";\": the file is likely delimited by \";\", not by \",\".");
+    const QString refusal = finding + QStringLiteral(" Load it with \";\" as its delimiter.");
     const auto kept = [&] { return ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")); };
 
     boxAnswer = QMessageBox::No;
@@ -526,7 +526,7 @@ TEST_F(StepsTest, ATextFileOfOneColumnNamedWithAnotherDelimiterIsOfferedThatDeli
         EXPECT_EQ(error.message().toStdString(), refusal.toStdString());
     }
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.front(), refusal + QStringLiteral("\n\nRead the file with \";\" as its delimiter?"));
+    EXPECT_EQ(boxes.front(), finding + QStringLiteral("\n\nRead the file with \";\" as its delimiter?"));
     EXPECT_FALSE(declined->cdsData.active() && declined->cdsData.recordCount() > 0);
     EXPECT_EQ(mappedTo(*declined, QStringLiteral("CODE")), QString());
     EXPECT_EQ(kept(), QStringLiteral(","));
