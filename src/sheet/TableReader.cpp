@@ -32,7 +32,7 @@ std::unique_ptr<TableReader> openCompoundFile(const QString &fileName)
                                       "in the spreadsheet program, save the workbook and load it again.")
                            .arg(fileName));
     try {
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName), false);
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName));
     } catch (const AppError &) {
         // Some Excel 5.0/95 workbooks (a "Book" stream rather than a "Workbook" one) can be read.
         if (hasStream(streams, "Book") && !hasStream(streams, "Workbook"))
@@ -50,7 +50,7 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
 {
     // Only spaces count as "no delimiter": a tab is the delimiter of tab-separated files.
     if (!QString(delimiter).remove(QLatin1Char(' ')).isEmpty())
-        return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), true);
+        return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), delimiter.at(0));
     // Unbuffered: the head is a few bytes and the rest, when wanted, is read whole in one go.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -71,9 +71,9 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
         return std::make_unique<JsonTableReader>(fileName);
     // Workbooks are told by their content: files are often saved under the other extension.
     if (workbook && !whole.isEmpty())
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName, whole), false);
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName, whole));
     if (workbook)
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName), false);
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName));
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return openCompoundFile(fileName);
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("tsv"))

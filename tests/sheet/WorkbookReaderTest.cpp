@@ -66,7 +66,7 @@ const WorkbookCase kShared[] = {
     {"issue221.xlsm", 0, {"CELL_A1", "CELL_B1"}, 1, {{0, "CELL_B1", "Cell_B2"}}, {}},
     {"temperature-fallible.xlsx", 0, {"LABEL", "VALUE", "NOTES"}, -1, {{0, "VALUE", "22.2222"}}, {}},
     {"empty_sheet.xlsx", 0, {}, 0, {}, {}},
-    {"header-row.xlsx", 0, {}, 0, {}, {}},
+    {"header-row.xlsx", 0, {}, 0, {}, QStringLiteral("The first row of the sheet \"Sheet1\" is empty: no column names (the first cells are in row 3).")},
     {"issue_567_absolute_shared.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"formula.issue.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"issue444.xls", 0, {"0", "FIRSTNAME", "LASTNAME"}, -1, {{0, "FIRSTNAME", "Dulce"}, {0, "DATE", "15/10/2017"}, {0, "ID", "1562"}}, {}},
@@ -508,3 +508,132 @@ TEST(WorkbookReader, ProgressCanCancel)
 }
 
 } // namespace
+
+namespace {
+
+// A workbook of one sheet, "Data", written here: a header row (Code, Value) and one row whose B2
+// is the cell given, over the shared strings and the number formats given (cellXfs 1 to 4: the
+// custom "[h]:mm:ss", the built-in elapsed 46, the custom "[mm]:ss" and the custom "h:mm:ss";
+// cellXfs 5: the built-in date 14).
+QString oneCellWorkbook(const QString &path, const QByteArray &cell, const QByteArray &sharedItems, bool date1904)
+{
+    const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    return makeZip(
+        path,
+        {{QStringLiteral("xl/workbook.xml"), "<workbook " + main + " xmlns:r=\"" + type.chopped(1) + "\">"
+                                                 + (date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+                                                 + "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"),
+          "<Relationships><Relationship Id=\"rId1\" Type=\"" + type + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+              + "<Relationship Id=\"rId2\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>"
+              + "<Relationship Id=\"rId3\" Type=\"" + type + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+         {QStringLiteral("xl/styles.xml"),
+          "<styleSheet " + main + "><numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm:ss\"/>"
+              + "<numFmt numFmtId=\"165\" formatCode=\"[mm]:ss\"/><numFmt numFmtId=\"166\" formatCode=\"h:mm:ss\"/></numFmts>"
+              + "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"46\"/><xf numFmtId=\"165\"/>"
+              + "<xf numFmtId=\"166\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+         {QStringLiteral("xl/sharedStrings.xml"), "<sst " + main + ">" + sharedItems + "</sst>"},
+         {QStringLiteral("xl/worksheets/sheet1.xml"),
+          "<worksheet " + main + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Code</t></is></c>"
+              + "<c r=\"B1\" t=\"inlineStr\"><is><t>Value</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>"
+              + "<t>X</t></is></c>" + cell + "</row></sheetData></worksheet>"}});
+}
+
+} // namespace
+
+// A cell arrives as the spreadsheet program shows it, or the sheet is refused naming the cell:
+// elapsed times keep their days, dates stop at 31/12/9999 in either date system, and half of a
+// surrogate pair is no text, escaped inline or in a shared string.
+TEST(WorkbookReader, CellsArriveAsTheyShowOrTheSheetIsRefusedNamingTheCell)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray cell;
+        QString expected; // B2's text, or the refusal
+        QByteArray shared = {};
+        bool date1904 = false;
+    };
+    const QString notUtf8 = QStringLiteral("The sheet \"Data\" is damaged: cell B2 holds text that is not UTF-8.");
+    const QString pastTheCalendar =
+        QStringLiteral("The sheet \"Data\" cannot be read: cell B2 holds the date serial %1, which is past 31/12/9999.");
+    const Case cases[] = {
+        {"elapsed_hours", "<c r=\"B2\" s=\"1\"><v>10.632060185185185</v></c>", QStringLiteral("255:10:10")},
+        {"elapsed_builtin", "<c r=\"B2\" s=\"2\"><v>1.5</v></c>", QStringLiteral("36:00:00")},
+        {"elapsed_minutes", "<c r=\"B2\" s=\"3\"><v>0.041678240740740745</v></c>", QStringLiteral("01:00:01")},
+        {"elapsed_negative", "<c r=\"B2\" s=\"1\"><v>-0.0625</v></c>", QStringLiteral("-01:30:00")},
+        {"time_of_day_drops_the_days", "<c r=\"B2\" s=\"4\"><v>10.632060185185185</v></c>", QStringLiteral("15:10:10")},
+        {"last_day_1904", "<c r=\"B2\" s=\"5\"><v>2957003</v></c>", QStringLiteral("31/12/9999"), {}, true},
+        {"past_the_calendar_1904", "<c r=\"B2\" s=\"5\"><v>2957004</v></c>", pastTheCalendar.arg(2957004), {}, true},
+        {"past_the_calendar_1900", "<c r=\"B2\" s=\"5\"><v>2958466</v></c>", pastTheCalendar.arg(2958466)},
+        {"surrogate_pair_inline", "<c r=\"B2\" t=\"inlineStr\"><is><t>a_xD83D__xDE00_</t></is></c>",
+         QStringLiteral("a\U0001F600")},
+        {"half_a_pair_inline", "<c r=\"B2\" t=\"inlineStr\"><is><t>a_xD83D_</t></is></c>", notUtf8},
+        {"half_a_pair_shared", "<c r=\"B2\" t=\"s\"><v>0</v></c>", notUtf8, "<si><t>a_xDE00_</t></si>"},
+        {"half_a_pair_formula_text", "<c r=\"B2\" t=\"str\"><f>A2</f><v>_xD83D_b</v></c>", notUtf8},
+        {"shared_index_one_past_the_end", "<c r=\"B2\" t=\"s\"><v>1</v></c>",
+         QStringLiteral("The workbook is damaged: a cell refers to shared string 1, which does not exist."),
+         "<si><t>only</t></si>"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = oneCellWorkbook(dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx")), c.cell,
+                                             c.shared, c.date1904);
+        try {
+            auto table = loadTable(path);
+            ASSERT_EQ(table->recordCount(), 1);
+            EXPECT_EQ(table->cellText(0, 1).toStdString(), c.expected.toStdString());
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.expected.toStdString());
+        }
+    }
+}
+
+// Data below an empty first row have no column names to go under: the load says what it found
+// rather than end with no rows. A sheet that is empty throughout has nothing to say.
+TEST(WorkbookReader, AnEmptyFirstRowAboveDataIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString message; // empty: no fields and no refusal
+    };
+    const QByteArray main = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Code</t></is></c></row>"
+                            "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>X1</t></is></c></row>";
+    const Case cases[] = {
+        {"rows_left_out", QStringLiteral("data.xlsx"), main + row3 + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"rows_of_empty_cells", QStringLiteral("data.xlsx"),
+         main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" t=\"inlineStr\"><is><t></t></is></c></row>" + row3
+             + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"empty_sheet", QStringLiteral("data.xlsx"), main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/></row></sheetData></worksheet>",
+         QString()},
+        {"text_lines", QStringLiteral("list.csv"), "\r\n\r\nCode,Name\r\nX1,one\r\n",
+         QStringLiteral("The first line of the text file list is empty: no column names (the first values are on line 3).")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.file);
+        if (c.file.endsWith(QLatin1String(".csv")))
+            writeFile(path, c.bytes);
+        else
+            makeZip(path, {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
+                           {QStringLiteral("xl/worksheets/sheet1.xml"), c.bytes}});
+        auto reader = TableReader::open(path, c.file.endsWith(QLatin1String(".csv")) ? QStringLiteral(",") : QString());
+        MemTable table;
+        try {
+            reader->defineFields(table, 0);
+            EXPECT_TRUE(c.message.isEmpty()) << "no refusal";
+            EXPECT_EQ(table.fieldCount(), 0);
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.message.toStdString());
+        }
+    }
+}
