@@ -56,6 +56,29 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
                     {docType, docType, key});
 }
 
+// A cash sale or cash purchase is paid as it is saved: its summary row owes nothing, so no
+// payment or credit note is offered it, and the money is in the cash book as a payment's is.
+bool isCashDocument(const StandInBizObject &object)
+{
+    const QString table = object.def().mainTable.toUpper();
+    return table == QLatin1String("SL_CS") || table == QLatin1String("PH_CP");
+}
+
+void payCashDocument(StandInBizObject &object, const QVariant &key)
+{
+    object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(DOCAMT, 0), OUTSTANDING = 0 WHERE DOCKEY = ?").arg(object.def().mirror), {key});
+    const TableDef *cashBook = object.catalog().table(QStringLiteral("GL_CB"));
+    QStringList columns;
+    for (const ColumnDef &column : cashBook->columns) {
+        const QString name = column.name.toUpper();
+        if (name != QLatin1String("DOCKEY") && name != QLatin1String("DOCTYPE") && name != QLatin1String("FROMDOCTYPE") && object.mainTable().column(name))
+            columns << column.name;
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    object.db().run(QStringLiteral("INSERT INTO GL_CB (DOCKEY, DOCTYPE, %1) SELECT DOCKEY, ?, %1 FROM %2 WHERE DOCKEY = ?").arg(list, object.def().mainTable),
+                    {object.docType(), key});
+}
+
 Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh)
 {
     QHash<const BizObjectDef *, Session::SummaryRow> &rows = object.session().summaryRows[fresh ? 1 : 0];
@@ -319,6 +342,8 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
                             .arg(depositTable(object), amount, object.def().mainTable),
                         {key, key});
     }
+    if (isCashDocument(object))
+        object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
     if (deleting && !object.def().mirror.isEmpty()) {
         if (object.def().mirror.compare(QLatin1String("GL_CB"), Qt::CaseInsensitive) == 0)
             object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
@@ -331,6 +356,8 @@ void apply(StandInBizObject &object, const QVariant &key)
 {
     if (!object.def().mirror.isEmpty())
         writeMirror(object, key);
+    if (isCashDocument(object))
+        payCashDocument(object, key);
     applyKnockOffs(object, key);
     writeTransfers(object, key);
     if (isDepositLine(object)) {
