@@ -3,9 +3,9 @@
 // company database: agents and three-line sales invoices, paired in alternating chunks, on a
 // company that does not force its writes to disk and on one that does (as made).
 // Invoices have three floors: the first names a few columns of each row; the second stores what the
-// stand-in stores for the same invoice (the lines' PRINTABLE and TAXINCLUSIVE, the summary row's
-// LOCALDOCAMT, CANCELLED and PAYMENTAMT as well), the least a hand-written poster would write for
-// the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
+// stand-in stores for the same invoice (the lines' PRINTABLE, TAXINCLUSIVE, tax and local amounts,
+// the summary row's LOCALDOCAMT, CANCELLED and PAYMENTAMT as well), the least a hand-written poster
+// would write for the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
 // The third is the second after the one lookup the stand-in sends before it writes (the number
 // free, the customer, item and unit there), so that what the stand-in's own code costs shows
 // apart from what its refusals cost the database.
@@ -90,7 +90,8 @@ void measure(int agents, int invoices, bool forcedWrites)
         QStringLiteral("INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T')"));
     const int ledgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
     const int fullLineInsert = direct.prepare(QStringLiteral(
-        "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0)"));
+        "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE, TAXAMT, TAXABLEAMT, LOCALAMOUNT, LOCALTAXAMT) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0, 0, ?, ?, 0)"));
     const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT) "
                                                                "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, 0)"));
 
@@ -113,7 +114,7 @@ void measure(int agents, int invoices, bool forcedWrites)
             direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
             for (int l = 0; l < 3; ++l)
                 direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
-                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
+                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("20")});
             direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60")});
             direct.commit();
         }

@@ -1,11 +1,14 @@
 #include "SideEffects.h"
 
 #include "KnockOffList.h"
+#include "LineAmounts.h"
 #include "StandInBizObject.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "TextUtils.h"
+
+#include <cmath>
 
 namespace {
 
@@ -190,6 +193,8 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
     const QString ledger = KnockOffList::ledger(object);
     const bool refund = KnockOffList::isRefund(object);
     MemTable &rows = knockOff->table();
+    // What a knock-off settles in the local currency, at the rate of the money that settles it.
+    const double rate = LineAmounts::currencyRate(object);
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
         const double amount = rows.value(QStringLiteral("KOAMT")).toDouble();
@@ -209,10 +214,11 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
             throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
                                .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
         settleOutstanding(object, target, targetKey);
+        const double local = std::round(amount * rate * 100.0) / 100.0;
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
-                         rows.value(QStringLiteral("DOCNO")), amount, amount, amount, rows.value(QStringLiteral("KOTAXDATE")),
+                         rows.value(QStringLiteral("DOCNO")), amount, local, local, rows.value(QStringLiteral("KOTAXDATE")),
                          rows.value(QStringLiteral("GAINLOSS")), rows.value(QStringLiteral("GAINLOSSPOSTDATE"))});
     }
     const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)

@@ -1,6 +1,7 @@
 #include "StandInBizObject.h"
 
 #include "KnockOffList.h"
+#include "LineAmounts.h"
 #include "LineRules.h"
 #include "Numbering.h"
 #include "ReadOnlyQuery.h"
@@ -380,6 +381,6 @@ void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, int index)
     }
     if (dataSet.controlsEnabled() && column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0) {
         CompanyDatabase::Scope scope(db());
-        LineRules::recalculateLine(*this, dataSet);
+        LineAmounts::workOutTax(*this, dataSet);
     }
 }

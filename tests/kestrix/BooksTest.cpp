@@ -27,8 +27,61 @@ protected:
         return biz;
     }
 
+    // A new document of bizType for a new customer or supplier (by its ledger), not yet saved.
+    std::shared_ptr<KxBizObject> newDocument(const QString &bizType, const QString &docNo, QString *code = nullptr)
+    {
+        const bool supplier = bizType.startsWith(QLatin1String("PH")) || bizType.startsWith(QLatin1String("AP"));
+        const QString company = supplier ? Postings::supplier(*server) : Postings::customer(*server);
+        if (code)
+            *code = company;
+        return Postings::newRecord(*server, bizType, docNo, QStringLiteral("15/01/2025"), company);
+    }
+
+    // A line as the document window writes it: the item or account, the tax code with the flag
+    // off, the amount and the tax amount when given, the flag switched on last (without working
+    // the tax out when an amount was given).
+    void appendLine(KxBizObject &document, const QString &amount, const QString &tax = {}, const QString &taxAmount = {}, bool inclusive = false)
+    {
+        KxDataSet &lines = document.DataSets().Find(QStringLiteral("cdsDocDetail"));
+        lines.Append();
+        const QString table = document.Name().left(2).toUpper();
+        if (table == QLatin1String("SL") || table == QLatin1String("PH")) {
+            if (m_item.isEmpty())
+                m_item = Postings::item(*server);
+            set(lines, QStringLiteral("ItemCode"), m_item);
+            set(lines, QStringLiteral("Qty"), QStringLiteral("1"));
+        } else {
+            set(lines, QStringLiteral("Account"), table == QLatin1String("AR") ? QStringLiteral("500-000") : QStringLiteral("610-000"));
+        }
+        if (!tax.isEmpty())
+            set(lines, QStringLiteral("Tax"), tax);
+        lines.FindField(QStringLiteral("TaxInclusive")).SetValue(0);
+        set(lines, QStringLiteral("Amount"), amount);
+        if (!taxAmount.isEmpty())
+            set(lines, QStringLiteral("TaxAmt"), taxAmount);
+        if (inclusive) {
+            lines.DisableControls();
+            set(lines, QStringLiteral("TaxInclusive"), QStringLiteral("1"));
+            lines.EnableControls();
+        }
+        lines.Post();
+    }
+
+    // The saved lines of a document, in their order.
+    std::unique_ptr<MemTable> lines(const QString &bizType, const QString &docNo, const QString &columns)
+    {
+        return query(*server, QStringLiteral("SELECT %1 FROM %2DTL D JOIN %2 M ON M.DOCKEY = D.DOCKEY WHERE M.DOCNO = '%3' ORDER BY D.SEQ, D.DTLKEY")
+                                  .arg(columns, bizType, docNo));
+    }
+
     std::unique_ptr<StandInServer> server;
+    QString m_item;
 };
+
+QString money(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("null") : QString::number(value.toDouble(), 'f', 2);
+}
 
 // A cash sale or purchase is paid when saved: its summary row owes nothing, the cash book holds
 // its money, and a payment is offered nothing of it; replaced, it is paid at its new amount.
@@ -83,6 +136,74 @@ TEST_F(Books, CashDocumentsArePaidWhenSaved)
 
         replaced->Delete();
         EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM GL_CB WHERE DOCNO = '%1'").arg(docNo)), QStringLiteral("0"));
+    }
+}
+
+// A line with a tax code and an amount gets its tax as a line priced by quantity and unit price
+// does, on every kind of document with lines; a given tax amount stays as given.
+TEST_F(Books, EveryLineWithoutATaxAmountIsTaxed)
+{
+    for (const char *bizType : {"AR_IV", "AR_DN", "AR_CN", "AP_PI", "AP_SD", "AP_SC", "SL_IV", "PH_PI"}) {
+        SCOPED_TRACE(bizType);
+        const QString docNo = TestCompany::uniqueCode(QStringLiteral("TX-"));
+        auto document = newDocument(QLatin1String(bizType), docNo);
+        appendLine(*document, QStringLiteral("500"), QStringLiteral("SR"));
+        appendLine(*document, QStringLiteral("106"), QStringLiteral("SR"), {}, true);
+        appendLine(*document, QStringLiteral("50"), QStringLiteral("SR"), QStringLiteral("2"));
+        appendLine(*document, QStringLiteral("10"));
+        document->Save();
+        document->Close();
+        auto rows = lines(QLatin1String(bizType), docNo, QStringLiteral("D.TAXAMT, D.TAXABLEAMT, D.TAXRATE"));
+        QStringList got;
+        for (int row = 0; row < rows->recordCount(); ++row)
+            got << money(rows->cell(row, 0)) + QLatin1Char('/') + money(rows->cell(row, 1)) + QLatin1Char('/') + rows->cell(row, 2).toString();
+        EXPECT_EQ(got.join(QStringLiteral(" | ")).toStdString(), "30.00/500.00/6% | 6.00/100.00/6% | 2.00/50.00/ | 0.00/10.00/");
+        // 500 + 30, 106 with its tax inside, 50 + 2, 10.
+        EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT DOCAMT FROM %1 WHERE DOCNO = '%2'").arg(QLatin1String(bizType), docNo)), 698);
+    }
+}
+
+// A document in a foreign currency keeps its lines' amounts and tax in the local currency at its
+// rate, and what its payment knocks off as well.
+TEST_F(Books, LocalAmountsFollowTheCurrencyRate)
+{
+    struct Kind
+    {
+        const char *bizType, *payment;
+    };
+    for (const Kind &kind : {Kind{"SL_IV", "AR_PM"}, Kind{"PH_PI", "AP_SP"}, Kind{"AR_DN", nullptr}, Kind{"AP_SC", nullptr}}) {
+        SCOPED_TRACE(kind.bizType);
+        const QString docNo = TestCompany::uniqueCode(QStringLiteral("FX-"));
+        QString code;
+        auto document = newDocument(QLatin1String(kind.bizType), docNo, &code);
+        set(Postings::mainSet(*document), QStringLiteral("CurrencyRate"), QStringLiteral("4.2"));
+        appendLine(*document, QStringLiteral("250"), QStringLiteral("SR"));
+        appendLine(*document, QStringLiteral("100"), {}, QStringLiteral("0"));
+        document->Save();
+        document->Close();
+        auto rows = lines(QLatin1String(kind.bizType), docNo, QStringLiteral("D.LOCALAMOUNT, D.LOCALTAXAMT"));
+        ASSERT_EQ(rows->recordCount(), 2);
+        EXPECT_EQ(money(rows->cell(0, 0)) + QLatin1Char(' ') + money(rows->cell(0, 1)), QStringLiteral("1050.00 63.00"));
+        EXPECT_EQ(money(rows->cell(1, 0)) + QLatin1Char(' ') + money(rows->cell(1, 1)), QStringLiteral("420.00 0.00"));
+        EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT LOCALDOCAMT FROM %1 WHERE DOCNO = '%2'").arg(QLatin1String(kind.bizType), docNo)), 1533);
+        if (!kind.payment)
+            continue;
+        auto payment = Postings::newRecord(*server, QLatin1String(kind.payment), TestCompany::uniqueCode(QStringLiteral("PAY-")), QStringLiteral("20/01/2025"), code);
+        KxDataSet &main = Postings::mainSet(*payment);
+        set(main, QStringLiteral("PaymentMethod"), QStringLiteral("310-000"));
+        set(main, QStringLiteral("CurrencyRate"), QStringLiteral("4.2"));
+        set(main, QStringLiteral("DocAmt"), QStringLiteral("250"));
+        KxDataSet &knockOff = payment->DataSets().Find(QStringLiteral("cdsKnockOff"));
+        ASSERT_EQ(knockOff.RecordCount(), 1);
+        knockOff.Edit();
+        set(knockOff, QStringLiteral("KOAmt"), QStringLiteral("250"));
+        set(knockOff, QStringLiteral("KnockOff"), QStringLiteral("T"));
+        knockOff.Post();
+        payment->Save();
+        const QString ledger = QLatin1String(kind.payment).left(2);
+        EXPECT_EQ(scalar(*server, QStringLiteral("SELECT KOAMT || ' ' || LOCALKOAMT FROM %1_KNOCKOFF WHERE DOCNO = '%2'").arg(ledger, docNo)),
+                  QStringLiteral("250.00 1050.00"));
+        payment->Close();
     }
 }
 
