@@ -207,4 +207,53 @@ TEST_F(Books, LocalAmountsFollowTheCurrencyRate)
     }
 }
 
+// A document that names only its customer or supplier reads back with the company's name and the
+// due date its terms give (its own terms, else the company's); a given name stays.
+TEST_F(Books, DocumentsTakeTheCompanysNameAndTermsForTheDueDate)
+{
+    struct Case
+    {
+        const char *bizType, *summary, *company, *terms, *givenName, *expected;
+    };
+    const Case cases[] = {
+        {"SL_IV", "AR_IV", "AR_CUSTOMER", "", "", "Acme Trading|30 Days|2025-02-14"},
+        {"AR_IV", nullptr, "AR_CUSTOMER", "", "", "Acme Trading|30 Days|2025-02-14"},
+        {"SL_IV", "AR_IV", "AR_CUSTOMER", "C.O.D.", "", "Acme Trading|C.O.D.|2025-01-15"},
+        {"SL_DN", "AR_DN", "AR_CUSTOMER", "", "Walk-in", "Walk-in|30 Days|2025-02-14"},
+        {"PH_PI", "AP_PI", "AP_SUPPLIER", "", "", "Acme Trading|30 Days|2025-02-14"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.bizType) + " " + c.terms + " " + c.givenName);
+        const QString code = TestCompany::uniqueCode(QStringLiteral("T"));
+        auto company = server->BizObjects().Find(QLatin1String(c.company));
+        company->New();
+        KxDataSet &companyMain = Postings::mainSet(*company);
+        set(companyMain, QStringLiteral("Code"), code);
+        set(companyMain, QStringLiteral("CompanyName"), QStringLiteral("Acme Trading"));
+        set(companyMain, QStringLiteral("CreditTerm"), QStringLiteral("30 Days"));
+        company->Save();
+        company->Close();
+
+        const QString docNo = TestCompany::uniqueCode(QStringLiteral("DUE-"));
+        auto document = Postings::newRecord(*server, QLatin1String(c.bizType), docNo, QStringLiteral("15/01/2025"), code);
+        KxDataSet &main = Postings::mainSet(*document);
+        if (*c.terms)
+            set(main, QStringLiteral("Terms"), QLatin1String(c.terms));
+        if (*c.givenName)
+            set(main, QStringLiteral("CompanyName"), QLatin1String(c.givenName));
+        appendLine(*document, QStringLiteral("10"));
+        document->Save();
+        document->Close();
+        for (const char *table : {c.bizType, c.summary}) {
+            if (!table)
+                continue;
+            EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COMPANYNAME || '|' || TERMS || '|' || CAST(DUEDATE AS VARCHAR(10)) FROM %1 WHERE DOCNO = '%2'")
+                                          .arg(QLatin1String(table), docNo))
+                          .toStdString(),
+                      c.expected)
+                << table;
+        }
+    }
+}
+
 } // namespace
