@@ -3,6 +3,7 @@
 #include "LineAmounts.h"
 #include "PartyDefaults.h"
 #include "StandInBizObject.h"
+#include "StockQuantities.h"
 
 #include "MemTable.h"
 
@@ -120,6 +121,7 @@ void beforeSave(StandInBizObject &object)
     if (table.column(QStringLiteral("SPECIALACCTYPE")) && master.value(QStringLiteral("SPECIALACCTYPE")).toString().isEmpty())
         master.setValue(QStringLiteral("SPECIALACCTYPE"), QStringLiteral(" "));
     PartyDefaults::fill(object);
+    StockQuantities::workOut(object);
 
     // Document totals from the lines.
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
@@ -168,14 +170,8 @@ void beforeSave(StandInBizObject &object)
         if (docNo.isValid() && !docNo.isNull())
             master.setValue(QStringLiteral("DOCNO"), docNo);
     }
-    if (is(table.name, "ST_ITEM")) {
-        MemTable &opening = object.dataSet(QStringLiteral("cdsOpeningBalance"))->table();
-        double qty = 0;
-        for (int row = 0; row < opening.recordCount(); ++row)
-            qty += opening.cell(row, opening.fieldIndex(QStringLiteral("QTY"))).toDouble();
-        master.setValue(QStringLiteral("BALSQTY"), qty);
-        master.setValue(QStringLiteral("BALSUOMQTY"), qty);
-    }
+    if (is(table.name, "ST_ITEM"))
+        StockQuantities::itemBalance(object);
 }
 
 void refreshCalculated(StandInBizObject &object)

@@ -3,6 +3,7 @@
 #include "KnockOffList.h"
 #include "LineAmounts.h"
 #include "StandInBizObject.h"
+#include "StockQuantities.h"
 
 #include "AppError.h"
 #include "MemTable.h"
@@ -338,6 +339,7 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
         }
     }
     undoKnockOffs(object, key);
+    StockQuantities::move(object, key, -1);
     if (object.dataSet(QStringLiteral("cdsDocDetail")))
         object.db().run(QStringLiteral("DELETE FROM ST_XTRANS WHERE TODOCKEY = ? AND TODOCTYPE = ?"), {key, object.docType()});
     if (isDepositLine(object)) {
@@ -366,6 +368,7 @@ void apply(StandInBizObject &object, const QVariant &key)
         payCashDocument(object, key);
     applyKnockOffs(object, key);
     writeTransfers(object, key);
+    StockQuantities::move(object, key, 1);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();
         const double amount = line.value(depositAmountColumn(object)).toDouble();

@@ -256,4 +256,112 @@ TEST_F(Books, DocumentsTakeTheCompanysNameAndTermsForTheDueDate)
     }
 }
 
+// A stock item's balance in base units follows every document that moves stock, taken back when
+// a document is replaced or deleted and kept when the item itself is saved again; a line in a
+// second unit stores its rate and base quantity, and assembly lines written without a quantity
+// take their bill-of-materials quantity for each item made.
+TEST_F(Books, StockBalancesFollowTheDocumentsThatMoveStock)
+{
+    const QString part = TestCompany::uniqueCode(QStringLiteral("PART"));
+    auto item = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    item->New();
+    set(Postings::mainSet(*item), QStringLiteral("Code"), part);
+    KxDataSet &units = item->DataSets().Find(QStringLiteral("cdsUOM"));
+    units.Append();
+    set(units, QStringLiteral("UOM"), QStringLiteral("BOX"));
+    set(units, QStringLiteral("Rate"), QStringLiteral("12"));
+    set(units, QStringLiteral("IsBase"), QStringLiteral("0"));
+    units.Post();
+    KxDataSet &opening = item->DataSets().Find(QStringLiteral("cdsOpeningBalance"));
+    opening.Append();
+    set(opening, QStringLiteral("Qty"), QStringLiteral("10"));
+    opening.Post();
+    item->Save();
+    item->Close();
+    const QString product = Postings::item(*server, {part});
+    const QString customer = Postings::customer(*server);
+    const QString supplier = Postings::supplier(*server);
+    const auto balance = [&](const QString &code) { return number(QStringLiteral("SELECT BALSQTY FROM ST_ITEM WHERE CODE = '%1'").arg(code)); };
+
+    struct Move
+    {
+        const char *bizType;
+        const char *qty, *uom;
+        double part, product; // the balances after the document
+    };
+    const Move moves[] = {
+        {"ST_RC", "2", "BOX", 34, 0},  {"ST_IS", "4", "UNIT", 30, 0}, {"ST_AJ", "-5", "UNIT", 25, 0}, {"ST_XF", "3", "UNIT", 25, 0},
+        {"PH_GR", "1", "BOX", 37, 0},  {"PH_PI", "1", "UNIT", 38, 0}, {"PH_CP", "1", "UNIT", 39, 0}, {"PH_SC", "2", "UNIT", 37, 0},
+        {"SL_DO", "2", "UNIT", 35, 0}, {"SL_IV", "1", "BOX", 23, 0},  {"SL_CS", "1", "UNIT", 22, 0}, {"SL_CN", "1", "UNIT", 23, 0},
+        {"SL_QT", "5", "UNIT", 23, 0}, {"PH_PO", "5", "UNIT", 23, 0},
+        // Three made of two each, then one taken apart.
+        {"ST_AS", "3", "", 17, 3},      {"ST_DS", "1", "", 19, 2},
+    };
+    QHash<QString, QString> numbers;
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.bizType);
+        const QString bizType = QLatin1String(move.bizType);
+        const QString company = bizType.startsWith(QLatin1String("SL")) ? customer : bizType.startsWith(QLatin1String("PH")) ? supplier : QString();
+        const QString docNo = TestCompany::uniqueCode(QStringLiteral("MV-"));
+        numbers.insert(bizType, docNo);
+        auto document = Postings::newRecord(*server, bizType, docNo, QStringLiteral("15/01/2025"), company);
+        KxDataSet &lines = document->DataSets().Find(QStringLiteral("cdsDocDetail"));
+        if (bizType == QLatin1String("ST_AS") || bizType == QLatin1String("ST_DS")) {
+            // As the document window writes them: the header, then its own lines in place of
+            // Kestrix's, with their bill-of-materials quantity and no quantity.
+            KxDataSet &main = Postings::mainSet(*document);
+            set(main, QStringLiteral("ItemCode"), product);
+            set(main, QStringLiteral("Qty"), QLatin1String(move.qty));
+            while (lines.RecordCount() > 0) {
+                lines.Last();
+                lines.Delete();
+            }
+            lines.Append();
+            set(lines, QStringLiteral("ItemCode"), part);
+            set(lines, QStringLiteral("BomQty"), QStringLiteral("2"));
+            set(lines, QStringLiteral("UOM"), QStringLiteral("UNIT"));
+            lines.Post();
+        } else {
+            lines.Append();
+            set(lines, QStringLiteral("ItemCode"), part);
+            set(lines, QStringLiteral("Qty"), QLatin1String(move.qty));
+            set(lines, QStringLiteral("UOM"), QLatin1String(move.uom));
+            lines.Post();
+        }
+        document->Save();
+        document->Close();
+        EXPECT_DOUBLE_EQ(balance(part), move.part);
+        EXPECT_DOUBLE_EQ(balance(product), move.product);
+    }
+    EXPECT_EQ(scalar(*server, QStringLiteral("SELECT D.RATE || ' ' || D.SQTY FROM ST_RCDTL D JOIN ST_RC H ON H.DOCKEY = D.DOCKEY WHERE H.DOCNO = '%1'")
+                                  .arg(numbers.value(QStringLiteral("ST_RC")))),
+              QStringLiteral("12.0000 24.0000"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT D.QTY FROM ST_ASDTL D JOIN ST_AS H ON H.DOCKEY = D.DOCKEY WHERE H.DOCNO = '%1'")
+                                .arg(numbers.value(QStringLiteral("ST_AS")))),
+                     6);
+
+    // Replaced: the issue takes 10 instead of 4; deleted: the invoice's box comes back.
+    auto issue = open(QStringLiteral("ST_IS"), numbers.value(QStringLiteral("ST_IS")));
+    issue->Edit();
+    KxDataSet &issued = issue->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    issued.First();
+    set(issued, QStringLiteral("Qty"), QStringLiteral("10"));
+    issued.Post();
+    issue->Save();
+    issue->Close();
+    EXPECT_DOUBLE_EQ(balance(part), 13);
+    open(QStringLiteral("SL_IV"), numbers.value(QStringLiteral("SL_IV")))->Delete();
+    EXPECT_DOUBLE_EQ(balance(part), 25);
+
+    // The item saved again keeps what documents moved, with its new opening balance.
+    item->Params().Find(QStringLiteral("Code")).SetAsString(part);
+    item->Open();
+    item->Edit();
+    opening.First();
+    set(opening, QStringLiteral("Qty"), QStringLiteral("11"));
+    opening.Post();
+    item->Save();
+    EXPECT_DOUBLE_EQ(balance(part), 26);
+}
+
 } // namespace
