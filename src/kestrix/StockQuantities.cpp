@@ -120,6 +120,64 @@ QString lineQuantity(const TableDef &lines)
     return QStringLiteral("d.QTY * COALESCE((SELECT u.RATE FROM ST_ITEM_UOM u WHERE u.CODE = d.ITEMCODE AND u.UOM = d.UOM), 1)");
 }
 
+bool movesAgain(const Movement &movement, const QString &fromType)
+{
+    if (!movement.movedBy)
+        return true;
+    const QString type = fromType.trimmed().toUpper();
+    return type.isEmpty() || !QLatin1String(movement.movedBy).contains(QLatin1Char('\'') + type + QLatin1Char('\''));
+}
+
+// What the document's lines and header move of each item, in base units and in the document's
+// direction: as stored, or (for lines that keep their base quantity) as just written, read in
+// place.
+QHash<QString, double> itemQuantities(StandInBizObject &object, const QVariant &key, const Movement &movement, bool stored)
+{
+    QHash<QString, double> moved;
+    const QString linesTable = object.def().dataSet(QStringLiteral("cdsDocDetail"))->table;
+    const TableDef &lines = *object.catalog().table(linesTable);
+    MemTable &rows = object.dataSet(QStringLiteral("cdsDocDetail"))->table();
+    const int item = rows.fieldIndex(QStringLiteral("ITEMCODE"));
+    const int sqty = rows.fieldIndex(QStringLiteral("SQTY"));
+    const int fromType = rows.fieldIndex(QStringLiteral("FROMDOCTYPE"));
+    if (!stored && sqty >= 0) {
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            const QString code = rows.cell(row, item).toString();
+            if (!code.trimmed().isEmpty() && (fromType < 0 || movesAgain(movement, rows.cell(row, fromType).toString())))
+                moved[code] += movement.lines * rows.cell(row, sqty).toDouble();
+        }
+    } else {
+        const QString again = movement.movedBy ? QStringLiteral(" AND (d.FROMDOCTYPE IS NULL OR d.FROMDOCTYPE NOT IN (%1))").arg(QLatin1String(movement.movedBy))
+                                               : QString();
+        FbStatement &query = object.db().run(QStringLiteral("SELECT d.ITEMCODE, SUM(%1) FROM %2 d WHERE d.DOCKEY = ?%3 GROUP BY d.ITEMCODE")
+                                                 .arg(lineQuantity(lines), linesTable, again),
+                                             {key});
+        while (query.next())
+            moved[query.value(0).toString()] += movement.lines * query.value(1).toDouble();
+        query.finish();
+    }
+    if (movement.header == 0)
+        return moved;
+    QString code;
+    double qty = 0;
+    if (stored) {
+        FbStatement &query = object.db().run(QStringLiteral("SELECT ITEMCODE, COALESCE(SQTY, QTY, 0) FROM %1 WHERE DOCKEY = ?").arg(object.def().mainTable), {key});
+        if (query.next()) {
+            code = query.value(0).toString();
+            qty = query.value(1).toDouble();
+        }
+        query.finish();
+    } else {
+        MemTable &master = object.master().table();
+        const QVariant base = master.value(QStringLiteral("SQTY"));
+        code = master.value(QStringLiteral("ITEMCODE")).toString();
+        qty = isEmpty(base) ? master.value(QStringLiteral("QTY")).toDouble() : base.toDouble();
+    }
+    if (!code.trimmed().isEmpty())
+        moved[code] += movement.header * qty;
+    return moved;
+}
+
 } // namespace
 
 namespace StockQuantities {
@@ -163,23 +221,14 @@ void move(StandInBizObject &object, const QVariant &key, int direction)
     const Movement movement = movementOf(object.def().mainTable);
     if (movement.lines == 0)
         return;
-    const QString sign = movement.lines * direction > 0 ? QStringLiteral("+") : QStringLiteral("-");
-    const QString linesTable = object.def().dataSet(QStringLiteral("cdsDocDetail"))->table;
-    const QString moved = movement.movedBy ? QStringLiteral(" AND (d.FROMDOCTYPE IS NULL OR d.FROMDOCTYPE NOT IN (%1))").arg(QLatin1String(movement.movedBy))
-                                           : QString();
-    object.db().run(QStringLiteral("MERGE INTO ST_ITEM i USING (SELECT d.ITEMCODE, SUM(%1) AS Q FROM %2 d WHERE d.DOCKEY = ?%3 GROUP BY d.ITEMCODE) m "
-                                   "ON i.CODE = m.ITEMCODE WHEN MATCHED THEN UPDATE SET "
-                                   "BALSQTY = COALESCE(i.BALSQTY, 0) %4 COALESCE(m.Q, 0), BALSUOMQTY = COALESCE(i.BALSUOMQTY, 0) %4 COALESCE(m.Q, 0)")
-                        .arg(lineQuantity(*object.catalog().table(linesTable)), linesTable, moved, sign),
-                    {key});
-    if (movement.header == 0)
-        return;
-    const QString headerSign = movement.header * direction > 0 ? QStringLiteral("+") : QStringLiteral("-");
-    object.db().run(QStringLiteral("MERGE INTO ST_ITEM i USING (SELECT h.ITEMCODE, COALESCE(h.SQTY, h.QTY, 0) AS Q FROM %1 h WHERE h.DOCKEY = ?) m "
-                                   "ON i.CODE = m.ITEMCODE WHEN MATCHED THEN UPDATE SET "
-                                   "BALSQTY = COALESCE(i.BALSQTY, 0) %2 m.Q, BALSUOMQTY = COALESCE(i.BALSUOMQTY, 0) %2 m.Q")
-                        .arg(object.def().mainTable, headerSign),
-                    {key});
+    const QHash<QString, double> moved = itemQuantities(object, key, movement, direction < 0);
+    for (auto it = moved.constBegin(); it != moved.constEnd(); ++it) {
+        if (it.value() == 0)
+            continue;
+        const double qty = direction * it.value();
+        object.db().run(QStringLiteral("UPDATE ST_ITEM SET BALSQTY = COALESCE(BALSQTY, 0) + ?, BALSUOMQTY = COALESCE(BALSUOMQTY, 0) + ? WHERE CODE = ?"),
+                        {qty, qty, it.key()});
+    }
 }
 
 void itemBalance(StandInBizObject &object)
