@@ -1,7 +1,6 @@
 #include "LineRules.h"
 
 #include "LineAmounts.h"
-#include "PartyDefaults.h"
 #include "StandInBizObject.h"
 #include "StockQuantities.h"
 
@@ -120,8 +119,7 @@ void beforeSave(StandInBizObject &object)
     const TableDef &table = object.mainTable();
     if (table.column(QStringLiteral("SPECIALACCTYPE")) && master.value(QStringLiteral("SPECIALACCTYPE")).toString().isEmpty())
         master.setValue(QStringLiteral("SPECIALACCTYPE"), QStringLiteral(" "));
-    PartyDefaults::fill(object);
-    StockQuantities::workOut(object);
+    StockQuantities::bomQuantities(object);
 
     // Document totals from the lines.
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));

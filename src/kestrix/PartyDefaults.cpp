@@ -1,5 +1,6 @@
 #include "PartyDefaults.h"
 
+#include "SaveLookups.h"
 #include "StandInBizObject.h"
 
 #include "MemTable.h"
@@ -26,9 +27,8 @@ QString partyTable(const StandInBizObject &object)
 
 } // namespace
 
-namespace PartyDefaults {
-
-void fill(StandInBizObject &object)
+PartyDefaults::PartyDefaults(StandInBizObject &object, SaveLookups &lookups)
+    : m_object(object)
 {
     const QString party = partyTable(object);
     if (party.isEmpty())
@@ -38,33 +38,31 @@ void fill(StandInBizObject &object)
     const QVariant code = master.value(QStringLiteral("CODE"));
     if (blank(code))
         return;
-    const bool name = table.column(QStringLiteral("COMPANYNAME")) && blank(master.value(QStringLiteral("COMPANYNAME")));
+    const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE CODE = ?");
+    if (table.column(QStringLiteral("COMPANYNAME")) && blank(master.value(QStringLiteral("COMPANYNAME"))))
+        m_name = lookups.ask(select.arg(QStringLiteral("COMPANYNAME"), party), {code});
     const bool hasTerms = table.column(QStringLiteral("TERMS")) != nullptr;
-    const bool terms = hasTerms && blank(master.value(QStringLiteral("TERMS")));
+    const bool noTerms = hasTerms && blank(master.value(QStringLiteral("TERMS")));
+    if (noTerms)
+        m_terms = lookups.ask(select.arg(QStringLiteral("CREDITTERM"), party), {code});
     const QDate date = master.value(QStringLiteral("DOCDATE")).toDate();
-    const bool due = table.column(QStringLiteral("DUEDATE")) && !object.wasWritten(QStringLiteral("DUEDATE")) && date.isValid();
-    if (!name && !terms && !due)
-        return;
-    // The document's own terms, else the customer's.
-    const QVariant given = hasTerms && !terms ? master.value(QStringLiteral("TERMS")) : QVariant(QMetaType(QMetaType::QString));
-    FbStatement &query = object.db().run(QStringLiteral("SELECT c.COMPANYNAME, c.CREDITTERM, "
-                                                        "(SELECT t.TERMDAYS FROM TERMS t WHERE t.CODE = COALESCE(CAST(? AS VARCHAR(10)), c.CREDITTERM)) "
-                                                        "FROM %1 c WHERE c.CODE = ?")
-                                             .arg(party),
-                                         {given, code});
-    const bool found = query.next();
-    const QVariant companyName = found ? query.value(0) : QVariant();
-    const QVariant creditTerm = found ? query.value(1) : QVariant();
-    const int days = found ? query.value(2).toInt() : 0;
-    query.finish();
-    if (!found)
-        return;
-    if (name && !blank(companyName))
-        master.setValue(QStringLiteral("COMPANYNAME"), companyName);
-    if (terms && !blank(creditTerm))
-        master.setValue(QStringLiteral("TERMS"), creditTerm);
-    if (due)
-        master.setValue(QStringLiteral("DUEDATE"), date.addDays(days));
+    if (table.column(QStringLiteral("DUEDATE")) && !object.wasWritten(QStringLiteral("DUEDATE")) && date.isValid()) {
+        m_date = date;
+        // The document's own terms, else the company's.
+        if (hasTerms && !noTerms)
+            m_days = lookups.ask(QStringLiteral("SELECT TERMDAYS FROM TERMS WHERE CODE = ?"), {master.value(QStringLiteral("TERMS"))});
+        else
+            m_days = lookups.ask(QStringLiteral("SELECT t.TERMDAYS FROM %1 c JOIN TERMS t ON t.CODE = c.CREDITTERM WHERE c.CODE = ?").arg(party), {code});
+    }
 }
 
-} // namespace PartyDefaults
+void PartyDefaults::fill(const SaveLookups &lookups) const
+{
+    MemTable &master = m_object.master().table();
+    if (m_name >= 0 && !blank(lookups.answer(m_name)))
+        master.setValue(QStringLiteral("COMPANYNAME"), lookups.answer(m_name));
+    if (m_terms >= 0 && !blank(lookups.answer(m_terms)))
+        master.setValue(QStringLiteral("TERMS"), lookups.answer(m_terms));
+    if (m_days >= 0)
+        master.setValue(QStringLiteral("DUEDATE"), m_date.addDays(lookups.answer(m_days).toInt()));
+}

@@ -1,11 +1,11 @@
 #include "StockQuantities.h"
 
+#include "SaveLookups.h"
 #include "StandInBizObject.h"
 
 #include "MemTable.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace {
 
@@ -39,46 +39,34 @@ Movement movementOf(const QString &table)
     return movements.value(table.toUpper());
 }
 
-// The rate of each unit of the given items, asked once for the record.
-QHash<QPair<QString, QString>, double> unitRates(StandInBizObject &object, const QSet<QString> &items)
+// A row's cell: the current row's (a header being written), or a line's read in place.
+QVariant cellOf(MemTable &rows, int row, const char *column, bool current)
 {
-    QHash<QPair<QString, QString>, double> rates;
-    if (items.isEmpty())
-        return rates;
-    const QVariantList values(items.begin(), items.end());
-    const QStringList marks(values.size(), QStringLiteral("?"));
-    FbStatement &query = object.db().run(QStringLiteral("SELECT CODE, UOM, RATE, ISBASE FROM ST_ITEM_UOM WHERE CODE IN (%1)").arg(marks.join(QStringLiteral(", "))), values);
-    while (query.next()) {
-        const QString item = query.value(0).toString();
-        const double rate = query.value(2).isNull() ? 1.0 : query.value(2).toDouble();
-        rates.insert({item, query.value(1).toString().trimmed().toUpper()}, rate);
-        if (query.value(3).toInt() == 1)
-            rates.insert({item, QString()}, rate);
-    }
-    query.finish();
-    return rates;
+    const int index = rows.fieldIndex(QLatin1String(column));
+    return current ? rows.value(index) : rows.cell(row, index);
+}
+
+QPair<QString, QString> unitOf(MemTable &rows, int row, bool current)
+{
+    return {cellOf(rows, row, "ITEMCODE", current).toString(), cellOf(rows, row, "UOM", current).toString().trimmed()};
 }
 
 // A row's RATE by its unit (the base unit's when it names none) and SQTY = QTY x RATE; a unit the
 // item lacks keeps the rate given (Save refuses it).
-void baseQuantity(MemTable &rows, int row, const QHash<QPair<QString, QString>, double> &rates, bool current)
+void baseQuantity(MemTable &rows, int row, const QVariant &known, bool current)
 {
-    const auto cell = [&](const char *column) {
-        const int index = rows.fieldIndex(QLatin1String(column));
-        return current ? rows.value(index) : rows.cell(row, index);
-    };
+    const auto cell = [&](const char *column) { return cellOf(rows, row, column, current); };
     const QVariant qty = cell("QTY");
-    const auto found = rates.constFind({cell("ITEMCODE").toString(), cell("UOM").toString().trimmed().toUpper()});
     const QVariant given = cell("RATE");
-    const double rate = found != rates.constEnd() ? found.value() : (isEmpty(given) ? 1.0 : given.toDouble());
+    const double rate = !isEmpty(known) ? known.toDouble() : (isEmpty(given) ? 1.0 : given.toDouble());
     const QVariant sqty = isEmpty(qty) ? QVariant() : QVariant(qty.toDouble() * rate);
-    if (given == QVariant(rate) && cell("SQTY") == sqty)
+    if (!isEmpty(given) && given.toDouble() == rate && !isEmpty(cell("SQTY")) && cell("SQTY").toDouble() == sqty.toDouble())
         return;
     if (!current)
         rows.setRecNo(row + 1);
     rows.setValue(QStringLiteral("RATE"), rate);
     rows.setValue(QStringLiteral("SQTY"), sqty);
-    if (rows.fieldIndex(QStringLiteral("SUOMQTY")) >= 0 && current)
+    if (current && rows.fieldIndex(QStringLiteral("SUOMQTY")) >= 0)
         rows.setValue(QStringLiteral("SUOMQTY"), sqty);
     if (!current)
         rows.post();
@@ -95,7 +83,7 @@ bool hasUnits(const MemTable &rows)
 
 // Assembly and disassembly lines written without a quantity take their bill-of-materials quantity
 // for each item the header makes or takes apart.
-void bomQuantities(MemTable &master, MemTable &rows)
+void bomLineQuantities(MemTable &master, MemTable &rows)
 {
     const int qty = rows.fieldIndex(QStringLiteral("QTY"));
     const int bomQty = rows.fieldIndex(QStringLiteral("BOMQTY"));
@@ -182,38 +170,11 @@ QHash<QString, double> itemQuantities(StandInBizObject &object, const QVariant &
 
 namespace StockQuantities {
 
-void workOut(StandInBizObject &object)
+void bomQuantities(StandInBizObject &object)
 {
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
-    if (!lines || !object.def().isDocument())
-        return;
-    MemTable &master = object.master().table();
-    MemTable &rows = lines->table();
-    bomQuantities(master, rows);
-    const bool lineUnits = hasUnits(rows);
-    const bool headerUnits = hasUnits(master);
-    if (!lineUnits && !headerUnits)
-        return;
-    QSet<QString> items;
-    if (lineUnits) {
-        const int item = rows.fieldIndex(QStringLiteral("ITEMCODE"));
-        for (int row = 0; row < rows.recordCount(); ++row) {
-            const QString code = rows.cell(row, item).toString();
-            if (!code.trimmed().isEmpty())
-                items.insert(code);
-        }
-    }
-    if (headerUnits && !master.value(QStringLiteral("ITEMCODE")).toString().trimmed().isEmpty())
-        items.insert(master.value(QStringLiteral("ITEMCODE")).toString());
-    if (items.isEmpty())
-        return;
-    const QHash<QPair<QString, QString>, double> rates = unitRates(object, items);
-    if (lineUnits) {
-        for (int row = 0; row < rows.recordCount(); ++row)
-            baseQuantity(rows, row, rates, false);
-    }
-    if (headerUnits)
-        baseQuantity(master, 0, rates, true);
+    if (lines && object.def().isDocument())
+        bomLineQuantities(object.master().table(), lines->table());
 }
 
 void move(StandInBizObject &object, const QVariant &key, int direction)
@@ -249,3 +210,43 @@ void itemBalance(StandInBizObject &object)
 }
 
 } // namespace StockQuantities
+
+UnitRates::UnitRates(StandInBizObject &object, SaveLookups &lookups)
+    : m_object(object)
+{
+    StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
+    if (!lines || !object.def().isDocument())
+        return;
+    const auto ask = [&](const QPair<QString, QString> &unit) {
+        if (unit.first.trimmed().isEmpty() || m_questions.contains(unit))
+            return;
+        m_questions.insert(unit, unit.second.isEmpty()
+                                     ? lookups.ask(QStringLiteral("SELECT FIRST 1 RATE FROM ST_ITEM_UOM WHERE CODE = ? AND ISBASE = 1"), {unit.first})
+                                     : lookups.ask(QStringLiteral("SELECT RATE FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {unit.first, unit.second}));
+    };
+    MemTable &rows = lines->table();
+    if (hasUnits(rows)) {
+        for (int row = 0; row < rows.recordCount(); ++row)
+            ask(unitOf(rows, row, false));
+    }
+    if (hasUnits(object.master().table()))
+        ask(unitOf(object.master().table(), 0, true));
+}
+
+void UnitRates::fill(const SaveLookups &lookups) const
+{
+    if (m_questions.isEmpty())
+        return;
+    const auto rate = [&](const QPair<QString, QString> &unit) {
+        const auto question = m_questions.constFind(unit);
+        return question == m_questions.constEnd() ? QVariant() : lookups.answer(*question);
+    };
+    MemTable &rows = m_object.dataSet(QStringLiteral("cdsDocDetail"))->table();
+    if (hasUnits(rows)) {
+        for (int row = 0; row < rows.recordCount(); ++row)
+            baseQuantity(rows, row, rate(unitOf(rows, row, false)), false);
+    }
+    MemTable &master = m_object.master().table();
+    if (hasUnits(master))
+        baseQuantity(master, 0, rate(unitOf(master, 0, true)), true);
+}
