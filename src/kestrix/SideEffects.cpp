@@ -1,11 +1,15 @@
 #include "SideEffects.h"
 
 #include "KnockOffList.h"
+#include "LineAmounts.h"
 #include "StandInBizObject.h"
+#include "StockQuantities.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "TextUtils.h"
+
+#include <cmath>
 
 namespace {
 
@@ -54,6 +58,29 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
                                    "WHERE d.DOCKEY = ?")
                         .arg(table, ledger),
                     {docType, docType, key});
+}
+
+// A cash sale or cash purchase is paid as it is saved: its summary row owes nothing, so no
+// payment or credit note is offered it, and the money is in the cash book as a payment's is.
+bool isCashDocument(const StandInBizObject &object)
+{
+    const QString table = object.def().mainTable.toUpper();
+    return table == QLatin1String("SL_CS") || table == QLatin1String("PH_CP");
+}
+
+void payCashDocument(StandInBizObject &object, const QVariant &key)
+{
+    object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(DOCAMT, 0), OUTSTANDING = 0 WHERE DOCKEY = ?").arg(object.def().mirror), {key});
+    const TableDef *cashBook = object.catalog().table(QStringLiteral("GL_CB"));
+    QStringList columns;
+    for (const ColumnDef &column : cashBook->columns) {
+        const QString name = column.name.toUpper();
+        if (name != QLatin1String("DOCKEY") && name != QLatin1String("DOCTYPE") && name != QLatin1String("FROMDOCTYPE") && object.mainTable().column(name))
+            columns << column.name;
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    object.db().run(QStringLiteral("INSERT INTO GL_CB (DOCKEY, DOCTYPE, %1) SELECT DOCKEY, ?, %1 FROM %2 WHERE DOCKEY = ?").arg(list, object.def().mainTable),
+                    {object.docType(), key});
 }
 
 Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh)
@@ -168,6 +195,8 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
     const bool refund = KnockOffList::isRefund(object);
     const QStringList types = KnockOffList::targetTypes(object);
     MemTable &rows = knockOff->table();
+    // What a knock-off settles in the local currency, at the rate of the money that settles it.
+    const double rate = LineAmounts::currencyRate(object);
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
         const double amount = rows.value(QStringLiteral("KOAMT")).toDouble();
@@ -190,10 +219,11 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
             throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
                                .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
         settleOutstanding(object, target, targetKey);
+        const double local = std::round(amount * rate * 100.0) / 100.0;
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
-                         rows.value(QStringLiteral("DOCNO")), amount, amount, amount, rows.value(QStringLiteral("KOTAXDATE")),
+                         rows.value(QStringLiteral("DOCNO")), amount, local, local, rows.value(QStringLiteral("KOTAXDATE")),
                          rows.value(QStringLiteral("GAINLOSS")), rows.value(QStringLiteral("GAINLOSSPOSTDATE"))});
     }
     const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)
@@ -353,6 +383,7 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
         }
     }
     undoKnockOffs(object, key);
+    StockQuantities::move(object, key, -1);
     if (object.dataSet(QStringLiteral("cdsDocDetail")))
         object.db().run(QStringLiteral("DELETE FROM ST_XTRANS WHERE TODOCKEY = ? AND TODOCTYPE = ?"), {key, object.docType()});
     if (isDepositLine(object)) {
@@ -363,6 +394,8 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
                             .arg(depositTable(object), amount, object.def().mainTable),
                         {key, key});
     }
+    if (isCashDocument(object))
+        object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
     if (deleting && !object.def().mirror.isEmpty()) {
         if (object.def().mirror.compare(QLatin1String("GL_CB"), Qt::CaseInsensitive) == 0)
             object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
@@ -375,10 +408,13 @@ void apply(StandInBizObject &object, const QVariant &key)
 {
     if (!object.def().mirror.isEmpty())
         writeMirror(object, key);
+    if (isCashDocument(object))
+        payCashDocument(object, key);
     applyKnockOffs(object, key);
     if (!object.isNew())
         checkAmountCoversWhatWasDrawn(object, key);
     writeTransfers(object, key);
+    StockQuantities::move(object, key, 1);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();
         const double amount = line.value(depositAmountColumn(object)).toDouble();

@@ -268,7 +268,8 @@ TEST_F(DocumentPostingTest, AReplacementThatWouldUnsettleItsDocumentIsRefusedWho
 
 // Tax-inclusive pricing is switched on after the amounts, and where an amount or tax amount is
 // given without Kestrix working the line out again: the given tax amount stands (Kestrix would
-// make 6 of 106 at 6%). A mapped empty tax cell writes an empty tax code.
+// make 6 of 106 at 6%); a line given no tax amount gets its tax at Save. A mapped empty tax cell
+// writes an empty tax code.
 TEST_F(DocumentPostingTest, TaxInclusiveLinesKeepTheAmountsTheyGive)
 {
     const Mapping lineMap {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Tax"), QStringLiteral("TAX")},
@@ -292,7 +293,7 @@ TEST_F(DocumentPostingTest, TaxInclusiveLinesKeepTheAmountsTheyGive)
                                       "CAST(D.TAXAMT AS INTEGER) FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
                                       "WHERE M.DOCNO = '%1' ORDER BY D.SEQ")
                            .arg(number)),
-              QStringList({QStringLiteral("SR 1 106 5"), QStringLiteral("SR 0 100 0"), QStringLiteral(" 1 50 0")}));
+              QStringList({QStringLiteral("SR 1 106 5"), QStringLiteral("SR 0 100 6"), QStringLiteral(" 1 50 0")}));
 }
 
 // A delivery order transferred into invoices twice: the second invoice sees only what the first
