@@ -2,6 +2,8 @@
 
 #include "AppError.h"
 #include "CellText.h"
+#include "CompoundDirectory.h"
+#include "XlsFormulaResults.h"
 
 #include <QFile>
 
@@ -96,8 +98,12 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
     if (freexl_select_active_worksheet(m_handle, (unsigned short)sheet) != FREEXL_OK
         || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
         throw AppError(QStringLiteral("The sheet %1 of %2 cannot be read.").arg(m_names.at(sheet), m_fileName));
-    // A sheet of no columns holds no cell, however many rows it claims.
-    if (columns == 0)
+    // freexl gives nothing for a formula: its stored result is read from the workbook stream.
+    const XlsFormulaResults formulas(
+        CompoundDirectory::streamData(m_fileName, {QStringLiteral("Workbook"), QStringLiteral("Book")}), sheet, m_names.at(sheet));
+    // A sheet of no columns holds no cell, however many rows it claims; freexl reads the data of
+    // a chart sheet's chart as if they were cells.
+    if (columns == 0 || formulas.isChart())
         return;
     if (quint64(rows) * columns > kMaxCells)
         throw AppError(QStringLiteral("The sheet %1 of %2 is damaged: it claims %3 rows of %4 columns.")
@@ -114,11 +120,12 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
             FreeXL_CellValue value;
             if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
                 throw AppError(QStringLiteral("The sheet %1 of %2 is damaged.").arg(m_names.at(sheet), m_fileName));
-            if (value.type == FREEXL_CELL_NULL) {
+            const QString *result = value.type == FREEXL_CELL_NULL && !formulas.isEmpty() ? formulas.find(int(row), column) : nullptr;
+            if (value.type == FREEXL_CELL_NULL && !result) {
                 ++blanks;
                 continue;
             }
-            QString text = cellText(value);
+            QString text = result ? *result : cellText(value);
             if (text.isEmpty()) {
                 ++blanks;
                 continue;
