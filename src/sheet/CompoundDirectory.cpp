@@ -82,8 +82,8 @@ std::vector<quint32> readFat(const QByteArray &header, Sectors &sectors)
 }
 
 // size bytes of the chain from start through the table, read a unit at a time. A stream larger
-// than the units there are (available bytes), or whose chain ends early, gives nothing; a chain in
-// a circle is cut by that size.
+// than the units there are (available bytes), or whose chain ends early or comes back to a unit
+// it passed, gives nothing.
 QByteArray readChain(const std::vector<quint32> &table, quint32 start, qint64 size, qint64 unit, qint64 available,
                      const std::function<bool(quint32, QByteArray &)> &readUnit)
 {
@@ -92,10 +92,12 @@ QByteArray readChain(const std::vector<quint32> &table, quint32 start, qint64 si
     QByteArray out;
     out.reserve(size);
     QByteArray piece;
+    std::vector<bool> passed(table.size());
     quint32 current = start;
     while (out.size() < size) {
-        if (current >= table.size() || !readUnit(current, piece))
+        if (current >= table.size() || passed[current] || !readUnit(current, piece))
             return {};
+        passed[current] = true;
         out.append(piece.constData(), std::min<qint64>(unit, size - out.size()));
         current = table[current];
     }

@@ -79,6 +79,7 @@ const WorkbookCase kShared[] = {
     {"xls_formula.xls", 0, {"10"}, 3, {{0, "10", "20"}, {1, "10", "110"}, {2, "10", "65"}}, {}},
     {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {1, "1", "ab"}, {2, "1", "FALSE"}, {4, "1", "20/10/2016"}}, {}},
     {"any_sheets.xls", 0, {"1", "2"}, -1, {{0, "1", "3"}}, {}},
+    {"any_sheets.xls", 3, {}, 0, {}, {}}, // a chart sheet holds no cells
     {"picture.xls", 0, {}, 0, {}, {}},
     {"too_small.xls", 0, {}, 0, {}, QStringLiteral("not a workbook")},
     {"capitalized_wbook_stream.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
@@ -124,6 +125,8 @@ TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
 INSTANTIATE_TEST_SUITE_P(WorkbookReader, SharedWorkbook, ::testing::ValuesIn(kShared), [](const auto &info) {
     QString name = QString::fromLatin1(info.param.file);
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    if (info.param.sheet > 0)
+        name += QStringLiteral("_sheet%1").arg(info.param.sheet + 1);
     return name.toStdString();
 });
 
@@ -269,6 +272,77 @@ TEST(WorkbookReader, SharedStringTextsAndCellsWithoutAValue)
             EXPECT_EQ(table->cellText(row, 1), expected.at(row));
         else
             EXPECT_FALSE(table->cell(row, 1).isValid());
+    }
+}
+
+// An .xls formula cell gives the result the spreadsheet program stored with it, as the cell shows
+// it; texts longer than one record go on in the records after it. The formulas are on the second
+// sheet, behind a sheet without any.
+TEST(WorkbookReader, XlsFormulasGiveTheirStoredResults)
+{
+    auto table = loadTable(TestPaths::fixture(QStringLiteral("sheet/formulas.xls")), QString(), 1);
+    ASSERT_EQ(table->fieldNames().mid(0, 3), (QStringList{"KIND", "VALUE", "NOTE"}));
+    const QList<QPair<QString, QString>> expected{
+        {"number", "0.142857142857143"},
+        {"text", "ABCDEF"},
+        {"cyrillic", QStringLiteral("Привет мир")},
+        {"boolean", "TRUE"},
+        {"error", "#DIV/0!"},
+        {"empty", ""},
+        {"reference", "text"},
+        {"date", "31/01/2024"},
+        {"FX-FORM", "5"},
+    };
+    ASSERT_EQ(table->recordCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        SCOPED_TRACE(expected.at(row).first.toStdString());
+        EXPECT_EQ(table->cellText(row, 0), expected.at(row).first);
+        EXPECT_EQ(table->cellText(row, 1), expected.at(row).second);
+    }
+    EXPECT_EQ(table->cellText(5, 2), QStringLiteral("after"));
+
+    auto long_ = loadTable(TestPaths::fixture(QStringLiteral("sheet/long-formulas.xls")));
+    ASSERT_EQ(long_->recordCount(), 3);
+    EXPECT_EQ(long_->cellText(0, 1), QStringLiteral("ab").repeated(5000));
+    EXPECT_EQ(long_->cellText(1, 1), QStringLiteral("Жж").repeated(3000));
+    EXPECT_EQ(long_->cellText(2, 1), QStringLiteral("a").repeated(8000) + QStringLiteral("Ж").repeated(1000));
+}
+
+// A formula whose result was not stored (its text record missing, or a result of no known kind) is
+// refused naming the sheet and the cell, never read as empty.
+TEST(WorkbookReader, XlsFormulaWithoutAStoredResultIsRefused)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/formulas.xls")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    struct Case
+    {
+        const char *what;
+        QByteArray from;
+        QByteArray to;
+        const char *cell;
+    };
+    const Case cases[] = {
+        {"text record missing", QByteArray("\x07\x02\x09\x00\x06\x00\x00" "ABCDEF", 13), QByteArray("\x00\x00", 2), "B3"},
+        {"result of no known kind", QByteArray("\x01\x00\x01\x00\x00\x00\xff\xff", 8), QByteArray("\x09", 1), "B5"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(original.count(c.from), 1);
+        QByteArray bytes = original;
+        bytes.replace(bytes.indexOf(c.from), c.to.size(), c.to);
+        const QString path = dir.filePath(QStringLiteral("no-result.xls"));
+        writeFile(path, bytes);
+        try {
+            loadTable(path, QString(), 1);
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The sheet \"Formulas\" cannot be read: cell %1 holds a formula without a "
+                                                      "stored result. Open the workbook in the spreadsheet program, save it "
+                                                      "and load it again.")
+                                           .arg(QLatin1String(c.cell)));
+        }
     }
 }
 
