@@ -30,8 +30,8 @@ seed() { # target, file patterns...
 FIX="$ROOT/tests/fixtures/sheet"
 SHARED="$ROOT/../shared/fixtures"
 seed fuzz_xlsx "$FIX/typed*.xlsx" "$SHARED/sheets/*.xlsx" "$SHARED/sheets/*.xlsm"
-seed fuzz_xls "$SHARED/sheets/*.xls"
-seed fuzz_freexl "$SHARED/sheets/*.xls"
+seed fuzz_xls "$FIX/*formulas.xls" "$SHARED/sheets/*.xls"
+seed fuzz_freexl "$FIX/*formulas.xls" "$SHARED/sheets/*.xls"
 seed fuzz_access "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
 seed fuzz_mdb "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
 seed fuzz_packet "$ROOT/fuzz/sheet/seeds/packet-*.xml"
@@ -77,7 +77,9 @@ for pair in fuzz_freexl:fuzz_xls fuzz_mdb:fuzz_access; do
   run=1
   while [ "$(date +%s)" -lt "$end" ]; do
     log="$BUILD/$target.$run.log"
-    if fuzz "$target" $((end - $(date +%s))) "$run" "$log" -timeout=5 -close_fd_mask=1; then
+    # The largest seeds take seconds each under the sanitizers (an Access seed 3 s on an idle
+    # machine), and several times that on a loaded one: a hang is still one input taking far longer.
+    if fuzz "$target" $((end - $(date +%s))) "$run" "$log" -timeout=25 -close_fd_mask=1; then
       tail -n 1 "$log"
       break
     fi
