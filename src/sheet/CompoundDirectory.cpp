@@ -81,24 +81,27 @@ std::vector<quint32> readFat(const QByteArray &header, Sectors &sectors)
     return fat;
 }
 
-// size bytes of the chain from start through the table, read a unit at a time. A stream larger
-// than the units there are (available bytes), or whose chain ends early or comes back to a unit
-// it passed, gives nothing.
+// size bytes of the chain from start through the table (size -1: the whole chain), read a unit at
+// a time. A stream larger than the units there are (available bytes), or whose chain ends early
+// or comes back to a unit it passed, gives nothing.
 QByteArray readChain(const std::vector<quint32> &table, quint32 start, qint64 size, qint64 unit, qint64 available,
                      const std::function<bool(quint32, QByteArray &)> &readUnit)
 {
-    if (size <= 0 || size > available)
+    const bool whole = size < 0;
+    if (size == 0 || size > available)
         return {};
     QByteArray out;
-    out.reserve(size);
+    out.reserve(whole ? 0 : size);
     QByteArray piece;
     std::vector<bool> passed(table.size());
     quint32 current = start;
-    while (out.size() < size) {
+    while (whole || out.size() < size) {
+        if (whole && current > kLastRegularSector)
+            break;
         if (current >= table.size() || passed[current] || !readUnit(current, piece))
             return {};
         passed[current] = true;
-        out.append(piece.constData(), std::min<qint64>(unit, size - out.size()));
+        out.append(piece.constData(), whole ? unit : std::min<qint64>(unit, size - out.size()));
         current = table[current];
     }
     return out;
@@ -172,16 +175,19 @@ public:
         const qint64 miniSize = qint64(1) << std::min<int>(u16(m_header, 0x20), 16);
         const QByteArray miniTableBytes =
             readChain(m_fat, u32(m_header, 0x3C), qint64(u32(m_header, 0x40)) * sector, sector, inFile, readSector);
-        const QByteArray miniStream = readChain(m_fat, root.start, root.size, sector, inFile, readSector);
+        // The root's own size is left aside: some writers leave it 0.
+        const QByteArray miniStream = readChain(m_fat, root.start, -1, sector, inFile, readSector);
         std::vector<quint32> miniTable(size_t(miniTableBytes.size() / 4));
         for (size_t i = 0; i < miniTable.size(); ++i)
             miniTable[i] = u32(miniTableBytes, qsizetype(i) * 4);
-        return readChain(miniTable, entry.start, entry.size, miniSize, miniStream.size(), [&](quint32 unit, QByteArray &out) {
+        const QByteArray small = readChain(miniTable, entry.start, entry.size, miniSize, miniStream.size(), [&](quint32 unit, QByteArray &out) {
             if ((qint64(unit) + 1) * miniSize > miniStream.size())
                 return false;
             out = miniStream.mid(qint64(unit) * miniSize, miniSize);
             return true;
         });
+        // Some writers keep small streams in whole sectors all the same.
+        return small.isEmpty() ? readChain(m_fat, entry.start, entry.size, sector, inFile, readSector) : small;
     }
 
 private:
