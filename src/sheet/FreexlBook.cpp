@@ -50,6 +50,13 @@ QString cellText(const FreeXL_CellValue &value)
     }
 }
 
+AppError protectedByPassword(const QString &fileName)
+{
+    return AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password. Remove the password "
+                                   "in the spreadsheet program, save the workbook and load it again.")
+                        .arg(fileName));
+}
+
 } // namespace
 
 FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
@@ -73,7 +80,7 @@ FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
     }
     unsigned int password = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password.").arg(fileName));
+        throw protectedByPassword(fileName);
     unsigned int count = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
         freexl_close(m_handle);
@@ -93,9 +100,7 @@ void FreexlBook::openStreamAlone(int freexlError)
     Biff::Records records(stream());
     const Biff::Globals globals = Biff::readGlobals(records, false);
     if (globals.encrypted)
-        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password. Remove the password "
-                                      "in the spreadsheet program, save the workbook and load it again.")
-                           .arg(m_fileName));
+        throw protectedByPassword(m_fileName);
     if (globals.valid && !globals.biff8)
         throw AppError(QStringLiteral("The workbook %1 cannot be read: it is in the Excel 5.0/95 format, which is only "
                                       "partly supported. Save it in the spreadsheet program as an Excel workbook "
