@@ -283,6 +283,14 @@ NumberKind kindOfFormat(int builtinId, const QString &code)
     return NumberKind::Number;
 }
 
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
 QString fromIso(const QString &iso)
 {
     const QString text = iso.trimmed();

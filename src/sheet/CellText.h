@@ -26,6 +26,8 @@ int serialAscii(double value, NumberKind kind, bool date1904, char *out);
 bool isGeneralForm(QByteArrayView stored);
 // What kind of value a number format code shows; builtinId is the format's number.
 NumberKind kindOfFormat(int builtinId, const QString &code);
+// The reference of a cell, rows and columns from 0 ("B3").
+QString cellName(int row, int column);
 // ISO texts YYYY-MM-DD, YYYY-MM-DD HH:MM:SS[.fff] or HH:MM:SS in the program's form.
 QString fromIso(const QString &iso);
 

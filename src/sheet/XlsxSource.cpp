@@ -72,15 +72,6 @@ int columnOf(QByteArrayView ref)
     return letters == 0 ? -1 : column - 1;
 }
 
-// The reference of a cell, rows and columns from 0 ("B3").
-QString cellName(int row, int column)
-{
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 // A stored number (QString::toDouble goes through the locale machinery, many times slower).
 bool parseNumber(const QString &text, double &number)
 {
@@ -557,7 +548,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     // A text that is not UTF-8 is damage: nothing of the sheet is read rather than a text changed.
     const auto notUtf8 = [&] {
         throw AppError(QStringLiteral("The sheet \"%1\" is damaged: cell %2 holds text that is not UTF-8.")
-                           .arg(m_names.value(sheet), cellName(row, column)));
+                           .arg(m_names.value(sheet), CellText::cellName(row, column)));
     };
     const auto appendText = [&] {
         if (!xml.appendUtf8(bytes))

@@ -75,13 +75,21 @@ const WorkbookCase kShared[] = {
     {"malformed_format.xls", 0, {"GENNAIO", "FEBBRAIO"}, -1, {{0, "GENNAIO", "1"}}, {}},
     {"sst_continue.xls", 0, {"THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001"}, -1,
      {{0, "THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001", "This is a long string with a serial number at the end 0002"}}, {}},
-    {"xls_ref_String.xls", 0, {"AA"}, 1, {{0, "AA", "bb"}}, {}},
-    {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {2, "1", "20/10/2016"}}, {}},
+    {"xls_ref_String.xls", 0, {"AA"}, 3, {{0, "AA", "bb"}, {1, "AA", "aa"}, {2, "AA", "bb"}}, {}},
+    {"xls_formula.xls", 0, {"10"}, 3, {{0, "10", "20"}, {1, "10", "110"}, {2, "10", "65"}}, {}},
+    {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {1, "1", "ab"}, {2, "1", "FALSE"}, {4, "1", "20/10/2016"}}, {}},
     {"any_sheets.xls", 0, {"1", "2"}, -1, {{0, "1", "3"}}, {}},
+    {"any_sheets.xls", 3, {}, 0, {}, {}}, // a chart sheet holds no cells
     {"picture.xls", 0, {}, 0, {}, {}},
     {"too_small.xls", 0, {}, 0, {}, QStringLiteral("not a workbook")},
-    {"capitalized_wbook_stream.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
-    {"biff5-rich-text-string.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
+    // Workbooks freexl gives up on: read from their records, or refused for what they are.
+    {"capitalized_wbook_stream.xls", 0, {}, 0, {}, {}},
+    {"biff5-rich-text-string.xls", 0, {"ELECTORALDIVISIONOFSOMERSETEAST;FIELDCÓRNËTCYNO.5,ZWAGERSHÓÊN."}, -1,
+     {{1, "ELECTORALDIVISIONOFSOMERSETEAST;FIELDCÓRNËTCYNO.5,ZWAGERSHÓÊN.", "1788"}}, {}},
+    {"OOM_alloc.xls", 1, {"NEWDEALS", "CONTRACTS"}, -1, {{0, "NEWDEALS", "Physical Gas"}, {1, "CONTRACTS", "Buy"}}, {}},
+    {"empty-string.xls", 0, {"FALSE"}, 0, {}, {}},
+    {"issue_385.xls", 0, {}, 0, {}, QStringLiteral("it is protected by a password")},
+    {"misc_biff5_parsing.xls", 0, {}, 0, {}, QStringLiteral("it is in the Excel 5.0/95 format")},
 };
 
 class SharedWorkbook : public ::testing::TestWithParam<WorkbookCase>
@@ -123,6 +131,8 @@ TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
 INSTANTIATE_TEST_SUITE_P(WorkbookReader, SharedWorkbook, ::testing::ValuesIn(kShared), [](const auto &info) {
     QString name = QString::fromLatin1(info.param.file);
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    if (info.param.sheet > 0)
+        name += QStringLiteral("_sheet%1").arg(info.param.sheet + 1);
     return name.toStdString();
 });
 
@@ -268,6 +278,109 @@ TEST(WorkbookReader, SharedStringTextsAndCellsWithoutAValue)
             EXPECT_EQ(table->cellText(row, 1), expected.at(row));
         else
             EXPECT_FALSE(table->cell(row, 1).isValid());
+    }
+}
+
+// Copies a fixture to dir with its workbook stream named in capitals: freexl does not find such a
+// stream, and the workbook is read from its records alone.
+QString withCapitalStream(const QTemporaryDir &dir, const char *fixture)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/") + QLatin1String(fixture)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const QByteArray name = QStringLiteral("Workbook").toUtf8();
+    QByteArray from;
+    QByteArray to;
+    for (const char c : name) {
+        from.append(c).append('\0');
+        to.append(char(QChar::toUpper(uint(c)))).append('\0');
+    }
+    EXPECT_EQ(bytes.count(from), 1);
+    bytes.replace(from, to);
+    const QString path = dir.filePath(QLatin1String(fixture));
+    writeFile(path, bytes);
+    return path;
+}
+
+// An .xls formula cell gives the result the spreadsheet program stored with it, as the cell shows
+// it; texts longer than one record go on in the records after it. The formulas are on the second
+// sheet, behind a sheet without any. A workbook freexl gives up on reads the same.
+TEST(WorkbookReader, XlsFormulasGiveTheirStoredResults)
+{
+    QTemporaryDir dir;
+    const QList<QPair<const char *, std::function<QString(const char *)>>> ways{
+        {"as saved", [](const char *fixture) { return TestPaths::fixture(QStringLiteral("sheet/") + QLatin1String(fixture)); }},
+        {"read without freexl", [&dir](const char *fixture) { return withCapitalStream(dir, fixture); }},
+    };
+    for (const auto &[way, path] : ways) {
+        SCOPED_TRACE(way);
+        auto table = loadTable(path("formulas.xls"), QString(), 1);
+        ASSERT_EQ(table->fieldNames().mid(0, 3), (QStringList{"KIND", "VALUE", "NOTE"}));
+        const QList<QPair<QString, QString>> expected{
+            {"number", "0.142857142857143"},
+            {"text", "ABCDEF"},
+            {"cyrillic", QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440")},
+            {"boolean", "TRUE"},
+            {"error", "#DIV/0!"},
+            {"empty", ""},
+            {"reference", "text"},
+            {"date", "31/01/2024"},
+            {"FX-FORM", "5"},
+        };
+        ASSERT_EQ(table->recordCount(), expected.size());
+        for (int row = 0; row < expected.size(); ++row) {
+            SCOPED_TRACE(expected.at(row).first.toStdString());
+            EXPECT_EQ(table->cellText(row, 0), expected.at(row).first);
+            EXPECT_EQ(table->cellText(row, 1), expected.at(row).second);
+        }
+        EXPECT_EQ(table->cellText(5, 2), QStringLiteral("after"));
+
+        auto long_ = loadTable(path("long-formulas.xls"));
+        ASSERT_EQ(long_->recordCount(), 4);
+        EXPECT_EQ(long_->cellText(0, 1), QStringLiteral("ab").repeated(5000));
+        EXPECT_EQ(long_->cellText(1, 1), QStringLiteral("\u0416\u0436").repeated(3000));
+        EXPECT_EQ(long_->cellText(2, 1), QStringLiteral("a").repeated(8000) + QStringLiteral("\u0416").repeated(1000));
+        // A shared text over several records.
+        EXPECT_EQ(long_->cellText(3, 1), QStringLiteral("x").repeated(9000) + QStringLiteral("\u0416").repeated(100));
+    }
+}
+
+// A formula whose result was not stored (its text record missing, or a result of no known kind) is
+// refused naming the sheet and the cell, never read as empty.
+TEST(WorkbookReader, XlsFormulaWithoutAStoredResultIsRefused)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/formulas.xls")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    struct Case
+    {
+        const char *what;
+        QByteArray from;
+        QByteArray to;
+        const char *cell;
+    };
+    const Case cases[] = {
+        {"text record missing", QByteArray("\x07\x02\x09\x00\x06\x00\x00" "ABCDEF", 13), QByteArray("\x00\x00", 2), "B3"},
+        {"result of no known kind", QByteArray("\x01\x00\x01\x00\x00\x00\xff\xff", 8), QByteArray("\x09", 1), "B5"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(original.count(c.from), 1);
+        QByteArray bytes = original;
+        bytes.replace(bytes.indexOf(c.from), c.to.size(), c.to);
+        const QString path = dir.filePath(QStringLiteral("no-result.xls"));
+        writeFile(path, bytes);
+        try {
+            loadTable(path, QString(), 1);
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The sheet \"Formulas\" cannot be read: cell %1 holds a formula without a "
+                                                      "stored result. Open the workbook in the spreadsheet program, save it "
+                                                      "and load it again.")
+                                           .arg(QLatin1String(c.cell)));
+        }
     }
 }
 
