@@ -572,7 +572,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             if (fault == CellFault::PastTheCalendar)
                 throw AppError(QStringLiteral("The sheet \"%1\" cannot be read: cell %2 holds the date serial %3, which "
                                               "is past 31/12/9999.")
-                                   .arg(m_names.value(sheet), cellName(row, column), QString::fromStdString(bytes.substr(start))));
+                                   .arg(m_names.value(sheet), CellText::cellName(row, column), QString::fromStdString(bytes.substr(start))));
             span.length = bytes.size() - start;
         }
         if (spans.size() == size_t(column)) {
