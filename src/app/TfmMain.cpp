@@ -266,8 +266,9 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 void TfmMain::logNotSaved(const QString &reason)
 {
-    // Interactively the pane keeps every line; an unattended run must not go on without its log.
-    if (!m_autoRun->running() || m_autoRun->stopRequested())
+    // Interactively the pane keeps every line; an unattended run must not go on without its log,
+    // also when it was lost before the run began (a disk that was full from the start).
+    if (!m_auto || m_autoRun->stopRequested())
         return;
     AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(reason));
     m_autoRun->requestStop(QStringLiteral("The failed save of the log"), AutoRun::Failed, reason);

@@ -172,7 +172,7 @@ void AutoRun::AutoExe()
     m_host.processEvents();
     log(kBanner);
     log(QStringLiteral("Import Program Started..."));
-    if (ReadOption(m_host.sOptionPath(), QStringLiteral("UsingFTP")) == QLatin1String("T"))
+    if (m_stopCode == 0 && ReadOption(m_host.sOptionPath(), QStringLiteral("UsingFTP")) == QLatin1String("T"))
         fetchFtp();
 
     for (const AutoPostEntry &entry : AutoPostList::read(m_host.sOptionPath())) {

@@ -446,40 +446,62 @@ TEST_F(UnattendedRunTest, AStopPastTheGraceTimeStillLeavesItsLineEverywhere)
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-held.xlsx"))));
 }
 
-// Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0.
+// Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0,
+// whether the disk fills during the posting or was full before the run began.
 TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionFile)
 {
     set("LogCount", QStringLiteral("100000")); // every line kept: the log outgrows the disk
     const qint64 optionSize = QFileInfo(tree.sharedOptionPath()).size();
-    // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
-    SmallDisk disk(((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096);
-    SMALL_DISK_OR_SKIP(disk);
-    const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
-    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), onDisk));
-    ASSERT_TRUE(QDir(tree.commonDir()).removeRecursively());
-    ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), tree.commonDir()));
+    const qint64 optionPages = (optionSize / 4096 + 1) * 4096;
+    struct Case
+    {
+        const char *name;
+        qint64 diskSize;
+    };
+    const Case cases[] = {
+        {"no byte free", optionPages},
+        {"a page free", optionPages + 4096},
+        // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
+        {"full during the posting", ((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096},
+    };
+    const QString options = QDir(tree.root()).filePath(QStringLiteral("ProjOptions.before"));
+    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), options));
+    const QString common = tree.commonDir();
+    ASSERT_TRUE(QDir(common).removeRecursively());
     constexpr int kRows = 6000;
-    SampleFiles::Rows rows;
-    const QString prefix = QStringLiteral("LF"); // no other test's codes begin so
-    // Enough rows to outlast the first save, which comes a second into the posting.
-    for (int i = 0; i < kRows; ++i)
-        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.diskSize);
+        SMALL_DISK_OR_SKIP(disk);
+        const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
+        ASSERT_TRUE(QFile::copy(options, onDisk));
+        QFile::remove(common);
+        ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), common));
+        SampleFiles::Rows rows;
+        const QString prefix = QStringLiteral("LF%1").arg(&c - cases); // no other test's codes begin so
+        // Enough rows to outlast the first save, which comes a second into the posting.
+        for (int i = 0; i < kRows; ++i)
+            rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+        SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
 
-    EXPECT_EQ(run(), 1) << output.toStdString();
+        EXPECT_EQ(run(), 1) << output.toStdString();
 
-    const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(errLines.size(), 1) << err.toStdString();
-    EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(tree.sharedOptionPath())))
-        << err.toStdString();
-    const QStringList lines = outLines();
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
-    EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
-    // The run stopped at a row boundary; the option file is whole and the file stays pending.
-    const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
-    EXPECT_LT(posted, kRows);
-    EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8())) << output.toStdString();
-    EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
-    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
+        const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(errLines.size(), 1) << err.toStdString();
+        EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(tree.sharedOptionPath())))
+            << err.toStdString();
+        const QStringList lines = outLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
+        EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
+        // The run stopped at a row boundary; the option file is whole and the file stays pending.
+        const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+        EXPECT_LT(posted, kRows);
+        if (posted > 0)
+            EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8()))
+                << output.toStdString();
+        EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
+        EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
+        out.clear();
+    }
 }
