@@ -109,6 +109,15 @@ protected:
     }
     QStringList outLines() const { return QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
+    // Pending/agent-many.xlsx: count agents whose codes begin with prefix, enough rows for a
+    // posting that a stop or a full disk meets half-way.
+    void pendingAgents(const QString &prefix, int count)
+    {
+        SampleFiles::Rows rows;
+        for (int i = 0; i < count; ++i)
+            rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+        SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    }
     QString sql(const QString &statement) { return host.sqlValue(statement); }
     QString postLog() const { return opt("PostLog"); }
 
@@ -236,11 +245,8 @@ TEST_F(UnattendedRunTest, AnUnreadableOptionFileEndsWithOneNamingItOnStandardErr
 
 TEST_F(UnattendedRunTest, TermStopsTheRunAtARowBoundaryKeepsTheFilePendingAndEndsWith143)
 {
-    SampleFiles::Rows rows;
     const QString prefix = code().left(4);
-    for (int i = 0; i < 4000; ++i)
-        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    pendingAgents(prefix, 4000);
     const QString area = code();
     SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
                           {{area, QStringLiteral("never reached")}});
@@ -423,18 +429,14 @@ TEST_F(UnattendedRunTest, AStopDuringOrAfterAFailedFtpFetchEndsWith143AndLeavesN
     };
     const Case cases[] = {
         {"a stalled download", server.port, "] Download File : stall.xlsx", QStringLiteral("] Error : Cannot download stall.xlsx - The transfer was stopped.")},
-        {"a fetch that failed, then the posting", 1, "] Post AGENT : ", QStringLiteral("] Error : ")},
+        {"a fetch that failed, then the posting", 1, "] Post AGENT : ", QStringLiteral("] Error : Failed to connect to 127.0.0.1 port 1")},
     };
     const QDir pendingFolder(pending(QString()));
     const auto unfinished = [&] { return pendingFolder.entryList({QStringLiteral(".kxftp-*.part")}, QDir::Files | QDir::Hidden); };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         set("FTPPortNo", QString::number(c.port));
-        SampleFiles::Rows rows;
-        const QString prefix = code().left(4);
-        for (int i = 0; i < 4000; ++i)
-            rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-        SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+        pendingAgents(code().left(4), 4000);
         QFile stale(pending(QStringLiteral(".kxftp-stale1.part")));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.close();
@@ -546,12 +548,13 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
     {
         const char *name;
         qint64 diskSize;
+        bool fullBeforeTheRun; // nothing is posted
     };
     const Case cases[] = {
-        {"no byte free", optionPages},
-        {"a page free", optionPages + 4096},
+        {"no byte free", optionPages, true},
+        {"a page free", optionPages + 4096, true},
         // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
-        {"full during the posting", ((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096},
+        {"full during the posting", ((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096, false},
     };
     const QString options = QDir(tree.root()).filePath(QStringLiteral("ProjOptions.before"));
     ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), options));
@@ -566,12 +569,9 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
         ASSERT_TRUE(QFile::copy(options, onDisk));
         QFile::remove(common);
         ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), common));
-        SampleFiles::Rows rows;
         const QString prefix = QStringLiteral("LF%1").arg(&c - cases); // no other test's codes begin so
         // Enough rows to outlast the first save, which comes a second into the posting.
-        for (int i = 0; i < kRows; ++i)
-            rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-        SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+        pendingAgents(prefix, kRows);
 
         EXPECT_EQ(run(), 1) << output.toStdString();
 
@@ -586,6 +586,9 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
         // The run stopped at a row boundary; the option file is whole and the file stays pending.
         const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
         EXPECT_LT(posted, kRows);
+        if (c.fullBeforeTheRun) {
+            EXPECT_EQ(posted, 0);
+        }
         if (posted > 0) {
             EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8()))
                 << output.toStdString();
