@@ -17,7 +17,8 @@
 // Interactively every new line is saved at once. An unattended run logs thousands of lines, and
 // rewriting the whole option file for each made the run several times slower than its posting:
 // batched, the log is saved at most once a second, at once for an error line or a line that
-// ends an entry without files or the run, and on flush(). An echo stream gets every new line as it comes.
+// ends an entry without files or the run, and on flush(). An echo stream gets every new line as
+// it comes.
 //
 // A log that cannot be kept is never silent: the first failed save of PostLog is reported
 // (saveFailed, saveError) so that an unattended run does not end as if its log were there.
