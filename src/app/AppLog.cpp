@@ -62,6 +62,7 @@ void AppLog::AddLog(const QString &AStr, int AType)
     if (AType != 0 && !m_lines.isEmpty())
         m_lines.removeFirst();
     prependLines(line);
+    keepUnsaved(line, AType != 0);
     if (AType == 0) {
         Q_EMIT lineAdded(line);
         if (m_echo) {
@@ -91,6 +92,19 @@ void AppLog::prependLines(const QString &line)
     const QStringList parts = line.split(QLatin1Char('\n'));
     for (qsizetype i = parts.size() - 1; i >= 0; --i)
         m_lines.prepend(parts.at(i));
+}
+
+void AppLog::keepUnsaved(const QString &line, bool replacesNewest)
+{
+    std::lock_guard<std::mutex> saved(m_savedMutex);
+    // A line already saved stays in PostLog under the line that replaces it.
+    if (replacesNewest && !m_unsavedLines.isEmpty())
+        m_unsavedLines.removeFirst();
+    const QStringList parts = line.split(QLatin1Char('\n'));
+    for (qsizetype i = parts.size() - 1; i >= 0; --i)
+        m_unsavedLines.prepend(parts.at(i));
+    if (m_unsavedLines.size() > m_savedCount)
+        m_unsavedLines.resize(m_savedCount);
 }
 
 bool AppLog::savesAtOnce(const QString &text)
@@ -151,6 +165,7 @@ void AppLog::SaveLog()
         }
         std::lock_guard<std::mutex> saved(m_savedMutex);
         m_savedLines = kept;
+        m_unsavedLines.clear();
         m_savedCount = qMax(0, keep);
     } catch (const std::exception &error) {
         if (m_saveError.isEmpty()) {
@@ -190,7 +205,7 @@ void AppLog::storeLastLines(const QStringList &texts)
     int keep = 0;
     {
         std::lock_guard<std::mutex> saved(m_savedMutex);
-        kept = lines + m_savedLines;
+        kept = lines + m_unsavedLines + m_savedLines;
         keep = m_savedCount;
     }
     try {

@@ -17,7 +17,8 @@
 // Interactively every new line is saved at once. An unattended run logs thousands of lines, and
 // rewriting the whole option file for each made the run several times slower than its posting:
 // batched, the log is saved at most once a second, at once for an error line or a line that
-// closes a file or the run, and on flush(). An echo stream gets every new line as it comes.
+// ends an entry without files or the run, and on flush(). An echo stream gets every new line as
+// it comes.
 //
 // A log that cannot be kept is never silent: the first failed save of PostLog is reported
 // (saveFailed, saveError) so that an unattended run does not end as if its log were there.
@@ -60,10 +61,10 @@ public:
     // Why PostLog could not be written, naming the option file; empty while every save went well.
     QString saveError() const { return m_saveError; }
 
-    // New lines (oldest first) written to the echo and put on top of PostLog as last saved, from
-    // any thread and without the window's thread: the last words of a program that must end while
-    // its thread is stuck. Gives up on PostLog when a save of the window's thread holds the file
-    // for longer than a moment.
+    // New lines (oldest first) written to the echo and put on top of PostLog as last saved and the
+    // lines that waited for the next save, from any thread and without the window's thread: the
+    // last words of a program that must end while its thread is stuck. Gives up on PostLog when a
+    // save of the window's thread holds the file for longer than a moment.
     void storeLastLines(const QStringList &texts);
 
     int ACounter = 0;
@@ -92,6 +93,7 @@ private:
     };
     void lineToSave(const QString &text);
     void prependLines(const QString &line); // on top of the pane's lines
+    void keepUnsaved(const QString &line, bool replacesNewest);
     const Settings &currentSettings();
 
     QString m_optionPath;
@@ -109,5 +111,6 @@ private:
     std::timed_mutex m_fileMutex;  // a write of PostLog
     std::mutex m_savedMutex;
     QStringList m_savedLines;      // what PostLog holds since the last save
+    QStringList m_unsavedLines;    // the pane's lines on top of those, newest first
     std::atomic<int> m_savedCount {kDefaultLogCount};
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -27,18 +28,32 @@ void writeAll(int fd, const char *text)
     (void)ignored;
 }
 
-// Async-signal-safe: pipes, write and _exit only.
+// Async-signal-safe: pipes and write only. Every signal reaches the watchdog, which ends the
+// program once the grace time after the first has run out, or at a second signal.
 void onSignal(int signalNumber)
 {
-    if (g_received != 0) {
-        writeAll(STDERR_FILENO, "A second stop signal: the program ends at once.\n");
-        ::_exit(StopSignals::exitCodeFor(signalNumber));
-    }
-    g_received = signalNumber;
     const char byte = static_cast<char>(signalNumber);
-    ssize_t ignored = ::write(g_loopPipe[1], &byte, 1);
+    ssize_t ignored = 0;
+    if (g_received == 0) {
+        g_received = signalNumber;
+        ignored = ::write(g_loopPipe[1], &byte, 1);
+    }
     ignored = ::write(g_watchdogPipe[1], &byte, 1);
     (void)ignored;
+}
+
+// Whether a second signal came before the grace time ran out.
+bool secondSignalWithin(std::chrono::seconds grace)
+{
+    const auto until = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd second {g_watchdogPipe[0], POLLIN, 0};
+        if (::poll(&second, 1, static_cast<int>(left.count())) > 0)
+            return true;
+    }
 }
 
 void watchdog()
@@ -46,12 +61,12 @@ void watchdog()
     char byte = 0;
     while (::read(g_watchdogPipe[0], &byte, 1) != 1) {
     }
-    std::this_thread::sleep_for(std::chrono::seconds(g_grace.load()));
+    const bool again = secondSignalWithin(std::chrono::seconds(g_grace.load()));
     QString said;
     {
         std::lock_guard<std::mutex> lock(g_lastWordsMutex);
         if (g_lastWords)
-            said = g_lastWords(byte);
+            said = g_lastWords(byte, again);
     }
     if (said.isEmpty())
         said = QStringLiteral("The program did not stop within its grace time after the stop signal; it ends now.");
@@ -114,6 +129,11 @@ void StopSignals::keepInstalled()
             return;
         }
     }
+}
+
+bool StopSignals::received()
+{
+    return g_received != 0;
 }
 
 void StopSignals::setLastWords(LastWords lastWords)

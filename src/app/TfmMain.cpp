@@ -90,6 +90,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     services.verifyCache = [this]() -> MemTable & { return cdsCData(); };
     services.isClrData = [this] { return IsClrData; };
     services.optionPath = [this] { return sOptionPath; };
+    services.stopRequested = [] { return StopSignals::received(); };
     services.resultTable = [] { return nullptr; };
     m_services = std::make_unique<ImportServices>(std::move(services));
     m_importHost = std::make_unique<MainImportHost>(*this);
@@ -109,7 +110,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
             m_autoRun->noteFailure(text);
     });
     connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopRequested);
-    StopSignals::instance().setLastWords([this](int signalNumber) { return lastWords(signalNumber); });
+    StopSignals::instance().setLastWords([this](int signalNumber, bool again) { return lastWords(signalNumber, again); });
     connect(&m_log, &AppLog::saveFailed, this, &TfmMain::logNotSaved);
 
     Timer1 = new QTimer(this);
@@ -266,8 +267,9 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 void TfmMain::logNotSaved(const QString &reason)
 {
-    // Interactively the pane keeps every line; an unattended run must not go on without its log.
-    if (!m_autoRun->running() || m_autoRun->stopRequested())
+    // Interactively the pane keeps every line; an unattended run must not go on without its log,
+    // also when it was lost before the run began (a disk that was full from the start).
+    if (!m_auto || m_autoRun->stopRequested())
         return;
     AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(reason));
     m_autoRun->requestStop(QStringLiteral("The failed save of the log"), AutoRun::Failed, reason);
@@ -276,14 +278,16 @@ void TfmMain::logNotSaved(const QString &reason)
 
 // On the watchdog's thread, while the window's thread may be stuck: only what never changes
 // after start-up is read here.
-QString TfmMain::lastWords(int signalNumber)
+QString TfmMain::lastWords(int signalNumber, bool again)
 {
     const QString name = StopSignals::nameOf(signalNumber);
     const int code = StopSignals::exitCodeFor(signalNumber);
-    QStringList lines {QStringLiteral("Error : %1 received; the program did not stop within its grace time and ends now").arg(name)};
+    QStringList lines {again ? QStringLiteral("Error : a second stop signal after %1 received; the program ends now").arg(name)
+                             : QStringLiteral("Error : %1 received; the program did not stop within its grace time and ends now").arg(name)};
     lines << (startedAuto() ? AutoRun::endLine(code) : QStringLiteral("Error : %1 stopped the program, exit code %2").arg(name).arg(code));
     m_log.storeLastLines(lines);
-    return QStringLiteral("%1 stopped the program after its grace time; the log is in %2").arg(name, m_log.optionPath());
+    return QStringLiteral("%1 stopped the program %2; the log is in %3")
+        .arg(name, again ? QStringLiteral("at a second signal") : QStringLiteral("after its grace time"), m_log.optionPath());
 }
 
 // ---------------------------------------------------------------------------------------------

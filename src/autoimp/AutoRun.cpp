@@ -172,8 +172,12 @@ void AutoRun::AutoExe()
     m_host.processEvents();
     log(kBanner);
     log(QStringLiteral("Import Program Started..."));
-    if (ReadOption(m_host.sOptionPath(), QStringLiteral("UsingFTP")) == QLatin1String("T"))
+    RemoveUnfinishedFtpDownloads(m_host.serviceContext());
+    if (m_stopCode == 0 && ReadOption(m_host.sOptionPath(), QStringLiteral("UsingFTP")) == QLatin1String("T")) {
         fetchFtp();
+        // A stop that gave the fetch up is seen before the first entry begins.
+        m_host.processEvents();
+    }
 
     for (const AutoPostEntry &entry : AutoPostList::read(m_host.sOptionPath())) {
         m_host.closeChildWindows();

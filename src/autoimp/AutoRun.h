@@ -33,6 +33,7 @@ public:
     void noteFailure(const QString &line);
     // A signal (or whatever by names) asks the run to stop: it takes no further entry and ends
     // with exitCode; reason is what standard error then says (by and the option file when empty).
+    // Asked for before the run begins, it stops the run before its first entry.
     void requestStop(const QString &by, int exitCode, const QString &reason = QString());
     bool stopRequested() const { return m_stopCode != 0; }
 

@@ -878,7 +878,13 @@ void TfmTableMultiARAPSLPH::postRows()
     // A refused document, or one a stop left unposted, keeps an unattended file pending.
     if (!outcome.canMove())
         CanMove = false;
-    saveLastPostedStatus();
+    // What was posted is in Kestrix whether or not its status could be kept: the file goes on as
+    // its documents say, and an unattended run that could not keep the status has failed.
+    try {
+        saveLastPostedStatus();
+    } catch (const AppError &error) {
+        MessageLayer::error(this, QStringLiteral("The last posted status of %1 could not be saved: %2").arg(lBizType, error.message()));
+    }
     if (!host.AAuto())
         MessageLayer::show(this, outcome.closingMessage());
 }

@@ -1722,6 +1722,7 @@ void TfmImportWindow::AutoPost()
     const QStringList files = host.services().GetFileList().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     const QString pendingFolder = ReadOption(host.sOptionPath(), QStringLiteral("PendingFolder"));
     const PendingFileMatch::Matcher matcher(lBizType, PendingFileMatch::autoPostBizTypes(host.sOptionPath()));
+    const DoneFolder done = host.services().ReadDoneFolder();
     int taken = 0;
     for (const QString &path : files) {
         if (path.trimmed().isEmpty())
@@ -1764,7 +1765,7 @@ void TfmImportWindow::AutoPost()
         }
         if (CanMove) {
             host.AddLog(QStringLiteral("Moving file to Done Folder... - ") + path);
-            host.services().MoveXLS(path);
+            host.services().MoveXLS(path, done);
         }
     }
     if (taken == 0)

@@ -33,6 +33,12 @@ size_t discard(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
+int stopCheck(void *stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto &asked = *static_cast<const std::function<bool()> *>(stop);
+    return asked && asked() ? 1 : 0;
+}
+
 // A command argument may not carry a line end, which would start another command.
 QString commandArgument(const QString &path)
 {
@@ -135,6 +141,9 @@ void FtpClient::perform(Request &request)
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.connectSeconds));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_settings.stallSeconds));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopCheck);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_settings.stop);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request.answers);
     curl_easy_setopt(curl, CURLOPT_NOBODY, request.body ? 0L : 1L);
@@ -154,6 +163,8 @@ void FtpClient::perform(Request &request)
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
     }
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        throw AppError(QStringLiteral("The transfer was stopped."));
     if (result != CURLE_OK) {
         const QString message = QString::fromUtf8(error).trimmed();
         throw AppError(message.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : message);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The FTP client of the fetch and of the settings window's connection test, over libcurl: binary
 // transfers, passive mode, one connection kept for all calls of one client. Every call raises
 // AppError with libcurl's message when it fails. Server paths are absolute ("/In/Sales/"). No
@@ -19,6 +21,9 @@ public:
         QString password;
         int connectSeconds = 30; // connecting and each answer of the server
         int stallSeconds = 60;   // a transfer that moves no byte for this long is given up
+        // Asked about once a second during every call: true gives the call up ("The transfer
+        // was stopped."), so a stop of the program does not wait for a stalled server.
+        std::function<bool()> stop;
     };
 
     explicit FtpClient(const Settings &settings);

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include <sys/file.h>
+
 namespace {
 
 // A name as a log line may show it: control characters would break the line, and a name of
@@ -84,18 +86,26 @@ QString pendingTwin(const QString &pending, const QString &name, const QString &
     return QString();
 }
 
+const QString kPartPattern = QStringLiteral(".kxftp-*.part");
+
+bool stopped(const ServiceContext &context)
+{
+    return context.stopRequested && context.stopRequested();
+}
+
 // Downloads into a temporary file of the pending folder and gives it its name only when the
-// transfer is complete, so a broken transfer never leaves a file that would be imported. A
+// transfer is complete, so a broken transfer never leaves a file that would be imported. The
+// temporary file is locked while it is written: one no copy of the program locks is left over
+// from a copy that ended mid-transfer (see RemoveUnfinishedFtpDownloads). A
 // download whose bytes a pending file of that name (or a time-stamped copy of it) holds already
 // adds nothing: files left on the server come down at every fetch, and each copy would be
 // imported once more. Returns the pending file, or the empty text when nothing was added.
 QString fetch(const ServiceContext &context, FtpClient &client, const QString &folder, const QString &name,
               const QString &pending, const QDateTime &now)
 {
-    QTemporaryFile part(QDir(pending).filePath(QStringLiteral(".kxftp-XXXXXX.part")));
-    if (!part.open())
+    QTemporaryFile part(QDir(pending).filePath(QString(kPartPattern).replace(QLatin1Char('*'), QStringLiteral("XXXXXX"))));
+    if (!part.open() || ::flock(part.handle(), LOCK_EX | LOCK_NB) != 0)
         throw AppError(QStringLiteral("Cannot create file in \"%1\". %2").arg(pending, part.errorString()));
-    part.close();
     client.download(folder, name, part.fileName());
     const QString twin = pendingTwin(pending, name, part.fileName());
     if (!twin.isEmpty()) {
@@ -130,6 +140,7 @@ void GetFTPFile(const ServiceContext &context)
     settings.port = StrToInt(ReadOption(optionPath, QStringLiteral("FTPPortNo")));
     settings.connectSeconds = context.ftpConnectSeconds;
     settings.stallSeconds = context.ftpStallSeconds;
+    settings.stop = context.stopRequested;
 
     FtpClient client(settings);
     try {
@@ -155,6 +166,8 @@ void GetFTPFile(const ServiceContext &context)
             context.log(QStringLiteral("Download File : ") + shown(name));
             if (forEntry(context, QStringLiteral("Cannot download"), name, [&] { fetch(context, client, folder, name, pending, now); }))
                 fetched << name;
+            else if (stopped(context))
+                throw AppError(QStringLiteral("The FTP fetch was stopped; the files on the server stay as they are."));
             else
                 client.changeFolder(folder); // a server that is gone ends the fetch, not each entry in turn
         }
@@ -184,4 +197,20 @@ void GetFTPFile(const ServiceContext &context)
     }
     if (client.connected())
         client.disconnect();
+}
+
+void RemoveUnfinishedFtpDownloads(const ServiceContext &context)
+{
+    const QString folder = ReadOption(context.optionPath(), QStringLiteral("PendingFolder"));
+    if (folder.trimmed().isEmpty())
+        return;
+    const QDir pending(QDir::fromNativeSeparators(folder));
+    for (const QString &name : pending.entryList({kPartPattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile part(pending.filePath(name));
+        // A copy of the program that is downloading into it holds its lock.
+        if (!part.open(QIODevice::ReadOnly) || ::flock(part.handle(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (part.remove())
+            context.log(QStringLiteral("Remove unfinished FTP download : ") + name);
+    }
 }

@@ -13,4 +13,11 @@
 // Each entry is fetched, deleted or moved on its own: its failure is logged and the others go
 // on. Every error once the connection is being made is logged as "Error : " + message and goes no
 // further; a port or action that is not a whole number raises to the caller.
+// A stop (context.stopRequested) gives the running transfer up within a second, removes its
+// temporary file and ends the fetch with an "Error : " line; what was fetched stays pending and
+// what is on the server stays there.
 void GetFTPFile(const ServiceContext &context);
+
+// Removes the temporary files of downloads that no running copy of the program is writing (left
+// by a copy that was killed or ended past its grace time mid-transfer), logging each.
+void RemoveUnfinishedFtpDownloads(const ServiceContext &context);

@@ -126,9 +126,14 @@ QString ImportServices::GetFileList()
     return ::GetFileList(m_context);
 }
 
-QString ImportServices::MoveXLS(const QString &lFN)
+DoneFolder ImportServices::ReadDoneFolder()
 {
-    return ::MoveXLS(m_context, lFN);
+    return DoneFolder::read(m_context);
+}
+
+QString ImportServices::MoveXLS(const QString &lFN, const DoneFolder &done)
+{
+    return ::MoveXLS(m_context, lFN, done);
 }
 
 QString ImportServices::GetDeskTopPath()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalSql.h"
+#include "PendingFiles.h"
 #include "RecordVerifier.h"
 #include "ServiceContext.h"
 
@@ -75,7 +76,8 @@ public:
     QString ExpCSV(const QString &sql, const QString &fileStem);
     void GetFTPFile();
     QString GetFileList();
-    QString MoveXLS(const QString &lFN);
+    DoneFolder ReadDoneFolder();
+    QString MoveXLS(const QString &lFN, const DoneFolder &done);
     QString GetDeskTopPath();
     void OpnSelectedFile(const QString &fileName);
 

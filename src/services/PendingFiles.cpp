@@ -89,17 +89,20 @@ QString FreeFileName(const QString &folder, const QString &wanted, const QDateTi
     return name;
 }
 
-QString MoveXLS(const ServiceContext &context, const QString &lFN)
+DoneFolder DoneFolder::read(const ServiceContext &context)
+{
+    const QStringList options = ReadOptions(context.optionPath(), {QStringLiteral("InclSubFolder"), QStringLiteral("DoneFolder")});
+    return {options.at(0) == QLatin1String("T"), options.at(1)};
+}
+
+QString MoveXLS(const ServiceContext &context, const QString &lFN, const DoneFolder &done)
 {
     const QFileInfo source(QDir::fromNativeSeparators(lFN));
-    // One reading of the option file for both: a run's log has just rewritten it, so each
-    // reading compares the whole file again.
-    const QStringList options = ReadOptions(context.optionPath(), {QStringLiteral("InclSubFolder"), QStringLiteral("DoneFolder")});
     QString folder;
-    if (options.at(0) == QLatin1String("T")) {
+    if (done.besideFile) {
         folder = source.dir().filePath(QStringLiteral("Done"));
     } else {
-        folder = QDir::fromNativeSeparators(options.at(1).trimmed());
+        folder = QDir::fromNativeSeparators(done.folder.trimmed());
         if (folder.isEmpty()) {
             context.log(QStringLiteral("Error : Done Folder is not set, %1 stays pending").arg(lFN));
             return QString();

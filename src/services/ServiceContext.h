@@ -35,6 +35,9 @@ struct ServiceContext
     // transfer moves no byte for stallSeconds.
     int ftpConnectSeconds = 30;
     int ftpStallSeconds = 60;
+    // Whether the program was asked to stop (a stop signal): an FTP fetch then ends where it
+    // stands. Empty: never.
+    std::function<bool()> stopRequested;
 
     void log(const QString &text, int kind = 0) const
     {

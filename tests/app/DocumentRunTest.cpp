@@ -9,12 +9,14 @@
 #include "OptionStore.h"
 #include "ProgramTree.h"
 #include "SampleFiles.h"
+#include "SmallDisk.h"
 #include "TestPaths.h"
 #include "TfmTableMultiARAPSLPH.h"
 #include "UnattendedInstall.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -212,4 +214,37 @@ TEST_F(DocumentRunTest, DocumentsTransfersPaymentsAndKnockOffsOverTwoRuns)
     EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), secondPayment), invoice + QStringLiteral(" 100"));
     EXPECT_EQ(outstanding(invoice), QStringLiteral("0"));
     EXPECT_TRUE(output.contains("Outstanding Qty > Transfer Qty")) << output.toStdString();
+}
+
+// Posted documents whose status cannot be kept (a full disk in the templates folder) are posted
+// all the same: their file goes to the done folder, or the next run would refuse every document
+// as already there, and the run ends with 1, saying why.
+TEST_F(DocumentRunTest, AStatusThatCannotBeSavedMovesThePostedFileAndEndsWithOne)
+{
+    SmallDisk disk(256 * 1024);
+    SMALL_DISK_OR_SKIP(disk);
+    const QDir templates(others(QString()));
+    for (const QString &name : templates.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(templates.filePath(name), disk.filePath(name))) << name.toStdString();
+    ASSERT_TRUE(QDir(others(QString())).removeRecursively());
+    ASSERT_TRUE(QFile::link(QFileInfo(disk.filePath(QStringLiteral("x"))).absolutePath(), QDir::cleanPath(others(QString()))));
+    disk.fill();
+    customer = code("C");
+    exec(QStringLiteral("INSERT INTO AR_CUSTOMER (CODE, COMPANYNAME) VALUES ('%1', 'Customer')").arg(customer));
+    const QString item = code("I");
+    exec(QStringLiteral("INSERT INTO ST_ITEM (DOCKEY, CODE, DESCRIPTION) SELECT COALESCE(MAX(DOCKEY), 0) + 1, '%1', 'Item' FROM ST_ITEM").arg(item));
+    exec(QStringLiteral("INSERT INTO ST_ITEM_UOM (CODE, UOM, RATE, ISBASE) VALUES ('%1', 'UNIT', 1, 1)").arg(item));
+    const QString order = code("DO");
+    SampleFiles::workbook(pending(QStringLiteral("SL_DO-orders.xlsx")),
+                          {QStringLiteral("DOCNO"), QStringLiteral("DOCDATE"), QStringLiteral("CODE"), QStringLiteral("DOCTYPE"), QStringLiteral("ITEMCODE"), QStringLiteral("QTY")},
+                          {{order, QStringLiteral("20260601"), customer, QStringLiteral("DO"), item, QStringLiteral("10")}});
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM SL_DO WHERE DOCNO = '%1'").arg(order)), QStringLiteral("1"));
+    EXPECT_TRUE(QFile::exists(done(QStringLiteral("SL_DO-orders.xlsx")))) << output.toStdString();
+    EXPECT_FALSE(QFile::exists(pending(QStringLiteral("SL_DO-orders.xlsx"))));
+    EXPECT_TRUE(output.contains("] Error : The last posted status of SL_DO could not be saved: ")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Error Import")) << output.toStdString();
+    EXPECT_TRUE(output.contains("--- standard error ---\nThe last posted status of SL_DO could not be saved: ")) << output.toStdString();
 }

@@ -35,6 +35,8 @@
 
 #include <functional>
 
+#include <sys/file.h>
+
 namespace {
 
 // The real program, copied into a temporary program tree, started with -Auto on the offscreen
@@ -107,6 +109,15 @@ protected:
     }
     QStringList outLines() const { return QString::fromLocal8Bit(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
+    // Pending/agent-many.xlsx: count agents whose codes begin with prefix, enough rows for a
+    // posting that a stop or a full disk meets half-way.
+    void pendingAgents(const QString &prefix, int count)
+    {
+        SampleFiles::Rows rows;
+        for (int i = 0; i < count; ++i)
+            rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+        SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    }
     QString sql(const QString &statement) { return host.sqlValue(statement); }
     QString postLog() const { return opt("PostLog"); }
 
@@ -234,11 +245,8 @@ TEST_F(UnattendedRunTest, AnUnreadableOptionFileEndsWithOneNamingItOnStandardErr
 
 TEST_F(UnattendedRunTest, TermStopsTheRunAtARowBoundaryKeepsTheFilePendingAndEndsWith143)
 {
-    SampleFiles::Rows rows;
     const QString prefix = code().left(4);
-    for (int i = 0; i < 4000; ++i)
-        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    pendingAgents(prefix, 4000);
     const QString area = code();
     SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
                           {{area, QStringLiteral("never reached")}});
@@ -398,88 +406,195 @@ TEST_F(UnattendedRunTest, APendingStockItemFileIsPostedWithItsDetailTemplatesAnd
     EXPECT_TRUE(postLog().contains(QStringLiteral("] Begin Posting Maintain Stock Item - ST_ITEM... "))) << postLog().toStdString();
 }
 
-// A stop the program cannot honour in time (it waits on a row another connection holds) still
-// says how the run ended: on standard output, in the stored log, and, naming the option file, on
-// standard error.
-TEST_F(UnattendedRunTest, AStopPastTheGraceTimeStillLeavesItsLineEverywhere)
+// A stop during the FTP fetch, or after a fetch that failed, ends the run with the signal's code.
+// The stopped download leaves no temporary file behind, and the run's start removes those a
+// killed copy left (but not one another copy is still writing).
+TEST_F(UnattendedRunTest, AStopDuringOrAfterAFailedFtpFetchEndsWith143AndLeavesNoUnfinishedDownload)
 {
-    const QString agent = code();
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("holding-connection"));
-    other.setDatabaseName(QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("TEST.FDB")));
-    other.setUserName(QStringLiteral("PWJFAN"));
-    other.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
-    other.transaction();
-    QSqlQuery hold(other);
-    ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES ('%1', 'held')").arg(agent)))
-        << hold.lastError().text().toStdString();
-    SampleFiles::workbook(pending(QStringLiteral("agent-held.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
-                          {{agent, QStringLiteral("waits on the held row")}});
-    env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("120"));
-    QElapsedTimer sinceTerm;
+    FtpServer server;
+    ASSERT_GT(server.port, 0) << "python3 with pyftpdlib is needed";
+    server.put(QStringLiteral("In/stall.xlsx"), QByteArray(64 * 1024, 'x'));
+    set("UsingFTP", QStringLiteral("T"));
+    set("FTPHost", QStringLiteral("127.0.0.1"));
+    set("FTPUser", kFtpUser);
+    set("FTPPass", ScrambleOptionText(kFtpPassword));
+    set("FTPPath", QStringLiteral("In"));
+    set("FTPAction", QStringLiteral("0"));
+    struct Case
+    {
+        const char *name;
+        int port;
+        QByteArray stopAt;
+        QString fetchError;
+    };
+    const Case cases[] = {
+        {"a stalled download", server.port, "] Download File : stall.xlsx", QStringLiteral("] Error : Cannot download stall.xlsx - The transfer was stopped.")},
+        {"a fetch that failed, then the posting", 1, "] Post AGENT : ", QStringLiteral("] Error : Failed to connect to 127.0.0.1 port 1")},
+    };
+    const QDir pendingFolder(pending(QString()));
+    const auto unfinished = [&] { return pendingFolder.entryList({QStringLiteral(".kxftp-*.part")}, QDir::Files | QDir::Hidden); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set("FTPPortNo", QString::number(c.port));
+        pendingAgents(code().left(4), 4000);
+        QFile stale(pending(QStringLiteral(".kxftp-stale1.part")));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        QFile written(pending(QStringLiteral(".kxftp-held01.part")));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        ASSERT_EQ(::flock(written.handle(), LOCK_EX | LOCK_NB), 0);
+        out.clear();
+        QElapsedTimer sinceTerm;
 
-    const int exitCode = run("] Loading Setting...", [&](QProcess &process) {
-        QThread::msleep(3000); // verified and saving: the save waits on the held row
-        sinceTerm.start();
-        process.terminate();
-    });
-    const qint64 took = sinceTerm.elapsed();
-    other.rollback();
-    other.close();
-    other = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("holding-connection"));
+        const int exitCode = run(c.stopAt, [&](QProcess &process) {
+            QThread::msleep(1500);
+            sinceTerm.start();
+            process.terminate();
+        });
 
-    EXPECT_EQ(exitCode, 143) << output.toStdString();
-    EXPECT_GE(took, 9000) << "ended by the watchdog, after the grace time";
-    const QStringList lines = outLines();
-    ASSERT_GE(lines.size(), 2) << output.toStdString();
-    EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(
-        QStringLiteral("] Error : SIGTERM received; the program did not stop within its grace time and ends now")))
-        << output.toStdString();
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143"))) << output.toStdString();
-    const QString log = postLog();
-    EXPECT_TRUE(log.startsWith(QLatin1Char('['))) << log.left(300).toStdString();
-    EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143 ")))
-        << log.left(600).toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("] DCF : "))) << "the lines saved before stay";
-    EXPECT_TRUE(err.contains("SIGTERM") && err.contains(tree.sharedOptionPath().toLocal8Bit())) << err.toStdString();
-    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-held.xlsx"))));
+        EXPECT_EQ(exitCode, 143) << output.toStdString();
+        EXPECT_LT(sinceTerm.elapsed(), 9000) << "stopped in its grace time";
+        EXPECT_TRUE(err.startsWith("SIGTERM stopped the run")) << err.toStdString();
+        EXPECT_EQ(unfinished(), QStringList {QStringLiteral(".kxftp-held01.part")}) << output.toStdString();
+        EXPECT_TRUE(output.contains("] Remove unfinished FTP download : .kxftp-stale1.part")) << output.toStdString();
+        EXPECT_TRUE(output.contains(c.fetchError.toUtf8())) << output.toStdString();
+        EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
+        EXPECT_FALSE(QFile::exists(pending(QStringLiteral("stall.xlsx"))));
+        written.remove();
+    }
 }
 
-// Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0.
+
+// A stop the program cannot honour in time (it waits on a row another connection holds) still
+// says how the run ended: on standard output, in the stored log (with every line written before),
+// and, naming the option file, on standard error; after the grace time, or at once at a second
+// signal.
+TEST_F(UnattendedRunTest, AStopPastTheGraceTimeStillLeavesItsLineEverywhere)
+{
+    struct Case
+    {
+        const char *name;
+        bool twice;
+        QString firstLine;
+    };
+    const Case cases[] = {
+        {"one signal", false, QStringLiteral("] Error : SIGTERM received; the program did not stop within its grace time and ends now")},
+        {"a second signal", true, QStringLiteral("] Error : a second stop signal after SIGTERM received; the program ends now")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString agent = code();
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("holding-connection"));
+        other.setDatabaseName(QDir(ImportTestCompany::shared().folder()).filePath(QStringLiteral("TEST.FDB")));
+        other.setUserName(QStringLiteral("PWJFAN"));
+        other.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        other.transaction();
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("INSERT INTO AGENT (CODE, DESCRIPTION) VALUES ('%1', 'held')").arg(agent)))
+            << hold.lastError().text().toStdString();
+        SampleFiles::workbook(pending(QStringLiteral("agent-held.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                              {{agent, QStringLiteral("waits on the held row")}});
+        env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("120"));
+        QElapsedTimer sinceTerm;
+        out.clear();
+
+        const int exitCode = run("] Loading Setting...", [&](QProcess &process) {
+            QThread::msleep(3000); // verified and saving: the save waits on the held row
+            sinceTerm.start();
+            process.terminate();
+            if (c.twice) {
+                QThread::msleep(500);
+                process.terminate();
+            }
+        });
+        const qint64 took = sinceTerm.elapsed();
+        hold.finish();
+        other.rollback();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holding-connection"));
+
+        EXPECT_EQ(exitCode, 143) << output.toStdString();
+        if (c.twice) {
+            EXPECT_LT(took, 4000) << "ended at the second signal";
+        } else {
+            EXPECT_GE(took, 9000) << "ended by the watchdog, after the grace time";
+        }
+        const QStringList lines = outLines();
+        ASSERT_GE(lines.size(), 2) << output.toStdString();
+        EXPECT_TRUE(lines.at(lines.size() - 2).endsWith(c.firstLine)) << output.toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143"))) << output.toStdString();
+        const QString log = postLog();
+        EXPECT_TRUE(log.startsWith(QLatin1Char('['))) << log.left(300).toStdString();
+        EXPECT_TRUE(log.section(QLatin1Char('\n'), 0, 0).contains(QStringLiteral("] Unattended run ended : stopped by a signal, exit code 143 ")))
+            << log.left(600).toStdString();
+        // every line the run wrote is kept, those of its last second too
+        for (const QString &line : lines)
+            EXPECT_TRUE(log.contains(line + QLatin1Char(' '))) << line.toStdString() << "\n" << log.left(3000).toStdString();
+        EXPECT_TRUE(err.contains("SIGTERM") && err.contains(tree.sharedOptionPath().toLocal8Bit())) << err.toStdString();
+        EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-held.xlsx"))));
+    }
+}
+
+// Near a full disk the log cannot be kept: the run stops and says so, instead of ending with 0,
+// whether the disk fills during the posting or was full before the run began.
 TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionFile)
 {
     set("LogCount", QStringLiteral("100000")); // every line kept: the log outgrows the disk
     const qint64 optionSize = QFileInfo(tree.sharedOptionPath()).size();
-    // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
-    SmallDisk disk(((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096);
-    SMALL_DISK_OR_SKIP(disk);
-    const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
-    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), onDisk));
-    ASSERT_TRUE(QDir(tree.commonDir()).removeRecursively());
-    ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), tree.commonDir()));
+    const qint64 optionPages = (optionSize / 4096 + 1) * 4096;
+    struct Case
+    {
+        const char *name;
+        qint64 diskSize;
+        bool fullBeforeTheRun; // nothing is posted
+    };
+    const Case cases[] = {
+        {"no byte free", optionPages, true},
+        {"a page free", optionPages + 4096, true},
+        // Room for the option file twice (it is replaced whole) and a few dozen more log lines.
+        {"full during the posting", ((2 * optionSize + 12 * 1024) / 4096 + 1) * 4096, false},
+    };
+    const QString options = QDir(tree.root()).filePath(QStringLiteral("ProjOptions.before"));
+    ASSERT_TRUE(QFile::copy(tree.sharedOptionPath(), options));
+    const QString common = tree.commonDir();
+    ASSERT_TRUE(QDir(common).removeRecursively());
     constexpr int kRows = 6000;
-    SampleFiles::Rows rows;
-    const QString prefix = QStringLiteral("LF"); // no other test's codes begin so
-    // Enough rows to outlast the first save, which comes a second into the posting.
-    for (int i = 0; i < kRows; ++i)
-        rows << QStringList {prefix + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
-    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.diskSize);
+        SMALL_DISK_OR_SKIP(disk);
+        const QString onDisk = disk.filePath(QStringLiteral("ProjOptions"));
+        ASSERT_TRUE(QFile::copy(options, onDisk));
+        QFile::remove(common);
+        ASSERT_TRUE(QFile::link(QFileInfo(onDisk).absolutePath(), common));
+        const QString prefix = QStringLiteral("LF%1").arg(&c - cases); // no other test's codes begin so
+        // Enough rows to outlast the first save, which comes a second into the posting.
+        pendingAgents(prefix, kRows);
 
-    EXPECT_EQ(run(), 1) << output.toStdString();
+        EXPECT_EQ(run(), 1) << output.toStdString();
 
-    const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(errLines.size(), 1) << err.toStdString();
-    EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(tree.sharedOptionPath())))
-        << err.toStdString();
-    const QStringList lines = outLines();
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
-    EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
-    // The run stopped at a row boundary; the option file is whole and the file stays pending.
-    const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
-    EXPECT_LT(posted, kRows);
-    EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8())) << output.toStdString();
-    EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
-    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
+        const QStringList errLines = QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(errLines.size(), 1) << err.toStdString();
+        EXPECT_TRUE(errLines.first().startsWith(QStringLiteral("The log could not be saved in the option file %1: ").arg(tree.sharedOptionPath())))
+            << err.toStdString();
+        const QStringList lines = outLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
+        EXPECT_TRUE(output.contains("] Error : The log could not be saved in the option file ")) << output.toStdString();
+        // The run stopped at a row boundary; the option file is whole and the file stays pending.
+        const int posted = sql(QStringLiteral("SELECT COUNT(*) FROM AGENT WHERE CODE STARTING WITH '%1'").arg(prefix)).toInt();
+        EXPECT_LT(posted, kRows);
+        if (c.fullBeforeTheRun) {
+            EXPECT_EQ(posted, 0);
+        }
+        if (posted > 0) {
+            EXPECT_TRUE(output.contains(QStringLiteral("Stopped by the user after row %1 of %2").arg(posted).arg(kRows).toUtf8()))
+                << output.toStdString();
+        }
+        EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
+        EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
+        out.clear();
+    }
 }

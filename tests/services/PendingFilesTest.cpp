@@ -105,9 +105,9 @@ TEST_F(PendingFilesTest, MoveToTheDoneFolderNeverReplacesAFinishedFile)
     options.set(QStringLiteral("InclSubFolder"), QStringLiteral("F"));
     options.set(QStringLiteral("DoneFolder"), done);
     const QString first = put("SL_IV.csv", "first");
-    EXPECT_EQ(MoveXLS(context, first), QDir(done).filePath("SL_IV.csv"));
+    EXPECT_EQ(MoveXLS(context, first, DoneFolder::read(context)), QDir(done).filePath("SL_IV.csv"));
     const QString second = put("SL_IV.csv", "second");
-    EXPECT_EQ(MoveXLS(context, second), QDir(done).filePath("SL_IV_20240306140509.csv"));
+    EXPECT_EQ(MoveXLS(context, second, DoneFolder::read(context)), QDir(done).filePath("SL_IV_20240306140509.csv"));
     EXPECT_FALSE(QFileInfo::exists(second));
     QFile kept(QDir(done).filePath("SL_IV.csv"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -121,7 +121,7 @@ TEST_F(PendingFilesTest, WithSubfoldersAFileMovesIntoTheDoneFolderBesideIt)
     options.set(QStringLiteral("DoneFolder"), done);
     const QString file = put("East/a.csv");
     QDir().mkpath(QDir(pending).filePath("East/Done"));
-    EXPECT_EQ(MoveXLS(context, file), QDir(pending).filePath("East/Done/a.csv"));
+    EXPECT_EQ(MoveXLS(context, file, DoneFolder::read(context)), QDir(pending).filePath("East/Done/a.csv"));
     EXPECT_EQ(listed(), QStringList());
 }
 
@@ -142,7 +142,7 @@ TEST_F(PendingFilesTest, AMoveThatCannotBeDoneIsLoggedAndTheFileStays)
         options.set(QStringLiteral("InclSubFolder"), c.inclSubFolder);
         options.set(QStringLiteral("DoneFolder"), c.doneFolder);
         const QString file = put("West/a.csv");
-        EXPECT_EQ(MoveXLS(context, file), QString());
+        EXPECT_EQ(MoveXLS(context, file, DoneFolder::read(context)), QString());
         EXPECT_TRUE(QFileInfo::exists(file));
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(log.first().startsWith("Error : ")) << log.first().toStdString();
