@@ -103,7 +103,10 @@ void DocumentVerifier::VerifyV1()
     m_held.emplace(data, QList<int> {m_checked, m_status} + m_lookupColumns);
     m_master.hold(&*m_held);
     m_lines.hold(&*m_held);
+    if (const DocumentKind *kind = DocumentKinds::find(m_lookups.bizType()))
+        m_values.emplace(m_services.context().bizApp(), *kind, m_tables.cdsTarget, m_tables.cdsTarget2, data);
     auto restore = qScopeGuard([&] {
+        m_values.reset();
         m_lines.hold(nullptr);
         m_master.hold(nullptr);
         m_held.reset();
@@ -388,6 +391,8 @@ void DocumentVerifier::verifyRow(int row)
         bool created = false;
         document = documentFor(docNo, code, created);
         checkHeader(row, created, docNo, code, check);
+        if (created && m_values)
+            m_values->checkHeader(row, check);
     }
     if (m_cashBook)
         checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
@@ -399,6 +404,8 @@ void DocumentVerifier::verifyRow(int row)
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
+    if (m_values)
+        m_values->checkLine(row, check);
     if (m_payment) {
         m_lines.writeItem(row, check);
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);

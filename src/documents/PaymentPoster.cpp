@@ -20,9 +20,6 @@ PaymentPoster::PaymentPoster(ImportServices &services, KxServer &server, const D
     , m_switches(switches)
     , m_run(services, server, kind, tables, switches)
 {
-    m_run.refused = [this](const DocumentPostRun::Document &document, const QString &message) {
-        KnockOffRows::reportOnRows(m_tables, document, message);
-    };
 }
 
 DocumentPostOutcome PaymentPoster::PostToAccPM()

@@ -299,7 +299,7 @@ TEST_F(TransferTest, AnInvoiceTakesWhatIsLeftOnADeliveryOrderLine)
         {{QStringLiteral("DO"), cancelled, QStringLiteral("1"), QStringLiteral("1")}, lines({beyond.arg(cancelled, QStringLiteral("1"))}), none},
         {{QStringLiteral("DO"), order, QStringLiteral("1 OR 1=1"), QStringLiteral("1")}, lines({beyond.arg(order, QStringLiteral("1 OR 1=1"))}), none},
         {{QStringLiteral("PO"), order, QStringLiteral("1"), QStringLiteral("1")}, lines({beyond.arg(order, QStringLiteral("1"))}), none},
-        {{QStringLiteral("DO"), order, QStringLiteral("1"), QStringLiteral("four")}, lines({QStringLiteral("Invalid Qty : four")}), QString()},
+        {{QStringLiteral("DO"), order, QStringLiteral("1"), QStringLiteral("four")}, lines({QStringLiteral("Invalid Qty : four"), QStringLiteral("'four' is not a valid number for field Qty")}), QString()},
         {{QStringLiteral("DO"), order, QString(), QStringLiteral("99")}, Ok, QStringLiteral("||")},
     };
     QList<QStringList> rows;

@@ -106,16 +106,17 @@ protected:
         for (int i = 0; i < 5; ++i)
             items << item();
         const QString file = path(QStringLiteral("invoices.xlsx"));
-        SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty")},
-                              {{QStringLiteral("IV-1"), c1, items[0], QStringLiteral("1")},
-                               {QStringLiteral("IV-2"), c1, items[1], QStringLiteral("2")},
-                               {QStringLiteral("iv-1"), c1, items[2], QStringLiteral("3")},
-                               {QStringLiteral("IV-1"), c2, items[3], QStringLiteral("4")},
-                               {QStringLiteral("IV-2"), c1 + QLatin1Char(' '), items[4], QStringLiteral("5")}});
+        const QString date = QStringLiteral("01/07/2026");
+        SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty"), QStringLiteral("DocDate")},
+                              {{QStringLiteral("IV-1"), c1, items[0], QStringLiteral("1"), date},
+                               {QStringLiteral("IV-2"), c1, items[1], QStringLiteral("2"), date},
+                               {QStringLiteral("iv-1"), c1, items[2], QStringLiteral("3"), date},
+                               {QStringLiteral("IV-1"), c2, items[3], QStringLiteral("4"), date},
+                               {QStringLiteral("IV-2"), c1 + QLatin1Char(' '), items[4], QStringLiteral("5"), date}});
         auto w = window(QStringLiteral("SL_IV"));
         w->openFile(file);
         // Every other header target that must be mapped: this test is about the grouping.
-        for (const char *target : {"DOCDATE", "DOCTYPE", "PAYMENTMETHOD"}) {
+        for (const char *target : {"DOCTYPE", "PAYMENTMETHOD"}) {
             w->cdsTarget.setRecNo(1);
             if (w->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive))
                 w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("QTY"));
@@ -675,7 +676,9 @@ protected:
         const QPair<const char *, const char *> mapping[] = {
             {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
         for (const auto &[target, column] : mapping) {
-            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+            // A target the kind lacks must not remap the row the last one found.
+            if (!setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive))
+                continue;
             setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
             setup->cdsTarget.post();
         }
@@ -1116,7 +1119,7 @@ TEST_F(DocumentWindowTest, AMissingTemplateLeavesItsListAndTheOtherIsStillLoaded
     boxes.clear();
     w->LoadSettingClick();
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
-    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("QTY"));
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("DOCDATE"));
     EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("CODE"));
 }
 
