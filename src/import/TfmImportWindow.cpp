@@ -1400,6 +1400,8 @@ bool TfmImportWindow::verifyRows()
             lookups << name;
     }
     bool clean = cdsData.active();
+    const QString keyTarget = fileKeyTarget();
+    QSet<QString> keysInFile;
     ViewRows::forEach(cdsData, rows, [&](int counter) {
         cxPB->setValue(counter);
         if (stopRequested(QStringLiteral("Verify"), counter - 1, total)) {
@@ -1417,6 +1419,16 @@ bool TfmImportWindow::verifyRows()
         }
         RowCheck check;
         verifyRow(check);
+        if (!keyTarget.isEmpty()) {
+            const QString key = mappedCell(keyTarget).trimmed();
+            // Save refuses the second record of a name whether or not Kestrix held it before.
+            if (keysInFile.contains(key)) {
+                check.messages << QStringLiteral("Duplicate Code In File - ") + CutValue(key);
+                check.isInvalidCode = true;
+            } else if (!key.isEmpty()) {
+                keysInFile.insert(key);
+            }
+        }
         const QString text = check.messages.join(QLatin1Char('\n')).trimmed();
         cdsData.edit();
         if (!text.isEmpty()) {
@@ -1621,7 +1633,12 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog && !host.AAuto()) {
                     if (!m_settings.closeOnceAfterPost)
                         BizObject->Close();
-                    throw AppError(message);
+                    int notPosted = 0;
+                    for (int after = place; after < rows.size(); ++after) {
+                        if (checked < 0 || cdsData.physicalText(rows.at(after), checked) == QLatin1String("T"))
+                            ++notPosted;
+                    }
+                    throw AppError(outcome.endedByRefusal(message, place, notPosted));
                 }
                 // Unattended, nobody sees the row's Status: the log must say why the file stays pending.
                 if (host.AAuto())

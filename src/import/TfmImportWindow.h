@@ -200,6 +200,10 @@ protected:
         QString target;
     };
     virtual QList<RowLookup> rowLookups() const { return {}; }
+    // The target whose mapped cell names a new record, when Save refuses a name taken already: a
+    // row that repeats the name of a row before it in the file fails verification. Empty: names
+    // may repeat.
+    virtual QString fileKeyTarget() const { return {}; }
     virtual void postRows() = 0;
     virtual bool controlColumnShown(const QString &name) const;
     // The data grid's front columns (the settings' gridFrontColumns unless the order depends on

@@ -98,7 +98,8 @@ TEST_F(VerifyInSetsTest, ASetOfStatementsGivesEveryRowTheAnswersOfRowByRow)
         QStringList neverAskedPerRow; // statements of a row that the sets answer
     };
     const Case cases[] = {
-        {"Agents", QStringLiteral("AGENT"), agentFile, 5 + 1, {QStringLiteral("SELECT Code FROM AGENT WHERE Code=")}},
+        // the held codes, and the repetitions of the code the file names four times
+        {"Agents", QStringLiteral("AGENT"), agentFile, 5 + 1 + 3, {QStringLiteral("SELECT Code FROM AGENT WHERE Code=")}},
         {"DepositReferences", QStringLiteral("AR_DP"), depositFile, 15 + 20 - 5,
          {QStringLiteral("SELECT Code FROM AGENT WHERE Code="), QStringLiteral("SELECT Code FROM PMMETHOD WHERE Code="),
           QStringLiteral("SELECT DocNo FROM GL_CB WHERE DocNo=")}},

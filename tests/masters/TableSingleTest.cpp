@@ -412,24 +412,57 @@ TEST_F(TableSingleTest, ATabSeparatedFileLoadsAfterTheDelimiterIsAnsweredAsBacks
     }
 }
 
+// A record Kestrix refuses at Save ends an interactive posting with its reason, which the row's
+// Status keeps too, and says how many ticked rows after it were left unposted.
 TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
 {
-    const QString twice = code();
-    const QString after = code();
+    const QString first = code(), after = code(), last = code();
+    const QString tooLong = QStringLiteral("X") + code().rightJustified(10, QLatin1Char('0')); // AGENT codes hold 10
     const QString file = path(QStringLiteral("bad-save.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
-                      {{twice, QStringLiteral("x")}, {twice, QStringLiteral("again")}, {after, QStringLiteral("y")}});
+                      {{first, QStringLiteral("x")}, {tooLong, QStringLiteral("again")}, {after, QStringLiteral("y")},
+                       {last, QStringLiteral("z")}});
     auto w = window(QStringLiteral("AGENT"));
     w->openFile(file);
     w->cxBtnVerifyClick();
+    w->cdsData.setCell(3, w->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("F"));
     boxes.clear();
     w->cxBtnPost->click();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_NE(boxes.first(), QStringLiteral("Record(s) successfully posted to database"));
-    EXPECT_EQ(column(*w, QStringLiteral("Status"), 1), boxes.first()); // the row says why
-    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(twice)).size(), 1);
-    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(after)).isEmpty());
+    const QString status = column(*w, QStringLiteral("Status"), 1);
+    EXPECT_TRUE(status.contains(QStringLiteral("too long"))) << status.toStdString();
+    EXPECT_EQ(boxes.first(), status + QStringLiteral("\nPosting ended at this row, 2 of 4: 1 record(s) posted, 1 ticked row(s) after it not posted."));
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(first)).size(), 1);
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE IN ('%1', '%2')").arg(after, last)).isEmpty());
     EXPECT_TRUE(w->cxPB->isHidden());
+}
+
+// A code the file names twice would be refused at Save however Kestrix stood: verification
+// refuses its repetition (the code as Save takes it: blanks around it do not count, letter case
+// does), and posting saves the rest.
+TEST_F(TableSingleTest, VerifyRefusesACodeRepeatedInTheFile)
+{
+    const QString once = code(), twice = code(), other = code();
+    const QString lower = twice.toLower();
+    const QString file = path(QStringLiteral("repeated.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                      {{twice, QStringLiteral("first")}, {once, QStringLiteral("once")}, {twice, QStringLiteral("again")},
+                       {lower, QStringLiteral("lower")}, {QLatin1Char(' ') + other, QStringLiteral("other")},
+                       {other + QLatin1Char(' '), QStringLiteral("other again")}});
+    auto w = window(QStringLiteral("AGENT"));
+    w->openFile(file);
+    w->cxBtnVerifyClick();
+    const QString repeated = QStringLiteral("Duplicate Code In File - ");
+    EXPECT_EQ(columnValues(*w, QStringLiteral("Status")),
+              QStringList({QStringLiteral("Ok"), QStringLiteral("Ok"), repeated + twice, QStringLiteral("Ok"), QStringLiteral("Ok"), repeated + other}));
+    EXPECT_EQ(columnValues(*w, QStringLiteral("Checked")),
+              QStringList({QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("F")}));
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE IN ('%1', '%2', '%3', '%4') ORDER BY DESCRIPTION")
+                           .arg(once, twice, lower, other)),
+              QStringList({QStringLiteral("first"), QStringLiteral("lower"), QStringLiteral("once"), QStringLiteral("other")}));
 }
 
 TEST_F(TableSingleTest, RecordsRangeLimitsLoadingAndVerificationReticksRowsThatPass)
