@@ -717,9 +717,10 @@ void TfmImportWindow::btnGetFileClick()
 void TfmImportWindow::actGetFile2Click()
 {
     beforeFileDialog();
-    const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Excel File"),
-                                            QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
-                                            QStringLiteral("xls"));
+    // The way in for text files: their filter comes first, so the dialog opens showing them.
+    const QString fileName = openFilePrompt(QStringLiteral("Open Text File"),
+                                            QStringLiteral("Texts Files (*.txt, *.csv)|*.txt;*.csv|Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|All File (*.*)|*.*"),
+                                            QStringLiteral("csv"));
     if (fileName.isEmpty())
         return;
     rememberFolder(fileName);

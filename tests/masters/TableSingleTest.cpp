@@ -374,7 +374,14 @@ TEST_F(TableSingleTest, GetFile2AsksForTheDelimiterAndKeepsIt)
         offered = initial;
         return QStringLiteral(";");
     };
-    w->openFile2(file);
+    // the way in for text files opens showing them
+    QString filter;
+    w->openFilePrompt = [&](const QString &, const QString &shown, const QString &) {
+        filter = shown;
+        return file;
+    };
+    w->actGetFile2Click();
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("Texts Files (*.txt, *.csv)|*.txt;*.csv|"))) << filter.toStdString();
     EXPECT_EQ(offered, QStringLiteral(","));
     EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")), QStringLiteral(";"));
     EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("One, with comma"));
