@@ -146,6 +146,7 @@ void DocumentLookups::prefetchCompanies(const QStringList &keys)
 void DocumentLookups::prefetchCompanyNotes(const QStringList &keys)
 {
     for (const QStringList &set : SetLookup::chunks(keys)) {
+        SetLookup::betweenSets();
         QStringList conditions;
         for (const QString &key : set)
             conditions << QStringLiteral("NOTE CONTAINING ") + QuotedStr(key);
@@ -207,6 +208,7 @@ void DocumentLookups::prefetchItems(const QList<QStringList> &keysAndUnits)
     }
     QStringList found;
     for (const QStringList &set : SetLookup::chunks(keys, 5)) {
+        SetLookup::betweenSets();
         QStringList literals;
         for (const QString &key : set)
             literals << QuotedStr(key);

@@ -16,6 +16,7 @@
 #include "OptionStore.h"
 #include "PendingFileMatch.h"
 #include "PostOutcome.h"
+#include "SetLookup.h"
 #include "SourceColumnNames.h"
 #include "TextDelimiter.h"
 #include "TextUtils.h"
@@ -1262,6 +1263,8 @@ public:
     {
         m_window.m_step = step;
         m_window.m_cancel = false;
+        // The lookups a step asks in sets before its rows let events through between sets.
+        m_previousHook = SetLookup::setBetweenSets([&window] { window.letEventsThrough(); });
         // A user sees the step start at once. An unattended run's steps follow one another
         // within moments, file after file: there the interval runs on from the step before.
         if (!m_window.host.AAuto())
@@ -1280,6 +1283,7 @@ public:
     }
     ~StepScope()
     {
+        SetLookup::setBetweenSets(std::move(m_previousHook));
         if (m_shown) {
             const QList<QWidget *> list = controls();
             for (qsizetype i = 0; i < list.size(); ++i)
@@ -1311,6 +1315,7 @@ private:
     TfmImportWindow &m_window;
     bool m_shown = true;
     QList<bool> m_enabled;
+    std::function<void()> m_previousHook;
 };
 
 void TfmImportWindow::runStep(Step step, const std::function<void()> &loop)
@@ -1328,12 +1333,17 @@ void TfmImportWindow::cancelStep()
 // Letting events through after every row cost more than the row in a long run: the window
 // catches up every few tens of milliseconds, which a user does not see, and a Cancel or Escape
 // handled then stops the step at the row after it, as before.
-bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
+void TfmImportWindow::letEventsThrough()
 {
     if (!m_sinceEvents.isValid() || m_sinceEvents.hasExpired(kEventsEveryMs)) {
         QCoreApplication::processEvents();
         m_sinceEvents.start();
     }
+}
+
+bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
+{
+    letEventsThrough();
     if (!m_cancel)
         return false;
     m_stopped = true;

@@ -284,6 +284,8 @@ protected:
     enum class Step { None, Verify, Post };
     void runStep(Step step, const std::function<void()> &loop);
     bool stopRequested(const QString &stepName, int done, int total);
+    // Lets events through when kEventsEveryMs passed since they were last let through.
+    void letEventsThrough();
 
     void showEvent(QShowEvent *event) override;
 
