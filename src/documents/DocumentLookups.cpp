@@ -1,5 +1,7 @@
 #include "DocumentLookups.h"
 
+#include "DocumentKinds.h"
+
 #include "AppError.h"
 #include "CompanyLookup.h"
 #include "HostQuery.h"
@@ -73,8 +75,7 @@ QString DocumentLookups::baseKindOf(const QString &bizType)
 
 QString DocumentLookups::bizMasterOf(const QString &bizType)
 {
-    static const QStringList customerPrefixes {QStringLiteral("AR"), QStringLiteral("SL"), QStringLiteral("ST"), QStringLiteral("PD")};
-    return customerPrefixes.contains(bizType.left(2)) ? QStringLiteral("AR_CUSTOMER") : QStringLiteral("AP_SUPPLIER");
+    return DocumentKinds::familyOf(bizType).bizMaster;
 }
 
 void DocumentLookups::startRun()
@@ -497,7 +498,8 @@ ItemLookup DocumentLookups::findItem(const QString &key)
         }
         if (answer.isEmpty()) {
             // Sales documents name customers' own item codes, every other kind suppliers'.
-            const QString companyType = m_bizType.startsWith(QLatin1String("SL")) ? QStringLiteral(" AND CType='C' ")
+            const KindFamily &family = DocumentKinds::familyOf(m_bizType);
+            const QString companyType = family.side == KindFamily::Side::Sales && family.trade ? QStringLiteral(" AND CType='C' ")
                                                                                  : QStringLiteral(" AND CType='S' ");
             open(QStringLiteral("SELECT Code FROM ST_ITEM_COMPANY  WHERE CompanyItemCode=") + literal + companyType, answer);
         }
