@@ -13,6 +13,7 @@
 #include "MdiChildFit.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
+#include "MustMapMessage.h"
 #include "OptionStore.h"
 #include "PendingFileMatch.h"
 #include "PostOutcome.h"
@@ -1227,12 +1228,11 @@ bool TfmImportWindow::Preverify()
     }
     if (missing.isEmpty())
         return true;
-    const QString message = QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map");
     // Nobody answers a box in an unattended run: the refusal fails the file, which then stays
     // pending, instead of letting its rows through unverified.
     if (host.AAuto())
-        throw AppError(message);
-    MessageLayer::information(this, message);
+        throw AppError(MustMapMessage::text(QStringLiteral("MASTER"), missing));
+    MessageLayer::information(this, MustMapMessage::box(QStringLiteral("MASTER"), missing));
     return false;
 }
 

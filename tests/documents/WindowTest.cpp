@@ -1,4 +1,5 @@
 #include "HostedWindowTest.h"
+#include "MustMapMessage.h"
 
 #include "../services/FtpTestServer.h"
 #include "CompanyDatabase.h"
@@ -492,7 +493,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
         const char *name;
         const char *bizType;
         std::function<void(TfmTableMultiARAPSLPH &)> change;
-        const char *message;
+        QString message;
     };
     const auto setDefault = [](MemTable &list, const char *target, const QString &value) {
         ASSERT_TRUE(list.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive));
@@ -506,13 +507,13 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
              w.cdsTarget.setAsString(QStringLiteral("MappedField"), QString());
              w.cdsTarget.post();
          },
-         "MASTER - DOCNO - Must Map"},
+         MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("DOCNO"))},
         {"a header default that is the marker", "SL_IV",
          [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget, "AGENT", QStringLiteral("Mapping Field can't be empty")); },
-         "MASTER - AGENT - Must Map"},
+         MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("AGENT"))},
         {"a line default that is the marker", "SL_IV",
          [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget2, "UOM", QStringLiteral("Mapping Field can't be empty")); },
-         "DETAIL - UOM - Must Map"},
+         MustMapMessage::box(QStringLiteral("DETAIL"), QStringLiteral("UOM"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,7 +521,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
         c.change(*w);
         boxes.clear();
         w->cxBtnVerifyClick();
-        EXPECT_EQ(boxes, QStringList({QString::fromLatin1(c.message)}));
+        EXPECT_EQ(boxes, QStringList({c.message}));
         EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
         // unattended, the refusal fails the file instead of waiting for a box
         host.automatic = true;
@@ -534,7 +535,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
     journal->openFile(file);
     boxes.clear();
     journal->cxBtnVerifyClick();
-    EXPECT_EQ(boxes.value(0), QStringLiteral("DETAIL - CODE - Must Map"));
+    EXPECT_EQ(boxes.value(0), MustMapMessage::box(QStringLiteral("DETAIL"), QStringLiteral("CODE")));
 }
 
 // Customers go through their own path: one record per code with a branch per row.

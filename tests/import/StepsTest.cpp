@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "MustMapMessage.h"
 
 #include "AppError.h"
 #include "ImportGridView.h"
@@ -257,10 +258,10 @@ TEST_F(StepsTest, TheMustMapMarkerNeverReachesKestrix)
                     {{docNo, QStringLiteral("----"), QStringLiteral("15/01/2025"), QStringLiteral("310-000"), QStringLiteral("210-000")}});
     boxes.clear();
     w->cxBtnPostClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - PAYMENTAMOUNT - Must Map")});
+    EXPECT_EQ(boxes, QStringList {MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("PAYMENTAMOUNT"))});
     boxes.clear();
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - PAYMENTAMOUNT - Must Map")});
+    EXPECT_EQ(boxes, QStringList {MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("PAYMENTAMOUNT"))});
     EXPECT_TRUE(host.sql(QStringLiteral("SELECT DOCKEY FROM AR_DP WHERE DOCNO='%1'").arg(docNo)).isEmpty());
 
     // a mapped must-map column whose cell is empty fails that row with the field's name

@@ -208,7 +208,10 @@ TEST_F(TableSingleTest, MustMapRefusalVerifiesNothing)
     w->openFile(file);
     boxes.clear();
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - CODE - Must Map")});
+    // the box says how to map it
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - CODE - Must Map\nDrag the file's column that holds it from the source list onto "
+                                                 "CODE in the mapping list (drag a mapped row back onto the source list to unmap it), "
+                                                 "or type its DefaultValue.")});
     EXPECT_EQ(column(*w, QStringLiteral("Status"), 0), QString());
     EXPECT_FALSE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("AGENT.xml"))));
 }
