@@ -68,6 +68,11 @@ TEST_F(DocumentLineChecksTest, EachLineValueIsCheckedAgainstKestrix)
          QStringLiteral("CTN")},
         {{sales, {}, {}, pcs, QStringLiteral("PCS ")}, lines({QStringLiteral("Invalid UOM : %1 - PCS  ").arg(pcs)}), pcs,
          QStringLiteral("PCS")},
+        // The unit is compared as the item holds it: letter case and leading blanks count too.
+        {{sales, {}, {}, pcs, QStringLiteral("pcs")}, lines({QStringLiteral("Invalid UOM : %1 - pcs ").arg(pcs)}), pcs,
+         QStringLiteral("PCS")},
+        {{sales, {}, {}, pcs, QStringLiteral(" PCS")}, lines({QStringLiteral("Invalid UOM : %1 -  PCS ").arg(pcs)}), pcs,
+         QStringLiteral("PCS")},
         {{sales, {}, {}, {}, {}, QStringLiteral("NOBATCH"), QStringLiteral("NOLOC")},
          lines({QStringLiteral("Invalid Stock Batch"), QStringLiteral("Invalid Stock Location")}), {}, {}},
     };
