@@ -1434,7 +1434,8 @@ bool TfmImportWindow::verifyRows()
             const QString key = mappedCell(keyTarget).trimmed();
             // Save refuses the second record of a name whether or not Kestrix held it before.
             if (keysInFile.contains(key)) {
-                check.messages << QStringLiteral("Duplicate Code In File - ") + CutValue(key);
+                const QString name = keyTarget.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Code") : keyTarget;
+                check.messages << QStringLiteral("Duplicate %1 In File - ").arg(name) + CutValue(key);
                 check.isInvalidCode = true;
             } else if (!key.isEmpty()) {
                 keysInFile.insert(key);
