@@ -17,6 +17,7 @@
 #include "OptionStore.h"
 #include "PendingFileMatch.h"
 #include "PostOutcome.h"
+#include "SaveValueCheck.h"
 #include "SetLookup.h"
 #include "SourceColumnNames.h"
 #include "TextDelimiter.h"
@@ -1413,6 +1414,7 @@ bool TfmImportWindow::verifyRows()
     bool clean = cdsData.active();
     const QString keyTarget = fileKeyTarget();
     QSet<QString> keysInFile;
+    const QList<QPair<MappingRow, FieldType>> values = checkedValues();
     ViewRows::forEach(cdsData, rows, [&](int counter) {
         cxPB->setValue(counter);
         if (stopRequested(QStringLiteral("Verify"), counter - 1, total)) {
@@ -1441,6 +1443,17 @@ bool TfmImportWindow::verifyRows()
                 keysInFile.insert(key);
             }
         }
+        // What posting writes: the cell when it is not blank, otherwise the default.
+        for (const auto &[row, type] : values) {
+            QString value = row.column >= 0 ? cdsData.asString(row.column).trimmed() : QString();
+            if (value.isEmpty())
+                value = row.defaultValue.trimmed();
+            const QString refusal = value == kMustMapMarker ? QString() : SaveValueCheck::refusal(type, row.target, value);
+            if (!refusal.isEmpty()) {
+                check.messages << refusal;
+                check.isInvalidCode = true;
+            }
+        }
         const QString text = check.messages.join(QLatin1Char('\n')).trimmed();
         cdsData.edit();
         if (!text.isEmpty()) {
@@ -1466,6 +1479,24 @@ bool TfmImportWindow::verifyRows()
         return true;
     });
     return clean;
+}
+
+QList<QPair<TfmImportWindow::MappingRow, FieldType>> TfmImportWindow::checkedValues()
+{
+    QList<QPair<MappingRow, FieldType>> values;
+    const QString dataSet = valueDataSet();
+    if (dataSet.isEmpty() || !ComServer)
+        return values;
+    const std::shared_ptr<KxBizObject> object = ComServer->BizObjects().Find(businessObjectName());
+    KxDataSet &fields = object->DataSets().Find(dataSet);
+    for (const MappingRow &row : mappingRows()) {
+        if (row.mapped.trimmed().isEmpty() && row.defaultValue.trimmed().isEmpty())
+            continue;
+        const FieldType type = SaveValueCheck::typeOf(fields, row.target);
+        if (SaveValueCheck::checks(type))
+            values.append({row, type});
+    }
+    return values;
 }
 
 // The codes of the rows the loop will verify, read as mappedCell reads them, so that Kestrix is

@@ -189,6 +189,17 @@ QString TfmTableSingle::fileKeyTarget() const
     return {};
 }
 
+QString TfmTableSingle::valueDataSet() const
+{
+    using Check = SingleTableKind::Check;
+    // Refunds and forfeits write a fixed set of fields of their own, not the mapping list.
+    if (m_kind.check == Check::Refund || m_kind.check == Check::Forfeit)
+        return {};
+    if (lBizType.startsWith(QLatin1String("MISC."), Qt::CaseInsensitive) || isKind("Sales.Points.OPF"))
+        return QStringLiteral("Main");
+    return QStringLiteral("MainDataSet");
+}
+
 QString TfmTableSingle::depositTable() const
 {
     return lBizType.startsWith(QLatin1String("AR"), Qt::CaseInsensitive) ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");

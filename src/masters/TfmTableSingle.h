@@ -32,6 +32,7 @@ protected:
     void verifyRow(RowCheck &check) override;
     QList<RowLookup> rowLookups() const override;
     QString fileKeyTarget() const override;
+    QString valueDataSet() const override;
     void postRows() override;
     bool controlColumnShown(const QString &name) const override;
     void afterCreate() override;

@@ -247,6 +247,38 @@ TEST_F(TableSingleTest, TemplateSavedAtVerifyIsLoadedBackAndDragDropEditsTheMapp
     EXPECT_EQ(mappedTo(*w, QStringLiteral("DESCRIPTION")), QString());
 }
 
+// A value its field cannot take, which Save would refuse, is refused at verification with Save's
+// reason: a date that does not exist, an amount with letters; a blank cell takes the default.
+TEST_F(TableSingleTest, VerifyRefusesValuesSaveWouldRefuse)
+{
+    const QString customer = code(QStringLiteral("C"));
+    saveRecord(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), customer}, {QStringLiteral("CompanyName"), QStringLiteral("Value Customer")},
+                                               {QStringLiteral("BRN"), QStringLiteral("BRN-") + customer}});
+    const QStringList header {QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCDATE"), QStringLiteral("PAYMENTMETHOD"),
+                              QStringLiteral("DEPOSITACCOUNT"), QStringLiteral("PAYMENTAMOUNT")};
+    const auto row = [&](const QString &date, const QString &amount) {
+        return QStringList {code(QStringLiteral("DV-")), QStringLiteral("BRN-") + customer, date, QStringLiteral("310-000"),
+                            QStringLiteral("210-000"), amount};
+    };
+    const QString file = path(QStringLiteral("deposit-values.xlsx"));
+    SampleFiles::workbook(file, header,
+                          {row(QStringLiteral("15/01/2025"), QStringLiteral("500")), row(QStringLiteral("2024-13-45"), QStringLiteral("500")),
+                           row(QStringLiteral("15/01/2025"), QStringLiteral("5x")), row(QString(), QStringLiteral("500"))});
+    auto deposit = window(QStringLiteral("AR_DP"));
+    deposit->openFile(file);
+    deposit->cdsTarget.setRecNo(1);
+    ASSERT_TRUE(deposit->cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("DOCDATE"), MemTable::CaseInsensitive));
+    deposit->cdsTarget.setAsString(QStringLiteral("DefaultValue"), QStringLiteral("31/02/2025"));
+    deposit->cdsTarget.post();
+    deposit->cxBtnVerifyClick();
+    EXPECT_EQ(columnValues(*deposit, QStringLiteral("Status")),
+              QStringList({QStringLiteral("Ok"), QStringLiteral("'2024-13-45' is not a valid date for field DOCDATE"),
+                           QStringLiteral("'5x' is not a valid number for field PAYMENTAMOUNT"),
+                           QStringLiteral("'31/02/2025' is not a valid date for field DOCDATE")}));
+    EXPECT_EQ(columnValues(*deposit, QStringLiteral("Checked")),
+              QStringList({QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F")}));
+}
+
 TEST_F(TableSingleTest, DepositsRefundsAndForfeitsAreWrittenAgainstTheirDeposits)
 {
     const QString customer = code(QStringLiteral("C"));
