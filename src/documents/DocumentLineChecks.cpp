@@ -1,7 +1,6 @@
 #include "DocumentLineChecks.h"
 
 #include "DocumentKinds.h"
-
 #include "DocumentLookups.h"
 #include "HostQuery.h"
 #include "ImportServices.h"

@@ -1,9 +1,8 @@
 #include "DocumentLookups.h"
 
-#include "DocumentKinds.h"
-
 #include "AppError.h"
 #include "CompanyLookup.h"
+#include "DocumentKinds.h"
 #include "HostQuery.h"
 #include "ImportServices.h"
 #include "MemTable.h"
