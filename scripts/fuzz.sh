@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${KX_FUZZ_BUILD_DIR:-"$ROOT/build-fuzz"}
 SECONDS_EACH=${1:-20}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet fuzz_freexl fuzz_mdb}
+TARGETS=${*:-fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet fuzz_biff fuzz_freexl fuzz_mdb}
 chosen() { case " $TARGETS " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 cmake -S "$ROOT/fuzz/sheet" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -30,8 +30,9 @@ seed() { # target, file patterns...
 FIX="$ROOT/tests/fixtures/sheet"
 SHARED="$ROOT/../shared/fixtures"
 seed fuzz_xlsx "$FIX/typed*.xlsx" "$SHARED/sheets/*.xlsx" "$SHARED/sheets/*.xlsm"
-seed fuzz_xls "$SHARED/sheets/*.xls"
-seed fuzz_freexl "$SHARED/sheets/*.xls"
+seed fuzz_xls "$FIX/*formulas.xls" "$SHARED/sheets/*.xls"
+seed fuzz_freexl "$FIX/*formulas.xls" "$SHARED/sheets/*.xls"
+seed fuzz_biff "$FIX/*formulas.xls" "$SHARED/sheets/*.xls"
 seed fuzz_access "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
 seed fuzz_mdb "$SHARED/access/*.mdb" "$SHARED/access/*.accdb"
 seed fuzz_packet "$ROOT/fuzz/sheet/seeds/packet-*.xml"
@@ -53,7 +54,7 @@ fuzz() { # target, seconds, seed, log, extra options...
 
 # Targets that go through the extract helper, or read in this process with own code only: any
 # finding is a fault.
-for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet; do
+for target in fuzz_xlsx fuzz_xls fuzz_text fuzz_json fuzz_access fuzz_packet fuzz_biff; do
   chosen "$target" || continue
   echo "== $target (${SECONDS_EACH}s)"
   if ! fuzz "$target" "$SECONDS_EACH" 1 "$BUILD/$target.log" -timeout=30; then
@@ -77,7 +78,9 @@ for pair in fuzz_freexl:fuzz_xls fuzz_mdb:fuzz_access; do
   run=1
   while [ "$(date +%s)" -lt "$end" ]; do
     log="$BUILD/$target.$run.log"
-    if fuzz "$target" $((end - $(date +%s))) "$run" "$log" -timeout=5 -close_fd_mask=1; then
+    # The largest seeds take seconds each under the sanitizers (an Access seed 3 s on an idle
+    # machine), and several times that on a loaded one: a hang is still one input taking far longer.
+    if fuzz "$target" $((end - $(date +%s))) "$run" "$log" -timeout=25 -close_fd_mask=1; then
       tail -n 1 "$log"
       break
     fi

@@ -3,9 +3,10 @@
 // company database: agents and three-line sales invoices, paired in alternating chunks, on a
 // company that does not force its writes to disk and on one that does (as made).
 // Invoices have three floors: the first names a few columns of each row; the second stores what the
-// stand-in stores for the same invoice (the lines' PRINTABLE and TAXINCLUSIVE, the summary row's
-// LOCALDOCAMT, CANCELLED and PAYMENTAMT as well), the least a hand-written poster would write for
-// the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
+// stand-in stores for the same invoice (the lines' PRINTABLE, TAXINCLUSIVE, tax, local amounts,
+// unit rate and base quantity, the customer's name, terms and due date on the header and summary
+// row, the summary row's LOCALDOCAMT, CANCELLED and PAYMENTAMT, and the item's balance as well),
+// the least a hand-written poster would write for the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
 // The third is the second after the one lookup the stand-in sends before it writes (the number
 // free, the customer, item and unit there), so that what the stand-in's own code costs shows
 // apart from what its refusals cost the database.
@@ -76,6 +77,8 @@ void measure(int agents, int invoices, bool forcedWrites)
     auto customer = server.BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
     customer->New();
     set(customer->DataSets().Find(QStringLiteral("MainDataSet")), "Code", QStringLiteral("300-B001"));
+    set(customer->DataSets().Find(QStringLiteral("MainDataSet")), "CompanyName", QStringLiteral("Bench Customer"));
+    set(customer->DataSets().Find(QStringLiteral("MainDataSet")), "CreditTerm", QStringLiteral("30 Days"));
     customer->Save();
     auto item = server.BizObjects().Find(QStringLiteral("ST_ITEM"));
     item->New();
@@ -90,9 +93,14 @@ void measure(int agents, int invoices, bool forcedWrites)
         QStringLiteral("INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T')"));
     const int ledgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
     const int fullLineInsert = direct.prepare(QStringLiteral(
-        "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0)"));
-    const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT) "
-                                                               "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, 0)"));
+        "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE, TAXAMT, TAXABLEAMT, LOCALAMOUNT, LOCALTAXAMT, "
+        "RATE, SQTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0, 0, ?, ?, 0, 1, ?)"));
+    const int fullHeadInsert = direct.prepare(QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, COMPANYNAME, TERMS, DUEDATE) "
+                                                             "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?)"));
+    const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT, "
+                                                               "COMPANYNAME, TERMS, DUEDATE) VALUES (?, ?, ?, ?, ?, ?, 'F', ?, 0, ?, ?, ?)"));
+    // The item balance the invoice's lines take off.
+    const int balanceUpdate = direct.prepare(QStringLiteral("UPDATE ST_ITEM SET BALSQTY = COALESCE(BALSQTY, 0) - ?, BALSUOMQTY = COALESCE(BALSUOMQTY, 0) - ? WHERE CODE = ?"));
 
     // What the stand-in asks before it writes an invoice, asked the same way: its number free in both
     // tables, its customer, item and the item's unit there.
@@ -110,11 +118,17 @@ void measure(int agents, int invoices, bool forcedWrites)
             if (looked && direct.firstRow(lookup, {docNo, docNo, QStringLiteral("300-B001"), QStringLiteral("BENCH-ITEM"), QStringLiteral("BENCH-ITEM"),
                                                     QStringLiteral("UNIT")}) != std::vector<long long>{0, 0, 1, 1, 1})
                 throw AppError(QStringLiteral("The lookup before %1 refuses it").arg(docNo));
-            direct.execute(headInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60")});
+            const QString name = QStringLiteral("Bench Customer");
+            const QString terms = QStringLiteral("30 Days");
+            const QString due = QStringLiteral("2025-02-14");
+            direct.execute(fullHeadInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), name, terms, due});
             for (int l = 0; l < 3; ++l)
                 direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
-                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20")});
-            direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60")});
+                                                QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("20"),
+                                                QStringLiteral("2")});
+            direct.execute(balanceUpdate, {QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("BENCH-ITEM")});
+            direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60"),
+                                              name, terms, due});
             direct.commit();
         }
     };

@@ -169,6 +169,19 @@ bool isPayment(const QString &bizType)
     return kind && kind->poster == DocumentPoster::PostToAccPM;
 }
 
+QStringList knockOffTypes(const QString &baseKind)
+{
+    if (baseKind == QLatin1String("AR_PM") || baseKind == QLatin1String("AR_CN"))
+        return {QStringLiteral("IV"), QStringLiteral("DN")};
+    if (baseKind == QLatin1String("AR_CF"))
+        return {QStringLiteral("CN"), QStringLiteral("PM")};
+    if (baseKind == QLatin1String("AP_SP") || baseKind == QLatin1String("AP_SC"))
+        return {QStringLiteral("PI"), QStringLiteral("SD")};
+    if (baseKind == QLatin1String("AP_SF"))
+        return {QStringLiteral("SC"), QStringLiteral("SP")};
+    return {};
+}
+
 QString openingBoxCaption(OpeningBox box)
 {
     switch (box) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The record kinds of the document import window, one row each, with everything that depends on
 // the kind: the caption the menu hands over, the posting path, the option box, the host objects,
@@ -75,6 +76,10 @@ const DocumentKind *find(const QString &bizType);
 
 // Whether the kind is a payment or refund (posted by PostToAccPM).
 bool isPayment(const QString &bizType);
+
+// The document types a payment, refund or credit note of the base kind knocks off, as Kestrix
+// lists them in "cdsKnockOff" (exact codes); none for the other kinds.
+QStringList knockOffTypes(const QString &baseKind);
 
 // The caption of the option box; empty for Hidden.
 QString openingBoxCaption(OpeningBox box);

@@ -55,6 +55,7 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_switches(switches)
     , m_kind(lookups.baseKind())
     , m_family(DocumentKinds::familyOf(lookups.baseKind()))
+    , m_knockOffTypes(DocumentKinds::knockOffTypes(m_kind))
     , m_itemCode(cdsData.fieldByName(QStringLiteral("_ItemCode")).index())
     , m_uom(cdsData.fieldByName(QStringLiteral("_UOM")).index())
     , m_fromDocKey(cdsData.fieldByName(QStringLiteral("_FromDocKey")).index())
@@ -64,7 +65,7 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_itemLines(m_family.itemLines)
     , m_stockLines(m_family.stockLines)
     , m_transferLines(m_family.trade)
-    , m_knockOffLines(!switches.autoKnockOff && isOneOf(m_kind, {"AR_PM", "AR_CF", "AR_CN", "AP_SP", "AP_SF", "AP_SC"}))
+    , m_knockOffLines(!switches.autoKnockOff && !m_knockOffTypes.isEmpty())
     , m_stockTransfer(m_kind == QLatin1String("ST_XF"))
     , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
                    {QStringLiteral("Code")})
@@ -483,8 +484,8 @@ QString DocumentLineChecks::knockOffTable(int row)
 {
     bool checked = false;
     const QString type = knockOffType(row, checked);
-    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return checked && plainType.match(type).hasMatch() ? m_family.prefix + QLatin1Char('_') + type : QString();
+    // A cell never chooses a table: only the types the kind knocks off name one.
+    return checked && m_knockOffTypes.contains(type) ? m_family.prefix + QLatin1Char('_') + type : QString();
 }
 
 void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)
@@ -492,14 +493,17 @@ void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)
     if (!m_knockOffNo.mapped())
         return;
     bool checked = false;
-    knockOffType(row, checked);
+    const QString type = knockOffType(row, checked);
     if (!checked)
         return;
     const QString number = m_knockOffNo.cell(row);
     if (DocumentCells::blank(number))
         return;
-    // A document type made of anything but letters, digits and "_" names no table.
-    const QString table = knockOffTable(row);
-    if (table.isEmpty() || !m_lookups.VerifyRecord(table, QStringLiteral("DocNo"), QString(), number))
+    // A type the kind does not knock off could never be set against anything: its document is refused.
+    if (!m_knockOffTypes.contains(type)) {
+        result.fail(QStringLiteral("Invalid Knock Off Doc. Type : ") + CutValue(type));
+        return;
+    }
+    if (!m_lookups.VerifyRecord(knockOffTable(row), QStringLiteral("DocNo"), QString(), number))
         result.note(QStringLiteral("Invalid Knock Off Doc. No."));
 }

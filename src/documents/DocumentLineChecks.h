@@ -89,6 +89,7 @@ private:
     DocumentSwitches m_switches;
     QString m_kind;
     const KindFamily &m_family;
+    QStringList m_knockOffTypes; // the document types the kind knocks off
     QHash<QString, bool> m_accounts;
     std::optional<std::pair<QString, bool>> m_lastAccount; // the account asked last, and its answer
     QHash<QString, bool> m_units;

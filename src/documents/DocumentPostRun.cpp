@@ -112,9 +112,14 @@ void write(ImportServices &services, KxDataSet &dataSet, const PostMapping &mapp
 MessageRequest DocumentPostOutcome::closingMessage() const
 {
     MessageRequest request;
+    const QString notKnockedOffLine = QStringLiteral("%1 knock-off row(s) named a document with nothing outstanding and were not "
+                                                     "knocked off: the log names each.")
+                                          .arg(notKnockedOff);
     if (documents > 0 && posted == documents) {
-        request.kind = MessageRequest::Kind::Information;
+        request.kind = notKnockedOff > 0 ? MessageRequest::Kind::Warning : MessageRequest::Kind::Information;
         request.text = QStringLiteral("Record(s) successfully posted to database");
+        if (notKnockedOff > 0)
+            request.text += QLatin1Char('\n') + notKnockedOffLine;
         return request;
     }
     request.kind = MessageRequest::Kind::Warning;
@@ -131,6 +136,8 @@ MessageRequest DocumentPostOutcome::closingMessage() const
         lines << QStringLiteral("%1 could not be saved: the Status column of its rows gives Kestrix's reason.").arg(refused);
     if (unticked > 0)
         lines << QStringLiteral("%1 without a ticked row: the Status of its rows gives the reason.").arg(unticked);
+    if (notKnockedOff > 0)
+        lines << notKnockedOffLine;
     request.text = lines.join(QLatin1Char('\n'));
     return request;
 }
@@ -275,6 +282,7 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
                 m_services.context().log(QStringLiteral("Post %1 - %2 : %3 - Fail").arg(bizType, keyName, CutValue(document.key)));
             continue;
         }
+        m_notKnockedOff.clear();
         try {
             fill(*bizObject, document);
             bizObject->Save();
@@ -282,6 +290,9 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
             docs.setCell(row, statusField, QStringLiteral("Ok"));
             landed << row;
             ++outcome.posted;
+            for (const QString &line : std::as_const(m_notKnockedOff))
+                m_services.context().log(line);
+            outcome.notKnockedOff += int(m_notKnockedOff.size());
             if (m_switches.automatic)
                 m_services.context().log(QStringLiteral("Post %1 - %2 : %3 - Ok").arg(bizType, keyName, CutValue(document.key)));
         } catch (const AppError &error) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <climits>
 #include <functional>
@@ -82,11 +83,13 @@ struct DocumentPostOutcome
     int refused = 0;   // opened but not saved: Kestrix refused the document
     int unticked = 0;  // no ticked row, or the document itself unticked
     int notReached = 0; // left untouched because the run was stopped before them
+    int notKnockedOff = 0; // rows of posted documents naming a document with nothing outstanding
 
     // Whether an unattended run may move its file: no document was refused or left unposted by a stop.
     bool canMove() const { return refused == 0 && notReached == 0; }
     // "Record(s) successfully posted to database" only when every document of the range was
-    // posted; otherwise a warning that counts and says where to look.
+    // posted; otherwise a warning that counts and says where to look. Knock-off rows that were
+    // not knocked off are counted as well, as a warning.
     MessageRequest closingMessage() const;
 };
 
@@ -129,6 +132,10 @@ public:
     // each qualifying document.
     DocumentPostOutcome run(const QString &functionName, const Fill &fill, const QString &mode = QString());
 
+    // Called while a document is filled, for a knock-off row of it that sets nothing: the line is
+    // logged, and the row counted, once the document is saved; a refused document drops it.
+    void notKnockedOff(const QString &logLine) { m_notKnockedOff << logLine; }
+
 private:
     QHash<QString, QList<int>> groupRows() const;
     QString rowKey(int physicalRow, int keyColumn, int coColumn) const;
@@ -142,4 +149,5 @@ private:
     DocumentSwitches m_switches;
     int m_from = 1;
     int m_to = INT_MAX;
+    QStringList m_notKnockedOff; // of the document being posted
 };

@@ -1,9 +1,11 @@
 #include "DocumentPosting.h"
 
+#include "AppError.h"
 #include "ImportServices.h"
 #include "KxBizObject.h"
 #include "KxServer.h"
 #include "MemTable.h"
+#include "TextUtils.h"
 
 #include <QScopeGuard>
 
@@ -79,6 +81,15 @@ void DocumentPosting::fillDocument(KxBizObject &bizObject, const DocumentPostRun
     const bool withCompany = !isOneOf(m_kind.bizType, {"GL_PV", "GL_OR", "GL_JE"}) && !m_family.stock;
     if (withCompany && !replace)
         main.FindField(QStringLiteral("Code")).SetAsString(document.code);
+    // A replacement keeps its document's customer or supplier, whose payments and credit notes
+    // stay knocked off against it: a file that names another one is refused, never half applied.
+    const QString named = document.code.trimmed();
+    if (withCompany && replace && !named.isEmpty()) {
+        const QString holder = main.FindField(QStringLiteral("Code")).AsString().trimmed();
+        if (holder != named)
+            throw AppError(QStringLiteral("%1 belongs to %2; the file names %3")
+                               .arg(CutValue(document.key.trimmed()), CutValue(holder), CutValue(named)));
+    }
     writeHeader(main, document, withCompany);
 
     const bool opening = m_switches.isOpening && m_kind.openingBox != OpeningBox::Hidden;

@@ -40,8 +40,5 @@ void KnockOffPoster::fillCreditNote(KxBizObject &bizObject, const DocumentPostRu
             break;
         }
     }
-    for (int row : document.rows) {
-        if (KnockOffRows::locate(m_server, knockOffs, *m_lines, row))
-            KnockOffRows::set(knockOffs, KnockOffRows::amount(*m_lines, row), KnockOffRows::Mark::Always);
-    }
+    KnockOffRows::setRows(m_server, knockOffs, *m_lines, document, KnockOffRows::Mark::Always, false, m_run);
 }

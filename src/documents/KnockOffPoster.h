@@ -10,8 +10,9 @@
 // of its DocKey (through the business object without "_KO"), may set its UNAPPLIEDAMT, and each of
 // its loaded rows sets the amount against the open document it names (DocType, DocNo, KOAmt as
 // for payments by rows, except that every row it sets is marked KnockOff "T", an amount of 0
-// included; Kestrix sets nothing against a document for 0). A document whose credit note is not in
-// Kestrix fails without anything being opened; one Kestrix refuses (more knocked off than the
+// included; Kestrix sets nothing against a document for 0; a row whose document has nothing
+// outstanding is logged and counted, the credit note saved without it). A document whose credit
+// note is not in Kestrix fails without anything being opened; one Kestrix refuses (more knocked off than the
 // credit note's amount or a document's outstanding amount) fails whole, its rows' Status saying
 // why, and the next one follows.
 class KnockOffPoster

@@ -13,20 +13,48 @@
 
 namespace KnockOffRows {
 
-bool locate(KxServer &server, KxDataSet &knockOffs, const PostMapping &lines, int physicalRow)
+std::optional<Target> target(const PostMapping &lines, int physicalRow)
 {
     const QString docNo = QStringLiteral("DocNo");
     const QString docType = QStringLiteral("DocType");
     if (!lines.mapped(docNo))
-        return false;
+        return std::nullopt;
     const QString typeCell = lines.cell(docType, physicalRow);
     const QString type = lines.mapped(docType) && !typeCell.trimmed().isEmpty() ? typeCell : lines.defaultValue(docType);
     if (type.trimmed().isEmpty())
-        return false;
+        return std::nullopt;
+    return Target {type, lines.cell(docNo, physicalRow)};
+}
+
+bool locate(KxServer &server, KxDataSet &knockOffs, const Target &target)
+{
     KxVariantArray key = server.CreateOleVariantArray(2);
-    key.SetItem(0, type);
-    key.SetItem(1, lines.cell(docNo, physicalRow));
+    key.SetItem(0, target.type);
+    key.SetItem(1, target.docNo);
     return knockOffs.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false);
+}
+
+void setRows(KxServer &server, KxDataSet &knockOffs, const PostMapping &lines, const DocumentPostRun::Document &document,
+             Mark mark, bool refund, DocumentPostRun &run)
+{
+    for (int row : document.rows) {
+        const std::optional<Target> named = target(lines, row);
+        if (!named)
+            continue;
+        const double value = amount(lines, row);
+        if (locate(server, knockOffs, *named)) {
+            set(knockOffs, value, mark);
+            continue;
+        }
+        if (value <= 0)
+            continue;
+        const QString what = QStringLiteral("%1 %2").arg(CutValue(named->type.trimmed()), CutValue(named->docNo.trimmed()));
+        if (refund)
+            throw AppError(QStringLiteral("KOAmt: the knock-off of %1 on %2 is more than its outstanding amount 0.00")
+                               .arg(QString::number(value, 'f', 2), what));
+        run.notKnockedOff(QStringLiteral("DocNo : %1 - %2 has nothing outstanding for %3: %4 not knocked off")
+                              .arg(CutValue(document.key.trimmed()), what, CutValue(document.code.trimmed()), shortest(value)));
+    }
 }
 
 double amount(const PostMapping &lines, int physicalRow)

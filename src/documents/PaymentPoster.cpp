@@ -19,6 +19,7 @@ PaymentPoster::PaymentPoster(ImportServices &services, KxServer &server, const D
     , m_tables(tables)
     , m_switches(switches)
     , m_run(services, server, kind, tables, switches)
+    , m_refund(kind.businessObject == QLatin1String("AR_CF") || kind.businessObject == QLatin1String("AP_SF"))
 {
 }
 
@@ -105,9 +106,5 @@ void PaymentPoster::knockOffByAmount(KxDataSet &knockOffs, const DocumentPostRun
 
 void PaymentPoster::knockOffByRows(KxDataSet &knockOffs, const DocumentPostRun::Document &document)
 {
-    for (int row : document.rows) {
-        if (!KnockOffRows::locate(m_server, knockOffs, *m_lines, row))
-            continue;
-        KnockOffRows::set(knockOffs, KnockOffRows::amount(*m_lines, row));
-    }
+    KnockOffRows::setRows(m_server, knockOffs, *m_lines, document, KnockOffRows::Mark::AboveZero, m_refund, m_run);
 }

@@ -13,7 +13,9 @@
 // - with "Auto &KnockOff..." ticked, the mapped DocAmt is spread over them in Kestrix's order, each
 //   taking at most what it has outstanding; a DocAmt cell that holds no number knocks off nothing;
 // - otherwise each loaded row names one open document (DocType, DocNo) and its amount (KOAmt, or
-//   the default when unmapped or blank); an amount of 0 knocks off nothing.
+//   the default when unmapped or blank); an amount of 0 knocks off nothing. A row whose document
+//   has nothing outstanding is logged and counted, the payment saved without it; a refund with
+//   such a row is refused.
 // A payment Kestrix refuses (more knocked off than it pays or than a document has outstanding)
 // fails whole: its rows' Status says why and the next payment follows.
 class PaymentPoster
@@ -39,6 +41,7 @@ private:
     DocumentTables m_tables;
     DocumentSwitches m_switches;
     DocumentPostRun m_run;
+    bool m_refund; // a refund pays out only against what it names
     std::unique_ptr<PostMapping> m_header;
     std::unique_ptr<PostMapping> m_lines;
 };

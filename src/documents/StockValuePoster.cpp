@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QVariantList>
 
 namespace {
@@ -35,6 +36,12 @@ QString StockValuePoster::projectOf(int row) const
     if (project.isEmpty())
         project = m_lines->defaultValue(QStringLiteral("Project"));
     return project.isEmpty() ? kNoProject : project;
+}
+
+QString StockValuePoster::periodOf(int row) const
+{
+    return projectOf(row) + QLatin1Char('\n') + m_lines->cell(QStringLiteral("SYear"), row).trimmed() + QLatin1Char('\n')
+           + m_lines->cell(QStringLiteral("SMonth"), row).trimmed();
 }
 
 QString StockValuePoster::stockKey(const QString &openingStock)
@@ -78,6 +85,7 @@ void StockValuePoster::VerifyGLStk()
     const int docAction = docs.fieldByName(QStringLiteral("Action")).index();
     const int docKeyField = docs.fieldByName(QStringLiteral("DocKey")).index();
     QHash<QString, int> entries; // case-folded opening stock code -> row of the document list
+    QHash<QString, int> periods;  // the same with project, year and month -> the row that gives it first
     const int rows = data.recordCount();
     for (int row = 0; row < rows; ++row) {
         if (verifyProgress)
@@ -111,6 +119,16 @@ void StockValuePoster::VerifyGLStk()
         };
         checkCode("CLOSINGSTOCK", "Invalid Closing Stock Code");
         checkCode("BALANCESTOCK", "Invalid B/S Stock Code");
+        // A record holds one amount per project and period: a second row of the file for it would
+        // be passed over, or overwrite the first.
+        if (entry >= 0) {
+            const QString period = opening.toCaseFolded() + QLatin1Char('\n') + periodOf(row);
+            const auto first = periods.constFind(period);
+            if (first != periods.cend())
+                check.fail(QStringLiteral("Repeats row %1: the same project, year and month").arg(*first + 1));
+            else
+                periods.insert(period, row);
+        }
 
         const QString key = entry >= 0 ? docs.cellText(entry, docKeyField).trimmed() : QString();
         if (!key.isEmpty()) {
@@ -144,6 +162,8 @@ void StockValuePoster::VerifyGLStk()
         } else {
             m_refused = true;
         }
+        if (m_switches.automatic)
+            m_services.context().log(QStringLiteral("Verify - GL_STOCK : Error - %1").arg(check.text().trimmed()));
     }
 }
 
@@ -161,7 +181,13 @@ void StockValuePoster::fillRecord(KxBizObject &bizObject, const DocumentPostRun:
     bizObject.Params().Find(QStringLiteral("DocKey")).SetAsString(entry.docKey);
     bizObject.Open();
     bizObject.Edit();
+    QSet<QString> written;
     for (int row : entry.rows) {
+        // A repeated period was refused at verification: the first row of it stands.
+        const QString period = periodOf(row);
+        if (written.contains(period))
+            continue;
+        written.insert(period);
         const QVariantList values {projectOf(row), m_lines->cell(QStringLiteral("SYear"), row).trimmed(),
                                    m_lines->cell(QStringLiteral("SMonth"), row).trimmed()};
         if (!detail.Locate(QStringLiteral("Project;SYear;SMonth"), values, false, false)) {

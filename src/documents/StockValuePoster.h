@@ -17,9 +17,10 @@ public:
 
     // "&3. Verify": rebuilds the document list (one entry per opening stock code, compared
     // without regard to case, with the key of its record) and checks every row in load order: the
-    // three stock codes, and whether the record has a detail row of the row's project, year and
-    // month already. A row with messages is unticked, unless auto replace is on and the duplicate
-    // is its only fault: then it stays ticked and its entry is marked "RR". The rows are left
+    // three stock codes, whether the record has a detail row of the row's project, year and month
+    // already, and whether an earlier row of the file fills the same one (refused). A row with
+    // messages is unticked, unless auto replace is on and the duplicate is its only fault: then it
+    // stays ticked and its entry is marked "RR"; an unattended run logs each row's messages. The rows are left
     // unlinked. A statement Kestrix refuses ends the run with its AppError.
     void VerifyGLStk();
     // Whether a row was refused that auto replace did not take: the file must stay pending.
@@ -28,7 +29,8 @@ public:
 
     // "&4. Post To A/c": each entry's record is opened and each of its rows becomes a detail row,
     // or, with auto replace on, overwrites the record's row of the same project, year and month
-    // (without auto replace such a row is passed over). The header is not written.
+    // (without auto replace such a row is passed over). A row that repeats an earlier row's
+    // project, year and month is passed over. The header is not written.
     DocumentPostOutcome PostToAccGLStk();
     void setRange(int from, int to) { m_run.setRange(from, to); }
     std::function<void(int done, int total)> &progress() { return m_run.progress; }
@@ -42,6 +44,8 @@ private:
     // The project a row writes, and so the one it is matched by: the cell, else the mapping's
     // default, else "----".
     QString projectOf(int row) const;
+    // The project, year and month a row fills, as one text.
+    QString periodOf(int row) const;
     QString stockKey(const QString &openingStock);
 
     ImportServices &m_services;

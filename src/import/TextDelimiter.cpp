@@ -42,6 +42,11 @@ void askFor(const QString &optionPath, const QString &fileName, const Ask &ask)
     WriteOption(optionPath, kOption, delimiterOf(*answer), QStringLiteral("Memo"));
 }
 
+void keep(const QString &optionPath, QChar delimiter)
+{
+    WriteOption(optionPath, kOption, QString(delimiter), QStringLiteral("Memo"));
+}
+
 QString of(const QString &optionPath, const QString &fileName)
 {
     return FileDialogs::isTextFile(fileName) ? ReadOption(optionPath, kOption) : QString();

@@ -17,6 +17,9 @@ using Ask = std::function<std::optional<QString>(const QString &title, const QSt
 // question, so "\t" (or the word Tab, in any case) answers a tab, and a kept tab is offered as "\t".
 void askFor(const QString &optionPath, const QString &fileName, const Ask &ask);
 
+// Keeps a delimiter as if it had been answered (the one a file turned out to use).
+void keep(const QString &optionPath, QChar delimiter);
+
 // The delimiter the file is read with: the kept one for a text file, none for a workbook.
 QString of(const QString &optionPath, const QString &fileName);
 

@@ -7,6 +7,7 @@
 #include "ImportServices.h"
 #include "ImportGridView.h"
 #include "KxServer.h"
+#include "LikelyDelimiter.h"
 #include "LoadedRowsModel.h"
 #include "MappingDrop.h"
 #include "MappingTemplate.h"
@@ -810,6 +811,11 @@ void TfmImportWindow::cxBtnGetDataClick()
                 GetData3();
             else
                 GetData();
+        } catch (const LikelyDelimiterError &likely) {
+            ClearData();
+            if (!readWithLikelyDelimiter(likely))
+                throw;
+            return;
         } catch (...) {
             // Rows read before the fault are no file's rows: none stay to verify or post.
             ClearData();
@@ -824,6 +830,20 @@ void TfmImportWindow::cxBtnGetDataClick()
         if (m_settings.logsGetData)
             host.AddLog(QStringLiteral("End Tune Grid..."));
     });
+}
+
+bool TfmImportWindow::readWithLikelyDelimiter(const LikelyDelimiterError &likely)
+{
+    // Unattended, the file is refused: nobody is there to say whether the guess is right.
+    if (host.AAuto() || MessageLayer::unattended())
+        return false;
+    const QString question = likely.finding() + QStringLiteral("\n\nRead the file with %1 as its delimiter?")
+                                                    .arg(LikelyDelimiter::named(likely.delimiter()));
+    if (MessageLayer::question(this, question) != QMessageBox::Yes)
+        return false;
+    TextDelimiter::keep(host.sOptionPath(), likely.delimiter());
+    OpenSpreadsheetFile();
+    return true;
 }
 
 void TfmImportWindow::autoMap()

@@ -23,6 +23,7 @@ class MemTableModel;
 class QAction;
 class QComboBox;
 class QLabel;
+class LikelyDelimiterError;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -300,6 +301,9 @@ protected:
     virtual void catchUpViews();
 
 private:
+    // A text file that read as one column named with another delimiter: offers that delimiter
+    // and, when taken, keeps it and opens the file again. False when the file stays refused.
+    bool readWithLikelyDelimiter(const LikelyDelimiterError &likely);
     class StepScope;
     void buildControls();
     void buildDataGridMenu();

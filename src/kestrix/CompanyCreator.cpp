@@ -92,8 +92,8 @@ void seed(CompanyDatabase &db, const NewCompany &newCompany)
     db.run(QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, TAXRATE) VALUES ('ZR', 'Zero rate', '0%')"));
     for (const char *table : {"AGENT", "AREA", "PROJECT", "ST_LOCATION", "COMPANYCATEGORY", "CURRENCY", "TERMS"})
         db.run(QStringLiteral("INSERT INTO %1 (CODE, DESCRIPTION) VALUES ('----', '----')").arg(QLatin1String(table)));
-    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('C.O.D.', 'Cash on delivery')"));
-    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION) VALUES ('30 Days', '30 days')"));
+    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION, TERMDAYS) VALUES ('C.O.D.', 'Cash on delivery', 0)"));
+    db.run(QStringLiteral("INSERT INTO TERMS (CODE, DESCRIPTION, TERMDAYS) VALUES ('30 Days', '30 days', 30)"));
     db.run(QStringLiteral("INSERT INTO SHIPPER (AUTOKEY, CODE, DESCRIPTION) VALUES (?, '----', '----')"), {db.drawKeys(QStringLiteral("GEN_KESTRIX_KEY"))});
     // The stock group stock items are posted with when none is given, and the stock-value record
     // of the stock accounts above, which the stock-value journal fills and never creates.

@@ -42,6 +42,18 @@ bool isRefund(const StandInBizObject &object)
     return type == QLatin1String("AR_CF") || type == QLatin1String("AP_SF");
 }
 
+QStringList targetTypes(const StandInBizObject &object)
+{
+    const QString ledgerPrefix = ledger(object);
+    if (ledgerPrefix.isEmpty())
+        return {};
+    if (isRefund(object))
+        return ledgerPrefix == QLatin1String("AR") ? QStringList{QStringLiteral("CN"), QStringLiteral("PM")}
+                                                   : QStringList{QStringLiteral("SC"), QStringLiteral("SP")};
+    return ledgerPrefix == QLatin1String("AR") ? QStringList{QStringLiteral("IV"), QStringLiteral("DN")}
+                                               : QStringList{QStringLiteral("PI"), QStringLiteral("SD")};
+}
+
 void fill(StandInBizObject &object)
 {
     StandInDataSet *knockOff = object.dataSet(QStringLiteral("cdsKnockOff"));
@@ -53,13 +65,7 @@ void fill(StandInBizObject &object)
     if (code.isEmpty())
         return;
     const QString ledgerPrefix = ledger(object);
-    QStringList targets;
-    if (isRefund(object))
-        targets = ledgerPrefix == QLatin1String("AR") ? QStringList{QStringLiteral("CN"), QStringLiteral("PM")}
-                                                      : QStringList{QStringLiteral("SC"), QStringLiteral("SP")};
-    else
-        targets = ledgerPrefix == QLatin1String("AR") ? QStringList{QStringLiteral("IV"), QStringLiteral("DN")}
-                                                      : QStringList{QStringLiteral("PI"), QStringLiteral("SD")};
+    const QStringList targets = targetTypes(object);
     const QString open = isRefund(object) ? QStringLiteral("UNAPPLIEDAMT") : QStringLiteral("OUTSTANDING");
     const QVariant ownKey = object.isNew() ? QVariant(-1) : object.recordKey();
     const QString savedTable = ledgerPrefix + QStringLiteral("_KNOCKOFF");

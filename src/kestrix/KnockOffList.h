@@ -20,5 +20,8 @@ QString ledger(const StandInBizObject &object);
 // Whether the object's knock-offs use up the unapplied amount of credit notes and payments
 // (refunds) rather than what invoices and debit notes have outstanding.
 bool isRefund(const StandInBizObject &object);
+// The document types the object's knock-offs may name ("IV", "DN"; a refund "CN", "PM"; a
+// supplier's "PI", "SD" and "SC", "SP"); none for objects without knock-offs.
+QStringList targetTypes(const StandInBizObject &object);
 
 } // namespace KnockOffList

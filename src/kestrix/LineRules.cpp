@@ -1,14 +1,12 @@
 #include "LineRules.h"
 
+#include "LineAmounts.h"
 #include "StandInBizObject.h"
+#include "StockQuantities.h"
 
-#include "AppError.h"
 #include "MemTable.h"
 
-#include <QLocale>
-
 #include <cmath>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -21,83 +19,6 @@ bool is(const QString &a, const char *b)
 double round2(double value)
 {
     return std::round(value * 100.0) / 100.0;
-}
-
-double taxRate(StandInBizObject &object, const QString &tax)
-{
-    if (tax.trimmed().isEmpty())
-        return 0;
-    QString rate = object.db().scalar(QStringLiteral("SELECT TAXRATE FROM TAX WHERE CODE = ?"), {tax}).toString();
-    rate.remove(QLatin1Char('%'));
-    return rate.trimmed().toDouble();
-}
-
-bool isEmpty(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
-}
-
-// A line's discount as Kestrix takes it: an amount ("5", "1,000.00"), a percentage ("10%"), or
-// several joined by "+" and taken one after the other ("10%+5"). Nothing for any other text.
-std::optional<double> lessDiscount(double gross, const QString &discount)
-{
-    double net = gross;
-    if (discount.trimmed().isEmpty())
-        return net;
-    for (QString part : discount.split(QLatin1Char('+'))) {
-        part = part.trimmed().remove(QLatin1Char(','));
-        const bool percent = part.endsWith(QLatin1Char('%'));
-        if (percent)
-            part = part.chopped(1).trimmed();
-        bool ok = false;
-        const double value = QLocale::c().toDouble(part, &ok);
-        if (!ok || !std::isfinite(value))
-            return std::nullopt;
-        net -= percent ? net * value / 100.0 : value;
-    }
-    return net;
-}
-
-// Kestrix works out the amount of a line that gives a quantity and a unit price but no amount:
-// quantity x unit price less the discount, and the line's tax from it unless a tax amount was
-// given. A given amount stays as given. Every line is worked out before any changes, so a
-// discount that cannot be read refuses the Save with the record as it was.
-void workOutLineAmounts(StandInBizObject &object, StandInDataSet &lines)
-{
-    MemTable &rows = lines.table();
-    const int qtyColumn = rows.fieldIndex(QStringLiteral("QTY"));
-    const int priceColumn = rows.fieldIndex(QStringLiteral("UNITPRICE"));
-    const int amountColumn = rows.fieldIndex(QStringLiteral("AMOUNT"));
-    if (qtyColumn < 0 || priceColumn < 0 || amountColumn < 0)
-        return;
-    const int discountColumn = rows.fieldIndex(QStringLiteral("DISC"));
-    std::vector<std::pair<int, double>> amounts;
-    // Read in place: the cursor moves only to the rows that get an amount.
-    for (int row = 0; row < rows.recordCount(); ++row) {
-        if (!isEmpty(rows.cell(row, amountColumn)))
-            continue;
-        const QVariant qty = rows.cell(row, qtyColumn);
-        const QVariant price = rows.cell(row, priceColumn);
-        if (isEmpty(qty) || isEmpty(price))
-            continue;
-        const QString discount = discountColumn >= 0 ? rows.cell(row, discountColumn).toString() : QString();
-        const std::optional<double> net = lessDiscount(qty.toDouble() * price.toDouble(), discount);
-        if (!net)
-            throw AppError(QStringLiteral("%1 %2 row %3: DISC \"%4\" is neither an amount nor a percentage")
-                               .arg(object.Name(), lines.Name())
-                               .arg(row + 1)
-                               .arg(discount));
-        amounts.emplace_back(row, round2(*net));
-    }
-    const int taxColumn = rows.fieldIndex(QStringLiteral("TAXAMT"));
-    for (const auto &[row, amount] : amounts) {
-        rows.setRecNo(row + 1);
-        rows.setValue(amountColumn, amount);
-        // A tax amount of 0 is what the line's tax came to while it had no amount.
-        if (taxColumn >= 0 && rows.value(taxColumn).toDouble() == 0)
-            LineRules::recalculateLine(object, lines);
-        rows.post();
-    }
 }
 
 } // namespace
@@ -192,33 +113,18 @@ bool fillBomLines(StandInBizObject &object, bool linesAreOwn)
     return !found.empty();
 }
 
-void recalculateLine(StandInBizObject &object, StandInDataSet &lines)
-{
-    MemTable &row = lines.table();
-    if (row.fieldIndex(QStringLiteral("AMOUNT")) < 0 || row.fieldIndex(QStringLiteral("TAXAMT")) < 0 || row.fieldIndex(QStringLiteral("TAX")) < 0)
-        return;
-    const double rate = taxRate(object, row.value(QStringLiteral("TAX")).toString());
-    const double amount = row.value(QStringLiteral("AMOUNT")).toDouble();
-    const bool inclusive = row.value(QStringLiteral("TAXINCLUSIVE")).toInt() != 0;
-    const double tax = inclusive ? round2(amount * rate / (100.0 + rate)) : round2(amount * rate / 100.0);
-    row.setValue(QStringLiteral("TAXAMT"), tax);
-    if (row.fieldIndex(QStringLiteral("TAXABLEAMT")) >= 0)
-        row.setValue(QStringLiteral("TAXABLEAMT"), inclusive ? amount - tax : amount);
-    if (row.fieldIndex(QStringLiteral("TAXRATE")) >= 0 && rate != 0)
-        row.setValue(QStringLiteral("TAXRATE"), QString::number(rate) + QLatin1Char('%'));
-}
-
 void beforeSave(StandInBizObject &object)
 {
     MemTable &master = object.master().table();
     const TableDef &table = object.mainTable();
     if (table.column(QStringLiteral("SPECIALACCTYPE")) && master.value(QStringLiteral("SPECIALACCTYPE")).toString().isEmpty())
         master.setValue(QStringLiteral("SPECIALACCTYPE"), QStringLiteral(" "));
+    StockQuantities::bomQuantities(object);
 
     // Document totals from the lines.
     StandInDataSet *lines = object.dataSet(QStringLiteral("cdsDocDetail"));
     if (lines)
-        workOutLineAmounts(object, *lines);
+        LineAmounts::workOut(object, *lines);
     if (lines && lines->RecordCount() > 0 && table.column(QStringLiteral("DOCAMT")) && lines->columnIndex(QStringLiteral("AMOUNT")) >= 0) {
         MemTable &rows = lines->table();
         const int amount = rows.fieldIndex(QStringLiteral("AMOUNT"));
@@ -247,9 +153,7 @@ void beforeSave(StandInBizObject &object)
         master.setValue(QStringLiteral("UNAPPLIEDAMT"), round2(master.value(QStringLiteral("DOCAMT")).toDouble() - drawn));
     }
     if (table.column(QStringLiteral("LOCALDOCAMT")) && table.column(QStringLiteral("DOCAMT"))) {
-        const QVariant rate = master.value(QStringLiteral("CURRENCYRATE"));
-        const double factor = rate.isValid() && !rate.isNull() && rate.toDouble() > 0 ? rate.toDouble() : 1.0;
-        master.setValue(QStringLiteral("LOCALDOCAMT"), round2(master.value(QStringLiteral("DOCAMT")).toDouble() * factor));
+        master.setValue(QStringLiteral("LOCALDOCAMT"), round2(master.value(QStringLiteral("DOCAMT")).toDouble() * LineAmounts::currencyRate(object)));
     }
     if (table.column(QStringLiteral("OUTSTANDING")) && table.column(QStringLiteral("PAYMENTAMT"))) {
         master.setValue(QStringLiteral("OUTSTANDING"),
@@ -264,14 +168,8 @@ void beforeSave(StandInBizObject &object)
         if (docNo.isValid() && !docNo.isNull())
             master.setValue(QStringLiteral("DOCNO"), docNo);
     }
-    if (is(table.name, "ST_ITEM")) {
-        MemTable &opening = object.dataSet(QStringLiteral("cdsOpeningBalance"))->table();
-        double qty = 0;
-        for (int row = 0; row < opening.recordCount(); ++row)
-            qty += opening.cell(row, opening.fieldIndex(QStringLiteral("QTY"))).toDouble();
-        master.setValue(QStringLiteral("BALSQTY"), qty);
-        master.setValue(QStringLiteral("BALSUOMQTY"), qty);
-    }
+    if (is(table.name, "ST_ITEM"))
+        StockQuantities::itemBalance(object);
 }
 
 void refreshCalculated(StandInBizObject &object)

@@ -4,7 +4,7 @@ class StandInBizObject;
 class StandInDataSet;
 
 // The rows and values the server fills in by itself: a customer's first branch, a stock item's
-// base unit, assembly lines from a bill of materials, line amounts and tax, document totals.
+// base unit, assembly lines from a bill of materials, document totals (line amounts and tax: LineAmounts).
 namespace LineRules {
 
 void onNew(StandInBizObject &object);
@@ -14,7 +14,6 @@ void onNew(StandInBizObject &object);
 void onAppendLine(StandInDataSet &lines);
 bool makesBomLines(const StandInBizObject &object); // assembly, disassembly, job order
 bool fillBomLines(StandInBizObject &object, bool linesAreOwn);
-void recalculateLine(StandInBizObject &object, StandInDataSet &lines);
 void beforeSave(StandInBizObject &object);
 void refreshCalculated(StandInBizObject &object);
 

@@ -1,5 +1,6 @@
 #include "SaveRules.h"
 
+#include "SaveLookups.h"
 #include "StandInBizObject.h"
 
 #include "AppError.h"
@@ -172,6 +173,13 @@ public:
         }
     }
 
+    // The lookups are asked with the checks, after them.
+    void values(SaveLookups &lookups)
+    {
+        for (SaveLookups::Question &question : lookups.questions())
+            m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer});
+    }
+
     // Raises the first refusal in the order the checks were added.
     void run()
     {
@@ -179,7 +187,7 @@ public:
         for (size_t start = 0; start < m_checks.size(); start += batch) {
             const size_t end = std::min(m_checks.size(), start + batch);
             std::vector<bool> found;
-            if (end - start == 1) {
+            if (end - start == 1 && m_checks[start].kind != Check::Value) {
                 // A lone check (a code's own duplicate, most often) is asked as it stands.
                 FbStatement &query = m_object.db().run(m_checks[start].select + QStringLiteral(" ROWS 1"), m_checks[start].values);
                 found.push_back(query.next());
@@ -198,22 +206,27 @@ public:
                 for (size_t i = start; i < end; ++i) {
                     if (i > start)
                         sql += QLatin1String(", ");
-                    sql += QLatin1String("CASE WHEN EXISTS(");
+                    const bool value = m_checks[i].kind == Check::Value;
+                    sql += value ? QLatin1String("(") : QLatin1String("CASE WHEN EXISTS(");
                     sql += m_checks[i].select;
-                    sql += QLatin1String(") THEN 1 END");
+                    sql += value ? QLatin1String(")") : QLatin1String(") THEN 1 END");
                     values << m_checks[i].values;
                 }
                 sql += QStringLiteral(" FROM RDB$DATABASE");
                 FbStatement &query = m_object.db().run(sql, values);
                 if (query.next()) {
-                    for (size_t i = start; i < end; ++i)
-                        found.push_back(!query.value(int(i - start)).isNull());
+                    for (size_t i = start; i < end; ++i) {
+                        const QVariant answer = query.value(int(i - start));
+                        if (m_checks[i].answer)
+                            *m_checks[i].answer = answer;
+                        found.push_back(!answer.isNull());
+                    }
                 }
                 query.finish();
             }
             for (size_t i = start; i < end; ++i) {
                 const bool exists = i - start < found.size() && found[i - start];
-                if (exists != m_checks[i].mustExist)
+                if (m_checks[i].kind != Check::Value && exists != m_checks[i].mustExist)
                     throw AppError(message(m_checks[i]));
             }
         }
@@ -227,9 +240,11 @@ private:
         bool mustExist;
         // What the check asks, to ask it once and to word its refusal: a row of table whose
         // column holds value (the field's), an item's unit (item, unit), or a number or code of
-        // the object's (name, column, value) taken in its own table or in another (table).
-        enum Kind { Exists, Unit, Taken, TakenElsewhere } kind;
+        // the object's (name, column, value) taken in its own table or in another (table); or a
+        // value a rule asked for, kept in answer.
+        enum Kind { Exists, Unit, Taken, TakenElsewhere, Value } kind;
         QString a, b, c, d;
+        QVariant *answer = nullptr;
     };
 
     // What a check asks, to ask it once however many rows name the same value.
@@ -260,6 +275,8 @@ private:
             return QStringLiteral("%1: %2 '%3' already exists").arg(check.a, check.b, CutValue(check.c));
         case Check::TakenElsewhere:
             return QStringLiteral("%1: %2 '%3' already exists in %4").arg(check.a, check.b, CutValue(check.c), check.d);
+        case Check::Value:
+            break;
         }
         return {};
     }
@@ -363,11 +380,36 @@ void accountTypes(StandInBizObject &object)
     object.master().postIfEditing();
 }
 
+// A stock item lists each of its units once.
+void unitsNamedOnce(StandInBizObject &object)
+{
+    StandInDataSet *units = object.dataSet(QStringLiteral("cdsUOM"));
+    if (!units || !is(object.def().mainTable, "ST_ITEM"))
+        return;
+    MemTable &rows = units->table();
+    const int uom = rows.fieldIndex(QStringLiteral("UOM"));
+    if (uom < 0)
+        return;
+    QSet<QString> seen;
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        // The store compares units without their trailing blanks.
+        QString unit = rows.cell(row, uom).toString();
+        while (unit.endsWith(QLatin1Char(' ')))
+            unit.chop(1);
+        if (unit.isEmpty())
+            continue;
+        if (seen.contains(unit))
+            throw AppError(QStringLiteral("UOM %1 appears twice for item %2")
+                               .arg(CutValue(unit), CutValue(object.master().table().value(QStringLiteral("CODE")).toString())));
+        seen.insert(unit);
+    }
+}
+
 } // namespace
 
 namespace SaveRules {
 
-void check(StandInBizObject &object)
+void check(StandInBizObject &object, SaveLookups &lookups)
 {
     MemTable &master = object.master().table();
     const BizObjectDef &def = object.def();
@@ -415,7 +457,9 @@ void check(StandInBizObject &object)
     const QString party = partyTable(object);
     if (!party.isEmpty() && table.column(QStringLiteral("CODE"))) {
         const QVariant partyCode = master.value(QStringLiteral("CODE"));
-        if (blank(partyCode) && object.def().dataSet(QStringLiteral("cdsKnockOff")))
+        // Money received from or paid to someone names who: payments, refunds, credit notes and deposits.
+        const bool deposit = is(table.name, "AR_DP") || is(table.name, "AP_SI");
+        if (blank(partyCode) && (deposit || object.def().dataSet(QStringLiteral("cdsKnockOff"))))
             throw AppError(QStringLiteral("%1: CODE cannot be empty").arg(def.name));
         if (!blank(partyCode))
             checker.mustExist(QStringLiteral("CODE"), party, QStringLiteral("CODE"), partyCode);
@@ -433,6 +477,7 @@ void check(StandInBizObject &object)
         checker.mustExist(QStringLiteral("DOCKEY"), depositTable, QStringLiteral("DOCKEY"), deposit);
     }
     knockOffWithinAmount(object);
+    unitsNamedOnce(object);
     journalBalances(object);
     accountTypes(object);
     checker.references(object.master());
@@ -450,6 +495,7 @@ void check(StandInBizObject &object)
             }
         }
     }
+    checker.values(lookups);
     checker.run();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+class SaveLookups;
 class StandInBizObject;
 
 // What Save refuses before anything is written: a duplicate or empty code or document number
@@ -7,8 +8,9 @@ class StandInBizObject;
 // a refund or forfeit of a deposit that does not exist, knock-offs above the document's amount,
 // a journal whose debits and credits differ, an account type outside Kestrix's lists (a listed
 // type in other letters is stored upper-cased). Each refusal raises AppError naming the field.
+// The lookups are asked in the same statement, and answered when no refusal was raised.
 namespace SaveRules {
 
-void check(StandInBizObject &object);
+void check(StandInBizObject &object, SaveLookups &lookups);
 
 } // namespace SaveRules

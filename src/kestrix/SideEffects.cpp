@@ -1,11 +1,15 @@
 #include "SideEffects.h"
 
 #include "KnockOffList.h"
+#include "LineAmounts.h"
 #include "StandInBizObject.h"
+#include "StockQuantities.h"
 
 #include "AppError.h"
 #include "MemTable.h"
 #include "TextUtils.h"
+
+#include <cmath>
 
 namespace {
 
@@ -54,6 +58,29 @@ void settleUnapplied(StandInBizObject &object, const QString &table, const QStri
                                    "WHERE d.DOCKEY = ?")
                         .arg(table, ledger),
                     {docType, docType, key});
+}
+
+// A cash sale or cash purchase is paid as it is saved: its summary row owes nothing, so no
+// payment or credit note is offered it, and the money is in the cash book as a payment's is.
+bool isCashDocument(const StandInBizObject &object)
+{
+    const QString table = object.def().mainTable.toUpper();
+    return table == QLatin1String("SL_CS") || table == QLatin1String("PH_CP");
+}
+
+void payCashDocument(StandInBizObject &object, const QVariant &key)
+{
+    object.db().run(QStringLiteral("UPDATE %1 SET PAYMENTAMT = COALESCE(DOCAMT, 0), OUTSTANDING = 0 WHERE DOCKEY = ?").arg(object.def().mirror), {key});
+    const TableDef *cashBook = object.catalog().table(QStringLiteral("GL_CB"));
+    QStringList columns;
+    for (const ColumnDef &column : cashBook->columns) {
+        const QString name = column.name.toUpper();
+        if (name != QLatin1String("DOCKEY") && name != QLatin1String("DOCTYPE") && name != QLatin1String("FROMDOCTYPE") && object.mainTable().column(name))
+            columns << column.name;
+    }
+    const QString list = columns.join(QStringLiteral(", "));
+    object.db().run(QStringLiteral("INSERT INTO GL_CB (DOCKEY, DOCTYPE, %1) SELECT DOCKEY, ?, %1 FROM %2 WHERE DOCKEY = ?").arg(list, object.def().mainTable),
+                    {object.docType(), key});
 }
 
 Session::SummaryRow &summaryRow(StandInBizObject &object, const TableDef &mirror, bool fresh)
@@ -166,13 +193,19 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
         return;
     const QString ledger = KnockOffList::ledger(object);
     const bool refund = KnockOffList::isRefund(object);
+    const QStringList types = KnockOffList::targetTypes(object);
     MemTable &rows = knockOff->table();
+    // What a knock-off settles in the local currency, at the rate of the money that settles it.
+    const double rate = LineAmounts::currencyRate(object);
     for (int row = 0; row < rows.recordCount(); ++row) {
         rows.setRecNo(row + 1);
         const double amount = rows.value(QStringLiteral("KOAMT")).toDouble();
         if (rows.value(QStringLiteral("KNOCKOFF")).toString() != QLatin1String("T") || amount <= 0)
             continue;
         const QString type = rows.value(QStringLiteral("DOCTYPE")).toString();
+        // A row's type picks the table it settles: only the types the object knocks off name one.
+        if (!types.contains(type))
+            throw AppError(QStringLiteral("DOCTYPE: '%1' is no document type %2 knocks off").arg(CutValue(type), object.Name()));
         const QString target = ledger + QLatin1Char('_') + type;
         const QVariant targetKey = rows.value(QStringLiteral("KNOCKOFFDOCKEY"));
         const QString open = refund ? QStringLiteral("UNAPPLIEDAMT") : QStringLiteral("OUTSTANDING");
@@ -186,10 +219,11 @@ void applyKnockOffs(StandInBizObject &object, const QVariant &key)
             throw AppError(QStringLiteral("KOAMT: the knock-off of %1 on %2 %3 is more than its outstanding amount %4")
                                .arg(QString::number(amount, 'f', 2), type, rows.value(QStringLiteral("DOCNO")).toString(), QString::number(left + amount, 'f', 2)));
         settleOutstanding(object, target, targetKey);
+        const double local = std::round(amount * rate * 100.0) / 100.0;
         object.db().run(QStringLiteral("INSERT INTO %1_KNOCKOFF (KOKEY, FROMDOCTYPE, FROMDOCKEY, DOCTYPE, KNOCKOFFDOCKEY, DOCNO, KOAMT, LOCALKOAMT, ACTUALLOCALKOAMT, KNOCKOFF, KOTAXDATE, GAINLOSS, GAINLOSSPOSTDATE) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'T', ?, ?, ?)").arg(ledger),
                         {object.session().nextKey(QStringLiteral("GEN_KESTRIX_KEY")), object.docType(), key, type, targetKey,
-                         rows.value(QStringLiteral("DOCNO")), amount, amount, amount, rows.value(QStringLiteral("KOTAXDATE")),
+                         rows.value(QStringLiteral("DOCNO")), amount, local, local, rows.value(QStringLiteral("KOTAXDATE")),
                          rows.value(QStringLiteral("GAINLOSS")), rows.value(QStringLiteral("GAINLOSSPOSTDATE"))});
     }
     const bool creditNote = object.def().mainTable.endsWith(QLatin1String("_CN"), Qt::CaseInsensitive)
@@ -284,6 +318,46 @@ void writeTransfers(StandInBizObject &object, const QVariant &key)
         rows.setRecNo(rows.recordCount());
 }
 
+// A stored document saved again (replaced, or knocking off anew) keeps what was paid on it, what it
+// knocked off and what refunds drew on it (a deposit: its refunds and forfeits): its amount must
+// still cover all of that.
+void checkAmountCoversWhatWasDrawn(StandInBizObject &object, const QVariant &key)
+{
+    QStringList tables = {object.def().mainTable};
+    if (!object.def().mirror.isEmpty())
+        tables << object.def().mirror;
+    for (const QString &table : std::as_const(tables)) {
+        const QString upper = table.toUpper();
+        const QString ledger = upper.left(3);
+        QString drawn;
+        QVariantList values;
+        if (upper == QLatin1String("AR_DP") || upper == QLatin1String("AP_SI")) {
+            drawn = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN l.TRANSTYPE = 'REFUND' THEN l.PAYMENTAMOUNT ELSE l.AMOUNT END), 0) "
+                                   "FROM %1DTL l WHERE l.DOCKEY = d.DOCKEY")
+                        .arg(upper);
+        } else if ((ledger == QLatin1String("AR_") || ledger == QLatin1String("AP_")) && hasColumn(object.catalog().table(table), "DOCAMT")) {
+            const QString type = upper.section(QLatin1Char('_'), -1);
+            drawn = QStringLiteral("SELECT COALESCE(SUM(k.KOAMT), 0) FROM %1KNOCKOFF k "
+                                   "WHERE (k.KNOCKOFFDOCKEY = d.DOCKEY AND k.DOCTYPE = ?) OR (k.FROMDOCKEY = d.DOCKEY AND k.FROMDOCTYPE = ?)")
+                        .arg(ledger);
+            values << type << type;
+        } else {
+            continue;
+        }
+        values << key;
+        FbStatement &query =
+            object.db().run(QStringLiteral("SELECT d.DOCNO, COALESCE(d.DOCAMT, 0), (%1) FROM %2 d WHERE d.DOCKEY = ?").arg(drawn, upper), values);
+        const bool found = query.next();
+        const QString docNo = found ? query.value(0).toString() : QString();
+        const double amount = found ? query.value(1).toDouble() : 0;
+        const double settled = found ? query.value(2).toDouble() : 0;
+        query.finish();
+        if (settled > amount + 0.005)
+            throw AppError(QStringLiteral("%1 %2: its amount %3 is less than the %4 already paid, knocked off or refunded on it")
+                               .arg(object.Name(), docNo, QString::number(amount, 'f', 2), QString::number(settled, 'f', 2)));
+    }
+}
+
 } // namespace
 
 namespace SideEffects {
@@ -309,6 +383,7 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
         }
     }
     undoKnockOffs(object, key);
+    StockQuantities::move(object, key, -1);
     if (object.dataSet(QStringLiteral("cdsDocDetail")))
         object.db().run(QStringLiteral("DELETE FROM ST_XTRANS WHERE TODOCKEY = ? AND TODOCTYPE = ?"), {key, object.docType()});
     if (isDepositLine(object)) {
@@ -319,6 +394,8 @@ void undo(StandInBizObject &object, const QVariant &key, bool deleting)
                             .arg(depositTable(object), amount, object.def().mainTable),
                         {key, key});
     }
+    if (isCashDocument(object))
+        object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
     if (deleting && !object.def().mirror.isEmpty()) {
         if (object.def().mirror.compare(QLatin1String("GL_CB"), Qt::CaseInsensitive) == 0)
             object.db().run(QStringLiteral("DELETE FROM GL_CB WHERE DOCKEY = ? AND DOCTYPE = ?"), {key, object.docType()});
@@ -331,8 +408,13 @@ void apply(StandInBizObject &object, const QVariant &key)
 {
     if (!object.def().mirror.isEmpty())
         writeMirror(object, key);
+    if (isCashDocument(object))
+        payCashDocument(object, key);
     applyKnockOffs(object, key);
+    if (!object.isNew())
+        checkAmountCoversWhatWasDrawn(object, key);
     writeTransfers(object, key);
+    StockQuantities::move(object, key, 1);
     if (isDepositLine(object)) {
         MemTable &line = object.master().table();
         const double amount = line.value(depositAmountColumn(object)).toDouble();

@@ -13,7 +13,9 @@ namespace SideEffects {
 // Deleting refuses a document that others knock off, and a summary row of another document.
 void undo(StandInBizObject &object, const QVariant &key, bool deleting);
 // Refuses a knock-off above the target's outstanding amount, a refund or forfeit above what is
-// left of its deposit, and a transfer above what is left on its source line.
+// left of its deposit, a transfer above what is left on its source line, a knock-off row of a type
+// the record does not knock off, and a stored document whose amount no longer covers what was
+// paid, knocked off or refunded on it.
 void apply(StandInBizObject &object, const QVariant &key);
 
 } // namespace SideEffects

@@ -1,13 +1,17 @@
 #include "StandInBizObject.h"
 
 #include "KnockOffList.h"
+#include "LineAmounts.h"
 #include "LineRules.h"
 #include "Numbering.h"
+#include "PartyDefaults.h"
 #include "ReadOnlyQuery.h"
 #include "RecordIo.h"
 #include "RefusedValues.h"
+#include "SaveLookups.h"
 #include "SaveRules.h"
 #include "SideEffects.h"
+#include "StockQuantities.h"
 #include "ValueConv.h"
 
 #include "AppError.h"
@@ -234,7 +238,12 @@ void StandInBizObject::Save()
     bool numbered = false;
     try {
         numbered = Numbering::assign(*this);
-        SaveRules::check(*this);
+        SaveLookups lookups;
+        const PartyDefaults party(*this, lookups);
+        const UnitRates units(*this, lookups);
+        SaveRules::check(*this, lookups);
+        party.fill(lookups);
+        units.fill(lookups);
         if (!m_isNew)
             SideEffects::undo(*this, m_recordKey, false);
         const QVariant key = RecordIo::write(*this);
@@ -380,6 +389,6 @@ void StandInBizObject::onFieldChanged(StandInDataSet &dataSet, int index)
     }
     if (dataSet.controlsEnabled() && column.compare(QLatin1String("TAXINCLUSIVE"), Qt::CaseInsensitive) == 0) {
         CompanyDatabase::Scope scope(db());
-        LineRules::recalculateLine(*this, dataSet);
+        LineAmounts::workOutTax(*this, dataSet);
     }
 }

@@ -1,11 +1,11 @@
 #include "CellText.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QTime>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace CellText {
 
@@ -56,6 +56,27 @@ int timeAscii(int seconds, char *text)
     *out++ = ':';
     two(out, seconds % 60);
     return 8;
+}
+
+// Hours in all (two digits at least), minutes and seconds, a minus before a negative span.
+int elapsedAscii(qint64 seconds, char *text)
+{
+    char *out = text;
+    if (seconds < 0) {
+        *out++ = '-';
+        seconds = -seconds;
+    }
+    const qint64 hours = seconds / 3600;
+    if (hours < 10)
+        *out++ = '0';
+    const std::string digits = std::to_string(hours);
+    std::memcpy(out, digits.data(), digits.size());
+    out += digits.size();
+    *out++ = ':';
+    two(out, int(seconds / 60 % 60));
+    *out++ = ':';
+    two(out, int(seconds % 60));
+    return int(out - text);
 }
 
 } // namespace
@@ -166,7 +187,9 @@ QString boolean(bool value)
 
 int serialAscii(double value, NumberKind kind, bool date1904, char *out)
 {
-    if (kind == NumberKind::Number || !std::isfinite(value) || value < 0 || value >= 2958466)
+    if (kind == NumberKind::Elapsed && std::isfinite(value) && std::abs(value) < 2958466)
+        return elapsedAscii(qint64(std::llround(value * 86400.0)), out);
+    if (kind == NumberKind::Number || kind == NumberKind::Elapsed || !std::isfinite(value) || value < 0 || value >= 2958466)
         return -1;
     const qint64 seconds = qint64(std::llround(value * 86400.0));
     const qint64 day = seconds / 86400;
@@ -193,14 +216,11 @@ QString serial(double value, NumberKind kind, bool date1904)
     const int length = serialAscii(value, kind, date1904, text);
     if (length >= 0)
         return QString::fromLatin1(text, length);
-    if (kind == NumberKind::Number || !std::isfinite(value) || value < 0 || value >= 2958466)
+    if (kind != NumberKind::Date && kind != NumberKind::DateTime)
         return number(value);
-    // Past the year 9999, which only the 1904 system reaches: the calendar's own form.
-    const qint64 seconds = qint64(std::llround(value * 86400.0));
-    const QString date = QDate(1904, 1, 1).addDays(seconds / 86400).toString(kDate);
-    if (kind == NumberKind::Date)
-        return date;
-    return date + QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(int(seconds % 86400) * 1000).toString(kTime);
+    if (!std::isfinite(value) || value < 0)
+        return number(value);
+    return QString(); // past 31/12/9999
 }
 
 NumberKind kindOfFormat(int builtinId, const QString &code)
@@ -208,12 +228,15 @@ NumberKind kindOfFormat(int builtinId, const QString &code)
     if ((builtinId >= 14 && builtinId <= 17) || builtinId == 22 || (builtinId >= 27 && builtinId <= 31)
         || (builtinId >= 34 && builtinId <= 36) || (builtinId >= 50 && builtinId <= 58))
         return builtinId == 22 ? NumberKind::DateTime : NumberKind::Date;
-    if ((builtinId >= 18 && builtinId <= 21) || (builtinId >= 32 && builtinId <= 33) || (builtinId >= 45 && builtinId <= 47))
+    if (builtinId == 46) // [h]:mm:ss
+        return NumberKind::Elapsed;
+    if ((builtinId >= 18 && builtinId <= 21) || (builtinId >= 32 && builtinId <= 33) || builtinId == 45 || builtinId == 47)
         return NumberKind::Time;
     if (code.isEmpty())
         return NumberKind::Number;
     bool date = false;
     bool time = false;
+    bool elapsed = false;
     bool month = false;
     bool inQuote = false;
     for (int i = 0; i < code.size(); ++i) {
@@ -229,9 +252,11 @@ NumberKind kindOfFormat(int builtinId, const QString &code)
         } else if (c == QLatin1Char('[')) {
             const int end = code.indexOf(QLatin1Char(']'), i);
             const QString inner = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
-            if (inner == QLatin1String("h") || inner == QLatin1String("hh") || inner == QLatin1String("mm")
-                || inner == QLatin1String("ss"))
-                time = true;
+            // [h], [mm], [ss]...: hours, minutes or seconds in all, past the day.
+            if (!inner.isEmpty()
+                && (inner.count(QLatin1Char('h')) == inner.size() || inner.count(QLatin1Char('m')) == inner.size()
+                    || inner.count(QLatin1Char('s')) == inner.size()))
+                elapsed = true;
             if (end < 0)
                 break;
             i = end;
@@ -245,15 +270,25 @@ NumberKind kindOfFormat(int builtinId, const QString &code)
             month = true;
         }
     }
-    if (month && !time)
+    if (month && !time && !elapsed)
         date = true;
-    if (date && time)
+    if (elapsed && !date)
+        return NumberKind::Elapsed;
+    if (date && (time || elapsed))
         return NumberKind::DateTime;
     if (date)
         return NumberKind::Date;
     if (time)
         return NumberKind::Time;
     return NumberKind::Number;
+}
+
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters + QString::number(row + 1);
 }
 
 QString fromIso(const QString &iso)

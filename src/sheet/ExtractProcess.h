@@ -42,7 +42,7 @@ public:
     {
         int silenceMs = 60000;                   // without a frame: opening a large workbook is the longest silent step
         int totalMs = 15 * 60000;                // the whole request, however chatty
-        qint64 memoryBytes = qint64(1) << 30;    // address space of the helper; 0 for none
+        qint64 memoryBytes = qint64(1) << 30;    // address space of the helper (a quarter: a text header); 0 for none
     };
 
     // Where the helper is: $KX_SHEET_EXTRACT, beside the program, or in the build tree.

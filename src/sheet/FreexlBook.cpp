@@ -1,7 +1,10 @@
 #include "FreexlBook.h"
 
 #include "AppError.h"
+#include "BiffRecords.h"
+#include "BiffSheet.h"
 #include "CellText.h"
+#include "CompoundDirectory.h"
 
 #include <QFile>
 
@@ -47,6 +50,13 @@ QString cellText(const FreeXL_CellValue &value)
     }
 }
 
+AppError protectedByPassword(const QString &fileName)
+{
+    return AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password. Remove the password "
+                                   "in the spreadsheet program, save the workbook and load it again.")
+                        .arg(fileName));
+}
+
 } // namespace
 
 FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
@@ -57,23 +67,62 @@ FreexlBook::FreexlBook(const QString &fileName) : m_fileName(fileName)
     // The helper tells running out of the memory it may use apart from a damaged file.
     if (ret == FREEXL_INSUFFICIENT_MEMORY)
         throw std::bad_alloc();
-    if (ret != FREEXL_OK)
+    if (ret == FREEXL_FILE_NOT_FOUND)
         throw AppError(QStringLiteral("The workbook %1 cannot be read: %2.").arg(fileName, freexlError(ret)));
-    // freexl gives up on some damaged or unusual workbooks without saying so: no handle comes back.
-    if (!m_handle)
-        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is damaged or uses a layout that is not supported.")
-                           .arg(fileName));
+    // freexl gives up on some workbooks it could read, at times without saying so (no handle
+    // comes back): the stream tells what they are.
+    if (ret != FREEXL_OK || !m_handle) {
+        if (m_handle)
+            freexl_close(m_handle);
+        m_handle = nullptr;
+        openStreamAlone(ret);
+        return;
+    }
     unsigned int password = 0;
     if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password.").arg(fileName));
+        throw protectedByPassword(fileName);
     unsigned int count = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
-        throw AppError(QStringLiteral("The workbook %1 has no sheets.").arg(fileName));
+    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
+        freexl_close(m_handle);
+        m_handle = nullptr;
+        openStreamAlone(FREEXL_OK);
+        return;
+    }
     for (unsigned short i = 0; i < count; ++i) {
         const char *name = nullptr;
         freexl_get_worksheet_name(m_handle, i, &name);
         m_names << QString::fromUtf8(name ? name : "");
     }
+}
+
+void FreexlBook::openStreamAlone(int freexlError)
+{
+    Biff::Records records(stream());
+    const Biff::Globals globals = Biff::readGlobals(records, false);
+    if (globals.encrypted)
+        throw protectedByPassword(m_fileName);
+    if (globals.valid && !globals.biff8)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is in the Excel 5.0/95 format, which is only "
+                                      "partly supported. Save it in the spreadsheet program as an Excel workbook "
+                                      "(.xlsx) and load that.")
+                           .arg(m_fileName));
+    if (globals.valid && globals.sheets.empty())
+        throw AppError(QStringLiteral("The workbook %1 has no sheets.").arg(m_fileName));
+    if (!globals.valid && freexlError != FREEXL_OK)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: %2.").arg(m_fileName, ::freexlError(freexlError)));
+    if (!globals.valid)
+        throw AppError(QStringLiteral("The workbook %1 cannot be read: it is damaged or uses a layout that is not supported.")
+                           .arg(m_fileName));
+    for (const Biff::Sheet &sheet : globals.sheets)
+        m_names << sheet.name;
+}
+
+QByteArray &FreexlBook::stream()
+{
+    if (!m_streamRead)
+        m_stream = CompoundDirectory::streamData(m_fileName, {QStringLiteral("Workbook"), QStringLiteral("Book")});
+    m_streamRead = true;
+    return m_stream;
 }
 
 FreexlBook::~FreexlBook()
@@ -91,13 +140,21 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
 {
     if (sheet < 0 || sheet >= m_names.size())
         throw AppError(QStringLiteral("The workbook has no sheet number %1.").arg(sheet + 1));
+    if (!m_handle) {
+        BiffSheet(stream(), sheet, m_names.at(sheet), BiffSheet::Cells::All).readRows(onRow);
+        return;
+    }
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (freexl_select_active_worksheet(m_handle, (unsigned short)sheet) != FREEXL_OK
         || freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK)
         throw AppError(QStringLiteral("The sheet %1 of %2 cannot be read.").arg(m_names.at(sheet), m_fileName));
-    // A sheet of no columns holds no cell, however many rows it claims.
-    if (columns == 0)
+    // freexl gives nothing for a formula and garbles a shared text that goes on into the next
+    // record: those cells are read from the workbook stream.
+    const BiffSheet fromStream(stream(), sheet, m_names.at(sheet), BiffSheet::Cells::FreexlMisses);
+    // A sheet of no columns holds no cell, however many rows it claims; freexl reads the data of
+    // a chart sheet's chart as if they were cells.
+    if (columns == 0 || fromStream.isChart())
         return;
     if (quint64(rows) * columns > kMaxCells)
         throw AppError(QStringLiteral("The sheet %1 of %2 is damaged: it claims %3 rows of %4 columns.")
@@ -114,11 +171,12 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
             FreeXL_CellValue value;
             if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
                 throw AppError(QStringLiteral("The sheet %1 of %2 is damaged.").arg(m_names.at(sheet), m_fileName));
-            if (value.type == FREEXL_CELL_NULL) {
+            const QString *result = fromStream.isEmpty() ? nullptr : fromStream.find(int(row), column);
+            if (value.type == FREEXL_CELL_NULL && !result) {
                 ++blanks;
                 continue;
             }
-            QString text = cellText(value);
+            QString text = result ? *result : cellText(value);
             if (text.isEmpty()) {
                 ++blanks;
                 continue;

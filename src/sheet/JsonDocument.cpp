@@ -156,6 +156,17 @@ private:
         return value;
     }
 
+    static bool hasLoneSurrogate(const QString &text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (text.at(i).isSurrogate())
+                return true;
+        }
+        return false;
+    }
+
     int hex4()
     {
         if (m_end - m_p < 4)
@@ -172,6 +183,7 @@ private:
     {
         ++m_p; // opening quote
         QString out;
+        bool surrogates = false; // escaped: written whole they are never alone
         while (true) {
             const QChar *start = m_p;
             while (m_p < m_end && m_p->unicode() != u'"' && m_p->unicode() != u'\\' && m_p->unicode() >= 0x20)
@@ -181,6 +193,8 @@ private:
                 fail(QStringLiteral("a text is not closed"));
             const char16_t c = m_p->unicode();
             if (c == u'"') {
+                if (surrogates && hasLoneSurrogate(out))
+                    fail(QStringLiteral("a text holds half of a surrogate pair, which is no character"));
                 ++m_p;
                 return out;
             }
@@ -200,7 +214,10 @@ private:
             case u'n': out += QLatin1Char('\n'); break;
             case u'r': out += QLatin1Char('\r'); break;
             case u't': out += QLatin1Char('\t'); break;
-            case u'u': out += QChar(char16_t(hex4())); break;
+            case u'u':
+                out += QChar(char16_t(hex4()));
+                surrogates = surrogates || out.back().isSurrogate();
+                break;
             default: --m_p; fail(QStringLiteral("an escape is invalid"));
             }
         }

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -14,11 +15,11 @@ JsonTableReader::JsonTableReader(const QString &fileName) : m_name(fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
-    m_root = JsonDocument::parse(TextSource::decode(file.readAll()));
+    m_root = JsonDocument::parse(TextSource::decode(file.readAll(), QFileInfo(fileName).fileName()));
 }
 
 JsonTableReader::JsonTableReader(const QByteArray &bytes, const QString &name)
-    : m_root(JsonDocument::parse(TextSource::decode(bytes))), m_name(name)
+    : m_root(JsonDocument::parse(TextSource::decode(bytes, name))), m_name(name)
 {
 }
 

@@ -1,6 +1,7 @@
 #include "SheetTableReader.h"
 
 #include "HeaderRules.h"
+#include "LikelyDelimiter.h"
 #include "MemTable.h"
 #include "ReaderSupport.h"
 
@@ -44,8 +45,8 @@ QByteArrayView trimmed(QByteArrayView text)
 
 } // namespace
 
-SheetTableReader::SheetTableReader(std::unique_ptr<SheetSource> source, bool delimitedText)
-    : m_source(std::move(source)), m_text(delimitedText)
+SheetTableReader::SheetTableReader(std::unique_ptr<SheetSource> source, QChar textDelimiter)
+    : m_source(std::move(source)), m_delimiter(textDelimiter), m_text(!textDelimiter.isNull())
 {
 }
 
@@ -70,6 +71,7 @@ void SheetTableReader::defineFields(MemTable &table, int index)
     auto cache = std::make_unique<SheetRowCache>();
     QStringList header;
     std::vector<int> widths;
+    int firstFilled = -1; // the first row with a cell that is not empty
     m_source->readRowsUtf8(index, [&](int row, std::span<const QByteArrayView> cells) {
         if (row == 0) {
             header.clear();
@@ -77,6 +79,8 @@ void SheetTableReader::defineFields(MemTable &table, int index)
                 header.append(QString::fromUtf8(cell));
         }
         const std::span<const QByteArrayView> texts = tableTexts(cells);
+        if (firstFilled < 0 && std::any_of(texts.begin(), texts.end(), [](QByteArrayView text) { return !text.isEmpty(); }))
+            firstFilled = row;
         if (widths.size() < texts.size())
             widths.resize(texts.size(), 0);
         for (size_t c = 0; c < texts.size(); ++c)
@@ -84,6 +88,17 @@ void SheetTableReader::defineFields(MemTable &table, int index)
         cache->add(row, texts, m_source->lastingText());
         return true;
     });
+    // Rows below an empty first one would load into no field at all, and the load would end
+    // with nothing to show for them.
+    if (firstFilled > 0 && std::all_of(header.begin(), header.end(), [](const QString &name) { return name.isEmpty(); }))
+        throw AppError((m_text ? QStringLiteral("The first line of the text file %1 is empty: no column names (the first "
+                                                "values are on line %2).")
+                               : QStringLiteral("The first row of the sheet \"%1\" is empty: no column names (the first "
+                                                "cells are in row %2)."))
+                           .arg(m_source->sheetNames().value(index))
+                           .arg(firstFilled + 1));
+    if (m_text)
+        LikelyDelimiter::refuseOneColumnOfAnother(header, m_delimiter, m_source->sheetNames().value(index));
     m_cache = std::move(cache);
     m_cacheSheet = index;
     if (widths.empty())

@@ -17,7 +17,8 @@
 class SheetTableReader : public TableReader
 {
 public:
-    SheetTableReader(std::unique_ptr<SheetSource> source, bool delimitedText);
+    // textDelimiter: the delimiter of a delimited text file; none for a workbook.
+    SheetTableReader(std::unique_ptr<SheetSource> source, QChar textDelimiter = QChar());
 
     QStringList tableNames() override;
     void defineFields(MemTable &table, int index) override;
@@ -31,6 +32,7 @@ private:
     std::span<const QByteArrayView> tableTexts(std::span<const QByteArrayView> cells);
 
     std::unique_ptr<SheetSource> m_source;
+    QChar m_delimiter;
     bool m_text;
     std::unique_ptr<SheetRowCache> m_cache;
     int m_cacheSheet = -1;

@@ -17,8 +17,8 @@ namespace {
 // Workbooks up to this size are read whole when they are opened.
 constexpr qint64 kReadWhole = 4 << 20;
 
-// Compound files hold more than Excel 97-2003 workbooks; the streams tell what else, where the
-// .xls reader would only call the file damaged.
+// Compound files hold more than Excel 97-2003 workbooks; the streams tell a password-protected
+// Office Open XML workbook, which the .xls reader would only call damaged.
 bool hasStream(const QStringList &streams, const char *name)
 {
     return streams.contains(QLatin1String(name), Qt::CaseInsensitive);
@@ -31,17 +31,7 @@ std::unique_ptr<TableReader> openCompoundFile(const QString &fileName)
         throw AppError(QStringLiteral("The workbook %1 cannot be read: it is protected by a password. Remove the password "
                                       "in the spreadsheet program, save the workbook and load it again.")
                            .arg(fileName));
-    try {
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName), false);
-    } catch (const AppError &) {
-        // Some Excel 5.0/95 workbooks (a "Book" stream rather than a "Workbook" one) can be read.
-        if (hasStream(streams, "Book") && !hasStream(streams, "Workbook"))
-            throw AppError(QStringLiteral("The workbook %1 cannot be read: it is in the Excel 5.0/95 format, which is only "
-                                          "partly supported. Save it in the spreadsheet program as an Excel workbook "
-                                          "(.xlsx) and load that.")
-                               .arg(fileName));
-        throw;
-    }
+    return std::make_unique<SheetTableReader>(std::make_unique<XlsSource>(fileName));
 }
 
 } // namespace
@@ -50,7 +40,7 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
 {
     // Only spaces count as "no delimiter": a tab is the delimiter of tab-separated files.
     if (!QString(delimiter).remove(QLatin1Char(' ')).isEmpty())
-        return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), true);
+        return std::make_unique<SheetTableReader>(std::make_unique<TextSource>(fileName, delimiter.at(0)), delimiter.at(0));
     // Unbuffered: the head is a few bytes and the rest, when wanted, is read whole in one go.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -71,9 +61,9 @@ std::unique_ptr<TableReader> TableReader::open(const QString &fileName, const QS
         return std::make_unique<JsonTableReader>(fileName);
     // Workbooks are told by their content: files are often saved under the other extension.
     if (workbook && !whole.isEmpty())
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName, whole), false);
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName, whole));
     if (workbook)
-        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName), false);
+        return std::make_unique<SheetTableReader>(std::make_unique<XlsxSource>(fileName));
     if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return openCompoundFile(fileName);
     if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt") || suffix == QLatin1String("tsv"))

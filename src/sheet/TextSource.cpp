@@ -1,11 +1,11 @@
 #include "TextSource.h"
 
 #include "AppError.h"
+#include "TextHeaderCost.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <bit>
@@ -40,6 +40,77 @@ QString fromCp1252(const QByteArray &bytes)
 bool hasUtf16Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The line (from 1) of the first half of a surrogate pair that stands alone in UTF-16 text; 0
+// when none does.
+qsizetype loneSurrogateLine(QByteArrayView bytes, bool little)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    const auto unit = [&](qsizetype i) {
+        return QChar(little ? char16_t(p[2 * i] | p[2 * i + 1] << 8) : char16_t(p[2 * i] << 8 | p[2 * i + 1]));
+    };
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < units; ++i) {
+        const QChar c = unit(i);
+        if (c == QLatin1Char('\n'))
+            ++line;
+        else if (c.isHighSurrogate() && i + 1 < units && unit(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return line;
+    }
+    return 0;
+}
+
+// The length of the UTF-8 character that starts at p, 0 when none does (RFC 3629: no overlong
+// forms, no surrogates, nothing beyond U+10FFFF).
+int utf8Length(const unsigned char *p, qsizetype left)
+{
+    const unsigned char lead = p[0];
+    const auto follows = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < left && p[i] >= low && p[i] <= high;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? follows(1, 0xA0) : lead == 0xED ? follows(1, 0x80, 0x9F) : follows(1);
+        return second && follows(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? follows(1, 0x90) : lead == 0xF4 ? follows(1, 0x80, 0x8F) : follows(1);
+        return second && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Where bytes that are not valid UTF-8 first stop being UTF-8, and whether they hold a character
+// of UTF-8 beyond ASCII: if they do, they were written as UTF-8 and the rest is damage, not
+// another code page.
+struct Utf8Scan
+{
+    qsizetype invalidAt = -1;
+    bool multiByte = false;
+};
+
+Utf8Scan scanUtf8(QByteArrayView bytes)
+{
+    Utf8Scan scan;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size && (scan.invalidAt < 0 || !scan.multiByte);) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = utf8Length(p + i, size - i);
+        if (length == 0 && scan.invalidAt < 0)
+            scan.invalidAt = i;
+        scan.multiByte = scan.multiByte || length > 0;
+        i += std::max(length, 1);
+    }
+    return scan;
 }
 
 // Finds the separators and line breaks of a text, and its quotes if asked to, as a mask per 64
@@ -159,28 +230,43 @@ private:
 
 } // namespace
 
-QString TextSource::decode(const QByteArray &bytes)
+QString TextSource::decode(const QByteArray &bytes, const QString &name)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (hasUtf16Bom(bytes)) {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return decoder.decode(QByteArrayView(bytes).sliced(2));
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder.decode(QByteArrayView(bytes).sliced(2));
+        // Qt's decoder reads a lone half without complaint.
+        const qsizetype line = loneSurrogateLine(QByteArrayView(bytes).sliced(2), little);
+        if (line > 0)
+            throw AppError(QStringLiteral("The file %1 cannot be read: line %2 holds half of a UTF-16 surrogate pair, which is "
+                                          "no character. Correct the line and load it again.")
+                               .arg(name)
+                               .arg(line));
+        return text;
     }
     if (QByteArrayView(bytes).isValidUtf8())
         return QString::fromUtf8(bytes);
+    const Utf8Scan scan = scanUtf8(bytes);
+    if (scan.multiByte) {
+        const qsizetype line = QByteArrayView(bytes).first(scan.invalidAt).count('\n') + 1;
+        throw AppError(QStringLiteral("The file %1 cannot be read: line %2 holds bytes that are not UTF-8, in a file "
+                                      "written in UTF-8. Correct the line, or save the file as UTF-8 again, and load it again.")
+                           .arg(name)
+                           .arg(line));
+    }
     return fromCp1252(bytes);
 }
 
-QByteArray TextSource::toUtf8(const QByteArray &bytes)
+QByteArray TextSource::toUtf8(const QByteArray &bytes, const QString &name)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return bytes.sliced(3);
     if (!hasUtf16Bom(bytes) && QByteArrayView(bytes).isValidUtf8())
         return bytes;
-    // As the table stores a QString: a lone surrogate of UTF-16 becomes U+FFFD (toUtf8() makes it '?').
-    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return toUtf8.encode(decode(bytes));
+    return decode(bytes, name).toUtf8();
 }
 
 TextSource::TextSource(const QString &fileName, QChar separator)
@@ -189,12 +275,14 @@ TextSource::TextSource(const QString &fileName, QChar separator)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
-    m_text = toUtf8(file.readAll());
+    m_text = toUtf8(file.readAll(), QFileInfo(fileName).fileName());
+    TextHeaderCost::refuseBeyondBound(m_text, m_separator, QFileInfo(fileName).fileName());
 }
 
 TextSource::TextSource(const QByteArray &bytes, const QString &name, QChar separator)
-    : m_text(toUtf8(bytes)), m_name(name), m_separator(QString(separator).toUtf8())
+    : m_text(toUtf8(bytes, name)), m_name(name), m_separator(QString(separator).toUtf8())
 {
+    TextHeaderCost::refuseBeyondBound(m_text, m_separator, name);
 }
 
 QStringList TextSource::sheetNames()

@@ -21,11 +21,14 @@ public:
     QByteArrayView lastingText() const override { return m_text; }
 
     // UTF-8 or UTF-16 after a byte-order mark, UTF-8 without one when the bytes are valid UTF-8,
-    // otherwise Windows-1252 (the code page the files were written in on their way here).
-    static QString decode(const QByteArray &bytes);
+    // otherwise Windows-1252 (the code page the files were written in on their way here). Bytes
+    // that hold UTF-8 characters beyond ASCII but are not valid UTF-8 throw AppError naming the
+    // first line that is not (name: the file's, for the message): read as Windows-1252 every
+    // other character beyond ASCII would change. So does UTF-16 holding half of a surrogate pair.
+    static QString decode(const QByteArray &bytes, const QString &name);
 
 private:
-    static QByteArray toUtf8(const QByteArray &bytes); // decode() as UTF-8
+    static QByteArray toUtf8(const QByteArray &bytes, const QString &name); // decode() as UTF-8
 
     QByteArray m_text; // UTF-8
     QString m_name;

@@ -44,6 +44,16 @@ QString unescape(const QString &text)
     return out;
 }
 
+// A cell's text as UTF-8; whole is false when an escape left half of a surrogate pair in it, which
+// has no UTF-8 form: such a text is refused as any other text that is not UTF-8.
+QByteArray wholeUtf8(const QString &text, bool &whole)
+{
+    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray utf8 = toUtf8.encode(text);
+    whole = !toUtf8.hasError();
+    return utf8;
+}
+
 // Column index from 0 of a reference such as "AB12"; -1 when it has no letters.
 int columnOf(QByteArrayView ref)
 {
@@ -60,15 +70,6 @@ int columnOf(QByteArrayView ref)
             return kMaxColumns;
     }
     return letters == 0 ? -1 : column - 1;
-}
-
-// The reference of a cell, rows and columns from 0 ("B3").
-QString cellName(int row, int column)
-{
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters + QString::number(row + 1);
 }
 
 // A stored number (QString::toDouble goes through the locale machinery, many times slower).
@@ -357,15 +358,17 @@ void XlsxSource::readSharedStrings(const QString &path)
 // An item that is not UTF-8 keeps no text; the cell that uses it refuses the sheet.
 void XlsxSource::endSharedString(size_t start, bool utf8)
 {
+    if (utf8 && m_sharedText.find("_x", start) != std::string::npos) {
+        bool whole = true;
+        const QByteArray unescaped =
+            wholeUtf8(unescape(QString::fromUtf8(m_sharedText.data() + start, qsizetype(m_sharedText.size() - start))), whole);
+        utf8 = whole;
+        m_sharedText.resize(start);
+        m_sharedText.append(unescaped.constData(), size_t(unescaped.size()));
+    }
     if (!utf8) {
         m_sharedText.resize(start);
         m_notUtf8.push_back(m_sharedEnds.size());
-    }
-    if (m_sharedText.find("_x", start) != std::string::npos) {
-        const QByteArray unescaped =
-            unescape(QString::fromUtf8(m_sharedText.data() + start, qsizetype(m_sharedText.size() - start))).toUtf8();
-        m_sharedText.resize(start);
-        m_sharedText.append(unescaped.constData(), size_t(unescaped.size()));
     }
     m_sharedEnds.push_back(m_sharedText.size());
 }
@@ -424,7 +427,7 @@ QString XlsxSource::cellText(char type, int style, const QString &value) const
     return unescape(value);
 }
 
-void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start)
+XlsxSource::CellFault XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start)
 {
     const QByteArrayView raw(bytes.data() + start, qsizetype(bytes.size() - start));
     const auto hasEscape = [&raw] {
@@ -436,16 +439,16 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
     };
     // A cell without a value (<v/>, or no <v> at all) is empty whatever its type says.
     if (raw.isEmpty())
-        return;
+        return CellFault::None;
     // The common cells are settled on their bytes; the rest take the general path.
     if (inlineText || (type != 'n' && type != 's' && type != 'b' && type != 'd')) {
         if (!hasEscape())
-            return;
+            return CellFault::None;
     } else if (type == 'n') {
         const auto kind = style >= 0 && size_t(style) < m_styleKinds.size() ? m_styleKinds[size_t(style)]
                                                                              : CellText::NumberKind::Number;
         if (kind == CellText::NumberKind::Number && CellText::isGeneralForm(raw))
-            return;
+            return CellFault::None;
         if (kind != CellText::NumberKind::Number && raw.size() < 64) {
             // Whole days, the common dates, are read without the general number parser.
             const int days = toInt(raw);
@@ -462,7 +465,7 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
             if (remembered && remembered->day == days) {
                 bytes.resize(start);
                 bytes.append(remembered->text, sizeof remembered->text);
-                return;
+                return CellFault::None;
             }
             char text[24];
             const int length = parsed ? CellText::serialAscii(number, kind, m_date1904, text) : -1;
@@ -473,16 +476,21 @@ void XlsxSource::cellUtf8(char type, int style, bool inlineText, std::string &by
             if (length >= 0) {
                 bytes.resize(start);
                 bytes.append(text, size_t(length));
-                return;
+                return CellFault::None;
             }
         }
     }
     const QString value = QString::fromUtf8(raw);
-    // As the table stores a QString: an escaped lone surrogate becomes U+FFFD (toUtf8() makes it '?').
-    QStringEncoder toUtf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QByteArray text = toUtf8.encode(inlineText ? unescape(value) : cellText(type, style, value));
+    const QString text = inlineText ? unescape(value) : cellText(type, style, value);
+    if (type == 'n' && text.isNull())
+        return CellFault::PastTheCalendar;
+    bool whole = true;
+    const QByteArray utf8 = wholeUtf8(text, whole);
+    if (!whole)
+        return CellFault::NotUtf8;
     bytes.resize(start);
-    bytes.append(text.constData(), size_t(text.size()));
+    bytes.append(utf8.constData(), size_t(utf8.size()));
+    return CellFault::None;
 }
 
 void XlsxSource::readRows(int sheet, const RowHandler &onRow)
@@ -540,7 +548,7 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
     // A text that is not UTF-8 is damage: nothing of the sheet is read rather than a text changed.
     const auto notUtf8 = [&] {
         throw AppError(QStringLiteral("The sheet \"%1\" is damaged: cell %2 holds text that is not UTF-8.")
-                           .arg(m_names.value(sheet), cellName(row, column)));
+                           .arg(m_names.value(sheet), CellText::cellName(row, column)));
     };
     const auto appendText = [&] {
         if (!xml.appendUtf8(bytes))
@@ -557,7 +565,14 @@ void XlsxSource::readRowsUtf8(int sheet, const Utf8RowHandler &onRow)
             bytes.resize(start);
             span = {shared.data(), 0, size_t(shared.size())};
         } else {
-            cellUtf8(type, style, inlineText, bytes, start);
+            const CellFault fault = cellUtf8(type, style, inlineText, bytes, start);
+            if (fault == CellFault::NotUtf8)
+                notUtf8();
+            // The raw value is still in place: a cell that fails keeps it.
+            if (fault == CellFault::PastTheCalendar)
+                throw AppError(QStringLiteral("The sheet \"%1\" cannot be read: cell %2 holds the date serial %3, which "
+                                              "is past 31/12/9999.")
+                                   .arg(m_names.value(sheet), CellText::cellName(row, column), QString::fromStdString(bytes.substr(start))));
             span.length = bytes.size() - start;
         }
         if (spans.size() == size_t(column)) {

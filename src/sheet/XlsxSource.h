@@ -48,8 +48,10 @@ private:
     QString resolve(const QString &base, const QString &target) const;
     // type: the cell's t attribute when one letter ('n' when absent), 'i' inline, 't' formula text.
     QString cellText(char type, int style, const QString &value) const;
+    // What keeps a cell's value from arriving as its text.
+    enum class CellFault { None, NotUtf8, PastTheCalendar };
     // Replaces the raw value at the end of bytes (from start) with the cell's text as UTF-8.
-    void cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start);
+    CellFault cellUtf8(char type, int style, bool inlineText, std::string &bytes, size_t start);
 
     // A relation as its part states it, the target not yet resolved; external ones left out.
     struct Relation

@@ -241,4 +241,20 @@ TEST_F(KnockOffPostingTest, KnockingOffTooMuchIsRefusedOnTheRows)
     }
 }
 
+// A row naming a document with nothing outstanding sets nothing: the credit note is knocked off
+// against the others, and the row is logged by name and counted.
+TEST_F(KnockOffPostingTest, ARowWhoseDocumentHasNothingLeftIsLoggedAndCounted)
+{
+    openDocuments(customers());
+    exec(QStringLiteral("UPDATE AR_IV SET PAYMENTAMT = DOCAMT, OUTSTANDING = 0 WHERE DOCNO = '%1'").arg(invoices[0]));
+    knockOffs({row(invoices[0], QStringLiteral("50"), QStringLiteral("IV")), row(invoices[1], QStringLiteral("30"), QStringLiteral("IV"))});
+    const int mark = host.log.size();
+    const DocumentPostOutcome outcome = post();
+    EXPECT_EQ(outcome.posted, 1) << rowStatuses().toStdString();
+    EXPECT_EQ(knockedOff(in.creditNotes, creditNote), QStringList {invoices[1] + QStringLiteral(" 30")});
+    EXPECT_EQ(logSince(mark).filter(QStringLiteral("not knocked off")),
+              QStringList {QStringLiteral("DocNo : %1 - IV %2 has nothing outstanding for %3: 50 not knocked off").arg(creditNote, invoices[0], company)});
+    EXPECT_EQ(outcome.notKnockedOff, 1);
+}
+
 } // namespace

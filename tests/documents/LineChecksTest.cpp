@@ -351,6 +351,7 @@ TEST_F(DocumentLineChecksTest, AKnockOffLineMustNameADocumentOfItsType)
     exec(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(invoice, c));
     exec(QStringLiteral("INSERT INTO AR_DN (DOCKEY, DOCNO, CODE) VALUES (%1, '%2', '%3')").arg(key()).arg(debitNote, c));
     const QString invalid = QStringLiteral("Invalid Knock Off Doc. No.");
+    const auto invalidType = [](const QString &type) { return lines({QStringLiteral("Invalid Knock Off Doc. Type : ") + type}); };
     const struct
     {
         QStringList row; // DOCTYPE, DOCNO
@@ -359,8 +360,12 @@ TEST_F(DocumentLineChecksTest, AKnockOffLineMustNameADocumentOfItsType)
         {{QStringLiteral("IV"), invoice}, Ok},
         {{QStringLiteral("IV"), debitNote}, lines({invalid})},
         {{QString(), debitNote}, Ok}, // the mapping's default type
-        {{QStringLiteral("I V"), invoice}, lines({invalid})},
         {{QStringLiteral("IV"), QString()}, Ok},
+        // Only the types a payment knocks off name a table; no other cell reaches a statement.
+        {{QStringLiteral("I V"), invoice}, invalidType(QStringLiteral("I V"))},
+        {{QStringLiteral("OR"), invoice}, invalidType(QStringLiteral("OR"))},
+        {{QStringLiteral("PM"), invoice}, invalidType(QStringLiteral("PM"))},
+        {{QStringLiteral("iv"), invoice}, invalidType(QStringLiteral("iv"))},
     };
     QList<QStringList> rows;
     for (const auto &k : cases)

@@ -27,7 +27,7 @@ protected:
                         {QStringLiteral("Code"), QStringLiteral("CODE")}, {QStringLiteral("PaymentMethod"), QStringLiteral("PM")}};
         if (withAmount)
             header << qMakePair(QStringLiteral("DocAmt"), QStringLiteral("AMT"));
-        mapKind(QStringLiteral("AR_PM"), header, lines, lineDefaults);
+        mapKind(paymentKind, header, lines, lineDefaults);
         load(kColumns, rows);
         verify();
     }
@@ -47,6 +47,7 @@ protected:
 
     QString c;
     QStringList invoices;
+    QString paymentKind = QStringLiteral("AR_PM"); // or a refund's, "AR_CF"
 };
 
 // The payment's amount goes over the open invoices in Kestrix's order, each taking what it has
@@ -278,6 +279,48 @@ TEST_F(PaymentPostingTest, APaymentKnockingOffTooMuchIsRefusedOnItsRowsAndTheNex
         exec(QStringLiteral("DELETE FROM AR_KNOCKOFF WHERE DOCNO = '%1'").arg(invoices[2]));
         exec(QStringLiteral("UPDATE AR_IV SET PAYMENTAMT = 0, OUTSTANDING = DOCAMT WHERE DOCNO = '%1'").arg(invoices[2]));
     }
+}
+
+// A row naming a document that has nothing left to knock off sets nothing. A payment is still
+// saved (the money was received) with its other rows, and each such row is logged by name and
+// counted in the closing box; a refund would pay out against nothing, and is refused like one
+// that draws too much, while the next refund of the file is posted.
+TEST_F(PaymentPostingTest, ARowWhoseDocumentHasNothingLeftIsNamedOrRefused)
+{
+    const Mapping byRows {{QStringLiteral("DocNo"), QStringLiteral("KONO")}, {QStringLiteral("KOAmt"), QStringLiteral("KOAMT")}};
+    const QString settled = code(QStringLiteral("PM")), payment = code(QStringLiteral("PM"));
+    payments({row(settled, QStringLiteral("200"), invoices[0], QStringLiteral("200"))}, byRows, {{QStringLiteral("DocType"), QStringLiteral("IV")}});
+    ASSERT_EQ(post().posted, 1);
+    ASSERT_EQ(outstanding(invoices[0]), QStringLiteral("0"));
+
+    payments({row(payment, QStringLiteral("1000"), invoices[0], QStringLiteral("90")), row(payment, QStringLiteral("1000"), invoices[1], QStringLiteral("50"))},
+             byRows, {{QStringLiteral("DocType"), QStringLiteral("IV")}});
+    int mark = host.log.size();
+    DocumentPostOutcome outcome = post();
+    EXPECT_EQ(outcome.posted, 1);
+    EXPECT_TRUE(outcome.canMove());
+    EXPECT_EQ(amountOf(payment), QStringLiteral("1000"));
+    EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), payment), QStringList {invoices[1] + QStringLiteral(" 50")});
+    EXPECT_EQ(logSince(mark).filter(QStringLiteral("not knocked off")),
+              QStringList {QStringLiteral("DocNo : %1 - IV %2 has nothing outstanding for %3: 90 not knocked off").arg(payment, invoices[0], c)});
+    EXPECT_EQ(outcome.notKnockedOff, 1);
+    const MessageRequest box = outcome.closingMessage();
+    EXPECT_EQ(box.kind, MessageRequest::Kind::Warning);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("1 knock-off row(s)"))) << box.text.toStdString();
+
+    // Refunds: 30 on the settled payment, which has nothing unapplied, then 40 on the other.
+    paymentKind = QStringLiteral("AR_CF");
+    const QString against = code(QStringLiteral("CF")), next = code(QStringLiteral("CF"));
+    payments({row(against, QStringLiteral("30"), settled, QStringLiteral("30")), row(next, QStringLiteral("40"), payment, QStringLiteral("40"))}, byRows,
+             {{QStringLiteral("DocType"), QStringLiteral("PM")}});
+    mark = host.log.size();
+    outcome = post();
+    EXPECT_EQ(statuses(), QStringList({QStringLiteral("Fail"), QStringLiteral("Ok")}));
+    EXPECT_FALSE(outcome.canMove());
+    EXPECT_EQ(outcome.notKnockedOff, 0);
+    EXPECT_EQ(status(0), QStringLiteral("KOAmt: the knock-off of 30.00 on PM %1 is more than its outstanding amount 0.00").arg(settled));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_CF WHERE DOCNO = '%1'").arg(against)), QStringLiteral("0"));
+    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT CAST(UNAPPLIEDAMT AS INTEGER) FROM AR_PM WHERE DOCNO = '%1'").arg(payment)), QStringLiteral("910"));
 }
 
 // The must-map marker is no amount: a knock-off amount whose default is the marker fails its

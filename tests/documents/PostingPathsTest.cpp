@@ -199,8 +199,34 @@ TEST_F(StockValueTest, UnderAutoReplaceADuplicateOverwritesTheRowItMatches)
     EXPECT_EQ(documents().value(0).section(QLatin1Char('|'), 0, 2), QStringLiteral("1|T|RR"));
 
     EXPECT_EQ(post().posted, 1);
-    // Both rows match the same detail row: the later one is written last.
-    EXPECT_EQ(details(), QStringList {QStringLiteral("---- 2026/1 5")});
+    // Both rows match the same detail row: the later one repeats the first and is passed over.
+    EXPECT_EQ(details(), QStringList {QStringLiteral("---- 2026/1 99")});
+}
+
+// A period the file gives twice for one record is refused with its reason, under auto replace as
+// well, and the first row's amount stands; an unattended run logs every refused row's reason.
+TEST_F(StockValueTest, APeriodRepeatedInTheFileIsRefusedAndEveryRefusalIsLogged)
+{
+    for (const bool autoReplace : {false, true}) {
+        SCOPED_TRACE(autoReplace ? "auto replace" : "no replace");
+        switches.autoReplace = autoReplace;
+        switches.automatic = true;
+        const QString month = autoReplace ? QStringLiteral("8") : QStringLiteral("7");
+        const QString other = autoReplace ? QStringLiteral("10") : QStringLiteral("9");
+        const int mark = host.log.size();
+        values({{opening, closing, balance, project, QStringLiteral("2026"), month, QStringLiteral("5")},
+                {opening, closing, balance, project, QStringLiteral("2026"), month, QStringLiteral("6")},
+                {opening, QStringLiteral("BAD"), balance, project, QStringLiteral("2026"), other, QStringLiteral("1")}});
+        EXPECT_EQ(rowStatuses().toStdString(), "Ok|Repeats row 1: the same project, year and month|Invalid Closing Stock Code");
+        EXPECT_EQ(cell(1, QStringLiteral("Checked")), QStringLiteral("F"));
+        EXPECT_TRUE(refused);
+        const QStringList log = logSince(mark);
+        EXPECT_TRUE(log.contains(QStringLiteral("Verify - GL_STOCK : Error - Repeats row 1: the same project, year and month"))) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Verify - GL_STOCK : Error - Invalid Closing Stock Code"))) << log.join(QLatin1Char('\n')).toStdString();
+        post();
+        EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT LIST(CAST(AMOUNT AS INTEGER)) FROM GL_STOCKDTL WHERE DOCKEY = %1 AND SMONTH = %2").arg(record).arg(month)),
+                  QStringLiteral("5"));
+    }
 }
 
 } // namespace

@@ -15,6 +15,29 @@ protected:
         DocumentPosting poster(host.services(), host.server(), *kind, tables(), switches);
         return poster.PostToAcc();
     }
+    // A customer payment of that amount knocking it off the invoice, saved through Kestrix.
+    void pay(const QString &customer, const QString &invoice, double amount)
+    {
+        std::shared_ptr<KxBizObject> pm = host.server().BizObjects().Find(QStringLiteral("AR_PM"));
+        pm->New();
+        KxDataSet &main = pm->DataSets().Find(QStringLiteral("MainDataSet"));
+        main.FindField(QStringLiteral("Code")).SetAsString(customer);
+        main.FindField(QStringLiteral("DocNo")).SetAsString(code(QStringLiteral("PM")));
+        main.FindField(QStringLiteral("DocDate")).SetAsString(QStringLiteral("02/04/2026"));
+        main.FindField(QStringLiteral("PaymentMethod")).SetAsString(QStringLiteral("320-000"));
+        main.FindField(QStringLiteral("DocAmt")).SetValue(amount);
+        KxDataSet &knockOffs = pm->DataSets().Find(QStringLiteral("cdsKnockOff"));
+        KxVariantArray key = host.server().CreateOleVariantArray(2);
+        key.SetItem(0, QStringLiteral("IV"));
+        key.SetItem(1, invoice);
+        ASSERT_TRUE(knockOffs.Locate(QStringLiteral("DocType;DocNo"), key.AsOleVariant(), false, false));
+        knockOffs.Edit();
+        knockOffs.FindField(QStringLiteral("KOAmt")).SetValue(amount);
+        knockOffs.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+        knockOffs.Post();
+        pm->Save();
+        pm->Close();
+    }
     // Count of lines and the sum of one line column of the document with that number.
     QString lines(const QString &mainTable, const QString &docNo, const QString &column)
     {
@@ -170,9 +193,83 @@ TEST_F(DocumentPostingTest, AReplacedInvoiceKeepsItsKeyAndTakesTheNewLines)
     EXPECT_TRUE(log.contains(QStringLiteral("End delete detail...") + number));
 }
 
+// Under auto replace a document is rewritten over the one Kestrix holds, which keeps its customer
+// and what was paid on it: a file that names another customer, or a new amount below what was
+// paid, is refused with the reason in the log, and the old document stays whole (header, lines,
+// summary row and knock-offs); a replacement that keeps both is taken.
+TEST_F(DocumentPostingTest, AReplacementThatWouldUnsettleItsDocumentIsRefusedWhole)
+{
+    const Mapping header {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")},
+                          {QStringLiteral("Code"), QStringLiteral("CODE")}};
+    const Mapping itemLines {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Qty"), QStringLiteral("QTY")},
+                             {QStringLiteral("Amount"), QStringLiteral("AMOUNT")}};
+    const Mapping accountLines {{QStringLiteral("Account"), QStringLiteral("ACCOUNT")}, {QStringLiteral("Amount"), QStringLiteral("AMOUNT")}};
+    const QString holder = customer(), other = customer(), stock = item();
+    const struct
+    {
+        const char *kind;
+        bool otherCustomer;
+        double paid;
+        const char *amount;
+        const char *refusal; // with %1 the number, %2 the holder, %3 the other customer; none: taken
+    } cases[] = {
+        {"SL_IV", false, 100, "60", "%1: its amount 60.00 is less than the 100.00 already paid"},
+        {"AR_IV", false, 100, "60", "%1: its amount 60.00 is less than the 100.00 already paid"},
+        {"SL_IV", true, 0, "77", "%1 belongs to %2; the file names %3"},
+        {"AR_IV", true, 30, "77", "%1 belongs to %2; the file names %3"},
+        {"SL_IV", false, 100, "100", nullptr},
+        {"AR_IV", false, 30, "45", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString kind = QLatin1String(c.kind);
+        SCOPED_TRACE(kind.toStdString() + (c.otherCustomer ? " for another customer" : "") + " at " + c.amount);
+        const QString number = code(QStringLiteral("SIV"));
+        const auto file = [&](const QString &company, const QString &amount) {
+            load(kColumns.mid(0, 3) + kColumns.mid(4, 2) + kColumns.mid(7, 2),
+                 {{number, QStringLiteral("01/04/2026"), company, stock, QStringLiteral("1"), QStringLiteral("500-000"), amount}});
+        };
+        switches.autoReplace = false;
+        cdsDocNo.clear();
+        mapKind(kind, header, kind.startsWith(QLatin1String("SL")) ? itemLines : accountLines);
+        file(holder, QStringLiteral("100"));
+        verify();
+        ASSERT_EQ(post().posted, 1) << rowStatuses().toStdString();
+        if (c.paid > 0)
+            pay(holder, number, c.paid);
+        const QString ledger = QStringLiteral("SELECT m.CODE || ' ' || CAST(m.DOCAMT AS INTEGER) || ' ' || CAST(a.PAYMENTAMT AS INTEGER) || ' ' "
+                                              "|| CAST(a.OUTSTANDING AS INTEGER) || ' ' || (SELECT CAST(SUM(d.AMOUNT) AS INTEGER) FROM %1DTL d "
+                                              "WHERE d.DOCKEY = m.DOCKEY) FROM %1 m JOIN AR_IV a ON a.DOCKEY = m.DOCKEY WHERE m.DOCNO = '%2'")
+                                   .arg(kind, number);
+        const QStringList before = host.sql(ledger);
+
+        switches.autoReplace = true;
+        cdsDocNo.clear();
+        file(c.otherCustomer ? other : holder, QLatin1String(c.amount));
+        verify();
+        ASSERT_EQ(documents().value(0).section(QLatin1Char('|'), 2, 2), QStringLiteral("RR"));
+        const int mark = host.log.size();
+        const DocumentPostOutcome outcome = post();
+        if (!c.refusal) {
+            EXPECT_EQ(outcome.posted, 1) << logSince(mark).join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(host.sql(ledger), QStringList {QStringLiteral("%1 %2 %3 %4 %2").arg(holder, QLatin1String(c.amount)).arg(c.paid)
+                                                         .arg(QString::number(QString::fromLatin1(c.amount).toDouble() - c.paid))});
+            continue;
+        }
+        EXPECT_EQ(outcome.refused, 1);
+        EXPECT_EQ(statuses(), QStringList {QStringLiteral("Fail")});
+        const QString reason = QString::fromLatin1(c.refusal)
+                                   .replace(QStringLiteral("%1"), number)
+                                   .replace(QStringLiteral("%2"), holder)
+                                   .replace(QStringLiteral("%3"), other);
+        EXPECT_TRUE(logSince(mark).join(QLatin1Char('\n')).contains(reason)) << logSince(mark).join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(host.sql(ledger), before);
+    }
+}
+
 // Tax-inclusive pricing is switched on after the amounts, and where an amount or tax amount is
 // given without Kestrix working the line out again: the given tax amount stands (Kestrix would
-// make 6 of 106 at 6%). A mapped empty tax cell writes an empty tax code.
+// make 6 of 106 at 6%); a line given no tax amount gets its tax at Save. A mapped empty tax cell
+// writes an empty tax code.
 TEST_F(DocumentPostingTest, TaxInclusiveLinesKeepTheAmountsTheyGive)
 {
     const Mapping lineMap {{QStringLiteral("ItemCode"), QStringLiteral("ITEM")}, {QStringLiteral("Tax"), QStringLiteral("TAX")},
@@ -196,7 +293,7 @@ TEST_F(DocumentPostingTest, TaxInclusiveLinesKeepTheAmountsTheyGive)
                                       "CAST(D.TAXAMT AS INTEGER) FROM SL_IVDTL D JOIN SL_IV M ON M.DOCKEY = D.DOCKEY "
                                       "WHERE M.DOCNO = '%1' ORDER BY D.SEQ")
                            .arg(number)),
-              QStringList({QStringLiteral("SR 1 106 5"), QStringLiteral("SR 0 100 0"), QStringLiteral(" 1 50 0")}));
+              QStringList({QStringLiteral("SR 1 106 5"), QStringLiteral("SR 0 100 6"), QStringLiteral(" 1 50 0")}));
 }
 
 // A delivery order transferred into invoices twice: the second invoice sees only what the first

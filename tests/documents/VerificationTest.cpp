@@ -459,9 +459,9 @@ TEST_F(DocumentVerificationTest, ARefusedStatementEndsTheRunWithTheDocumentsSoFa
     map(cdsTarget, {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")}});
     map(cdsTarget2, {{QStringLiteral("DOCNO"), QStringLiteral("KODOC")}, {QStringLiteral("DOCTYPE"), QStringLiteral("KOTYPE")}});
     load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("KODOC"), QStringLiteral("KOTYPE")},
-         {{code(QStringLiteral("OR")), c}, {code(QStringLiteral("OR")), c, QStringLiteral("X1"), QStringLiteral("ZZ")}});
+         {{code(QStringLiteral("OR")), c}, {QString(40000, QLatin1Char('N')), c}});
     const int mark = host.log.size();
-    EXPECT_THROW(verify(), AppError); // Kestrix has no table AR_ZZ
+    EXPECT_THROW(verify(), AppError); // Kestrix takes no text literal that long
     EXPECT_EQ(cdsDocNo.recordCount(), 2);
     EXPECT_FALSE(logSince(mark).contains(QStringLiteral("Verify Done...")));
     EXPECT_EQ(cdsDocNo.indexFieldNames(), QStringLiteral("Seq"));

@@ -475,8 +475,9 @@ TEST_F(DoubleFileTest, AFailedMergeShowsItsErrorAndKeepsTheDialogOpen)
 TEST_F(DoubleFileTest, KeyColumnsComeFromTheChosenSheet)
 {
     KX_SKIP_WITHOUT_SHARED_FIXTURES();
-    // Its first sheet has columns; a chosen sheet without any leaves the key list as it was.
-    const QString book = TestPaths::sharedFixture("sheets/any_sheets.xls");
+    // Its first sheet has columns, its second none (an empty first row), its third others; a
+    // chosen sheet without any leaves the key list as it was.
+    const QString book = TestPaths::sharedFixture("sheets/issues.xls");
     openAnswers = {book, book};
     dialog->btnGetFileClick();
     const QStringList sheets = items(dialog->cxCBMasterTbl);

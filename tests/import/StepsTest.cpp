@@ -492,3 +492,58 @@ TEST_F(StepsTest, TheProgressBarShowsWhileAStepWalksTheRowsOnlyWhereSomeoneSeesI
         EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AREA WHERE CODE IN ('%1', '%2')").arg(rows[0][0], rows[1][0])).size(), 2);
     }
 }
+
+// A ";" file read with "," is one column, "CODE;DESCRIPTION", that mapping by name would put onto
+// both CODE and DESCRIPTION: the window offers ";" instead, and nothing of the one column loads
+// or posts when the offer is declined or nobody is there to take it.
+TEST_F(StepsTest, ATextFileOfOneColumnNamedWithAnotherDelimiterIsOfferedThatDelimiter)
+{
+    usePendingFolders();
+    const QString agent = code(QStringLiteral("LD"));
+    const QString file = pending(QStringLiteral("agent-semicolons.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{agent, QStringLiteral("Qa")}},
+                      QLatin1Char(';'));
+    const QString finding = QStringLiteral("The text file agent-semicolons gives one column, \"CODE;DESCRIPTION\", whose name "
+                                           "holds \";\": the file is likely delimited by \";\", not by \",\".");
+    const QString refusal = finding + QStringLiteral(" Load it with \";\" as its delimiter.");
+    const auto kept = [&] { return ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")); };
+
+    boxAnswer = QMessageBox::No;
+    auto declined = window(QStringLiteral("AGENT"));
+    declined->inputPrompt = [](const QString &, const QString &, const QString &) { return std::optional<QString>(); };
+    try {
+        declined->openFile2(file);
+        ADD_FAILURE() << "loaded one column";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message().toStdString(), refusal.toStdString());
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.front(), finding + QStringLiteral("\n\nRead the file with \";\" as its delimiter?"));
+    EXPECT_FALSE(declined->cdsData.active() && declined->cdsData.recordCount() > 0);
+    EXPECT_EQ(mappedTo(*declined, QStringLiteral("CODE")), QString());
+    EXPECT_EQ(kept(), QStringLiteral(","));
+
+    host.automatic = true;
+    host.log.clear();
+    boxes.clear();
+    auto unattended = window(QStringLiteral("AGENT"), QStringLiteral("AGENT...-Auto"));
+    unattended->show();
+    host.automatic = false;
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(host.log.contains(QStringLiteral("Error Import : Message AGENT - ") + refusal))
+        << host.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(file)); // stays pending
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE STARTING WITH '%1'").arg(agent)).isEmpty());
+    EXPECT_EQ(kept(), QStringLiteral(","));
+
+    boxAnswer = QMessageBox::Yes;
+    auto taken = window(QStringLiteral("AGENT"));
+    taken->inputPrompt = declined->inputPrompt;
+    taken->openFile2(file);
+    EXPECT_EQ(kept(), QStringLiteral(";"));
+    ASSERT_EQ(taken->cdsData.recordCount(), 1);
+    EXPECT_EQ(column(*taken, QStringLiteral("CODE"), 0), agent);
+    EXPECT_EQ(column(*taken, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("Qa"));
+    EXPECT_EQ(mappedTo(*taken, QStringLiteral("CODE")), QStringLiteral("CODE"));
+    EXPECT_EQ(mappedTo(*taken, QStringLiteral("DESCRIPTION")), QStringLiteral("DESCRIPTION"));
+}

@@ -283,6 +283,30 @@ TEST_F(SaveValidation, KnockOffsAreLimitedToTheDocumentAmount)
     EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT OUTSTANDING FROM AR_IV WHERE DOCNO='%1'").arg(second)).toDouble(), 90);
 }
 
+// A knock-off row's type chooses no table: a type its record does not knock off is refused as
+// such, before any statement names it.
+TEST_F(SaveValidation, AKnockOffTypeTheRecordDoesNotKnockOffIsRefused)
+{
+    const QString customer = Postings::customer(*server);
+    const QString note = Postings::document(*server, QStringLiteral("SL_CN"), customer, {{item(), 1, 50}});
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("CF-"));
+    auto cf = Postings::newRecord(*server, QStringLiteral("AR_CF"), docNo, QStringLiteral("20/01/2025"), customer);
+    KxDataSet &main = Postings::mainSet(*cf);
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(main, QStringLiteral("DocAmt"), QStringLiteral("30"));
+    KxDataSet &ko = cf->DataSets().Find(QStringLiteral("cdsKnockOff"));
+    ASSERT_EQ(ko.RecordCount(), 1);
+    ko.Edit();
+    ko.FindField(QStringLiteral("DocType")).SetAsString(QStringLiteral("OR"));
+    ko.FindField(QStringLiteral("KOAmt")).SetValue(30.0);
+    ko.FindField(QStringLiteral("KnockOff")).SetAsString(QStringLiteral("T"));
+    ko.Post();
+    const QString message = refusal([&] { cf->Save(); }, {QStringLiteral("'OR'"), QStringLiteral("AR_CF")});
+    EXPECT_FALSE(message.contains(QStringLiteral("AR_OR"))) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AR_CF WHERE DOCNO='%1'").arg(docNo)), 0);
+    EXPECT_DOUBLE_EQ(scalar(*server, QStringLiteral("SELECT UNAPPLIEDAMT FROM AR_CN WHERE DOCNO='%1'").arg(note)).toDouble(), 50);
+}
+
 // A payment of a negative amount is refused for being negative, knock-offs or not.
 TEST_F(SaveValidation, ANegativePaymentIsRefusedAsNegative)
 {
@@ -295,6 +319,70 @@ TEST_F(SaveValidation, ANegativePaymentIsRefusedAsNegative)
     const QString message = refusal([&] { pm->Save(); }, {QStringLiteral("AR_PM"), QStringLiteral("-5.00"), QStringLiteral("negative")});
     EXPECT_FALSE(message.contains(QStringLiteral("knock-off"))) << message.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AR_PM WHERE DOCNO='%1'").arg(docNo)), 0);
+}
+
+// --- Money without its customer or supplier --------------------------------------------------
+
+struct Nameless
+{
+    const char *bizType;
+    const char *amountField;
+};
+
+void PrintTo(const Nameless &c, std::ostream *os)
+{
+    *os << c.bizType;
+}
+
+class NamelessMoney : public SaveValidation, public ::testing::WithParamInterface<Nameless>
+{
+};
+
+// Money received from or paid to nobody is refused at Save, and nothing of it is stored: neither
+// the record nor its cash-book row.
+TEST_P(NamelessMoney, IsRefusedAtSave)
+{
+    const Nameless c = GetParam();
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("NL-"));
+    auto record = Postings::newRecord(*server, QLatin1String(c.bizType), docNo, QStringLiteral("20/01/2025"));
+    KxDataSet &main = Postings::mainSet(*record);
+    set(main, QStringLiteral("Code"), QStringLiteral("  "));
+    set(main, QStringLiteral("PaymentMethod"), QStringLiteral("320-000"));
+    set(main, QLatin1String(c.amountField), QStringLiteral("100"));
+    refusal([&] { record->Save(); }, {QLatin1String(c.bizType), QStringLiteral("CODE cannot be empty")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DOCNO='%2'").arg(QLatin1String(c.bizType), docNo)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GL_CB WHERE DOCNO='%1'").arg(docNo)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NamelessMoney,
+                         ::testing::Values(Nameless {"AR_DP", "PaymentAmount"}, Nameless {"AP_SI", "PaymentAmount"},
+                                           Nameless {"AR_PM", "DocAmt"}, Nameless {"AP_SP", "DocAmt"}),
+                         [](const auto &info) { return std::string(info.param.bizType); });
+
+// A stock item lists each unit once: a unit named twice is refused in plain words, naming the unit
+// and the item, and nothing of the item is stored.
+TEST_F(SaveValidation, AUnitNamedTwiceForOneItemIsRefusedPlainly)
+{
+    auto biz = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    biz->New();
+    const QString code = TestCompany::uniqueCode(QStringLiteral("IT"));
+    set(Postings::mainSet(*biz), QStringLiteral("Code"), code);
+    KxDataSet &units = biz->DataSets().Find(QStringLiteral("cdsUOM"));
+    for (const char *rate : {"12", "6"}) {
+        units.Append();
+        set(units, QStringLiteral("UOM"), QStringLiteral("BOX"));
+        set(units, QStringLiteral("Rate"), QLatin1String(rate));
+        set(units, QStringLiteral("IsBase"), QStringLiteral("0"));
+        units.Post();
+    }
+    const QString message = refusal([&] { biz->Save(); }, {QStringLiteral("UOM BOX appears twice for item ") + code});
+    EXPECT_FALSE(message.contains(QStringLiteral("constraint"), Qt::CaseInsensitive)) << message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM WHERE CODE='%1'").arg(code)), 0);
+
+    set(units, QStringLiteral("UOM"), QStringLiteral("CTN"));
+    units.Post();
+    biz->Save();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ST_ITEM_UOM WHERE CODE='%1'").arg(code)), 3);
 }
 
 struct DepositDraw

@@ -338,6 +338,43 @@ TEST_F(TableSingleTest, DepositsRefundsAndForfeitsAreWrittenAgainstTheirDeposits
     }
 }
 
+// Auto replace takes a deposit whose only fault is its number, never one whose customer Kestrix
+// lacks: that row stays unticked, and the deposit Kestrix holds keeps its customer and amount.
+TEST_F(TableSingleTest, ADepositReplacedWithAnUnknownCustomerIsRefused)
+{
+    const QString customer = code(QStringLiteral("C"));
+    saveRecord(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), customer}, {QStringLiteral("CompanyName"), QStringLiteral("Deposit Customer")}});
+    const QString depositNo = code(QStringLiteral("DP-"));
+    const QString file = path(QStringLiteral("deposit-replaced.xlsx"));
+    const QStringList header {QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCDATE"), QStringLiteral("PAYMENTMETHOD"),
+                              QStringLiteral("DEPOSITACCOUNT"), QStringLiteral("PAYMENTAMOUNT")};
+    const auto row = [&](const QString &company, const QString &amount) {
+        return QStringList {depositNo, company, QStringLiteral("15/01/2025"), QStringLiteral("310-000"), QStringLiteral("210-000"), amount};
+    };
+    SampleFiles::workbook(file, header, {row(customer, QStringLiteral("500"))});
+    auto deposit = window(QStringLiteral("AR_DP"));
+    deposit->openFile(file);
+    deposit->cxBtnVerifyClick();
+    ASSERT_EQ(column(*deposit, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
+    deposit->cxBtnPostClick();
+    const QString held = QStringLiteral("SELECT CODE || ' ' || CAST(DOCAMT AS INTEGER) FROM AR_DP WHERE DOCNO='%1'").arg(depositNo);
+    ASSERT_EQ(host.sqlValue(held), customer + QStringLiteral(" 500"));
+
+    deposit->edAutoReplace->setChecked(true);
+    deposit->edAutoReplaceClick();
+    SampleFiles::workbook(file, header, {row(customer, QStringLiteral("700")), row(QStringLiteral("NOBODY"), QStringLiteral("900"))});
+    deposit->openFile(file);
+    deposit->cxBtnVerifyClick();
+    // The same deposit for its own customer is replaced; for an unknown one it is not.
+    EXPECT_EQ(column(*deposit, QStringLiteral("Action"), 0), QStringLiteral("RR"));
+    EXPECT_EQ(column(*deposit, QStringLiteral("Checked"), 1), QStringLiteral("F"));
+    EXPECT_NE(column(*deposit, QStringLiteral("Action"), 1), QStringLiteral("RR"));
+    EXPECT_TRUE(column(*deposit, QStringLiteral("Status"), 1).startsWith(QStringLiteral("Invalid Customer Code - NOBODY")))
+        << column(*deposit, QStringLiteral("Status"), 1).toStdString();
+    deposit->cxBtnPostClick();
+    EXPECT_EQ(host.sqlValue(held), customer + QStringLiteral(" 700"));
+}
+
 TEST_F(TableSingleTest, CompanyIsFoundByRegistrationNumberByBuildAndByANoteLine)
 {
     const QString customer = code(QStringLiteral("C"));

@@ -30,11 +30,21 @@ TEST(CellText, SerialDaysInBothDateSystems)
         {"time_only", 0.5, NumberKind::Time, false, QStringLiteral("12:00:00")},
         {"time_rounds_to_second", 0.999999999, NumberKind::DateTime, false, QStringLiteral("01/01/1900 00:00:00")},
         {"negative_stays_a_number", -3, NumberKind::Date, false, QStringLiteral("-3")},
+        {"elapsed_keeps_the_days", 10.632060185185185, NumberKind::Elapsed, false, QStringLiteral("255:10:10")},
+        {"elapsed_within_a_day", 0.5, NumberKind::Elapsed, true, QStringLiteral("12:00:00")},
+        {"elapsed_negative", -0.0625, NumberKind::Elapsed, false, QStringLiteral("-01:30:00")},
+        {"elapsed_of_many_days", 2958465, NumberKind::Elapsed, false, QStringLiteral("71003160:00:00")},
+        {"last_day_1900", 2958465, NumberKind::Date, false, QStringLiteral("31/12/9999")},
+        {"last_day_1904", 2957003.5, NumberKind::DateTime, true, QStringLiteral("31/12/9999 12:00:00")},
+        {"past_the_calendar_1900", 2958466, NumberKind::Date, false, QString()},
+        {"past_the_calendar_1904", 2957004, NumberKind::DateTime, true, QString()},
         {"plain_number", 1234.5, NumberKind::Number, false, QStringLiteral("1234.5")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CellText::serial(c.value, c.kind, c.date1904), c.expected);
+        const QString text = CellText::serial(c.value, c.kind, c.date1904);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text.isNull(), c.expected.isNull());
     }
 }
 
@@ -43,7 +53,8 @@ TEST(CellText, SerialAsciiIsSerialOrNothing)
 {
     const double values[] = {0, 1, 59, 60, 61, 0.5, 25569, 45322, 45322.75, 0.999999999, 2958465, 2958465.99999,
                              2958466, -1, 1e300, 36525.123456};
-    const NumberKind kinds[] = {NumberKind::Number, NumberKind::Date, NumberKind::Time, NumberKind::DateTime};
+    const NumberKind kinds[] = {NumberKind::Number, NumberKind::Date, NumberKind::Time, NumberKind::DateTime,
+                                NumberKind::Elapsed};
     for (const double value : values) {
         for (const NumberKind kind : kinds) {
             for (const bool date1904 : {false, true}) {
@@ -63,13 +74,6 @@ TEST(CellText, SerialAsciiIsSerialOrNothing)
         ASSERT_EQ(CellText::serialAscii(day, NumberKind::Date, false, text), 10);
         ASSERT_EQ(QString::fromLatin1(text, 10), QDate(1899, 12, 30).addDays(day).toString(QStringLiteral("dd/MM/yyyy")));
     }
-}
-
-// Past the year 9999 only the 1904 system goes; the text stays the calendar's.
-TEST(CellText, SerialPastTheYear9999)
-{
-    EXPECT_EQ(CellText::serial(2958465, NumberKind::Date, true),
-              QDate(1904, 1, 1).addDays(2958465).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 TEST(CellText, IsGeneralFormOnlyWhenGeneralKeepsTheText)
@@ -113,7 +117,13 @@ TEST(CellText, FormatCodesTellDatesFromNumbers)
         {"custom_date", -1, QStringLiteral("dd/mm/yyyy"), NumberKind::Date},
         {"custom_datetime", -1, QStringLiteral("yyyy-mm-dd hh:mm"), NumberKind::DateTime},
         {"minutes_not_months", -1, QStringLiteral("h:mm"), NumberKind::Time},
-        {"elapsed_hours", -1, QStringLiteral("[h]:mm:ss"), NumberKind::Time},
+        {"elapsed_hours", -1, QStringLiteral("[h]:mm:ss"), NumberKind::Elapsed},
+        {"elapsed_builtin", 46, QString(), NumberKind::Elapsed},
+        {"minutes_and_seconds_builtin", 45, QString(), NumberKind::Time},
+        {"elapsed_minutes", -1, QStringLiteral("[mm]:ss"), NumberKind::Elapsed},
+        {"elapsed_seconds", -1, QStringLiteral("[ss].00"), NumberKind::Elapsed},
+        {"elapsed_after_a_colour", -1, QStringLiteral("[Red][H]:MM"), NumberKind::Elapsed},
+        {"days_and_elapsed_hours", -1, QStringLiteral("d \"days\" [h]:mm"), NumberKind::DateTime},
         {"colour_is_not_a_date", -1, QStringLiteral("[Red]#,##0.00"), NumberKind::Number},
         {"quoted_letters", -1, QStringLiteral("0.00 \"days\""), NumberKind::Number},
         {"escaped_letter", -1, QStringLiteral("0\\d"), NumberKind::Number},

@@ -89,6 +89,52 @@ TEST(CompoundDirectory, NamesTheStreamsOrNothingOfADamagedFile)
     }
 }
 
+// A stream is read whole through its chain, found under any letter case of its name; a stream
+// that claims more than the file holds, or whose chain runs in a circle, gives nothing rather than
+// bytes from elsewhere or a read without end.
+TEST(CompoundDirectory, ReadsAStreamWholeOrNothing)
+{
+    QByteArray large(8 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 / 512);
+    const QByteArray file = CompoundFile::build(QStringLiteral("BOOK"), large);
+    const qsizetype sizeField = (qsizetype(get32(file, 0x30)) + 1) * 512 + 128 + 120;
+    struct Case
+    {
+        const char *name;
+        std::function<QByteArray()> bytes;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"whole", [&] { return file; }, large},
+        {"size past the end",
+         [&] {
+             QByteArray bytes = file;
+             set32(bytes, sizeField, 0x7FFFFFFF);
+             return bytes;
+         },
+         {}},
+        {"chain in a circle",
+         [&] {
+             QByteArray bytes = file;
+             set32(bytes, (qsizetype(get32(bytes, 0x4C)) + 1) * 512 + 4 * 5, 2);
+             return bytes;
+         },
+         {}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.bin"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes());
+        out.close();
+        const QByteArray data = CompoundDirectory::streamData(path, {QStringLiteral("Workbook"), QStringLiteral("Book")});
+        EXPECT_TRUE(data == c.expected) << data.size();
+    }
+}
+
 // A real workbook with macros: twenty entries, a directory of several sectors chained through the
 // allocation table.
 TEST(CompoundDirectory, FollowsADirectoryOverSeveralSectors)

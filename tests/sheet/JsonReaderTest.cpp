@@ -161,11 +161,14 @@ TEST(JsonReader, FaultyDocumentsAreClearErrors)
         "{\"a\":[{\"x\":1,\"x\":2}]}",
         "{\"a\":[{\"x\":1},{\"y\":1,\"Y\":2}]}",
         "{\"a\":[]} trailing",
+        "{\"a\":[{\"x\":\"\\ud83d\"}]}",
+        "{\"a\":[{\"x\":\"\\ude00\\ud83d\"}]}",
     };
     for (const char *json : cases) {
         SCOPED_TRACE(json);
         EXPECT_THROW(loadJson(QByteArray(json)), AppError);
     }
+    EXPECT_EQ(loadJson("{\"a\":[{\"x\":\"\\ud83d\\ude00\"}]}")->cellText(0, 0), QStringLiteral("\U0001F600"));
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     EXPECT_THROW(JsonTableReader(deep, QStringLiteral("deep")), AppError);
 }

@@ -1,8 +1,10 @@
 #include "SheetTestSupport.h"
 
 #include "AppError.h"
+#include "ExtractProcess.h"
 #include "TextSource.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,6 +220,132 @@ TEST(TextReader, LineWithMoreValuesThanTheHeaderStopsTheLoad)
         const QString path = dir.filePath(QStringLiteral("wide.csv"));
         writeFile(path, c.bytes);
         EXPECT_EQ(loadError(path, QStringLiteral(",")).toStdString(), c.message.toStdString());
+    }
+}
+
+// A file that holds UTF-8 was written in UTF-8: a line with a stray byte is named, never the whole
+// file read again as Windows-1252 with every other character changed. Half of a surrogate pair in
+// UTF-16 is no character either.
+TEST(TextReader, TextThatIsNoCharacterIsNamedNotReadAsSomethingElse)
+{
+    struct Case
+    {
+        const char *file;
+        QByteArray bytes;
+        int line;
+        bool utf16 = false;
+    };
+    const Case cases[] = {
+        {"after.csv", "Code,Name\nA1,Zo\xC3\xAB M\xC3\xBCller \xE6\x9D\xB1\xE4\xBA\xAC\nA2,bad \xFF byte\n", 3},
+        {"before.csv", "Code,Name\nA1,caf\xE9\nA2,x\nA3,\xE6\x9D\xB1\n", 2},
+        {"header.csv", "Co\x80" "de,Name\nA1,\xC3\xAB\n", 1},
+        {"records.json", "{\"Agent\":[{\"CODE\":\"Zo\xC3\xAB\"},\n{\"CODE\":\"\xC3\"}]}", 2},
+        {"utf16le.csv", QByteArray("\xFF\xFEN\0\n\0\x3D\xD8x\0\n\0", 12), 2, true},
+        {"utf16be.csv", QByteArray("\xFE\xFF\0N\0\n\0x\0\n\xDE\x00", 12), 3, true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        writeFile(path, c.bytes);
+        const QString expected =
+            (c.utf16 ? QStringLiteral("The file %1 cannot be read: line %2 holds half of a UTF-16 surrogate pair, which is no "
+                                      "character. Correct the line and load it again.")
+                     : QStringLiteral("The file %1 cannot be read: line %2 holds bytes that are not UTF-8, in a file written "
+                                      "in UTF-8. Correct the line, or save the file as UTF-8 again, and load it again."))
+                .arg(QString::fromLatin1(c.file))
+                .arg(c.line);
+        EXPECT_EQ(loadError(path, path.endsWith(QLatin1String(".json")) ? QString() : QStringLiteral(",")).toStdString(),
+                  expected.toStdString());
+    }
+}
+
+// One column whose name holds another common delimiter is a file read with the wrong one: refused
+// naming the one it holds most. One column without one, or two columns, load as they are.
+TEST(TextReader, OneColumnNamedWithAnotherDelimiterIsRefusedNamingIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString used;
+        QString likely; // empty: loads
+    };
+    const Case cases[] = {
+        {"semicolons_read_with_commas", "CODE;DESCRIPTION\nQ1;Qa\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"tabs_read_with_commas", "CODE\tDESCRIPTION\nQ1\tQa\n", QStringLiteral(","), QStringLiteral("a tab")},
+        {"bars_read_with_semicolons", "CODE|NAME|AREA\nQ1|Qa|N\n", QStringLiteral(";"), QStringLiteral("\"|\"")},
+        {"commas_read_with_tabs", "CODE,DESCRIPTION\nQ1,Qa\n", QStringLiteral("\t"), QStringLiteral("\",\"")},
+        {"the_most_frequent_wins", "A|B;C;D\n1|2;3;4\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"an_empty_header_cell_beside_it", "CODE;DESCRIPTION,\nQ1;Qa,\n", QStringLiteral(","), QStringLiteral("\";\"")},
+        {"one_plain_column_loads", "CODE\nQ1\n", QStringLiteral(","), QString()},
+        {"two_columns_load", "CODE;X,DESCRIPTION\nQ1,Qa\n", QStringLiteral(","), QString()},
+        {"its_own_delimiter_in_quotes_loads", "\"CODE,DESCRIPTION\"\nQ1\n", QStringLiteral(","), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("agents.csv"));
+        writeFile(path, c.bytes);
+        const QString message = loadError(path, c.used);
+        if (c.likely.isEmpty()) {
+            EXPECT_EQ(message.toStdString(), "<no error>");
+            continue;
+        }
+        const QString used = c.used == QLatin1String("\t") ? QStringLiteral("a tab") : QStringLiteral("\"%1\"").arg(c.used);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The text file agents gives one column, \""))) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("the file is likely delimited by %1, not by %2. Load it with %1 as its "
+                                                    "delimiter.")
+                                         .arg(c.likely, used)))
+            << message.toStdString();
+    }
+}
+
+// A header line costs memory by its columns and its bytes: beyond a quarter of what the readers
+// may use it is refused before any name is read, naming the count; without a bound it loads.
+TEST(TextReader, AHeaderBeyondWhatTheReadersMayUseIsRefusedEarly)
+{
+    const ExtractProcess::Limits defaults = ExtractProcess::limits();
+    const auto restore = qScopeGuard([&] { ExtractProcess::setLimits(defaults); });
+    const auto names = [](int count, int width) {
+        QByteArrayList list;
+        for (int i = 0; i < count; ++i)
+            list << QByteArray::number(i).rightJustified(width, 'N');
+        return list.join(',') + "\n" + QByteArray(count - 1, ',') + "1\n";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 memoryMB;
+        int refusedColumns; // 0: loads
+    };
+    const Case cases[] = {
+        {"many_names", names(1000, 4), 1, 1000},
+        {"fewer_names", names(600, 4), 1, 0},
+        {"few_huge_names", names(2, 20000), 1, 2},
+        {"many_names_without_a_bound", names(1000, 4), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractProcess::Limits limits = defaults;
+        limits.memoryBytes = c.memoryMB << 20;
+        ExtractProcess::setLimits(limits);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.csv"));
+        writeFile(path, c.bytes);
+        const QString message = loadError(path, QStringLiteral(","));
+        if (c.refusedColumns == 0) {
+            EXPECT_EQ(message.toStdString(), "<no error>");
+            continue;
+        }
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The text file wide.csv cannot be read: its first line names %1 columns, "
+                                                      "which would take about ")
+                                           .arg(c.refusedColumns)))
+            << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("more than a quarter of the 1 MB the readers may use (ReaderMemoryMB in "
+                                                    "Install.ini). Check the file and its delimiter.")))
+            << message.toStdString();
     }
 }
 

@@ -66,7 +66,7 @@ const WorkbookCase kShared[] = {
     {"issue221.xlsm", 0, {"CELL_A1", "CELL_B1"}, 1, {{0, "CELL_B1", "Cell_B2"}}, {}},
     {"temperature-fallible.xlsx", 0, {"LABEL", "VALUE", "NOTES"}, -1, {{0, "VALUE", "22.2222"}}, {}},
     {"empty_sheet.xlsx", 0, {}, 0, {}, {}},
-    {"header-row.xlsx", 0, {}, 0, {}, {}},
+    {"header-row.xlsx", 0, {}, 0, {}, QStringLiteral("The first row of the sheet \"Sheet1\" is empty: no column names (the first cells are in row 3).")},
     {"issue_567_absolute_shared.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"formula.issue.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"issue444.xls", 0, {"0", "FIRSTNAME", "LASTNAME"}, -1, {{0, "FIRSTNAME", "Dulce"}, {0, "DATE", "15/10/2017"}, {0, "ID", "1562"}}, {}},
@@ -75,13 +75,21 @@ const WorkbookCase kShared[] = {
     {"malformed_format.xls", 0, {"GENNAIO", "FEBBRAIO"}, -1, {{0, "GENNAIO", "1"}}, {}},
     {"sst_continue.xls", 0, {"THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001"}, -1,
      {{0, "THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001", "This is a long string with a serial number at the end 0002"}}, {}},
-    {"xls_ref_String.xls", 0, {"AA"}, 1, {{0, "AA", "bb"}}, {}},
-    {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {2, "1", "20/10/2016"}}, {}},
+    {"xls_ref_String.xls", 0, {"AA"}, 3, {{0, "AA", "bb"}, {1, "AA", "aa"}, {2, "AA", "bb"}}, {}},
+    {"xls_formula.xls", 0, {"10"}, 3, {{0, "10", "20"}, {1, "10", "110"}, {2, "10", "65"}}, {}},
+    {"issues.xls", 0, {"1"}, -1, {{0, "1", "1.5"}, {1, "1", "ab"}, {2, "1", "FALSE"}, {4, "1", "20/10/2016"}}, {}},
     {"any_sheets.xls", 0, {"1", "2"}, -1, {{0, "1", "3"}}, {}},
+    {"any_sheets.xls", 3, {}, 0, {}, {}}, // a chart sheet holds no cells
     {"picture.xls", 0, {}, 0, {}, {}},
     {"too_small.xls", 0, {}, 0, {}, QStringLiteral("not a workbook")},
-    {"capitalized_wbook_stream.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
-    {"biff5-rich-text-string.xls", 0, {}, 0, {}, QStringLiteral("cannot be read")},
+    // Workbooks freexl gives up on: read from their records, or refused for what they are.
+    {"capitalized_wbook_stream.xls", 0, {}, 0, {}, {}},
+    {"biff5-rich-text-string.xls", 0, {"ELECTORALDIVISIONOFSOMERSETEAST;FIELDCÓRNËTCYNO.5,ZWAGERSHÓÊN."}, -1,
+     {{1, "ELECTORALDIVISIONOFSOMERSETEAST;FIELDCÓRNËTCYNO.5,ZWAGERSHÓÊN.", "1788"}}, {}},
+    {"OOM_alloc.xls", 1, {"NEWDEALS", "CONTRACTS"}, -1, {{0, "NEWDEALS", "Physical Gas"}, {1, "CONTRACTS", "Buy"}}, {}},
+    {"empty-string.xls", 0, {"FALSE"}, 0, {}, {}},
+    {"issue_385.xls", 0, {}, 0, {}, QStringLiteral("it is protected by a password")},
+    {"misc_biff5_parsing.xls", 0, {}, 0, {}, QStringLiteral("it is in the Excel 5.0/95 format")},
 };
 
 class SharedWorkbook : public ::testing::TestWithParam<WorkbookCase>
@@ -123,6 +131,8 @@ TEST_P(SharedWorkbook, ShowsTheValuesOrFailsClearly)
 INSTANTIATE_TEST_SUITE_P(WorkbookReader, SharedWorkbook, ::testing::ValuesIn(kShared), [](const auto &info) {
     QString name = QString::fromLatin1(info.param.file);
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    if (info.param.sheet > 0)
+        name += QStringLiteral("_sheet%1").arg(info.param.sheet + 1);
     return name.toStdString();
 });
 
@@ -268,6 +278,109 @@ TEST(WorkbookReader, SharedStringTextsAndCellsWithoutAValue)
             EXPECT_EQ(table->cellText(row, 1), expected.at(row));
         else
             EXPECT_FALSE(table->cell(row, 1).isValid());
+    }
+}
+
+// Copies a fixture to dir with its workbook stream named in capitals: freexl does not find such a
+// stream, and the workbook is read from its records alone.
+QString withCapitalStream(const QTemporaryDir &dir, const char *fixture)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/") + QLatin1String(fixture)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const QByteArray name = QStringLiteral("Workbook").toUtf8();
+    QByteArray from;
+    QByteArray to;
+    for (const char c : name) {
+        from.append(c).append('\0');
+        to.append(char(QChar::toUpper(uint(c)))).append('\0');
+    }
+    EXPECT_EQ(bytes.count(from), 1);
+    bytes.replace(from, to);
+    const QString path = dir.filePath(QLatin1String(fixture));
+    writeFile(path, bytes);
+    return path;
+}
+
+// An .xls formula cell gives the result the spreadsheet program stored with it, as the cell shows
+// it; texts longer than one record go on in the records after it. The formulas are on the second
+// sheet, behind a sheet without any. A workbook freexl gives up on reads the same.
+TEST(WorkbookReader, XlsFormulasGiveTheirStoredResults)
+{
+    QTemporaryDir dir;
+    const QList<QPair<const char *, std::function<QString(const char *)>>> ways{
+        {"as saved", [](const char *fixture) { return TestPaths::fixture(QStringLiteral("sheet/") + QLatin1String(fixture)); }},
+        {"read without freexl", [&dir](const char *fixture) { return withCapitalStream(dir, fixture); }},
+    };
+    for (const auto &[way, path] : ways) {
+        SCOPED_TRACE(way);
+        auto table = loadTable(path("formulas.xls"), QString(), 1);
+        ASSERT_EQ(table->fieldNames().mid(0, 3), (QStringList{"KIND", "VALUE", "NOTE"}));
+        const QList<QPair<QString, QString>> expected{
+            {"number", "0.142857142857143"},
+            {"text", "ABCDEF"},
+            {"cyrillic", QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440")},
+            {"boolean", "TRUE"},
+            {"error", "#DIV/0!"},
+            {"empty", ""},
+            {"reference", "text"},
+            {"date", "31/01/2024"},
+            {"FX-FORM", "5"},
+        };
+        ASSERT_EQ(table->recordCount(), expected.size());
+        for (int row = 0; row < expected.size(); ++row) {
+            SCOPED_TRACE(expected.at(row).first.toStdString());
+            EXPECT_EQ(table->cellText(row, 0), expected.at(row).first);
+            EXPECT_EQ(table->cellText(row, 1), expected.at(row).second);
+        }
+        EXPECT_EQ(table->cellText(5, 2), QStringLiteral("after"));
+
+        auto long_ = loadTable(path("long-formulas.xls"));
+        ASSERT_EQ(long_->recordCount(), 4);
+        EXPECT_EQ(long_->cellText(0, 1), QStringLiteral("ab").repeated(5000));
+        EXPECT_EQ(long_->cellText(1, 1), QStringLiteral("\u0416\u0436").repeated(3000));
+        EXPECT_EQ(long_->cellText(2, 1), QStringLiteral("a").repeated(8000) + QStringLiteral("\u0416").repeated(1000));
+        // A shared text over several records.
+        EXPECT_EQ(long_->cellText(3, 1), QStringLiteral("x").repeated(9000) + QStringLiteral("\u0416").repeated(100));
+    }
+}
+
+// A formula whose result was not stored (its text record missing, or a result of no known kind) is
+// refused naming the sheet and the cell, never read as empty.
+TEST(WorkbookReader, XlsFormulaWithoutAStoredResultIsRefused)
+{
+    QFile file(TestPaths::fixture(QStringLiteral("sheet/formulas.xls")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    struct Case
+    {
+        const char *what;
+        QByteArray from;
+        QByteArray to;
+        const char *cell;
+    };
+    const Case cases[] = {
+        {"text record missing", QByteArray("\x07\x02\x09\x00\x06\x00\x00" "ABCDEF", 13), QByteArray("\x00\x00", 2), "B3"},
+        {"result of no known kind", QByteArray("\x01\x00\x01\x00\x00\x00\xff\xff", 8), QByteArray("\x09", 1), "B5"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(original.count(c.from), 1);
+        QByteArray bytes = original;
+        bytes.replace(bytes.indexOf(c.from), c.to.size(), c.to);
+        const QString path = dir.filePath(QStringLiteral("no-result.xls"));
+        writeFile(path, bytes);
+        try {
+            loadTable(path, QString(), 1);
+            ADD_FAILURE() << "loaded without an error";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The sheet \"Formulas\" cannot be read: cell %1 holds a formula without a "
+                                                      "stored result. Open the workbook in the spreadsheet program, save it "
+                                                      "and load it again.")
+                                           .arg(QLatin1String(c.cell)));
+        }
     }
 }
 
@@ -508,3 +621,132 @@ TEST(WorkbookReader, ProgressCanCancel)
 }
 
 } // namespace
+
+namespace {
+
+// A workbook of one sheet, "Data", written here: a header row (Code, Value) and one row whose B2
+// is the cell given, over the shared strings and the number formats given (cellXfs 1 to 4: the
+// custom "[h]:mm:ss", the built-in elapsed 46, the custom "[mm]:ss" and the custom "h:mm:ss";
+// cellXfs 5: the built-in date 14).
+QString oneCellWorkbook(const QString &path, const QByteArray &cell, const QByteArray &sharedItems, bool date1904)
+{
+    const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    return makeZip(
+        path,
+        {{QStringLiteral("xl/workbook.xml"), "<workbook " + main + " xmlns:r=\"" + type.chopped(1) + "\">"
+                                                 + (date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+                                                 + "<sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {QStringLiteral("xl/_rels/workbook.xml.rels"),
+          "<Relationships><Relationship Id=\"rId1\" Type=\"" + type + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+              + "<Relationship Id=\"rId2\" Type=\"" + type + "styles\" Target=\"styles.xml\"/>"
+              + "<Relationship Id=\"rId3\" Type=\"" + type + "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+         {QStringLiteral("xl/styles.xml"),
+          "<styleSheet " + main + "><numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"[h]:mm:ss\"/>"
+              + "<numFmt numFmtId=\"165\" formatCode=\"[mm]:ss\"/><numFmt numFmtId=\"166\" formatCode=\"h:mm:ss\"/></numFmts>"
+              + "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"46\"/><xf numFmtId=\"165\"/>"
+              + "<xf numFmtId=\"166\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+         {QStringLiteral("xl/sharedStrings.xml"), "<sst " + main + ">" + sharedItems + "</sst>"},
+         {QStringLiteral("xl/worksheets/sheet1.xml"),
+          "<worksheet " + main + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Code</t></is></c>"
+              + "<c r=\"B1\" t=\"inlineStr\"><is><t>Value</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is>"
+              + "<t>X</t></is></c>" + cell + "</row></sheetData></worksheet>"}});
+}
+
+} // namespace
+
+// A cell arrives as the spreadsheet program shows it, or the sheet is refused naming the cell:
+// elapsed times keep their days, dates stop at 31/12/9999 in either date system, and half of a
+// surrogate pair is no text, escaped inline or in a shared string.
+TEST(WorkbookReader, CellsArriveAsTheyShowOrTheSheetIsRefusedNamingTheCell)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray cell;
+        QString expected; // B2's text, or the refusal
+        QByteArray shared = {};
+        bool date1904 = false;
+    };
+    const QString notUtf8 = QStringLiteral("The sheet \"Data\" is damaged: cell B2 holds text that is not UTF-8.");
+    const QString pastTheCalendar =
+        QStringLiteral("The sheet \"Data\" cannot be read: cell B2 holds the date serial %1, which is past 31/12/9999.");
+    const Case cases[] = {
+        {"elapsed_hours", "<c r=\"B2\" s=\"1\"><v>10.632060185185185</v></c>", QStringLiteral("255:10:10")},
+        {"elapsed_builtin", "<c r=\"B2\" s=\"2\"><v>1.5</v></c>", QStringLiteral("36:00:00")},
+        {"elapsed_minutes", "<c r=\"B2\" s=\"3\"><v>0.041678240740740745</v></c>", QStringLiteral("01:00:01")},
+        {"elapsed_negative", "<c r=\"B2\" s=\"1\"><v>-0.0625</v></c>", QStringLiteral("-01:30:00")},
+        {"time_of_day_drops_the_days", "<c r=\"B2\" s=\"4\"><v>10.632060185185185</v></c>", QStringLiteral("15:10:10")},
+        {"last_day_1904", "<c r=\"B2\" s=\"5\"><v>2957003</v></c>", QStringLiteral("31/12/9999"), {}, true},
+        {"past_the_calendar_1904", "<c r=\"B2\" s=\"5\"><v>2957004</v></c>", pastTheCalendar.arg(2957004), {}, true},
+        {"past_the_calendar_1900", "<c r=\"B2\" s=\"5\"><v>2958466</v></c>", pastTheCalendar.arg(2958466)},
+        {"surrogate_pair_inline", "<c r=\"B2\" t=\"inlineStr\"><is><t>a_xD83D__xDE00_</t></is></c>",
+         QStringLiteral("a\U0001F600")},
+        {"half_a_pair_inline", "<c r=\"B2\" t=\"inlineStr\"><is><t>a_xD83D_</t></is></c>", notUtf8},
+        {"half_a_pair_shared", "<c r=\"B2\" t=\"s\"><v>0</v></c>", notUtf8, "<si><t>a_xDE00_</t></si>"},
+        {"half_a_pair_formula_text", "<c r=\"B2\" t=\"str\"><f>A2</f><v>_xD83D_b</v></c>", notUtf8},
+        {"shared_index_one_past_the_end", "<c r=\"B2\" t=\"s\"><v>1</v></c>",
+         QStringLiteral("The workbook is damaged: a cell refers to shared string 1, which does not exist."),
+         "<si><t>only</t></si>"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = oneCellWorkbook(dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".xlsx")), c.cell,
+                                             c.shared, c.date1904);
+        try {
+            auto table = loadTable(path);
+            ASSERT_EQ(table->recordCount(), 1);
+            EXPECT_EQ(table->cellText(0, 1).toStdString(), c.expected.toStdString());
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.expected.toStdString());
+        }
+    }
+}
+
+// Data below an empty first row have no column names to go under: the load says what it found
+// rather than end with no rows. A sheet that is empty throughout has nothing to say.
+TEST(WorkbookReader, AnEmptyFirstRowAboveDataIsNamed)
+{
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString message; // empty: no fields and no refusal
+    };
+    const QByteArray main = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray row3 = "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Code</t></is></c></row>"
+                            "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>X1</t></is></c></row>";
+    const Case cases[] = {
+        {"rows_left_out", QStringLiteral("data.xlsx"), main + row3 + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"rows_of_empty_cells", QStringLiteral("data.xlsx"),
+         main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/><c r=\"B1\" t=\"inlineStr\"><is><t></t></is></c></row>" + row3
+             + "</sheetData></worksheet>",
+         QStringLiteral("The first row of the sheet \"Data\" is empty: no column names (the first cells are in row 3).")},
+        {"empty_sheet", QStringLiteral("data.xlsx"), main + "<row r=\"1\"><c r=\"A1\" s=\"0\"/></row></sheetData></worksheet>",
+         QString()},
+        {"text_lines", QStringLiteral("list.csv"), "\r\n\r\nCode,Name\r\nX1,one\r\n",
+         QStringLiteral("The first line of the text file list is empty: no column names (the first values are on line 3).")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(c.file);
+        if (c.file.endsWith(QLatin1String(".csv")))
+            writeFile(path, c.bytes);
+        else
+            makeZip(path, {{QStringLiteral("xl/workbook.xml"), "<workbook><sheets><sheet name=\"Data\"/></sheets></workbook>"},
+                           {QStringLiteral("xl/worksheets/sheet1.xml"), c.bytes}});
+        auto reader = TableReader::open(path, c.file.endsWith(QLatin1String(".csv")) ? QStringLiteral(",") : QString());
+        MemTable table;
+        try {
+            reader->defineFields(table, 0);
+            EXPECT_TRUE(c.message.isEmpty()) << "no refusal";
+            EXPECT_EQ(table.fieldCount(), 0);
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.message.toStdString());
+        }
+    }
+}
