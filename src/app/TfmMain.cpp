@@ -49,6 +49,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -711,8 +712,9 @@ void TfmMain::sizeChildWindow(QMdiSubWindow *sub)
     const QMargins margins = sub->contentsMargins();
     const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
-    const QSize minimum = MdiChildFit::openingSize(least, frame, area.size());
-    const QSize opening = MdiChildFit::openingSize(least.expandedTo(window->sizeHint()), frame, area.size());
+    const int scrollBar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    const QSize minimum = MdiChildFit::openingSize(least, frame, area.size(), scrollBar);
+    const QSize opening = MdiChildFit::openingSize(least.expandedTo(window->sizeHint()), frame, area.size(), scrollBar);
     sub->setMinimumSize(minimum);
     sub->resize(opening);
 }

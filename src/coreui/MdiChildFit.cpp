@@ -70,9 +70,15 @@ private:
 
 } // namespace
 
-QSize openingSize(const QSize &content, const QSize &frame, const QSize &area)
+QSize openingSize(const QSize &content, const QSize &frame, const QSize &area, int scrollBar)
 {
-    return (content.expandedTo(kSmallestOpening) + frame).boundedTo(area);
+    QSize wanted = content.expandedTo(kSmallestOpening) + frame;
+    const bool scrollsDown = wanted.height() > area.height();
+    if (wanted.width() > area.width())
+        wanted.rheight() += scrollBar;
+    if (scrollsDown)
+        wanted.rwidth() += scrollBar;
+    return wanted.boundedTo(area);
 }
 
 QPoint placeInside(const QPoint &wanted, const QSize &size, const QRect &area)

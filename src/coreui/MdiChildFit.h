@@ -15,8 +15,10 @@ namespace MdiChildFit {
 inline constexpr QSize kSmallestOpening {800, 480};
 
 // The outer size of a child that needs content (the window without its frame) inside area:
-// content, at least kSmallestOpening, with the frame added, then clamped to area.
-QSize openingSize(const QSize &content, const QSize &frame, const QSize &area);
+// content, at least kSmallestOpening, with the frame added, then clamped to area. A side that
+// does not fit scrolls, and the scroll bar along it (scrollBar thick) is given room across the
+// other side, so that the content still fits there.
+QSize openingSize(const QSize &content, const QSize &frame, const QSize &area, int scrollBar);
 
 // The top-left corner that keeps a window of the given size inside area, as near to wanted as
 // it fits.

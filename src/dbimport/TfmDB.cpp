@@ -13,6 +13,7 @@
 #include "AppError.h"
 #include "InstallConfig.h"
 #include "MessageLayer.h"
+#include "MustMapMessage.h"
 #include "OptionStore.h"
 
 #include <QAction>
@@ -561,7 +562,7 @@ bool TfmDB::Preverify()
         throw AppError(QStringLiteral("No database is connected: test the connection first."));
     const QString missing = DbPosting::mustMapMissing(lBizType, m_buildNo, cdsTarget);
     if (!missing.isEmpty()) {
-        MessageLayer::information(this, QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map"));
+        MessageLayer::information(this, MustMapMessage::box(QStringLiteral("MASTER"), missing));
         return false;
     }
     DbRowChecks::CheckGenerator(FDConn_FB.db(), lBizType);

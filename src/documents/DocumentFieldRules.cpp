@@ -1,5 +1,6 @@
 #include "DocumentFieldRules.h"
 
+#include "DocumentKinds.h"
 #include "MemTable.h"
 
 #include <functional>
@@ -8,22 +9,19 @@ namespace DocumentFieldRules {
 
 namespace {
 
-QString prefixOf(const QString &bizType) { return bizType.left(2); }
 QString endingOf(const QString &bizType) { return bizType.right(2); }
 bool isKnockOffKind(const QString &bizType) { return bizType.endsWith(QLatin1String("_KO")); }
 
 bool isPaymentOrKnockOff(const QString &bizType)
 {
-    static const QStringList payments {QStringLiteral("AR_PM"), QStringLiteral("AP_SP"), QStringLiteral("AR_CF"), QStringLiteral("AP_SF")};
-    return payments.contains(bizType) || isKnockOffKind(bizType);
+    return DocumentKinds::isPayment(bizType) || isKnockOffKind(bizType);
 }
 
 QStringList masterList(const QString &bizType)
 {
     QStringList list {QStringLiteral("DOCKEY"), QStringLiteral("DUEDATE")};
     static const QStringList offerTaxDate {QStringLiteral("AR_CN"), QStringLiteral("SL_CN"), QStringLiteral("GL_JE"), QStringLiteral("GL_PV")};
-    const QString prefix = prefixOf(bizType);
-    if (prefix != QLatin1String("AP") && prefix != QLatin1String("PH") && !offerTaxDate.contains(bizType) && !isKnockOffKind(bizType))
+    if (DocumentKinds::familyOf(bizType).side != KindFamily::Side::Purchase && !offerTaxDate.contains(bizType) && !isKnockOffKind(bizType))
         list << QStringLiteral("TAXDATE");
     list << QStringLiteral("LOCALDOCAMT") << QStringLiteral("PAYMENTAMT") << QStringLiteral("CURRENCYCODE") << QStringLiteral("OUTSTANDING")
          << QStringLiteral("FROMDOCTYPE") << QStringLiteral("UPDATECOUNT") << QStringLiteral("NextDocNo") << QStringLiteral("CHANGED")
@@ -75,7 +73,7 @@ using KindTest = std::function<bool(const QString &bizType)>;
 KindTest any() { return [](const QString &) { return true; }; }
 KindTest kindIn(QStringList kinds) { return [kinds](const QString &b) { return kinds.contains(b); }; }
 KindTest kindNotIn(QStringList kinds) { return [kinds](const QString &b) { return !kinds.contains(b); }; }
-KindTest prefixIn(QStringList prefixes) { return [prefixes](const QString &b) { return prefixes.contains(prefixOf(b)); }; }
+KindTest sideIs(KindFamily::Side side) { return [side](const QString &b) { return DocumentKinds::familyOf(b).side == side; }; }
 KindTest endingIn(QStringList endings) { return [endings](const QString &b) { return endings.contains(endingOf(b)); }; }
 
 struct DefaultRule
@@ -110,8 +108,8 @@ const QList<DefaultRule> &defaultRules()
         {{QStringLiteral("ACCOUNT")}, endingIn({QStringLiteral("CN")}), QStringLiteral("510-000")},
         {{QStringLiteral("ACCOUNT")}, endingIn({QStringLiteral("PI"), QStringLiteral("SD")}), QStringLiteral("610-000")},
         {{QStringLiteral("ACCOUNT")}, endingIn({QStringLiteral("SC")}), QStringLiteral("612-000")},
-        {{QStringLiteral("JOURNAL")}, prefixIn({QStringLiteral("AR"), QStringLiteral("SL")}), QStringLiteral("SALES")},
-        {{QStringLiteral("JOURNAL")}, prefixIn({QStringLiteral("AP"), QStringLiteral("PH")}), QStringLiteral("PURCHASE")},
+        {{QStringLiteral("JOURNAL")}, sideIs(KindFamily::Side::Sales), QStringLiteral("SALES")},
+        {{QStringLiteral("JOURNAL")}, sideIs(KindFamily::Side::Purchase), QStringLiteral("PURCHASE")},
         {{QStringLiteral("DESCRIPTION")}, endingIn({QStringLiteral("IV")}), QStringLiteral("Sales")},
         {{QStringLiteral("DESCRIPTION")}, endingIn({QStringLiteral("DN"), QStringLiteral("SD")}), QStringLiteral("Debit Note")},
         {{QStringLiteral("DESCRIPTION")}, endingIn({QStringLiteral("CN")}), QStringLiteral("Sales Returned")},

@@ -5,35 +5,6 @@ namespace {
 enum class Detail { Doc, KnockOff, Branch };
 enum class Link { DocNoAndCompany, DocNo, Code, OpeningStock };
 
-// What follows from the first two characters of a BizType: the company master of the lookups and
-// the lookup columns of the data grid.
-struct Family
-{
-    QString prefix;
-    QString bizMaster;
-    bool showCoCode;
-    bool showItemColumns;
-    bool showTransferColumns;
-};
-
-const Family &familyOf(const QString &bizType)
-{
-    static const QList<Family> families {
-        {QStringLiteral("AR"), QStringLiteral("AR_CUSTOMER"), true, false, false},
-        {QStringLiteral("AP"), QStringLiteral("AP_SUPPLIER"), true, false, false},
-        {QStringLiteral("SL"), QStringLiteral("AR_CUSTOMER"), true, true, true},
-        {QStringLiteral("PH"), QStringLiteral("AP_SUPPLIER"), true, true, true},
-        {QStringLiteral("GL"), QStringLiteral("AP_SUPPLIER"), false, false, false},
-        {QStringLiteral("ST"), QStringLiteral("AR_CUSTOMER"), false, true, false},
-        {QStringLiteral("PD"), QStringLiteral("AR_CUSTOMER"), false, false, false},
-    };
-    for (const Family &family : families) {
-        if (bizType.startsWith(family.prefix))
-            return family;
-    }
-    Q_UNREACHABLE();
-}
-
 struct Row
 {
     const char *bizType;
@@ -82,7 +53,7 @@ DocumentKind make(const Row &row)
         kind.link = {QStringLiteral("OPENINGSTOCK"), false, QStringLiteral("Code")};
         break;
     }
-    const Family &family = familyOf(kind.bizType);
+    const KindFamily &family = DocumentKinds::familyOf(kind.bizType);
     kind.bizMaster = family.bizMaster;
     kind.showCoCode = family.showCoCode;
     kind.showItemColumns = family.showItemColumns;
@@ -156,6 +127,27 @@ OpeningBox DocumentKind::openingBoxWhen(bool master) const
 
 namespace DocumentKinds {
 
+const KindFamily &familyOf(const QString &bizType)
+{
+    using S = KindFamily::Side;
+    // prefix, company master, side, trade, stock, item lines, stock lines, and the lookup columns shown
+    static const QList<KindFamily> families {
+        {QStringLiteral("AR"), QStringLiteral("AR_CUSTOMER"), S::Sales, false, false, false, false, true, false, false},
+        {QStringLiteral("AP"), QStringLiteral("AP_SUPPLIER"), S::Purchase, false, false, false, false, true, false, false},
+        {QStringLiteral("SL"), QStringLiteral("AR_CUSTOMER"), S::Sales, true, false, true, true, true, true, true},
+        {QStringLiteral("PH"), QStringLiteral("AP_SUPPLIER"), S::Purchase, true, false, true, true, true, true, true},
+        {QStringLiteral("GL"), QStringLiteral("AP_SUPPLIER"), S::None, false, false, false, false, false, false, false},
+        {QStringLiteral("ST"), QStringLiteral("AR_CUSTOMER"), S::None, false, true, true, true, false, true, false},
+        {QStringLiteral("PD"), QStringLiteral("AR_CUSTOMER"), S::None, false, false, true, false, false, false, false},
+    };
+    static const KindFamily none {QString(), QStringLiteral("AP_SUPPLIER"), S::None, false, false, false, false, false, false, false};
+    for (const KindFamily &family : families) {
+        if (bizType.startsWith(family.prefix))
+            return family;
+    }
+    return none;
+}
+
 const QList<DocumentKind> &all()
 {
     static const QList<DocumentKind> kinds = build();
@@ -169,6 +161,12 @@ const DocumentKind *find(const QString &bizType)
             return &kind;
     }
     return nullptr;
+}
+
+bool isPayment(const QString &bizType)
+{
+    const DocumentKind *kind = find(bizType);
+    return kind && kind->poster == DocumentPoster::PostToAccPM;
 }
 
 QStringList knockOffTypes(const QString &baseKind)

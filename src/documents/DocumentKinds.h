@@ -46,12 +46,36 @@ struct DocumentKind
     OpeningBox openingBoxWhen(bool isMaster) const;
 };
 
+// What a kind's family, the first two letters of its BizType, settles for every kind of it: the
+// one place that reads those letters for what they mean.
+struct KindFamily
+{
+    QString prefix;    // "AR", "AP", "SL", "PH", "GL", "ST", "PD"; also how Kestrix's tables of the family begin
+    QString bizMaster; // the company master its documents name: "AR_CUSTOMER" or "AP_SUPPLIER"
+    enum class Side { Sales, Purchase, None };
+    Side side;         // customers' and sales documents, or suppliers' and purchase documents
+    bool trade;        // sales or purchase documents, whose lines may be taken from earlier documents
+    bool stock;        // stock documents
+    bool itemLines;    // lines name items
+    bool stockLines;   // lines move stock (batches and locations)
+    bool showCoCode;   // _CoCode visible in the data grid
+    bool showItemColumns; // _ItemCode and _UOM visible
+    bool showTransferColumns; // _FromDocKey, _FromDtlKey and _OSQty visible
+};
+
 namespace DocumentKinds {
+
+// The family of a BizType ("_KO" kinds in their documents' family); a BizType of no family gets
+// one that names suppliers and nothing else.
+const KindFamily &familyOf(const QString &bizType);
 
 // All 39 kinds, in the order of the menus' kind table.
 const QList<DocumentKind> &all();
 // The kind of a BizType compared exactly; null for a BizType the window does not serve.
 const DocumentKind *find(const QString &bizType);
+
+// Whether the kind is a payment or refund (posted by PostToAccPM).
+bool isPayment(const QString &bizType);
 
 // The document types a payment, refund or credit note of the base kind knocks off, as Kestrix
 // lists them in "cdsKnockOff" (exact codes); none for the other kinds.

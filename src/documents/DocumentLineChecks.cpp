@@ -54,7 +54,7 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_cells(services, cdsTarget2, cdsData)
     , m_switches(switches)
     , m_kind(lookups.baseKind())
-    , m_prefix(lookups.baseKind().left(2))
+    , m_family(DocumentKinds::familyOf(lookups.baseKind()))
     , m_knockOffTypes(DocumentKinds::knockOffTypes(m_kind))
     , m_itemCode(cdsData.fieldByName(QStringLiteral("_ItemCode")).index())
     , m_uom(cdsData.fieldByName(QStringLiteral("_UOM")).index())
@@ -62,9 +62,9 @@ DocumentLineChecks::DocumentLineChecks(ImportServices &services, DocumentLookups
     , m_fromDtlKey(cdsData.fieldByName(QStringLiteral("_FromDtlKey")).index())
     , m_osQty(cdsData.fieldByName(QStringLiteral("_OSQty")).index())
     , m_accountTarget(isOneOf(m_kind, {"GL_PV", "GL_OR", "GL_JE"}) ? QStringLiteral("Code") : QStringLiteral("Account"))
-    , m_itemLines(isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
-    , m_stockLines(isOneOf(m_prefix, {"SL", "PH", "ST"}))
-    , m_transferLines(isOneOf(m_prefix, {"SL", "PH"}))
+    , m_itemLines(m_family.itemLines)
+    , m_stockLines(m_family.stockLines)
+    , m_transferLines(m_family.trade)
     , m_knockOffLines(!switches.autoKnockOff && !m_knockOffTypes.isEmpty())
     , m_stockTransfer(m_kind == QLatin1String("ST_XF"))
     , m_accountSet(kPostableAccounts + QStringLiteral(" AND "), QStringLiteral("A.CODE"), QString(), {QStringLiteral("Code")},
@@ -422,7 +422,7 @@ bool DocumentLineChecks::transferAllowed(const QString &baseKind, const QString 
         QStringLiteral("PO=>PC"), QStringLiteral("PO=>CP"), QStringLiteral("PO=>SD"), QStringLiteral("GR=>PI"),
         QStringLiteral("GR=>PC"), QStringLiteral("GR=>CP"), QStringLiteral("GR=>SD"), QStringLiteral("SC=>PI"),
         QStringLiteral("SC=>PC"), QStringLiteral("SC=>CP"), QStringLiteral("SC=>SD")};
-    return (baseKind.startsWith(QLatin1String("SL")) ? sales : purchase).contains(pair);
+    return (DocumentKinds::familyOf(baseKind).side == KindFamily::Side::Sales ? sales : purchase).contains(pair);
 }
 
 DocumentLineChecks::TransferSource DocumentLineChecks::CheckTransferSource(const QString &sourceType, const QString &sourceNo,
@@ -433,7 +433,7 @@ DocumentLineChecks::TransferSource DocumentLineChecks::CheckTransferSource(const
     static const QRegularExpression lineNumber(QStringLiteral("^(?=.*[0-9])[0-9]*\\.?[0-9]*$"));
     const bool sent = transferAllowed(m_kind, pair) && lineNumber.match(line).hasMatch();
     // Only a pair of the lists names a table; any other type is never pasted into a statement.
-    const QString table = m_prefix + QLatin1Char('_') + (sent ? sourceType : QStringLiteral("?"));
+    const QString table = m_family.prefix + QLatin1Char('_') + (sent ? sourceType : QStringLiteral("?"));
     const auto statement = [&](const QString &type, const QString &number, const QString &position) {
         return QStringLiteral("SELECT Dockey, DocNo,Code, CompanyName, NSeq, Seq, DtlKey, ItemCode, ItemDesc, Qty, UOM, UnitPrice, "
                               "Disc, Amount, COALESCE(Sum(XFQty),0) XFQty, COALESCE((Qty-Sum(XFQty)), Qty) OSQty FROM ( "
@@ -485,7 +485,7 @@ QString DocumentLineChecks::knockOffTable(int row)
     bool checked = false;
     const QString type = knockOffType(row, checked);
     // A cell never chooses a table: only the types the kind knocks off name one.
-    return checked && m_knockOffTypes.contains(type) ? m_prefix + QLatin1Char('_') + type : QString();
+    return checked && m_knockOffTypes.contains(type) ? m_family.prefix + QLatin1Char('_') + type : QString();
 }
 
 void DocumentLineChecks::checkKnockOffTarget(int row, DocumentRowCheck &result)

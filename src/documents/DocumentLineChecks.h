@@ -13,6 +13,7 @@
 #include <utility>
 
 class ImportServices;
+struct KindFamily;
 class MemTable;
 
 // The checks of one loaded row's line values, read through the line mapping list (cdsTarget2):
@@ -87,7 +88,7 @@ private:
     DocumentCells m_cells;
     DocumentSwitches m_switches;
     QString m_kind;
-    QString m_prefix;
+    const KindFamily &m_family;
     QStringList m_knockOffTypes; // the document types the kind knocks off
     QHash<QString, bool> m_accounts;
     std::optional<std::pair<QString, bool>> m_lastAccount; // the account asked last, and its answer

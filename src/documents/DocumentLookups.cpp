@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "CompanyLookup.h"
+#include "DocumentKinds.h"
 #include "HostQuery.h"
 #include "ImportServices.h"
 #include "MemTable.h"
@@ -73,8 +74,7 @@ QString DocumentLookups::baseKindOf(const QString &bizType)
 
 QString DocumentLookups::bizMasterOf(const QString &bizType)
 {
-    static const QStringList customerPrefixes {QStringLiteral("AR"), QStringLiteral("SL"), QStringLiteral("ST"), QStringLiteral("PD")};
-    return customerPrefixes.contains(bizType.left(2)) ? QStringLiteral("AR_CUSTOMER") : QStringLiteral("AP_SUPPLIER");
+    return DocumentKinds::familyOf(bizType).bizMaster;
 }
 
 void DocumentLookups::startRun()
@@ -146,6 +146,7 @@ void DocumentLookups::prefetchCompanies(const QStringList &keys)
 void DocumentLookups::prefetchCompanyNotes(const QStringList &keys)
 {
     for (const QStringList &set : SetLookup::chunks(keys)) {
+        SetLookup::betweenSets();
         QStringList conditions;
         for (const QString &key : set)
             conditions << QStringLiteral("NOTE CONTAINING ") + QuotedStr(key);
@@ -207,6 +208,7 @@ void DocumentLookups::prefetchItems(const QList<QStringList> &keysAndUnits)
     }
     QStringList found;
     for (const QStringList &set : SetLookup::chunks(keys, 5)) {
+        SetLookup::betweenSets();
         QStringList literals;
         for (const QString &key : set)
             literals << QuotedStr(key);
@@ -495,7 +497,8 @@ ItemLookup DocumentLookups::findItem(const QString &key)
         }
         if (answer.isEmpty()) {
             // Sales documents name customers' own item codes, every other kind suppliers'.
-            const QString companyType = m_bizType.startsWith(QLatin1String("SL")) ? QStringLiteral(" AND CType='C' ")
+            const KindFamily &family = DocumentKinds::familyOf(m_bizType);
+            const QString companyType = family.side == KindFamily::Side::Sales && family.trade ? QStringLiteral(" AND CType='C' ")
                                                                                  : QStringLiteral(" AND CType='S' ");
             open(QStringLiteral("SELECT Code FROM ST_ITEM_COMPANY  WHERE CompanyItemCode=") + literal + companyType, answer);
         }

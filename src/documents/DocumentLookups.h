@@ -43,7 +43,7 @@ public:
     const QString &bizType() const { return m_bizType; }
     // The BizType with every "_KO" removed, which the checks work on.
     const QString &baseKind() const { return m_baseKind; }
-    // "AR_CUSTOMER" for kinds beginning "AR", "SL", "ST" or "PD", else "AP_SUPPLIER".
+    // The company master of the kind's family ("AR_CUSTOMER" or "AP_SUPPLIER").
     const QString &bizMaster() const { return m_bizMaster; }
 
     static QString baseKindOf(const QString &bizType);

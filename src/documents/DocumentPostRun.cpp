@@ -6,6 +6,7 @@
 #include "KxServer.h"
 #include "MemTable.h"
 #include "TextUtils.h"
+#include "ViewRows.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -132,7 +133,7 @@ MessageRequest DocumentPostOutcome::closingMessage() const
     if (notReached > 0)
         lines << QStringLiteral("%1 not posted: the posting was stopped before them.").arg(notReached);
     if (refused > 0)
-        lines << QStringLiteral("%1 could not be saved: the log gives the reason.").arg(refused);
+        lines << QStringLiteral("%1 could not be saved: the Status column of its rows gives Kestrix's reason.").arg(refused);
     if (unticked > 0)
         lines << QStringLiteral("%1 without a ticked row: the Status of its rows gives the reason.").arg(unticked);
     if (notKnockedOff > 0)
@@ -180,6 +181,20 @@ QHash<QString, QList<int>> DocumentPostRun::groupRows() const
     for (int physical = 0; physical < m_tables.cdsData.physicalCount(); ++physical)
         groups[rowKey(physical, keyColumn, coColumn)].append(physical);
     return groups;
+}
+
+void DocumentPostRun::reportOnRows(const Document &document, const QString &message)
+{
+    // Standing on the document shows its rows where the loaded rows follow the document list.
+    m_tables.cdsDocNo.locate(QStringLiteral("Seq"), document.seq);
+    MemTable &cdsData = m_tables.cdsData;
+    const int status = cdsData.fieldByName(QStringLiteral("Status")).index();
+    ViewRows::forEach(cdsData, document.rows, [&](int) {
+        cdsData.edit();
+        cdsData.setValue(status, message);
+        cdsData.post();
+        return true;
+    });
 }
 
 DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill &fill, const QString &mode)
@@ -293,8 +308,7 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
             docs.setCell(row, statusField, QStringLiteral("Fail"));
             m_services.context().log(QStringLiteral("Error Post : Message %1 - %2 : %3 - %4")
                                          .arg(bizType, keyName, CutValue(document.key), error.message()));
-            if (refused)
-                refused(document, error.message());
+            reportOnRows(document, error.message());
         }
     }
     walked = true;

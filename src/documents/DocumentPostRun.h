@@ -98,8 +98,8 @@ struct DocumentPostOutcome
 // object and saved, or not at all. A document qualifies when it is ticked and one of its loaded
 // rows is; it then gets Status "Ok" once saved. One that does not qualify gets "Fail" and is not
 // touched. One that Kestrix refuses (while it is filled or at Save) is closed unsaved, gets "Fail",
-// the log line "Error Post : Message <BizType> - <key name> : <key> - <message>", and the next
-// document is posted. A run that ends part-way (stopped, a document refused, an error) unticks the
+// the refusal in the Status of each of its loaded rows, the log line "Error Post : Message
+// <BizType> - <key name> : <key> - <message>", and the next document is posted. A run that ends part-way (stopped, a document refused, an error) unticks the
 // documents it saved: they keep "Ok", and a later run passes over an unticked "Ok" document
 // instead of posting it again or calling it failed.
 class DocumentPostRun
@@ -128,9 +128,6 @@ public:
     // Asked before each document with the number taken so far and the number of documents in the
     // list; true stops the run there, the documents left keep their status.
     std::function<bool(int done, int total)> stop;
-    // Called with a document Kestrix refused and the refusal, after it was closed unsaved.
-    std::function<void(const Document &document, const QString &message)> refused;
-
     // Logs "Function : <name>..." (and the mode, when given, right after), then fills and saves
     // each qualifying document.
     DocumentPostOutcome run(const QString &functionName, const Fill &fill, const QString &mode = QString());
@@ -142,6 +139,8 @@ public:
 private:
     QHash<QString, QList<int>> groupRows() const;
     QString rowKey(int physicalRow, int keyColumn, int coColumn) const;
+    // Puts a refusal into the Status of every loaded row of the document.
+    void reportOnRows(const Document &document, const QString &message);
 
     ImportServices &m_services;
     KxServer &m_server;

@@ -36,7 +36,7 @@ DocumentPosting::DocumentPosting(ImportServices &services, KxServer &server, con
     , m_tables(tables)
     , m_switches(switches)
     , m_run(services, server, kind, tables, switches)
-    , m_prefix(kind.bizType.left(2))
+    , m_family(DocumentKinds::familyOf(kind.bizType))
 {
 }
 
@@ -78,7 +78,7 @@ void DocumentPosting::fillDocument(KxBizObject &bizObject, const DocumentPostRun
     }
     // The company of a document is the code verification resolved; journals and stock documents
     // have none, and write a mapped CODE like any other field.
-    const bool withCompany = !isOneOf(m_kind.bizType, {"GL_PV", "GL_OR", "GL_JE"}) && m_prefix != QLatin1String("ST");
+    const bool withCompany = !isOneOf(m_kind.bizType, {"GL_PV", "GL_OR", "GL_JE"}) && !m_family.stock;
     if (withCompany && !replace)
         main.FindField(QStringLiteral("Code")).SetAsString(document.code);
     // A replacement keeps its document's customer or supplier, whose payments and credit notes
@@ -144,13 +144,13 @@ void DocumentPosting::writeLine(KxDataSet &detail, int row)
     detail.Append();
     if (m_lines->mapped(QStringLiteral("CompanyItemCode")))
         detail.FindField(QStringLiteral("CompanyItemCode")).SetAsString(m_lines->cell(QStringLiteral("CompanyItemCode"), row).trimmed());
-    if (isOneOf(m_prefix, {"SL", "PH", "ST", "PD"}))
+    if (m_family.itemLines)
         writeItem(detail, row);
     for (const PostMapping::Row &line : m_lines->rows()) {
         if (!PostExclude(line.target))
             PostFieldRule::write(m_services, detail, *m_lines, line, row, Form::Line);
     }
-    if (m_prefix != QLatin1String("ST") || m_kind.bizType == QLatin1String("ST_XF"))
+    if (!m_family.stock || m_kind.bizType == QLatin1String("ST_XF"))
         writeAmounts(detail, row);
     detail.Post();
 }
@@ -172,7 +172,7 @@ void DocumentPosting::writeItem(KxDataSet &detail, int row)
     if (!unit.isEmpty())
         PostFieldRule::writeDefault(detail, uomTarget, unit);
 
-    if ((m_prefix == QLatin1String("SL") || m_prefix == QLatin1String("PH")) && m_lines->mapped(QStringLiteral("FROMDOCTYPE"))) {
+    if (m_family.trade && m_lines->mapped(QStringLiteral("FROMDOCTYPE"))) {
         const QString type = m_lines->cell(QStringLiteral("FROMDOCTYPE"), row).trimmed();
         const QString docKey = data.physicalText(row, m_fromDocKey).trimmed();
         const QString dtlKey = data.physicalText(row, m_fromDtlKey).trimmed();
@@ -188,7 +188,7 @@ void DocumentPosting::writeItem(KxDataSet &detail, int row)
 void DocumentPosting::writeAmounts(KxDataSet &detail, int row)
 {
     const bool journal = m_kind.bizType == QLatin1String("GL_JE");
-    const bool trade = m_prefix == QLatin1String("SL") || m_prefix == QLatin1String("PH");
+    const bool trade = m_family.trade;
     const auto mapped = [&](const QString &target) { return m_lines->mapped(target); };
     const auto cell = [&](const QString &target) { return m_lines->cell(target, row).trimmed(); };
     const auto preset = [&](const QString &target) { return m_lines->defaultValue(target); };
@@ -211,7 +211,7 @@ void DocumentPosting::writeAmounts(KxDataSet &detail, int row)
     // Tax-inclusive pricing is switched on only after the amounts, below.
     if (mapped(inclusive))
         detail.FindField(inclusive).SetValue(0);
-    if (m_prefix != QLatin1String("ST") && mapped(QStringLiteral("TARIFF")))
+    if (!m_family.stock && mapped(QStringLiteral("TARIFF")))
         cellOrDefault(QStringLiteral("TARIFF"));
     if (trade) {
         const QString price = QStringLiteral("UNITPRICE");

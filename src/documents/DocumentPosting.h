@@ -45,7 +45,7 @@ private:
     DocumentTables m_tables;
     DocumentSwitches m_switches;
     DocumentPostRun m_run;
-    QString m_prefix;
+    const KindFamily &m_family;
     std::unique_ptr<PostMapping> m_header;
     std::unique_ptr<PostMapping> m_lines;
     int m_itemCode = -1, m_uom = -1, m_fromDocKey = -1, m_fromDtlKey = -1;

@@ -46,8 +46,7 @@ DocumentVerifier::DocumentVerifier(ImportServices &services, DocumentLookups &lo
     , m_projectCell(m_master, QStringLiteral("Project"))
     , m_transfer(m_kind == QLatin1String("ST_XF"))
     , m_cashBook(m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
-    , m_payment(m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
-                || m_kind == QLatin1String("AP_SF"))
+    , m_payment(DocumentKinds::isPayment(m_kind))
     , m_withCode(numberWithCode())
     , m_docNoTable(lookups.GetBizDocNo())
     , m_docKeyTable(existingDocumentTable(lookups.baseKind()))
@@ -60,7 +59,7 @@ DocumentVerifier::Group DocumentVerifier::groupOf(const QString &baseKind)
         return Group::Masters;
     if (baseKind == QLatin1String("GL_PV") || baseKind == QLatin1String("GL_OR") || baseKind == QLatin1String("GL_JE"))
         return Group::Journals;
-    if (baseKind.startsWith(QLatin1String("ST")))
+    if (DocumentKinds::familyOf(baseKind).stock)
         return Group::Stock;
     if (baseKind == QLatin1String("PD_JO"))
         return Group::Production;
@@ -103,7 +102,10 @@ void DocumentVerifier::VerifyV1()
     m_held.emplace(data, QList<int> {m_checked, m_status} + m_lookupColumns);
     m_master.hold(&*m_held);
     m_lines.hold(&*m_held);
+    if (const DocumentKind *kind = DocumentKinds::find(m_lookups.bizType()))
+        m_values.emplace(m_services.context().bizApp(), *kind, m_tables.cdsTarget, m_tables.cdsTarget2, data);
     auto restore = qScopeGuard([&] {
+        m_values.reset();
         m_lines.hold(nullptr);
         m_master.hold(nullptr);
         m_held.reset();
@@ -156,8 +158,7 @@ void DocumentVerifier::prefetch()
     };
     DocumentCells lines(m_services, m_tables.cdsTarget2, data);
     lines.hold(&*m_held);
-    const bool stockLines = m_kind.startsWith(QLatin1String("SL")) || m_kind.startsWith(QLatin1String("PH"))
-                            || m_kind.startsWith(QLatin1String("ST"));
+    const bool stockLines = DocumentKinds::familyOf(m_kind).stockLines;
     if (m_group == Group::Masters) {
         m_services.PrefetchRecords(m_lookups.bizMaster(), QStringLiteral("Code"), cells(m_master, {QStringLiteral("Code")}));
         m_services.PrefetchRecords(QStringLiteral("TERMS"), QStringLiteral("Code"), cells(m_master, {QStringLiteral("CREDITTERM")}));
@@ -179,8 +180,7 @@ void DocumentVerifier::prefetch()
         m_lookups.prefetchCompanies(cells(m_master, {QStringLiteral("Code")}));
     if (m_kind == QLatin1String("GL_PV") || m_kind == QLatin1String("GL_OR"))
         m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PaymentMethod")}));
-    if (m_kind == QLatin1String("AR_PM") || m_kind == QLatin1String("AR_CF") || m_kind == QLatin1String("AP_SP")
-        || m_kind == QLatin1String("AP_SF"))
+    if (m_payment)
         m_lookups.prefetchPaymentMethods(cells(m_master, {QStringLiteral("PAYMENTMETHOD")}));
     m_lines.prefetch();
     if (numberWithCode())
@@ -388,6 +388,8 @@ void DocumentVerifier::verifyRow(int row)
         bool created = false;
         document = documentFor(docNo, code, created);
         checkHeader(row, created, docNo, code, check);
+        if (created && m_values)
+            m_values->checkHeader(row, check);
     }
     if (m_cashBook)
         checkPaymentMethod(row, QStringLiteral("PaymentMethod"), document, check);
@@ -399,6 +401,8 @@ void DocumentVerifier::verifyRow(int row)
             check.fail(QStringLiteral("Invalid Control Account Code"));
     }
     m_lines.check(row, check);
+    if (m_values)
+        m_values->checkLine(row, check);
     if (m_payment) {
         m_lines.writeItem(row, check);
         checkPaymentMethod(row, QStringLiteral("PAYMENTMETHOD"), document, check);
@@ -486,7 +490,7 @@ void DocumentVerifier::fillDocumentKeys()
     const int docNoField = docs.fieldByName(QStringLiteral("DocNo")).index();
     const int codeField = docs.fieldByName(QStringLiteral("Code")).index();
     const int keyField = docs.fieldByName(QStringLiteral("DocKey")).index();
-    const bool withCode = m_kind.startsWith(QLatin1String("AP")) || m_kind.startsWith(QLatin1String("PH"));
+    const bool withCode = DocumentKinds::familyOf(m_kind).side == KindFamily::Side::Purchase;
     // Each document's number and code, read once for the sets and for the keys; what the set is
     // asked for and answers each document by.
     QList<int> numbered;

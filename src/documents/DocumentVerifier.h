@@ -2,6 +2,7 @@
 
 #include "DocumentCells.h"
 #include "DocumentLineChecks.h"
+#include "DocumentValueChecks.h"
 #include "DocumentRowCheck.h"
 #include "HeldColumns.h"
 #include "SetLookup.h"
@@ -19,7 +20,8 @@ class MemTable;
 
 // "&3. Verify" of the document window after its must-map check: groups the loaded rows into the
 // document list (cdsDocNo, rebuilt from nothing), checks each row's header values and, through
-// DocumentLineChecks, its line values against Kestrix, writes each row's messages or "Ok" into
+// DocumentLineChecks, its line values against Kestrix, refuses the values Save would refuse
+// (DocumentValueChecks), writes each row's messages or "Ok" into
 // Status, unticks what failed, turns a document that exists already into a replacement ("RR")
 // when auto replace is on, and stores what posting needs: every row's code of its document
 // (_CoCode), the payment method of payment documents and the Kestrix key of every document that
@@ -94,6 +96,8 @@ private:
     DocumentSwitches m_switches;
     DocumentCells m_master;
     DocumentLineChecks m_lines;
+    // Values Save would refuse; built at each run, as the mapping may have changed.
+    std::optional<DocumentValueChecks> m_values;
     // The loaded rows' columns while a run holds them still.
     std::optional<HeldColumns> m_held;
     QString m_kind;

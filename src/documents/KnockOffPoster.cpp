@@ -13,9 +13,6 @@ KnockOffPoster::KnockOffPoster(ImportServices &services, KxServer &server, const
     , m_tables(tables)
     , m_run(services, server, kind, tables, switches)
 {
-    m_run.refused = [this](const DocumentPostRun::Document &document, const QString &message) {
-        KnockOffRows::reportOnRows(m_tables, document, message);
-    };
 }
 
 DocumentPostOutcome KnockOffPoster::PostToAccCNKO()

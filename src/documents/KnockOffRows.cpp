@@ -6,7 +6,6 @@
 #include "KxServer.h"
 #include "MemTable.h"
 #include "TextUtils.h"
-#include "ViewRows.h"
 
 #include <QLocale>
 
@@ -104,20 +103,6 @@ QString shortest(double amount)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
-}
-
-void reportOnRows(const DocumentTables &tables, const DocumentPostRun::Document &document, const QString &message)
-{
-    // Standing on the document shows its rows where the loaded rows follow the document list.
-    tables.cdsDocNo.locate(QStringLiteral("Seq"), document.seq);
-    MemTable &cdsData = tables.cdsData;
-    const int status = cdsData.fieldByName(QStringLiteral("Status")).index();
-    ViewRows::forEach(cdsData, document.rows, [&](int) {
-        cdsData.edit();
-        cdsData.setValue(status, message);
-        cdsData.post();
-        return true;
-    });
 }
 
 } // namespace KnockOffRows

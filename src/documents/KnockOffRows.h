@@ -46,7 +46,4 @@ bool parseAmount(const QString &text, double *value);
 // An amount in its shortest decimal form ("500", "100.5").
 QString shortest(double amount);
 
-// Puts a refusal into the Status of every row of the document.
-void reportOnRows(const DocumentTables &tables, const DocumentPostRun::Document &document, const QString &message);
-
 } // namespace KnockOffRows

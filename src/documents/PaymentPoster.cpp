@@ -21,9 +21,6 @@ PaymentPoster::PaymentPoster(ImportServices &services, KxServer &server, const D
     , m_run(services, server, kind, tables, switches)
     , m_refund(kind.businessObject == QLatin1String("AR_CF") || kind.businessObject == QLatin1String("AP_SF"))
 {
-    m_run.refused = [this](const DocumentPostRun::Document &document, const QString &message) {
-        KnockOffRows::reportOnRows(m_tables, document, message);
-    };
 }
 
 DocumentPostOutcome PaymentPoster::PostToAccPM()

@@ -18,6 +18,7 @@
 #include "LoadedRowsModel.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
+#include "MustMapMessage.h"
 #include "OptionStore.h"
 #include "PaymentPoster.h"
 #include "StockValuePoster.h"
@@ -626,7 +627,7 @@ void TfmTableMultiARAPSLPH::LinkDocNoVData()
     const DocumentLink &link = m_kind.link;
     const QString column = mappedColumn(link.target).trimmed();
     if (column.isEmpty())
-        throw AppError(QStringLiteral("MASTER - %1 - Must Map").arg(link.target));
+        throw AppError(MustMapMessage::text(QStringLiteral("MASTER"), link.target));
     const QString indexFields = link.withCompany ? column + QStringLiteral(";_CoCode") : column;
     DocumentList::link(cdsData, indexFields, cdsDocNo, link.masterFields);
     cxBtnPost->setEnabled(cdsDocNo.recordCount() > 0);
@@ -745,12 +746,10 @@ bool TfmTableMultiARAPSLPH::Preverify()
         master << QStringLiteral("COMPANYNAME");
     if (lBizType == QLatin1String("GL_STOCK"))
         master << QStringLiteral("OPENINGSTOCK") << QStringLiteral("CLOSINGSTOCK") << QStringLiteral("BALANCESTOCK");
-    QString message;
-    const QString missing = DocumentMapping::firstUnmapped(cdsTarget, master);
-    if (!missing.isEmpty())
-        message = QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map");
+    QString list = QStringLiteral("MASTER");
+    QString missing = DocumentMapping::firstUnmapped(cdsTarget, master);
     // The line list counts while it is used: its grid is hidden when the lines are not imported.
-    if (message.isEmpty() && !cxGrid4->isHidden()) {
+    if (missing.isEmpty() && !cxGrid4->isHidden()) {
         QStringList detail;
         if (lBizType == QLatin1String("GL_JE") || isCompanyMaster(lBizType) || lBizType == QLatin1String("GL_STOCK"))
             detail << QStringLiteral("CODE");
@@ -758,16 +757,15 @@ bool TfmTableMultiARAPSLPH::Preverify()
             detail << QStringLiteral("BRANCHTYPE") << QStringLiteral("BRANCHNAME");
         if (lBizType == QLatin1String("GL_STOCK"))
             detail << QStringLiteral("PROJECT") << QStringLiteral("SYEAR") << QStringLiteral("SMONTH") << QStringLiteral("AMOUNT");
-        const QString line = DocumentMapping::firstUnmapped(cdsTarget2, detail);
-        if (!line.isEmpty())
-            message = QStringLiteral("DETAIL - ") + line + QStringLiteral(" - Must Map");
+        list = QStringLiteral("DETAIL");
+        missing = DocumentMapping::firstUnmapped(cdsTarget2, detail);
     }
-    if (message.isEmpty())
+    if (missing.isEmpty())
         return true;
     // Nobody answers a box in an unattended run: the refusal fails the file, which stays pending.
     if (host.AAuto())
-        throw AppError(message);
-    MessageLayer::information(this, message);
+        throw AppError(MustMapMessage::text(list, missing));
+    MessageLayer::information(this, MustMapMessage::box(list, missing));
     return false;
 }
 

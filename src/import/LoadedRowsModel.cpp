@@ -12,9 +12,18 @@ bool LoadedRowsModel::rowUnchecked(int row) const
     return column >= 0 && table()->cellText(row, column) != QLatin1String("T");
 }
 
+bool LoadedRowsModel::rowPosted(int row) const
+{
+    const int column = table() ? table()->fieldIndex(QStringLiteral("Status")) : -1;
+    return column >= 0 && rowUnchecked(row) && table()->cellText(row, column) == QLatin1String("Ok");
+}
+
 QVariant LoadedRowsModel::data(const QModelIndex &index, int role) const
 {
-    if ((role == Qt::ForegroundRole || role == Qt::BackgroundRole) && index.isValid() && rowUnchecked(index.row())) {
+    if (role == Qt::ForegroundRole && index.isValid() && rowPosted(index.row()))
+        return QColor(Qt::darkGreen);
+    if ((role == Qt::ForegroundRole || role == Qt::BackgroundRole) && index.isValid() && rowUnchecked(index.row())
+        && !rowPosted(index.row())) {
         if (role == Qt::ForegroundRole)
             return QColor(Qt::red);
         return QApplication::palette().color(QPalette::ToolTipBase);

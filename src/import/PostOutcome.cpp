@@ -30,3 +30,14 @@ MessageRequest PostOutcome::closingMessage() const
     request.text = text;
     return request;
 }
+
+QString PostOutcome::endedByRefusal(const QString &refusal, int row, int notPosted) const
+{
+    return refusal
+           + QStringLiteral("\nPosting ended at this row, %1 of %2: %3 record(s) posted, %4 %5 after it not posted.")
+                 .arg(row)
+                 .arg(rows)
+                 .arg(posted)
+                 .arg(notPosted)
+                 .arg(ticks ? QStringLiteral("ticked row(s)") : QStringLiteral("row(s)"));
+}

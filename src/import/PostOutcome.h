@@ -14,4 +14,7 @@ struct PostOutcome
     int hiddenTicked = 0;  // ticked rows that the grid's filter keeps out of the range
 
     MessageRequest closingMessage() const;
+    // The error of a posting that a refused record ended at its row (1-based in the range), with
+    // the ticked rows after it that were left unposted.
+    QString endedByRefusal(const QString &refusal, int row, int notPosted) const;
 };

@@ -1,5 +1,6 @@
 #include "TextDelimiter.h"
 
+#include "AppError.h"
 #include "FileDialogs.h"
 #include "OptionStore.h"
 
@@ -31,8 +32,14 @@ void askFor(const QString &optionPath, const QString &fileName, const Ask &ask)
         return;
     const std::optional<QString> answer =
         ask(QStringLiteral("Enter Your Delimiter Value..."), QStringLiteral("Delimiter Value :"), offered(ReadOption(optionPath, kOption)));
-    if (answer)
-        WriteOption(optionPath, kOption, delimiterOf(*answer), QStringLiteral("Memo"));
+    if (!answer)
+        return;
+    // Blanks separate nothing: the file would be refused later with no word of what to type.
+    if (QString(*answer).remove(QLatin1Char(' ')).isEmpty())
+        throw AppError(QStringLiteral("No delimiter was given. Type the character that separates the columns of %1: "
+                                      "\",\" or \";\", or \"\\t\" for a tab.")
+                           .arg(fileName));
+    WriteOption(optionPath, kOption, delimiterOf(*answer), QStringLiteral("Memo"));
 }
 
 void keep(const QString &optionPath, QChar delimiter)

@@ -14,9 +14,12 @@
 #include "MdiChildFit.h"
 #include "MemTableModel.h"
 #include "MessageLayer.h"
+#include "MustMapMessage.h"
 #include "OptionStore.h"
 #include "PendingFileMatch.h"
 #include "PostOutcome.h"
+#include "SaveValueCheck.h"
+#include "SetLookup.h"
 #include "SourceColumnNames.h"
 #include "TextDelimiter.h"
 #include "TextUtils.h"
@@ -718,9 +721,10 @@ void TfmImportWindow::btnGetFileClick()
 void TfmImportWindow::actGetFile2Click()
 {
     beforeFileDialog();
-    const QString fileName = openFilePrompt(QStringLiteral("Open Microsoft Excel File"),
-                                            QStringLiteral("Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|Texts Files (*.txt, *.csv)|*.txt;*.csv|All File (*.*)|*.*"),
-                                            QStringLiteral("xls"));
+    // The way in for text files: their filter comes first, so the dialog opens showing them.
+    const QString fileName = openFilePrompt(QStringLiteral("Open Text File"),
+                                            QStringLiteral("Texts Files (*.txt, *.csv)|*.txt;*.csv|Microsoft Excel File (*.xls,*.xlsx)|*.xls;*.xlsx|All File (*.*)|*.*"),
+                                            QStringLiteral("csv"));
     if (fileName.isEmpty())
         return;
     rememberFolder(fileName);
@@ -1245,12 +1249,11 @@ bool TfmImportWindow::Preverify()
     }
     if (missing.isEmpty())
         return true;
-    const QString message = QStringLiteral("MASTER - ") + missing + QStringLiteral(" - Must Map");
     // Nobody answers a box in an unattended run: the refusal fails the file, which then stays
     // pending, instead of letting its rows through unverified.
     if (host.AAuto())
-        throw AppError(message);
-    MessageLayer::information(this, message);
+        throw AppError(MustMapMessage::text(QStringLiteral("MASTER"), missing));
+    MessageLayer::information(this, MustMapMessage::box(QStringLiteral("MASTER"), missing));
     return false;
 }
 
@@ -1281,6 +1284,8 @@ public:
     {
         m_window.m_step = step;
         m_window.m_cancel = false;
+        // The lookups a step asks in sets before its rows let events through between sets.
+        m_previousHook = SetLookup::setBetweenSets([&window] { window.letEventsThrough(); });
         // A user sees the step start at once. An unattended run's steps follow one another
         // within moments, file after file: there the interval runs on from the step before.
         if (!m_window.host.AAuto())
@@ -1299,6 +1304,7 @@ public:
     }
     ~StepScope()
     {
+        SetLookup::setBetweenSets(std::move(m_previousHook));
         if (m_shown) {
             const QList<QWidget *> list = controls();
             for (qsizetype i = 0; i < list.size(); ++i)
@@ -1330,6 +1336,7 @@ private:
     TfmImportWindow &m_window;
     bool m_shown = true;
     QList<bool> m_enabled;
+    std::function<void()> m_previousHook;
 };
 
 void TfmImportWindow::runStep(Step step, const std::function<void()> &loop)
@@ -1347,12 +1354,17 @@ void TfmImportWindow::cancelStep()
 // Letting events through after every row cost more than the row in a long run: the window
 // catches up every few tens of milliseconds, which a user does not see, and a Cancel or Escape
 // handled then stops the step at the row after it, as before.
-bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
+void TfmImportWindow::letEventsThrough()
 {
     if (!m_sinceEvents.isValid() || m_sinceEvents.hasExpired(kEventsEveryMs)) {
         QCoreApplication::processEvents();
         m_sinceEvents.start();
     }
+}
+
+bool TfmImportWindow::stopRequested(const QString &stepName, int done, int total)
+{
+    letEventsThrough();
     if (!m_cancel)
         return false;
     m_stopped = true;
@@ -1420,6 +1432,9 @@ bool TfmImportWindow::verifyRows()
             lookups << name;
     }
     bool clean = cdsData.active();
+    const QString keyTarget = fileKeyTarget();
+    QSet<QString> keysInFile;
+    const QList<QPair<MappingRow, FieldType>> values = checkedValues();
     ViewRows::forEach(cdsData, rows, [&](int counter) {
         cxPB->setValue(counter);
         if (stopRequested(QStringLiteral("Verify"), counter - 1, total)) {
@@ -1437,6 +1452,28 @@ bool TfmImportWindow::verifyRows()
         }
         RowCheck check;
         verifyRow(check);
+        if (!keyTarget.isEmpty()) {
+            const QString key = mappedCell(keyTarget).trimmed();
+            // Save refuses the second record of a name whether or not Kestrix held it before.
+            if (keysInFile.contains(key)) {
+                const QString name = keyTarget.compare(QLatin1String("CODE"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Code") : keyTarget;
+                check.messages << QStringLiteral("Duplicate %1 In File - ").arg(name) + CutValue(key);
+                check.isInvalidCode = true;
+            } else if (!key.isEmpty()) {
+                keysInFile.insert(key);
+            }
+        }
+        // What posting writes: the cell when it is not blank, otherwise the default.
+        for (const auto &[row, type] : values) {
+            QString value = row.column >= 0 ? cdsData.asString(row.column).trimmed() : QString();
+            if (value.isEmpty())
+                value = row.defaultValue.trimmed();
+            const QString refusal = value == kMustMapMarker ? QString() : SaveValueCheck::refusal(type, row.target, value);
+            if (!refusal.isEmpty()) {
+                check.messages << refusal;
+                check.isInvalidCode = true;
+            }
+        }
         const QString text = check.messages.join(QLatin1Char('\n')).trimmed();
         cdsData.edit();
         if (!text.isEmpty()) {
@@ -1462,6 +1499,24 @@ bool TfmImportWindow::verifyRows()
         return true;
     });
     return clean;
+}
+
+QList<QPair<TfmImportWindow::MappingRow, FieldType>> TfmImportWindow::checkedValues()
+{
+    QList<QPair<MappingRow, FieldType>> values;
+    const QString dataSet = valueDataSet();
+    if (dataSet.isEmpty() || !ComServer)
+        return values;
+    const std::shared_ptr<KxBizObject> object = ComServer->BizObjects().Find(businessObjectName());
+    KxDataSet &fields = object->DataSets().Find(dataSet);
+    for (const MappingRow &row : mappingRows()) {
+        if (row.mapped.trimmed().isEmpty() && row.defaultValue.trimmed().isEmpty())
+            continue;
+        const FieldType type = SaveValueCheck::typeOf(fields, row.target);
+        if (SaveValueCheck::checks(type))
+            values.append({row, type});
+    }
+    return values;
 }
 
 // The codes of the rows the loop will verify, read as mappedCell reads them, so that Kestrix is
@@ -1641,7 +1696,12 @@ void TfmImportWindow::runPostLoop(const PostRoutine &routine)
                 if (m_settings.failedSave == ImportWindowSettings::FailedSave::StopOrLog && !host.AAuto()) {
                     if (!m_settings.closeOnceAfterPost)
                         BizObject->Close();
-                    throw AppError(message);
+                    int notPosted = 0;
+                    for (int after = place; after < rows.size(); ++after) {
+                        if (checked < 0 || cdsData.physicalText(rows.at(after), checked) == QLatin1String("T"))
+                            ++notPosted;
+                    }
+                    throw AppError(outcome.endedByRefusal(message, place, notPosted));
                 }
                 // Unattended, nobody sees the row's Status: the log must say why the file stays pending.
                 if (host.AAuto())

@@ -201,6 +201,14 @@ protected:
         QString target;
     };
     virtual QList<RowLookup> rowLookups() const { return {}; }
+    // The target whose mapped cell names a new record, when Save refuses a name taken already: a
+    // row that repeats the name of a row before it in the file fails verification. Empty: names
+    // may repeat.
+    virtual QString fileKeyTarget() const { return {}; }
+    // The data set of the window's business object that posting writes the mapped fields into as
+    // texts: verification refuses a value its field cannot take, as Save would (SaveValueCheck).
+    // Empty: no value is checked.
+    virtual QString valueDataSet() const { return {}; }
     virtual void postRows() = 0;
     virtual bool controlColumnShown(const QString &name) const;
     // The data grid's front columns (the settings' gridFrontColumns unless the order depends on
@@ -281,6 +289,8 @@ protected:
     enum class Step { None, Verify, Post };
     void runStep(Step step, const std::function<void()> &loop);
     bool stopRequested(const QString &stepName, int done, int total);
+    // Lets events through when kEventsEveryMs passed since they were last let through.
+    void letEventsThrough();
 
     void showEvent(QShowEvent *event) override;
 
@@ -311,6 +321,8 @@ private:
     void showProgressBar();
     bool verifyRows(); // whether every row was walked and passed
     void prefetchLookups(const QList<int> &rows);
+    // The mapping rows whose fields in valueDataSet() Save may refuse a text of, with their types.
+    QList<QPair<MappingRow, FieldType>> checkedValues();
     void setFilter(const QString &text);
     QList<int> selectedRecNos() const;
     void setChecked(const QList<int> &physicalRows, const QString &value);

@@ -170,6 +170,36 @@ QList<TfmImportWindow::RowLookup> TfmTableSingle::rowLookups() const
     return lookups;
 }
 
+QString TfmTableSingle::fileKeyTarget() const
+{
+    using Check = SingleTableKind::Check;
+    switch (m_kind.check) {
+    case Check::Tariff:
+    case Check::Shipper:
+    case Check::Plain:
+        return kCode;
+    case Check::Point:
+    case Check::Deposit:
+        return kDocNo;
+    case Check::Refund:
+    case Check::Forfeit:
+        // Many refunds and forfeits draw on the same deposit.
+        break;
+    }
+    return {};
+}
+
+QString TfmTableSingle::valueDataSet() const
+{
+    using Check = SingleTableKind::Check;
+    // Refunds and forfeits write a fixed set of fields of their own, not the mapping list.
+    if (m_kind.check == Check::Refund || m_kind.check == Check::Forfeit)
+        return {};
+    if (lBizType.startsWith(QLatin1String("MISC."), Qt::CaseInsensitive) || isKind("Sales.Points.OPF"))
+        return QStringLiteral("Main");
+    return QStringLiteral("MainDataSet");
+}
+
 QString TfmTableSingle::depositTable() const
 {
     return lBizType.startsWith(QLatin1String("AR"), Qt::CaseInsensitive) ? QStringLiteral("AR_DP") : QStringLiteral("AP_SI");

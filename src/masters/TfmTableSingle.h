@@ -31,6 +31,8 @@ protected:
     QVariant GetDefaultValue(const QString &fieldName) const override;
     void verifyRow(RowCheck &check) override;
     QList<RowLookup> rowLookups() const override;
+    QString fileKeyTarget() const override;
+    QString valueDataSet() const override;
     void postRows() override;
     bool controlColumnShown(const QString &name) const override;
     void afterCreate() override;

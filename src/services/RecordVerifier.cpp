@@ -139,6 +139,7 @@ void RecordVerifier::PrefetchRecords(const QString &name, const QString &keyFiel
         if (chunk.size() == kCodesPerStatement || chunkBytes + bytes > kStatementBytes) {
             if (!prefetchChunk(cache, name, keyField, chunk))
                 return;
+            SetLookup::betweenSets();
             chunk.clear();
             chunkBytes = 0;
         }

@@ -22,6 +22,12 @@ bool sameText(const QString &held, const QString &value)
     return SetLookup::withoutTrailingBlanks(held) == SetLookup::withoutTrailingBlanks(value);
 }
 
+std::function<void()> &betweenSetsHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 SetLookup::SetLookup(const QString &head, const QString &keyColumn, const QString &tail, const QStringList &matchFields,
@@ -136,8 +142,24 @@ void SetLookup::ask(KxServer &server, const QList<QStringList> &values)
         }
     }
     m_asked.reserve(m_asked.size() + keys.size());
-    for (const QStringList &set : chunks(keys))
-        askChunk(server, set);
+    const QList<QStringList> sets = chunks(keys);
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        if (i > 0)
+            betweenSets();
+        askChunk(server, sets.at(i));
+    }
+}
+
+std::function<void()> SetLookup::setBetweenSets(std::function<void()> hook)
+{
+    std::swap(betweenSetsHook(), hook);
+    return hook;
+}
+
+void SetLookup::betweenSets()
+{
+    if (betweenSetsHook())
+        betweenSetsHook()();
 }
 
 void SetLookup::askChunk(KxServer &server, const QStringList &keys)

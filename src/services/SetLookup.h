@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class KxServer;
 
 // The answers of many single statements "<head><key column>=<value><tail>" asked of Kestrix a few
@@ -41,6 +43,12 @@ public:
     Answer answer(const QStringList &value) const;
 
     void clear();
+
+    // Called between two sets of every lookup while set: a running step lets events through
+    // there, as its row loops do between rows. Gives back the hook it replaces.
+    static std::function<void()> setBetweenSets(std::function<void()> hook);
+    // Calls that hook, if any: a lookup that sends sets of its own calls it before each set.
+    static void betweenSets();
 
     // Values in sets of at most 200 and 32,000 bytes of literals (divided by repeats, for a
     // statement that names the set that many times); a value whose literal is longer than 1,000

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QGuiApplication>
@@ -235,18 +236,41 @@ TEST_F(ScreenGeometryTest, AMaximisedChildFillsTheClientAreaAndFollowsTheMainWin
 
 namespace {
 
-// The buttons and boxes of window that are shown but cut off by the window's edge or a scrolled
-// pane, by object name or text.
+// The buttons, boxes and labels of window that are shown but cut off by the window's edge or a
+// scrolled pane, by object name or text. The controls a running step shows (Cancel, the progress
+// bar) are shown for the check.
 QStringList cutControls(QWidget *window)
 {
     QStringList cut;
-    const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
-    for (QAbstractButton *button : buttons) {
-        if (!button->isVisible() || button->inherits("QTableCornerButton"))
-            continue;
-        if (button->visibleRegion().boundingRect().size() != button->size())
-            cut << (button->objectName().isEmpty() ? button->text() : button->objectName());
+    QList<QWidget *> shownForCheck;
+    for (auto *running : window->findChildren<QWidget *>()) {
+        if ((running->objectName() == QLatin1String("btnCancelStep") || running->objectName() == QLatin1String("cxPB"))
+            && running->isHidden() && running->parentWidget()->isVisible()) {
+            running->show();
+            shownForCheck << running;
+        }
     }
+    QCoreApplication::processEvents();
+    QList<QWidget *> controls;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->inherits("QTableCornerButton"))
+            controls << button;
+    }
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            controls << label;
+    }
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->isVisible())
+            continue;
+        if (control->visibleRegion().boundingRect().size() != control->size()) {
+            const auto *button = qobject_cast<QAbstractButton *>(control);
+            const auto *label = qobject_cast<QLabel *>(control);
+            cut << (!control->objectName().isEmpty() ? control->objectName() : button ? button->text() : label->text());
+        }
+    }
+    for (QWidget *running : std::as_const(shownForCheck))
+        running->hide();
     return cut;
 }
 
@@ -285,10 +309,13 @@ TEST_F(ScreenGeometryTest, EveryWindowOfTheMenusOpensShowingAllItsControls)
         EXPECT_TRUE(area.contains(sub->geometry()));
         EXPECT_GE(sub->widget()->width(), 800);
         EXPECT_GE(sub->widget()->height(), 480);
-        // A window that needs more than the area scrolls its controls into view instead.
+        // A window that needs more than the area scrolls its controls into view instead; the step
+        // controls along its top still show whole.
         const bool clamped = sub->width() >= area.width() || sub->height() >= area.height();
         if (!clamped) {
             EXPECT_EQ(cutControls(sub->widget()), QStringList());
+        } else if (auto *import = qobject_cast<TfmImportWindow *>(sub->widget()); import && sub->width() < area.width()) {
+            EXPECT_EQ(cutControls(import->Panel1), QStringList());
         }
         picture(item.name);
         if (auto *db = qobject_cast<TfmDB *>(sub->widget())) {

@@ -1,4 +1,5 @@
 #include "DbWindowFixture.h"
+#include "MustMapMessage.h"
 
 #include "DataPacket.h"
 #include "DatabaseCombo.h"
@@ -289,7 +290,7 @@ TEST_F(DbWindow, MustMapFieldStopsVerificationBeforeAnythingChanges)
     load(*w, QStringLiteral("bom.csv"), {QStringLiteral("Code"), QStringLiteral("Part"), QStringLiteral("UOM"), QStringLiteral("SEQ")},
          {{QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("UNIT"), QStringLiteral("7")}});
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList({QStringLiteral("MASTER - SUBCODE - Must Map")}));
+    EXPECT_EQ(boxes, QStringList({MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("SUBCODE"))}));
     EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QString());
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
     EXPECT_FALSE(QFileInfo::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("ST_ITEM_BOM.xml"))));

@@ -68,6 +68,11 @@ TEST_F(DocumentLineChecksTest, EachLineValueIsCheckedAgainstKestrix)
          QStringLiteral("CTN")},
         {{sales, {}, {}, pcs, QStringLiteral("PCS ")}, lines({QStringLiteral("Invalid UOM : %1 - PCS  ").arg(pcs)}), pcs,
          QStringLiteral("PCS")},
+        // The unit is compared as the item holds it: letter case and leading blanks count too.
+        {{sales, {}, {}, pcs, QStringLiteral("pcs")}, lines({QStringLiteral("Invalid UOM : %1 - pcs ").arg(pcs)}), pcs,
+         QStringLiteral("PCS")},
+        {{sales, {}, {}, pcs, QStringLiteral(" PCS")}, lines({QStringLiteral("Invalid UOM : %1 -  PCS ").arg(pcs)}), pcs,
+         QStringLiteral("PCS")},
         {{sales, {}, {}, {}, {}, QStringLiteral("NOBATCH"), QStringLiteral("NOLOC")},
          lines({QStringLiteral("Invalid Stock Batch"), QStringLiteral("Invalid Stock Location")}), {}, {}},
     };
@@ -299,7 +304,7 @@ TEST_F(TransferTest, AnInvoiceTakesWhatIsLeftOnADeliveryOrderLine)
         {{QStringLiteral("DO"), cancelled, QStringLiteral("1"), QStringLiteral("1")}, lines({beyond.arg(cancelled, QStringLiteral("1"))}), none},
         {{QStringLiteral("DO"), order, QStringLiteral("1 OR 1=1"), QStringLiteral("1")}, lines({beyond.arg(order, QStringLiteral("1 OR 1=1"))}), none},
         {{QStringLiteral("PO"), order, QStringLiteral("1"), QStringLiteral("1")}, lines({beyond.arg(order, QStringLiteral("1"))}), none},
-        {{QStringLiteral("DO"), order, QStringLiteral("1"), QStringLiteral("four")}, lines({QStringLiteral("Invalid Qty : four")}), QString()},
+        {{QStringLiteral("DO"), order, QStringLiteral("1"), QStringLiteral("four")}, lines({QStringLiteral("Invalid Qty : four"), QStringLiteral("'four' is not a valid number for field Qty")}), QString()},
         {{QStringLiteral("DO"), order, QString(), QStringLiteral("99")}, Ok, QStringLiteral("||")},
     };
     QList<QStringList> rows;

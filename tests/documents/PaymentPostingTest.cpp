@@ -82,7 +82,7 @@ TEST_F(PaymentPostingTest, AutomaticKnockOffSpreadsThePaymentAndASecondPaymentSe
 
 // A payment whose amount gives nothing to spread knocks nothing off, and the file's other payments
 // still knock off theirs. A cell that is no number is no amount Kestrix takes for the payment
-// either: that payment alone is refused.
+// either: verification refuses that payment alone, and it is not posted.
 TEST_F(PaymentPostingTest, AutomaticKnockOffWithoutAnAmountToSpreadKnocksNothingOff)
 {
     switches.autoKnockOff = true;
@@ -100,7 +100,6 @@ TEST_F(PaymentPostingTest, AutomaticKnockOffWithoutAnAmountToSpreadKnocksNothing
         const QString bare = code(QStringLiteral("PM")), paying = code(QStringLiteral("PM"));
         const QString before = outstanding(invoices[0]);
         payments({row(bare, QLatin1String(test.amount)), row(paying, QStringLiteral("1"))}, {}, {}, test.mapped);
-        const int mark = host.log.size();
         const DocumentPostOutcome outcome = post();
 
         EXPECT_EQ(statuses(), QStringList({QLatin1String(test.saved), QStringLiteral("Ok")})) << rowStatuses().toStdString();
@@ -113,8 +112,7 @@ TEST_F(PaymentPostingTest, AutomaticKnockOffWithoutAnAmountToSpreadKnocksNothing
         EXPECT_EQ(knockedOff(QStringLiteral("AR_PM"), paying), paid);
         EXPECT_EQ(outstanding(invoices[0]).toInt(), before.toInt() - (test.mapped ? 1 : 0));
         if (QLatin1String(test.amount) == QLatin1String("abc")) {
-            EXPECT_TRUE(logSince(mark).contains(QStringLiteral("DocNo : %1 - DocAmt \"abc\" is no amount: nothing knocked off").arg(bare)));
-            EXPECT_TRUE(status(0).contains(QLatin1String("'abc' is not a valid number"))) << status(0).toStdString();
+            EXPECT_EQ(status(0), QStringLiteral("'abc' is not a valid number for field DOCAMT\r\n"));
         }
     }
 }

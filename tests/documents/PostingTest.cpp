@@ -340,8 +340,9 @@ TEST_F(DocumentPostingTest, ADeliveryOrderTransferredTwiceLeavesLessForTheSecond
               QStringLiteral("2"));
 }
 
-// A document Kestrix refuses in the middle of a file is logged and left out whole; the documents
-// after it are posted, and the closing box says how many failed and where to look.
+// A document Kestrix refuses in the middle of a file is logged, its rows say why, and it is left
+// out whole; the documents after it are posted, and the closing box says how many failed and
+// where to look.
 TEST_F(DocumentPostingTest, ARefusedDocumentInTheMiddleLeavesTheOthersPosted)
 {
     mapKind(QStringLiteral("AR_IV"),
@@ -361,6 +362,13 @@ TEST_F(DocumentPostingTest, ARefusedDocumentInTheMiddleLeavesTheOthersPosted)
     const DocumentPostOutcome outcome = post();
 
     EXPECT_EQ(statuses(), QStringList({QStringLiteral("Ok"), QStringLiteral("Fail"), QStringLiteral("Ok")}));
+    // Each row of the refused document says why, not only the log.
+    const QStringList rows = rowStatuses().split(QLatin1Char('|'));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], QStringLiteral("Ok"));
+    for (int row : {1, 2})
+        EXPECT_TRUE(rows[row].contains(QStringLiteral("too long for field DESCRIPTION"))) << rows[row].toStdString();
+    EXPECT_EQ(rows[3], QStringLiteral("Ok"));
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_IV WHERE DOCNO = '%1'").arg(b)), QStringLiteral("0"));
     EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT COUNT(*) FROM AR_IVDTL D JOIN AR_IV M ON M.DOCKEY = D.DOCKEY WHERE M.DOCNO = '%1'").arg(d)),
               QStringLiteral("1"));
@@ -374,7 +382,7 @@ TEST_F(DocumentPostingTest, ARefusedDocumentInTheMiddleLeavesTheOthersPosted)
     EXPECT_EQ(box.kind, MessageRequest::Kind::Warning);
     EXPECT_EQ(box.text, QStringLiteral("2 of 3 document(s) posted, 1 failed.\n"
                                        "Each failed document shows \"Fail\" in the Status column of the document list.\n"
-                                       "1 could not be saved: the log gives the reason."));
+                                       "1 could not be saved: the Status column of its rows gives Kestrix's reason."));
 }
 
 // What verification resolved is what the lines and the cash book's header get: without a unit

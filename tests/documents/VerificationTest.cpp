@@ -264,6 +264,56 @@ TEST_F(DocumentVerificationTest, PaymentsTakeTheMethodTheirLastRowNames)
     EXPECT_EQ(documents(), QStringList {QStringLiteral("1|F|IM|%1|%2||320-000").arg(number, c)});
 }
 
+// What Save would refuse is refused at verification, with Save's reason in the row's Status: a
+// date that does not exist, a number with letters (header or line, the default of a blank cell
+// too), and a payment or refund below nought. A refusal of a document's header values is read
+// from its first row, as posting reads them.
+TEST_F(DocumentVerificationTest, ValuesSaveWouldRefuseAreRefusedWithSavesReason)
+{
+    const QString c = customer();
+    struct Case
+    {
+        const char *kind;
+        const char *date;
+        const char *amount; // the payment's amount, or the invoice line's
+        const char *defaultRate; // the header's CurrencyRate default
+        QString status;
+    };
+    const Case cases[] = {
+        {"AR_PM", "2024-12-31", "600", "1", Ok},
+        {"AR_PM", "2024-13-45", "600", "1", lines({QStringLiteral("'2024-13-45' is not a valid date for field DocDate")})},
+        {"AR_PM", "31/12/2024", "-0.01", "1", lines({QStringLiteral("Negative Document Amount - -0.01")})},
+        {"AR_PM", "31/12/2024", "0", "1", Ok},
+        {"AR_CF", "31/12/2024", "-5", "1", lines({QStringLiteral("Negative Document Amount - -5")})},
+        {"AR_PM", "31/12/2024", "600", "one", lines({QStringLiteral("'one' is not a valid number for field CurrencyRate")})},
+        {"AR_IV", "2024-02-30", "-5", "1", lines({QStringLiteral("'2024-02-30' is not a valid date for field DocDate")})},
+        {"AR_IV", "2024-02-29", "5x", "1", lines({QStringLiteral("'5x' is not a valid number for field Amount")})},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4").arg(QLatin1String(test.kind), QLatin1String(test.date), QLatin1String(test.amount),
+                                                       QLatin1String(test.defaultRate)).toStdString());
+        const bool payment = QLatin1String(test.kind) != QLatin1String("AR_IV");
+        setKind(QLatin1String(test.kind));
+        cdsTarget.clear();
+        cdsTarget2.clear();
+        cdsDocNo.clear();
+        Mapping header {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("Code"), QStringLiteral("CUSTOMER")},
+                        {QStringLiteral("DocDate"), QStringLiteral("DATE")}};
+        if (payment)
+            header.append({QStringLiteral("DocAmt"), QStringLiteral("AMOUNT")});
+        map(cdsTarget, header, {{QStringLiteral("CurrencyRate"), QLatin1String(test.defaultRate)}});
+        map(cdsTarget2, payment ? Mapping {} : Mapping {{QStringLiteral("Amount"), QStringLiteral("AMOUNT")}});
+        const QString number = code(QStringLiteral("VD"));
+        // The document's second row repeats the header values, which only its first row gives.
+        load({QStringLiteral("DOCNO"), QStringLiteral("CUSTOMER"), QStringLiteral("DATE"), QStringLiteral("AMOUNT")},
+             {{number, c, QLatin1String(test.date), QLatin1String(test.amount)}, {number, c, QStringLiteral("1/1/2025"), QStringLiteral("1")}});
+        EXPECT_EQ(verify(), test.status != Ok);
+        EXPECT_EQ(status(0), test.status);
+        EXPECT_EQ(status(1), Ok);
+        EXPECT_EQ(cell(0, QStringLiteral("Checked")), test.status == Ok ? QStringLiteral("T") : QStringLiteral("F"));
+    }
+}
+
 TEST_F(DocumentVerificationTest, CashBookVouchersAreFoundInTheCashBook)
 {
     setKind(QStringLiteral("GL_PV"));

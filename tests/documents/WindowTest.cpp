@@ -1,4 +1,5 @@
 #include "HostedWindowTest.h"
+#include "MustMapMessage.h"
 
 #include "../services/FtpTestServer.h"
 #include "CompanyDatabase.h"
@@ -106,16 +107,17 @@ protected:
         for (int i = 0; i < 5; ++i)
             items << item();
         const QString file = path(QStringLiteral("invoices.xlsx"));
-        SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty")},
-                              {{QStringLiteral("IV-1"), c1, items[0], QStringLiteral("1")},
-                               {QStringLiteral("IV-2"), c1, items[1], QStringLiteral("2")},
-                               {QStringLiteral("iv-1"), c1, items[2], QStringLiteral("3")},
-                               {QStringLiteral("IV-1"), c2, items[3], QStringLiteral("4")},
-                               {QStringLiteral("IV-2"), c1 + QLatin1Char(' '), items[4], QStringLiteral("5")}});
+        const QString date = QStringLiteral("01/07/2026");
+        SampleFiles::workbook(file, {QStringLiteral("DocNo"), QStringLiteral("Code"), QStringLiteral("ItemCode"), QStringLiteral("Qty"), QStringLiteral("DocDate")},
+                              {{QStringLiteral("IV-1"), c1, items[0], QStringLiteral("1"), date},
+                               {QStringLiteral("IV-2"), c1, items[1], QStringLiteral("2"), date},
+                               {QStringLiteral("iv-1"), c1, items[2], QStringLiteral("3"), date},
+                               {QStringLiteral("IV-1"), c2, items[3], QStringLiteral("4"), date},
+                               {QStringLiteral("IV-2"), c1 + QLatin1Char(' '), items[4], QStringLiteral("5"), date}});
         auto w = window(QStringLiteral("SL_IV"));
         w->openFile(file);
         // Every other header target that must be mapped: this test is about the grouping.
-        for (const char *target : {"DOCDATE", "DOCTYPE", "PAYMENTMETHOD"}) {
+        for (const char *target : {"DOCTYPE", "PAYMENTMETHOD"}) {
             w->cdsTarget.setRecNo(1);
             if (w->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive))
                 w->cdsTarget.setAsString(QStringLiteral("MappedField"), QStringLiteral("QTY"));
@@ -491,7 +493,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
         const char *name;
         const char *bizType;
         std::function<void(TfmTableMultiARAPSLPH &)> change;
-        const char *message;
+        QString message;
     };
     const auto setDefault = [](MemTable &list, const char *target, const QString &value) {
         ASSERT_TRUE(list.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive));
@@ -505,13 +507,13 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
              w.cdsTarget.setAsString(QStringLiteral("MappedField"), QString());
              w.cdsTarget.post();
          },
-         "MASTER - DOCNO - Must Map"},
+         MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("DOCNO"))},
         {"a header default that is the marker", "SL_IV",
          [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget, "AGENT", QStringLiteral("Mapping Field can't be empty")); },
-         "MASTER - AGENT - Must Map"},
+         MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("AGENT"))},
         {"a line default that is the marker", "SL_IV",
          [&](TfmTableMultiARAPSLPH &w) { setDefault(w.cdsTarget2, "UOM", QStringLiteral("Mapping Field can't be empty")); },
-         "DETAIL - UOM - Must Map"},
+         MustMapMessage::box(QStringLiteral("DETAIL"), QStringLiteral("UOM"))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,7 +521,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
         c.change(*w);
         boxes.clear();
         w->cxBtnVerifyClick();
-        EXPECT_EQ(boxes, QStringList({QString::fromLatin1(c.message)}));
+        EXPECT_EQ(boxes, QStringList({c.message}));
         EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
         // unattended, the refusal fails the file instead of waiting for a box
         host.automatic = true;
@@ -533,7 +535,7 @@ TEST_F(DocumentWindowTest, UnmappedRequiredTargetsAndMarkerDefaultsAreRefused)
     journal->openFile(file);
     boxes.clear();
     journal->cxBtnVerifyClick();
-    EXPECT_EQ(boxes.value(0), QStringLiteral("DETAIL - CODE - Must Map"));
+    EXPECT_EQ(boxes.value(0), MustMapMessage::box(QStringLiteral("DETAIL"), QStringLiteral("CODE")));
 }
 
 // Customers go through their own path: one record per code with a branch per row.
@@ -675,7 +677,9 @@ protected:
         const QPair<const char *, const char *> mapping[] = {
             {"DOCNO", "DOCNO"}, {"CODE", "CODE"}, {"DOCDATE", "DOCDATE"}, {"DOCTYPE", "DOCTYPE"}, {"PAYMENTMETHOD", "DOCTYPE"}};
         for (const auto &[target, column] : mapping) {
-            setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive);
+            // A target the kind lacks must not remap the row the last one found.
+            if (!setup->cdsTarget.locate(QStringLiteral("TargetField"), QString::fromLatin1(target), MemTable::CaseInsensitive))
+                continue;
             setup->cdsTarget.setAsString(QStringLiteral("MappedField"), QString::fromLatin1(column));
             setup->cdsTarget.post();
         }
@@ -1116,7 +1120,7 @@ TEST_F(DocumentWindowTest, AMissingTemplateLeavesItsListAndTheOtherIsStillLoaded
     boxes.clear();
     w->LoadSettingClick();
     EXPECT_EQ(boxes, QStringList({QStringLiteral("Setting Loaded.")}));
-    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("QTY"));
+    EXPECT_EQ(listValue(w->cdsTarget, QStringLiteral("DOCDATE"), QStringLiteral("MappedField")), QStringLiteral("DOCDATE"));
     EXPECT_EQ(listValue(w->cdsTarget2, QStringLiteral("ITEMCODE"), QStringLiteral("MappedField")), QStringLiteral("CODE"));
 }
 

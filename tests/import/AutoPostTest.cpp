@@ -236,17 +236,17 @@ TEST_F(AutoPostTest, DepositWindowLeavesRefundFilesToTheirOwnWindow)
 TEST_F(AutoPostTest, AFailedSaveIsLoggedAndTheRunGoesOnButTheFileStays)
 {
     saveTemplate(QStringLiteral("ST_GROUP"), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")});
-    // the file names one new code twice: both rows pass verification, the second save fails
-    const QString twice = code();
+    // the second row's description is longer than Kestrix keeps: it passes verification, its save fails
+    const QString refused = code();
     const QString good = code();
     SampleFiles::workbook(pending(QStringLiteral("st_group.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
-                          {{twice, QStringLiteral("x")}, {twice, QStringLiteral("again")}, {good, QStringLiteral("y")}});
+                          {{refused, QString(250, QLatin1Char('x'))}, {good, QStringLiteral("y")}});
     const QStringList log = runUnattended(QStringLiteral("ST_GROUP"));
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString &line) {
-        return line.startsWith(QStringLiteral("Error Post : Message ST_GROUP - %1 : ").arg(twice));
+        return line.startsWith(QStringLiteral("Error Post : Message ST_GROUP - %1 : ").arg(refused));
     })) << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Post ST_GROUP : %1 - Ok ").arg(good)));
-    EXPECT_EQ(host.sqlValue(QStringLiteral("SELECT DESCRIPTION FROM ST_GROUP WHERE CODE='%1'").arg(twice)), QStringLiteral("x"));
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT DESCRIPTION FROM ST_GROUP WHERE CODE='%1'").arg(refused)).isEmpty());
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("st_group.xlsx"))));
 }
 

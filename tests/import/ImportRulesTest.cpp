@@ -594,6 +594,8 @@ TEST(CompanyLookupTest, NoteLinesFromPlainAndRichText)
     EXPECT_TRUE(rich.contains(QStringLiteral("Branch")));
 }
 
+// A row that failed is red on the tooltip background; a row a posting saved and unticked (Status
+// "Ok") is shown as posted, never as failed.
 TEST(LoadedRowsModelTest, UntickedRowsShowRedAndEveryCellHintsItsWholeText)
 {
     MemTable rows;
@@ -603,12 +605,16 @@ TEST(LoadedRowsModelTest, UntickedRowsShowRedAndEveryCellHintsItsWholeText)
     rows.createDataSet();
     rows.appendRecord({QStringLiteral("A1"), QStringLiteral("T"), QStringLiteral("Ok")});
     rows.appendRecord({QStringLiteral("A2"), QStringLiteral("F"), QStringLiteral("Duplicate Code - A2\nInvalid Area - X")});
+    rows.appendRecord({QStringLiteral("A3"), QStringLiteral("F"), QStringLiteral("Ok")});
     LoadedRowsModel model(&rows);
 
     EXPECT_FALSE(model.rowUnchecked(0));
     EXPECT_TRUE(model.rowUnchecked(1));
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
     EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_TRUE(model.data(model.index(1, 0), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
+    EXPECT_FALSE(model.data(model.index(2, 0), Qt::BackgroundRole).isValid());
     EXPECT_EQ(model.data(model.index(1, 2), Qt::ToolTipRole).toString(),
               QStringLiteral("Duplicate Code - A2\nInvalid Area - X"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral(" "));

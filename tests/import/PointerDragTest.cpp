@@ -2,6 +2,7 @@
 // on another list, with the drag running in the program's own loop. Runs on the minimal platform:
 // offscreen ends every drag at once, before any list sees it.
 #include "WindowTestSupport.h"
+#include "MustMapMessage.h"
 
 #include "DetailTemplatePanel.h"
 #include "DocumentKinds.h"
@@ -127,7 +128,7 @@ TEST_F(PointerDragTest, AgentColumnIsMappedAndUnmappedByDraggingBetweenTheLists)
     EXPECT_EQ(mappedTo(*w, QStringLiteral("CODE")), QStringLiteral("AGENTKEY"));
     boxes.clear();
     w->cxBtnVerifyClick();
-    EXPECT_FALSE(boxes.contains(QStringLiteral("MASTER - CODE - Must Map")));
+    EXPECT_FALSE(boxes.contains(MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("CODE"))));
     EXPECT_EQ(column(*w, QStringLiteral("Status"), 0), QStringLiteral("Ok"));
 
     unmapByPointer(*w, w->cxGridTarget, w->cdsTarget, QStringLiteral("DESCRIPTION"));

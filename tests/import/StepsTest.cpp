@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "MustMapMessage.h"
 
 #include "AppError.h"
 #include "ImportGridView.h"
@@ -35,16 +36,6 @@ protected:
         return loadedWith([&] { return window(bizType); }, QStringLiteral("steps-"), header, rows);
     }
 
-    QStringList columnValues(TfmImportWindow &w, const QString &field)
-    {
-        const bool filtered = w.cdsData.filtered();
-        w.cdsData.setFiltered(false);
-        QStringList out;
-        for (int row = 0; row < w.cdsData.recordCount(); ++row)
-            out << column(w, field, row);
-        w.cdsData.setFiltered(filtered);
-        return out;
-    }
 
     // Runs action once the progress bar of a running step reaches the row.
     void atRow(TfmImportWindow &w, int row, const std::function<void()> &action)
@@ -267,10 +258,10 @@ TEST_F(StepsTest, TheMustMapMarkerNeverReachesKestrix)
                     {{docNo, QStringLiteral("----"), QStringLiteral("15/01/2025"), QStringLiteral("310-000"), QStringLiteral("210-000")}});
     boxes.clear();
     w->cxBtnPostClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - PAYMENTAMOUNT - Must Map")});
+    EXPECT_EQ(boxes, QStringList {MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("PAYMENTAMOUNT"))});
     boxes.clear();
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - PAYMENTAMOUNT - Must Map")});
+    EXPECT_EQ(boxes, QStringList {MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("PAYMENTAMOUNT"))});
     EXPECT_TRUE(host.sql(QStringLiteral("SELECT DOCKEY FROM AR_DP WHERE DOCNO='%1'").arg(docNo)).isEmpty());
 
     // a mapped must-map column whose cell is empty fails that row with the field's name
@@ -279,7 +270,8 @@ TEST_F(StepsTest, TheMustMapMarkerNeverReachesKestrix)
     boxes.clear();
     empty->cxBtnPost->click();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first(), QStringLiteral("DEPOSITACCOUNT - Mapping Field can't be empty"));
+    EXPECT_EQ(boxes.first(), QStringLiteral("DEPOSITACCOUNT - Mapping Field can't be empty\n"
+                                            "Posting ended at this row, 1 of 1: 0 record(s) posted, 0 ticked row(s) after it not posted."));
     EXPECT_EQ(column(*empty, QStringLiteral("Status"), 0), QStringLiteral("DEPOSITACCOUNT - Mapping Field can't be empty"));
     EXPECT_TRUE(host.sql(QStringLiteral("SELECT DOCKEY FROM AR_DP WHERE DOCNO='%1'").arg(docNo)).isEmpty());
 }

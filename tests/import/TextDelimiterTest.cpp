@@ -1,5 +1,6 @@
 #include "TextDelimiter.h"
 
+#include "AppError.h"
 #include "MemTable.h"
 #include "OptionStore.h"
 
@@ -45,6 +46,21 @@ TEST_F(TextDelimiterTest, ACancelledQuestionKeepsTheOldDelimiter)
     TextDelimiter::askFor(options, QStringLiteral("rows.txt"), answering(std::nullopt));
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(TextDelimiter::of(options, QStringLiteral("rows.txt")), QStringLiteral(";"));
+}
+
+// A blank answer is no delimiter: the old one stays, and the refusal says what to type.
+TEST_F(TextDelimiterTest, ABlankAnswerKeepsTheOldDelimiterAndSaysWhatToType)
+{
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+        try {
+            TextDelimiter::askFor(options, QStringLiteral("/in/rows.csv"), answering(blank));
+            ADD_FAILURE() << "a blank answer was taken";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("No delimiter was given. Type the character that separates the columns of "
+                                                      "/in/rows.csv: \",\" or \";\", or \"\\t\" for a tab."));
+        }
+        EXPECT_EQ(TextDelimiter::of(options, QStringLiteral("rows.csv")), QStringLiteral(";"));
+    }
 }
 
 TEST_F(TextDelimiterTest, AWorkbookAsksNothingAndIsReadWithoutDelimiter)

@@ -4,6 +4,10 @@
 #include "RecordVerifier.h"
 #include "SampleFiles.h"
 
+#include <QTimer>
+
+#include <algorithm>
+
 // Statements and columns readable in failure messages.
 inline void PrintTo(const QStringList &list, std::ostream *out)
 {
@@ -98,7 +102,8 @@ TEST_F(VerifyInSetsTest, ASetOfStatementsGivesEveryRowTheAnswersOfRowByRow)
         QStringList neverAskedPerRow; // statements of a row that the sets answer
     };
     const Case cases[] = {
-        {"Agents", QStringLiteral("AGENT"), agentFile, 5 + 1, {QStringLiteral("SELECT Code FROM AGENT WHERE Code=")}},
+        // the held codes, and the repetitions of the code the file names four times
+        {"Agents", QStringLiteral("AGENT"), agentFile, 5 + 1 + 3, {QStringLiteral("SELECT Code FROM AGENT WHERE Code=")}},
         {"DepositReferences", QStringLiteral("AR_DP"), depositFile, 15 + 20 - 5,
          {QStringLiteral("SELECT Code FROM AGENT WHERE Code="), QStringLiteral("SELECT Code FROM PMMETHOD WHERE Code="),
           QStringLiteral("SELECT DocNo FROM GL_CB WHERE DocNo=")}},
@@ -122,6 +127,34 @@ TEST_F(VerifyInSetsTest, ASetOfStatementsGivesEveryRowTheAnswersOfRowByRow)
     const Outcome again = verify(QStringLiteral("AGENT"), agentFile, 0);
     EXPECT_EQ(again.status.value(0), QStringLiteral("Duplicate Code - ") + agents.first().first());
     EXPECT_LE(again.statements.size(), 3) << "452 codes, 200 a statement";
+}
+
+// The window answers while its sets are asked: events pass between two sets, as between rows.
+TEST_F(VerifyInSetsTest, EventsPassBetweenTheSets)
+{
+    SampleFiles::Rows agents;
+    for (int i = 0; i < 650; ++i)
+        agents << QStringList {code(QStringLiteral("AG")), QStringLiteral("Agent")};
+    const QString file = path(QStringLiteral("many-agents.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, agents);
+    counted.clrData = 0;
+    DefineVerifyCache(counted.cdsCData);
+    counted.bizType = QStringLiteral("AGENT");
+    TfmTableSingle w(counted);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.openFile(file);
+    counted.counting.statements.clear();
+    // The statements sent by each time the window let events through.
+    QList<qsizetype> sentAtEvents;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { sentAtEvents << counted.counting.statements.size(); });
+    ticks.start(0);
+    w.cxBtnVerifyClick();
+    ticks.stop();
+    const QStringList sets = counted.counting.statements.filter(QStringLiteral("SELECT Code FROM AGENT WHERE Code IN ("));
+    ASSERT_GE(sets.size(), 4) << "650 codes, 200 a statement";
+    EXPECT_TRUE(std::any_of(sentAtEvents.cbegin(), sentAtEvents.cend(), [&](qsizetype sent) { return sent > 0 && sent < sets.size(); }))
+        << sentAtEvents.size() << " times events passed";
 }
 
 // A code longer than any key Kestrix holds is a code it does not know: that row gets its usual

@@ -26,6 +26,18 @@ protected:
         return w.cdsData.cellText(row, w.cdsData.fieldIndex(field));
     }
 
+    // The column's cells of every row, whatever the filter.
+    QStringList columnValues(TfmImportWindow &w, const QString &field) const
+    {
+        const bool filtered = w.cdsData.filtered();
+        w.cdsData.setFiltered(false);
+        QStringList out;
+        for (int row = 0; row < w.cdsData.recordCount(); ++row)
+            out << column(w, field, row);
+        w.cdsData.setFiltered(filtered);
+        return out;
+    }
+
     QString mappedTo(TfmImportWindow &w, const QString &target) const
     {
         for (int row = 0; row < w.cdsTarget.recordCount(); ++row) {

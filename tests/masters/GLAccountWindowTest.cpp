@@ -1,4 +1,5 @@
 #include "HostedWindowTest.h"
+#include "MustMapMessage.h"
 
 #include "Catalog.h"
 #include "CompanyDatabase.h"
@@ -284,7 +285,7 @@ TEST_F(GLAccountWindowTest, AnUnmappedMustMapFieldStopsVerificationUnchanged)
     auto w = loaded({{code(), QStringLiteral("A"), QStringLiteral("CA")}},
                     {QStringLiteral("Code"), QStringLiteral("Description"), QStringLiteral("AccType")});
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - SPECIALACCTYPE - Must Map")});
+    EXPECT_EQ(boxes, QStringList {MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("SPECIALACCTYPE"))});
     EXPECT_EQ(cell(*w, QStringLiteral("Status"), 0), QString());
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
     EXPECT_FALSE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("GL_ACC.xml"))));

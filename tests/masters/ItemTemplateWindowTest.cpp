@@ -1,4 +1,5 @@
 #include "HostedWindowTest.h"
+#include "MustMapMessage.h"
 
 #include "AutoPostList.h"
 #include "AutoRun.h"
@@ -278,7 +279,7 @@ TEST_F(ItemTemplateWindowTest, ACurrencyWithoutItsSymbolMappedIsStoppedBeforeVer
     const QString currency = code(QStringLiteral("CU"));
     auto w = loaded({QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, {{currency, QStringLiteral("No symbol")}});
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes.last(), QStringLiteral("MASTER - SYMBOL - Must Map"));
+    EXPECT_EQ(boxes.last(), MustMapMessage::box(QStringLiteral("MASTER"), QStringLiteral("SYMBOL")));
     EXPECT_EQ(w->cdsDocNo.recordCount(), 0);
     EXPECT_FALSE(w->cxBtnPost->isEnabled());
     EXPECT_EQ(w->cdsData.physicalText(0, w->cdsData.fieldIndex(QStringLiteral("Status"))), QString());

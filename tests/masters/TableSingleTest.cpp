@@ -208,7 +208,10 @@ TEST_F(TableSingleTest, MustMapRefusalVerifiesNothing)
     w->openFile(file);
     boxes.clear();
     w->cxBtnVerifyClick();
-    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - CODE - Must Map")});
+    // the box says how to map it
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("MASTER - CODE - Must Map\nDrag the file's column that holds it from the source list onto "
+                                                 "CODE in the mapping list (drag a mapped row back onto the source list to unmap it), "
+                                                 "or type its DefaultValue.")});
     EXPECT_EQ(column(*w, QStringLiteral("Status"), 0), QString());
     EXPECT_FALSE(QFile::exists(QDir(host.sOthersPath()).filePath(QStringLiteral("AGENT.xml"))));
 }
@@ -242,6 +245,38 @@ TEST_F(TableSingleTest, TemplateSavedAtVerifyIsLoadedBackAndDragDropEditsTheMapp
     w->cdsTarget.setRecNo(description + 1);
     w->cxGridSourceDragDrop();
     EXPECT_EQ(mappedTo(*w, QStringLiteral("DESCRIPTION")), QString());
+}
+
+// A value its field cannot take, which Save would refuse, is refused at verification with Save's
+// reason: a date that does not exist, an amount with letters; a blank cell takes the default.
+TEST_F(TableSingleTest, VerifyRefusesValuesSaveWouldRefuse)
+{
+    const QString customer = code(QStringLiteral("C"));
+    saveRecord(QStringLiteral("AR_CUSTOMER"), {{QStringLiteral("Code"), customer}, {QStringLiteral("CompanyName"), QStringLiteral("Value Customer")},
+                                               {QStringLiteral("BRN"), QStringLiteral("BRN-") + customer}});
+    const QStringList header {QStringLiteral("DOCNO"), QStringLiteral("CODE"), QStringLiteral("DOCDATE"), QStringLiteral("PAYMENTMETHOD"),
+                              QStringLiteral("DEPOSITACCOUNT"), QStringLiteral("PAYMENTAMOUNT")};
+    const auto row = [&](const QString &date, const QString &amount) {
+        return QStringList {code(QStringLiteral("DV-")), QStringLiteral("BRN-") + customer, date, QStringLiteral("310-000"),
+                            QStringLiteral("210-000"), amount};
+    };
+    const QString file = path(QStringLiteral("deposit-values.xlsx"));
+    SampleFiles::workbook(file, header,
+                          {row(QStringLiteral("15/01/2025"), QStringLiteral("500")), row(QStringLiteral("2024-13-45"), QStringLiteral("500")),
+                           row(QStringLiteral("15/01/2025"), QStringLiteral("5x")), row(QString(), QStringLiteral("500"))});
+    auto deposit = window(QStringLiteral("AR_DP"));
+    deposit->openFile(file);
+    deposit->cdsTarget.setRecNo(1);
+    ASSERT_TRUE(deposit->cdsTarget.locate(QStringLiteral("TargetField"), QStringLiteral("DOCDATE"), MemTable::CaseInsensitive));
+    deposit->cdsTarget.setAsString(QStringLiteral("DefaultValue"), QStringLiteral("31/02/2025"));
+    deposit->cdsTarget.post();
+    deposit->cxBtnVerifyClick();
+    EXPECT_EQ(columnValues(*deposit, QStringLiteral("Status")),
+              QStringList({QStringLiteral("Ok"), QStringLiteral("'2024-13-45' is not a valid date for field DOCDATE"),
+                           QStringLiteral("'5x' is not a valid number for field PAYMENTAMOUNT"),
+                           QStringLiteral("'31/02/2025' is not a valid date for field DOCDATE")}));
+    EXPECT_EQ(columnValues(*deposit, QStringLiteral("Checked")),
+              QStringList({QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("F"), QStringLiteral("F")}));
 }
 
 TEST_F(TableSingleTest, DepositsRefundsAndForfeitsAreWrittenAgainstTheirDeposits)
@@ -411,7 +446,14 @@ TEST_F(TableSingleTest, GetFile2AsksForTheDelimiterAndKeepsIt)
         offered = initial;
         return QStringLiteral(";");
     };
-    w->openFile2(file);
+    // the way in for text files opens showing them
+    QString filter;
+    w->openFilePrompt = [&](const QString &, const QString &shown, const QString &) {
+        filter = shown;
+        return file;
+    };
+    w->actGetFile2Click();
+    EXPECT_TRUE(filter.startsWith(QStringLiteral("Texts Files (*.txt, *.csv)|*.txt;*.csv|"))) << filter.toStdString();
     EXPECT_EQ(offered, QStringLiteral(","));
     EXPECT_EQ(ReadOption(host.sOptionPath(), QStringLiteral("CSVChar")), QStringLiteral(";"));
     EXPECT_EQ(column(*w, QStringLiteral("DESCRIPTION"), 0), QStringLiteral("One, with comma"));
@@ -449,24 +491,57 @@ TEST_F(TableSingleTest, ATabSeparatedFileLoadsAfterTheDelimiterIsAnsweredAsBacks
     }
 }
 
+// A record Kestrix refuses at Save ends an interactive posting with its reason, which the row's
+// Status keeps too, and says how many ticked rows after it were left unposted.
 TEST_F(TableSingleTest, InteractiveFailedSaveEndsThePostingWithTheErrorBox)
 {
-    const QString twice = code();
-    const QString after = code();
+    const QString first = code(), after = code(), last = code();
+    const QString tooLong = QStringLiteral("X") + code().rightJustified(10, QLatin1Char('0')); // AGENT codes hold 10
     const QString file = path(QStringLiteral("bad-save.csv"));
     SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
-                      {{twice, QStringLiteral("x")}, {twice, QStringLiteral("again")}, {after, QStringLiteral("y")}});
+                      {{first, QStringLiteral("x")}, {tooLong, QStringLiteral("again")}, {after, QStringLiteral("y")},
+                       {last, QStringLiteral("z")}});
     auto w = window(QStringLiteral("AGENT"));
     w->openFile(file);
     w->cxBtnVerifyClick();
+    w->cdsData.setCell(3, w->cdsData.fieldIndex(QStringLiteral("Checked")), QStringLiteral("F"));
     boxes.clear();
     w->cxBtnPost->click();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_NE(boxes.first(), QStringLiteral("Record(s) successfully posted to database"));
-    EXPECT_EQ(column(*w, QStringLiteral("Status"), 1), boxes.first()); // the row says why
-    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(twice)).size(), 1);
-    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(after)).isEmpty());
+    const QString status = column(*w, QStringLiteral("Status"), 1);
+    EXPECT_TRUE(status.contains(QStringLiteral("too long"))) << status.toStdString();
+    EXPECT_EQ(boxes.first(), status + QStringLiteral("\nPosting ended at this row, 2 of 4: 1 record(s) posted, 1 ticked row(s) after it not posted."));
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE='%1'").arg(first)).size(), 1);
+    EXPECT_TRUE(host.sql(QStringLiteral("SELECT CODE FROM AGENT WHERE CODE IN ('%1', '%2')").arg(after, last)).isEmpty());
     EXPECT_TRUE(w->cxPB->isHidden());
+}
+
+// A code the file names twice would be refused at Save however Kestrix stood: verification
+// refuses its repetition (the code as Save takes it: blanks around it do not count, letter case
+// does), and posting saves the rest.
+TEST_F(TableSingleTest, VerifyRefusesACodeRepeatedInTheFile)
+{
+    const QString once = code(), twice = code(), other = code();
+    const QString lower = twice.toLower();
+    const QString file = path(QStringLiteral("repeated.csv"));
+    SampleFiles::text(file, {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                      {{twice, QStringLiteral("first")}, {once, QStringLiteral("once")}, {twice, QStringLiteral("again")},
+                       {lower, QStringLiteral("lower")}, {QLatin1Char(' ') + other, QStringLiteral("other")},
+                       {other + QLatin1Char(' '), QStringLiteral("other again")}});
+    auto w = window(QStringLiteral("AGENT"));
+    w->openFile(file);
+    w->cxBtnVerifyClick();
+    const QString repeated = QStringLiteral("Duplicate Code In File - ");
+    EXPECT_EQ(columnValues(*w, QStringLiteral("Status")),
+              QStringList({QStringLiteral("Ok"), QStringLiteral("Ok"), repeated + twice, QStringLiteral("Ok"), QStringLiteral("Ok"), repeated + other}));
+    EXPECT_EQ(columnValues(*w, QStringLiteral("Checked")),
+              QStringList({QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("F")}));
+    boxes.clear();
+    w->cxBtnPostClick();
+    EXPECT_EQ(boxes, QStringList {QStringLiteral("Record(s) successfully posted to database")});
+    EXPECT_EQ(host.sql(QStringLiteral("SELECT DESCRIPTION FROM AGENT WHERE CODE IN ('%1', '%2', '%3', '%4') ORDER BY DESCRIPTION")
+                           .arg(once, twice, lower, other)),
+              QStringList({QStringLiteral("first"), QStringLiteral("lower"), QStringLiteral("once"), QStringLiteral("other")}));
 }
 
 TEST_F(TableSingleTest, RecordsRangeLimitsLoadingAndVerificationReticksRowsThatPass)
