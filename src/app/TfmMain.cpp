@@ -1,6 +1,7 @@
 #include "TfmMain.h"
 
 #include "AppError.h"
+#include "CompanyUnreachable.h"
 #include "AppTitle.h"
 #include "AutoRun.h"
 #include "CommonFolder.h"
@@ -111,6 +112,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopRequested);
     StopSignals::instance().setLastWords([this](int signalNumber) { return lastWords(signalNumber); });
     connect(&m_log, &AppLog::saveFailed, this, &TfmMain::logNotSaved);
+    CompanyUnreachable::setListener([this](const CompanyUnreachable &error) { companyUnreachable(error.message()); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -136,6 +138,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
 TfmMain::~TfmMain()
 {
     StopSignals::instance().setLastWords({});
+    CompanyUnreachable::setListener({});
     // Children go first, while the window list they leave is still there.
     qDeleteAll(mdiArea->subWindowList());
     MessageLayer::setLogSink({});
@@ -272,6 +275,30 @@ void TfmMain::logNotSaved(const QString &reason)
     AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(reason));
     m_autoRun->requestStop(QStringLiteral("The failed save of the log"), AutoRun::Failed, reason);
     stopRunAtNextRow();
+}
+
+// Every later row would fail the same way: the running steps stop, and a run ends with 1 as a
+// failed one does, its file left pending. The next call of Kestrix connects afresh.
+void TfmMain::companyUnreachable(const QString &message)
+{
+    if (m_autoRun->running()) {
+        if (m_autoRun->stopRequested())
+            return;
+        AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(message));
+        m_autoRun->requestStop(QStringLiteral("The company's connection"), AutoRun::Failed,
+                               QStringLiteral("%1; the run stopped, the log is in %2").arg(message, sOptionPath));
+        stopRunAtNextRow();
+        return;
+    }
+    if (m_unreachableSaid)
+        return;
+    m_unreachableSaid = true;
+    AddLog(QStringLiteral("Error : %1; the running step stops at its next row").arg(message));
+    cancelImportSteps();
+    QTimer::singleShot(0, this, [this, message] {
+        MessageLayer::error(this, QStringLiteral("%1.\n\nThe running step was stopped; the next step connects to the company again.").arg(message));
+        m_unreachableSaid = false;
+    });
 }
 
 // On the watchdog's thread, while the window's thread may be stuck: only what never changes

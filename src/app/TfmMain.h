@@ -174,6 +174,7 @@ private:
     void stopRunAtNextRow();  // cancels the steps now and at every chance until the run has ended
     bool childStepRunning() const;
     void logNotSaved(const QString &reason);
+    void companyUnreachable(const QString &message);
     QString lastWords(int signalNumber);
 
     StartupContext m_context;
@@ -191,6 +192,7 @@ private:
     bool m_closing = false;   // a close waits for the running steps to stop
     int m_stopExitCode = 0;   // the code a stop signal ends the program with
     QString m_stopSignal;
+    bool m_unreachableSaid = false; // the box about the company's lost connection is pending
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;
 };

@@ -52,9 +52,11 @@ public:
     isc_tr_handle &readerTransaction();
     // The statements kept for the shapes of callers' SELECT texts on the reader connection.
     ShapeCache &readerShapes() { return m_readerShapes; }
+    LockWatch *readerWatch(); // bounds the reader connection's calls
 
     // How long a statement may wait for a row another transaction holds before it fails:
-    // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set.
+    // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set. A call without
+    // an answer a margin past it finds the server not answering (LockWatch): CompanyUnreachable.
     static int defaultLockTimeout();
     void setLockTimeout(int seconds);
 
@@ -103,8 +105,14 @@ private:
     // sees what was committed before it, and the reads write nothing (a transaction's start and
     // end each write a page, synchronously when the database forces its writes). Such a
     // transaction holds back no garbage collection.
-    static void startReadTransaction(isc_db_handle &db, isc_tr_handle &tr);
-    static void endReadTransaction(isc_tr_handle &tr);
+    static void startReadTransaction(isc_db_handle &db, isc_tr_handle &tr, LockWatch &watch);
+    static void endReadTransaction(isc_tr_handle &tr, LockWatch *watch);
+    void open();
+    void close();
+    // A connection that broke or whose server stopped answering is replaced at the next call of
+    // the interface; when no new one opens, that call fails with CompanyUnreachable.
+    bool broken() const;
+    void reopen();
     isc_tr_handle &statementTransaction(); // the one the next statement runs in
 
     DatabaseLocation m_location;
@@ -119,7 +127,9 @@ private:
     isc_tr_handle m_transaction = 0;
     isc_tr_handle m_readTransaction = 0; // of m_handle
     bool m_reading = false;              // an outermost Read scope is open
-    std::unique_ptr<LockWatch> m_lockWatch;
+    std::unique_ptr<LockWatch> m_lockWatch; // none while the connection is closed
+    std::unique_ptr<LockWatch> m_readerWatch;
+    int m_lockTimeout = defaultLockTimeout();
     QHash<QString, std::shared_ptr<FbStatement>> m_statements;
     bool m_inTransaction = false;
     int m_scopes = 0;

@@ -61,8 +61,11 @@ void StandInServer::Login(const QString &user, const QString &password, const QS
     logout();
     attach(CompanyDirectory::locate(dcfPath, dbName));
     try {
-        CompanyDatabase::Scope scope(*m_session->db);
-        UserCheck::verify(*m_session->db, user, password);
+        {
+            CompanyDatabase::Scope scope(*m_session->db);
+            UserCheck::verify(*m_session->db, user, password);
+        }
+        openReader();
     } catch (...) {
         logout();
         throw;
@@ -80,19 +83,31 @@ bool StandInServer::IsLogin()
 // The newest live login of a kestrix process that is the one expected (any, when none is).
 bool StandInServer::adoptRunningLogin()
 {
+    m_loginError.clear();
     for (const LoginSessions::Entry &entry : LoginSessions::running()) {
         const KxLogin login{canonicalPath(entry.dcfPath), entry.database, entry.user};
         if (!matches(login, m_expected))
             continue;
         try {
             attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
-        } catch (const AppError &) {
+            openReader();
+        } catch (const AppError &error) {
+            m_session.reset();
+            m_loginError = error.message();
             continue;
         }
         m_login = login;
+        m_loginError.clear();
         return true;
     }
     return false;
+}
+
+// Every window reads the company through the reader connection: a company it cannot open (its
+// read-only user refused) could have nothing imported, so the login is refused with the cause.
+void StandInServer::openReader()
+{
+    m_session->db->readerHandle();
 }
 
 int StandInServer::BuildNo()

@@ -1,0 +1,144 @@
+#include "KxTestHelpers.h"
+
+#include "CompanyCreator.h"
+#include "CompanyUnreachable.h"
+#include "PrivateFirebirdServer.h"
+#include "StandInServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace KxTest;
+
+namespace {
+
+const QString kOwnerPassword = QStringLiteral("owner-pw");
+
+// A company on a private server, listed in a database-list file.
+struct ServedCompany
+{
+    explicit ServedCompany(PrivateFirebirdServer &server, const QString &readerPassword = kOwnerPassword)
+    {
+        qputenv("KX_DCF_PASSPHRASE", "kestrix connection phrase");
+        const QString errors = server.createUsers(QStringLiteral("PWJFAN"), kOwnerPassword, readerPassword);
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        DatabaseLocation location;
+        location.server = server.server();
+        location.path = QDir(server.folder()).filePath(QStringLiteral("SERVED.FDB"));
+        location.password = kOwnerPassword;
+        NewCompany company;
+        company.companyName = QStringLiteral("Served Company");
+        company.password = QStringLiteral("secret");
+        CompanyCreator::create(location, company);
+        dcf = QDir(server.folder()).filePath(QStringLiteral("Served.DCF"));
+        CompanyCreator::listInDcf(dcf, server.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
+    }
+    QString dcf;
+};
+
+void saveAgent(StandInServer &server, const QString &code)
+{
+    auto agent = server.BizObjects().Find(QStringLiteral("AGENT"));
+    agent->New();
+    set(agent->DataSets().Find(QStringLiteral("MainDataSet")), QStringLiteral("Code"), code);
+    agent->Save();
+}
+
+struct Outage
+{
+    const char *name;
+    std::function<void(PrivateFirebirdServer &)> begin; // the server goes away or quiet
+    std::function<void(PrivateFirebirdServer &)> end;   // and comes back
+    CompanyUnreachable::Cause cause;
+    const char *message; // how the failure begins
+};
+
+const Outage outages[] = {
+    {"Killed", [](PrivateFirebirdServer &s) { s.kill(); }, [](PrivateFirebirdServer &s) { s.start(); }, CompanyUnreachable::Lost,
+     "The connection to the company was lost: "},
+    {"Paused", [](PrivateFirebirdServer &s) { s.pause(); }, [](PrivateFirebirdServer &s) { s.resume(); }, CompanyUnreachable::Silent,
+     "The company does not answer: its database server gave no answer within 6 s"},
+};
+
+class CompanyConnection : public ::testing::TestWithParam<Outage>
+{
+};
+
+// Every later call would fail the same way: the failure is told apart from a refused record, the
+// program's listener hears of it once, within the lock timeout and its margin, and the next call
+// once the server is back connects afresh.
+TEST_P(CompanyConnection, AnOutageIsToldOnceAndTheNextCallConnectsAgain)
+{
+    PrivateFirebirdServer firebird;
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    ServedCompany company(firebird);
+    StandInServer server;
+    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+    server.database().setLockTimeout(1);
+    saveAgent(server, QStringLiteral("BEFORE"));
+    QStringList told;
+    CompanyUnreachable::setListener([&](const CompanyUnreachable &error) { told << error.message(); });
+
+    GetParam().begin(firebird);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        saveAgent(server, QStringLiteral("DURING"));
+        ADD_FAILURE() << "the save went through without a server";
+    } catch (const CompanyUnreachable &error) {
+        EXPECT_EQ(error.cause(), GetParam().cause);
+        EXPECT_TRUE(error.message().startsWith(QString::fromLatin1(GetParam().message))) << error.message().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 15000);
+    EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+
+    GetParam().end(firebird);
+    saveAgent(server, QStringLiteral("AFTER"));
+    CompanyUnreachable::setListener({});
+    EXPECT_EQ(scalar(server, QStringLiteral("SELECT LIST(CODE, ',') FROM (SELECT CODE FROM AGENT WHERE CODE IN ('BEFORE', 'DURING', 'AFTER') ORDER BY CODE)")),
+              QStringLiteral("AFTER,BEFORE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, CompanyConnection, ::testing::ValuesIn(outages), [](const auto &info) { return std::string(info.param.name); });
+
+// While the server is still away, a call fails at once with the same failure instead of waiting.
+TEST(CompanyConnectionDown, EachCallWhileTheServerIsAwayFailsAsLost)
+{
+    PrivateFirebirdServer firebird;
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    ServedCompany company(firebird);
+    StandInServer server;
+    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+    firebird.kill();
+    for (const char *code : {"FIRST", "SECOND"}) {
+        SCOPED_TRACE(code);
+        EXPECT_THROW(saveAgent(server, QString::fromLatin1(code)), CompanyUnreachable);
+    }
+    EXPECT_THROW(scalar(server, QStringLiteral("SELECT COUNT(*) FROM AGENT")), CompanyUnreachable);
+}
+
+// Every window reads the company as the read-only user: a company that refuses it could have
+// nothing imported, so the login itself is refused, naming the cause.
+TEST(CompanyConnectionLogin, ALoginWhoseReadOnlyUserIsRefusedIsNoLogin)
+{
+    PrivateFirebirdServer firebird;
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    ServedCompany company(firebird, QStringLiteral("another-pw"));
+    StandInServer server;
+    try {
+        server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+        ADD_FAILURE() << "the login went through";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("(as the read-only user KX_READONLY)"))) << error.message().toStdString();
+    }
+    EXPECT_FALSE(server.IsLogin());
+}
+
+} // namespace
