@@ -17,6 +17,8 @@
 #include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 #include "UnattendedInstall.h"
+#include "PrivateFirebirdServer.h"
+#include "CompanyCreator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -483,3 +485,83 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
     EXPECT_NO_THROW(ReadOption(tree.sharedOptionPath(), QStringLiteral("AutoPostList")));
     EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx"))));
 }
+
+namespace {
+
+struct Outage
+{
+    const char *name;
+    void (*begin)(PrivateFirebirdServer &); // the company's server goes away or quiet mid-run
+    const char *said;                        // what the log and standard error say
+};
+
+const Outage outages[] = {
+    {"ServerKilled", [](PrivateFirebirdServer &s) { s.kill(); }, "The connection to the company was lost: "},
+    {"ServerPaused", [](PrivateFirebirdServer &s) { s.pause(); }, "The company does not answer: "},
+};
+
+// The run posts into a company on a server of the test's own, which goes away or quiet while the
+// rows of a file are posted.
+class CompanyOutageRun : public UnattendedRunTest, public ::testing::WithParamInterface<Outage>
+{
+};
+
+} // namespace
+
+TEST_P(CompanyOutageRun, StopsAtThatRowEndsWithOneAndKeepsTheFilePending)
+{
+    PrivateFirebirdServer firebird;
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    const QString password = QStringLiteral("owner-pw");
+    const QString errors = firebird.createUsers(QStringLiteral("PWJFAN"), password, password);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    DatabaseLocation location;
+    location.server = firebird.server();
+    location.path = QDir(firebird.folder()).filePath(QStringLiteral("SERVED.FDB"));
+    location.password = password;
+    NewCompany company;
+    company.companyName = QStringLiteral("Served Company");
+    company.password = QStringLiteral("secret");
+    CompanyCreator::create(location, company);
+    const QString dcf = QDir(firebird.folder()).filePath(QStringLiteral("Served.DCF"));
+    CompanyCreator::listInDcf(dcf, firebird.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
+    set("LastDCF", dcf);
+    set("LastDB", QStringLiteral("SERVED.FDB"));
+    env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("1"));
+
+    SampleFiles::Rows rows;
+    for (int i = 0; i < 4000; ++i)
+        rows << QStringList {QStringLiteral("OUT%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{QStringLiteral("OUT-AREA"), QStringLiteral("never reached")}});
+    QElapsedTimer sinceOutage;
+
+    const int exitCode = run("] Post AGENT : ", [&](QProcess &) {
+        sinceOutage.start();
+        GetParam().begin(firebird);
+    });
+    const qint64 took = sinceOutage.elapsed();
+    firebird.kill();
+
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_LT(took, 20000);
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx")))) << "a half-posted file stays pending";
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("area.xlsx"))));
+    const QString said = QString::fromLatin1(GetParam().said);
+    // One row fails with it, and one line says the run stops there: no row after it is tried.
+    int saying = 0;
+    for (const QString &line : outLines()) {
+        if (line.contains(said) || line.contains(QStringLiteral("Error writing data")) || line.contains(QStringLiteral("Error reading data")))
+            ++saying;
+    }
+    EXPECT_GE(saying, 1) << output.toStdString();
+    EXPECT_LE(saying, 2) << output.toStdString();
+    EXPECT_TRUE(outLines().last().contains(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
+    EXPECT_TRUE(postLog().contains(said)) << postLog().toStdString();
+    EXPECT_TRUE(err.contains(said.toUtf8())) << err.toStdString();
+    EXPECT_TRUE(err.contains(tree.sharedOptionPath().toUtf8())) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, CompanyOutageRun, ::testing::ValuesIn(outages), [](const auto &info) { return std::string(info.param.name); });
