@@ -500,34 +500,62 @@ const Outage outages[] = {
     {"ServerPaused", [](PrivateFirebirdServer &s) { s.pause(); }, "The company does not answer: "},
 };
 
-// The run posts into a company on a server of the test's own, which goes away or quiet while the
-// rows of a file are posted.
-class CompanyOutageRun : public UnattendedRunTest, public ::testing::WithParamInterface<Outage>
+// The run posts into a company on a server of the test's own.
+class ServedCompanyRun : public UnattendedRunTest
+{
+protected:
+    // Makes the company and points the run's login at it; the read-only user's password is the
+    // company owner's unless a test wants that user refused.
+    void serve(const QString &readerPassword = QStringLiteral("owner-pw"))
+    {
+        const QString password = QStringLiteral("owner-pw");
+        const QString errors = firebird.createUsers(QStringLiteral("PWJFAN"), password, readerPassword);
+        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+        DatabaseLocation location;
+        location.server = firebird.server();
+        location.path = QDir(firebird.folder()).filePath(QStringLiteral("SERVED.FDB"));
+        location.password = password;
+        NewCompany company;
+        company.companyName = QStringLiteral("Served Company");
+        company.password = QStringLiteral("secret");
+        CompanyCreator::create(location, company);
+        const QString dcf = QDir(firebird.folder()).filePath(QStringLiteral("Served.DCF"));
+        CompanyCreator::listInDcf(dcf, firebird.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
+        set("LastDCF", dcf);
+        set("LastDB", QStringLiteral("SERVED.FDB"));
+    }
+
+    PrivateFirebirdServer firebird;
+};
+
+// Its server goes away or quiet while the rows of a file are posted.
+class CompanyOutageRun : public ServedCompanyRun, public ::testing::WithParamInterface<Outage>
 {
 };
 
 } // namespace
 
-TEST_P(CompanyOutageRun, StopsAtThatRowEndsWithOneAndKeepsTheFilePending)
+TEST_F(ServedCompanyRun, AReadOnlyUserTheCompanyRefusesIsAFailedLogin)
 {
-    PrivateFirebirdServer firebird;
     if (!firebird.unavailable().isEmpty())
         GTEST_SKIP() << firebird.unavailable().toStdString();
-    const QString password = QStringLiteral("owner-pw");
-    const QString errors = firebird.createUsers(QStringLiteral("PWJFAN"), password, password);
-    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
-    DatabaseLocation location;
-    location.server = firebird.server();
-    location.path = QDir(firebird.folder()).filePath(QStringLiteral("SERVED.FDB"));
-    location.password = password;
-    NewCompany company;
-    company.companyName = QStringLiteral("Served Company");
-    company.password = QStringLiteral("secret");
-    CompanyCreator::create(location, company);
-    const QString dcf = QDir(firebird.folder()).filePath(QStringLiteral("Served.DCF"));
-    CompanyCreator::listInDcf(dcf, firebird.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
-    set("LastDCF", dcf);
-    set("LastDB", QStringLiteral("SERVED.FDB"));
+    serve(QStringLiteral("another-pw"));
+    SampleFiles::workbook(pending(QStringLiteral("agent.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{QStringLiteral("RO-AGENT"), QStringLiteral("never posted")}});
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.xlsx"))));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("Error : Kestrix is not logged in. Nothing was imported."))) << postLog().toStdString();
+    EXPECT_TRUE(postLog().contains(QStringLiteral("(as the read-only user KX_READONLY)"))) << postLog().toStdString();
+    EXPECT_FALSE(postLog().contains(QStringLiteral("Import Program Started...")));
+}
+
+TEST_P(CompanyOutageRun, StopsAtThatRowEndsWithOneAndKeepsTheFilePending)
+{
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    serve();
     env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("1"));
 
     SampleFiles::Rows rows;
