@@ -58,10 +58,24 @@ void LockWatch::end()
         m_ended = Ended::No;
     }
     if (ended == Ended::Locked)
-        throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_timeout.count()));
+        throw AppError(lockedMessage(m_timeout));
     if (ended == Ended::Silent)
         CompanyUnreachable::raise(CompanyUnreachable::Silent,
                                   QStringLiteral("its database server gave no answer within %1 s").arg((m_timeout + silenceMargin).count()));
+}
+
+QString LockWatch::lockedMessage(std::chrono::seconds timeout)
+{
+    return QStringLiteral("The record is locked by another user: no answer within %1 s").arg(timeout.count());
+}
+
+void LockWatch::cancelNow()
+{
+    if (m_handle == 0)
+        return;
+    ISC_STATUS status[ISC_STATUS_LENGTH];
+    isc_db_handle handle = m_handle;
+    fb_cancel_operation(status, &handle, fb_cancel_raise);
 }
 
 void LockWatch::abandon()

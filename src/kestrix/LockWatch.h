@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <ibase.h>
 
 #include <atomic>
@@ -41,6 +43,11 @@ public:
         end();
         return result;
     }
+
+    // Asks Firebird to cancel the running call now (its caller was told to stop); the call then
+    // fails with Firebird's own message, which the caller replaces with its own.
+    void cancelNow();
+    static QString lockedMessage(std::chrono::seconds timeout);
 
     bool broken() const { return m_broken; }
     void noteBroken() { m_broken = true; }
