@@ -290,15 +290,14 @@ void TfmMain::companyUnreachable(const QString &message)
         stopRunAtNextRow();
         return;
     }
-    if (m_unreachableSaid)
+    if (childStepRunning()) {
+        // The step's own end says it once: its refused row names the cause.
+        AddLog(QStringLiteral("Error : %1; the running step stops at its next row").arg(message));
+        cancelImportSteps();
         return;
-    m_unreachableSaid = true;
-    AddLog(QStringLiteral("Error : %1; the running step stops at its next row").arg(message));
-    cancelImportSteps();
-    QTimer::singleShot(0, this, [this, message] {
-        MessageLayer::error(this, QStringLiteral("%1.\n\nThe running step was stopped; the next step connects to the company again.").arg(message));
-        m_unreachableSaid = false;
-    });
+    }
+    AddLog(QStringLiteral("Error : ") + message);
+    MessageLayer::error(this, QStringLiteral("%1.\n\nThe next step connects to the company again.").arg(message));
 }
 
 // On the watchdog's thread, while the window's thread may be stuck: only what never changes

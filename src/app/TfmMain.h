@@ -192,7 +192,6 @@ private:
     bool m_closing = false;   // a close waits for the running steps to stop
     int m_stopExitCode = 0;   // the code a stop signal ends the program with
     QString m_stopSignal;
-    bool m_unreachableSaid = false; // the box about the company's lost connection is pending
     QList<QAction *> m_listActions;
     QList<QAction *> m_windowCommands;
 };

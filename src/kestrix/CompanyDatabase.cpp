@@ -147,6 +147,12 @@ bool CompanyDatabase::broken() const
     return (m_lockWatch && m_lockWatch->broken()) || (m_readerWatch && m_readerWatch->broken());
 }
 
+void CompanyDatabase::reopenIfBroken()
+{
+    if (m_scopes == 0 && (!m_lockWatch || broken()))
+        reopen();
+}
+
 void CompanyDatabase::reopen()
 {
     close();
@@ -202,16 +208,32 @@ isc_db_handle CompanyDatabase::readerHandle()
         }
     }
     const QString name = m_connectionName + QStringLiteral("-reader");
-    try {
-        m_reader = connect(m_location, name, readerUser);
-    } catch (const AppError &error) {
-        throw AppError(QStringLiteral("%1 (as the read-only user %2)").arg(error.message(), readerUser));
-    }
+    m_reader = connectReader(name);
     m_readerName = name;
     m_readerHandle = handleOf(m_reader);
     m_readerWatch = std::make_unique<LockWatch>(m_reader);
     m_readerWatch->setTimeout(std::chrono::seconds(m_lockTimeout));
     return m_readerHandle;
+}
+
+QSqlDatabase CompanyDatabase::connectReader(const QString &name) const
+{
+    try {
+        return connect(m_location, name, readerUser);
+    } catch (const AppError &error) {
+        throw AppError(QStringLiteral("%1 (as the read-only user %2)").arg(error.message(), readerUser));
+    }
+}
+
+void CompanyDatabase::checkReader() const
+{
+    if (!m_readerName.isEmpty())
+        return;
+    const QString name = m_connectionName + QStringLiteral("-reader-check");
+    QSqlDatabase probe = connectReader(name);
+    probe.close();
+    probe = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
 }
 
 LockWatch *CompanyDatabase::readerWatch()
@@ -294,9 +316,7 @@ CompanyDatabase::Scope::Scope(CompanyDatabase &db, Access access)
     , m_exceptions(std::uncaught_exceptions())
 {
     if (m_db.m_scopes == 0) {
-        // Each call of the interface after the connection broke tries a new one first.
-        if (!m_db.m_lockWatch || m_db.broken())
-            m_db.reopen();
+        m_db.reopenIfBroken();
         // A transaction left open outside any scope would keep an old view of the data.
         if (m_db.m_inTransaction)
             m_db.commit();

@@ -49,6 +49,9 @@ public:
     // The connection as readerUser, opened on first use after granting it SELECT on every table
     // and view that lacks the grant, and its transaction (see readTransaction).
     isc_db_handle readerHandle();
+    // Whether readerUser may connect, without opening the reader connection for good (it grants
+    // its SELECTs when it first opens, so that tables made until then are read).
+    void checkReader() const;
     isc_tr_handle &readerTransaction();
     // The statements kept for the shapes of callers' SELECT texts on the reader connection.
     ShapeCache &readerShapes() { return m_readerShapes; }
@@ -65,6 +68,11 @@ public:
     FbStatement &prepared(const QString &sql);
     FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // A connection that broke or whose server stopped answering is replaced at the start of the
+    // next call of the interface (an outermost Scope, or a caller's SELECT); when no new one
+    // opens, that call fails with CompanyUnreachable.
+    void reopenIfBroken();
 
     void begin();
     void commit();
@@ -109,8 +117,7 @@ private:
     static void endReadTransaction(isc_tr_handle &tr, LockWatch *watch);
     void open();
     void close();
-    // A connection that broke or whose server stopped answering is replaced at the next call of
-    // the interface; when no new one opens, that call fails with CompanyUnreachable.
+    QSqlDatabase connectReader(const QString &name) const;
     bool broken() const;
     void reopen();
     isc_tr_handle &statementTransaction(); // the one the next statement runs in

@@ -101,8 +101,7 @@ namespace ReadOnlyQuery {
 
 QByteArray packet(CompanyDatabase &db, const QString &sql)
 {
-    // A call of the interface: a connection that broke is replaced first.
-    CompanyDatabase::Scope call(db, CompanyDatabase::Scope::Read);
+    db.reopenIfBroken();
     // Whatever the company's own connection holds open is committed first, so that the reader
     // sees it.
     if (db.inTransaction())

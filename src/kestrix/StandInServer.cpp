@@ -65,7 +65,9 @@ void StandInServer::Login(const QString &user, const QString &password, const QS
             CompanyDatabase::Scope scope(*m_session->db);
             UserCheck::verify(*m_session->db, user, password);
         }
-        openReader();
+        // Every window reads the company as the read-only user: a company that refuses it
+        // could have nothing imported, so it is no login.
+        m_session->db->checkReader();
     } catch (...) {
         logout();
         throw;
@@ -90,7 +92,7 @@ bool StandInServer::adoptRunningLogin()
             continue;
         try {
             attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
-            openReader();
+            m_session->db->checkReader();
         } catch (const AppError &error) {
             m_session.reset();
             m_loginError = error.message();
@@ -101,13 +103,6 @@ bool StandInServer::adoptRunningLogin()
         return true;
     }
     return false;
-}
-
-// Every window reads the company through the reader connection: a company it cannot open (its
-// read-only user refused) could have nothing imported, so the login is refused with the cause.
-void StandInServer::openReader()
-{
-    m_session->db->readerHandle();
 }
 
 int StandInServer::BuildNo()

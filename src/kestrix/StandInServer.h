@@ -32,7 +32,6 @@ private:
     std::shared_ptr<KxBizObject> Find(const QString &name) override;
     Session &requireSession();
     bool adoptRunningLogin();
-    void openReader();
 
     std::shared_ptr<Session> m_session;
     KxLogin m_login;    // what m_session is logged into

@@ -18,7 +18,6 @@
 #include "TfmTableSingle.h"
 #include "UnattendedInstall.h"
 #include "PrivateFirebirdServer.h"
-#include "CompanyCreator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -506,22 +505,9 @@ class ServedCompanyRun : public UnattendedRunTest
 protected:
     // Makes the company and points the run's login at it; the read-only user's password is the
     // company owner's unless a test wants that user refused.
-    void serve(const QString &readerPassword = QStringLiteral("owner-pw"))
+    void serve(const QString &readerPassword = PrivateFirebirdServer::ownerPassword)
     {
-        const QString password = QStringLiteral("owner-pw");
-        const QString errors = firebird.createUsers(QStringLiteral("PWJFAN"), password, readerPassword);
-        ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
-        DatabaseLocation location;
-        location.server = firebird.server();
-        location.path = QDir(firebird.folder()).filePath(QStringLiteral("SERVED.FDB"));
-        location.password = password;
-        NewCompany company;
-        company.companyName = QStringLiteral("Served Company");
-        company.password = QStringLiteral("secret");
-        CompanyCreator::create(location, company);
-        const QString dcf = QDir(firebird.folder()).filePath(QStringLiteral("Served.DCF"));
-        CompanyCreator::listInDcf(dcf, firebird.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
-        set("LastDCF", dcf);
+        set("LastDCF", firebird.makeCompany(readerPassword));
         set("LastDB", QStringLiteral("SERVED.FDB"));
     }
 

@@ -1,6 +1,5 @@
 #include "KxTestHelpers.h"
 
-#include "CompanyCreator.h"
 #include "CompanyUnreachable.h"
 #include "PrivateFirebirdServer.h"
 #include "StandInServer.h"
@@ -16,29 +15,12 @@ using namespace KxTest;
 
 namespace {
 
-const QString kOwnerPassword = QStringLiteral("owner-pw");
-
-// A company on a private server, listed in a database-list file.
-struct ServedCompany
+// A company on the private server, for a server of the stand-in to log into.
+QString servedCompany(const PrivateFirebirdServer &firebird, const QString &readerPassword = PrivateFirebirdServer::ownerPassword)
 {
-    explicit ServedCompany(PrivateFirebirdServer &server, const QString &readerPassword = kOwnerPassword)
-    {
-        qputenv("KX_DCF_PASSPHRASE", "kestrix connection phrase");
-        const QString errors = server.createUsers(QStringLiteral("PWJFAN"), kOwnerPassword, readerPassword);
-        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-        DatabaseLocation location;
-        location.server = server.server();
-        location.path = QDir(server.folder()).filePath(QStringLiteral("SERVED.FDB"));
-        location.password = kOwnerPassword;
-        NewCompany company;
-        company.companyName = QStringLiteral("Served Company");
-        company.password = QStringLiteral("secret");
-        CompanyCreator::create(location, company);
-        dcf = QDir(server.folder()).filePath(QStringLiteral("Served.DCF"));
-        CompanyCreator::listInDcf(dcf, server.folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
-    }
-    QString dcf;
-};
+    qputenv("KX_DCF_PASSPHRASE", "kestrix connection phrase");
+    return firebird.makeCompany(readerPassword);
+}
 
 void saveAgent(StandInServer &server, const QString &code)
 {
@@ -76,9 +58,8 @@ TEST_P(CompanyConnection, AnOutageIsToldOnceAndTheNextCallConnectsAgain)
     PrivateFirebirdServer firebird;
     if (!firebird.unavailable().isEmpty())
         GTEST_SKIP() << firebird.unavailable().toStdString();
-    ServedCompany company(firebird);
     StandInServer server;
-    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), servedCompany(firebird), QStringLiteral("SERVED.FDB"));
     server.database().setLockTimeout(1);
     saveAgent(server, QStringLiteral("BEFORE"));
     QStringList told;
@@ -112,9 +93,8 @@ TEST(CompanyConnectionDown, EachCallWhileTheServerIsAwayFailsAsLost)
     PrivateFirebirdServer firebird;
     if (!firebird.unavailable().isEmpty())
         GTEST_SKIP() << firebird.unavailable().toStdString();
-    ServedCompany company(firebird);
     StandInServer server;
-    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), servedCompany(firebird), QStringLiteral("SERVED.FDB"));
     firebird.kill();
     for (const char *code : {"FIRST", "SECOND"}) {
         SCOPED_TRACE(code);
@@ -130,10 +110,10 @@ TEST(CompanyConnectionLogin, ALoginWhoseReadOnlyUserIsRefusedIsNoLogin)
     PrivateFirebirdServer firebird;
     if (!firebird.unavailable().isEmpty())
         GTEST_SKIP() << firebird.unavailable().toStdString();
-    ServedCompany company(firebird, QStringLiteral("another-pw"));
+    const QString dcf = servedCompany(firebird, QStringLiteral("another-pw"));
     StandInServer server;
     try {
-        server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), company.dcf, QStringLiteral("SERVED.FDB"));
+        server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("SERVED.FDB"));
         ADD_FAILURE() << "the login went through";
     } catch (const AppError &error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("(as the read-only user KX_READONLY)"))) << error.message().toStdString();

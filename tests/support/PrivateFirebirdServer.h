@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CompanyCreator.h"
 #include "FirebirdServer.h"
 
 #include <QDir>
@@ -109,6 +110,29 @@ public:
                                    "COMMIT;\nDROP DATABASE;\n")
                         .arg(server(), QDir(folder()).filePath(QStringLiteral("SCRATCH.FDB")), owner, password, readerPassword));
     }
+
+    // A company "Served Company" (user ADMIN, password "secret") in SERVED.FDB on this server,
+    // listed in a database-list file of its own; returns that file. The read-only user gets the
+    // owner's password unless a test wants it refused. Needs KX_DCF_PASSPHRASE set.
+    QString makeCompany(const QString &readerPassword = ownerPassword) const
+    {
+        const QString errors = createUsers(QStringLiteral("PWJFAN"), ownerPassword, readerPassword);
+        if (!errors.isEmpty())
+            throw AppError(errors);
+        DatabaseLocation location;
+        location.server = server();
+        location.path = QDir(folder()).filePath(QStringLiteral("SERVED.FDB"));
+        location.password = ownerPassword;
+        NewCompany company;
+        company.companyName = QStringLiteral("Served Company");
+        company.password = QStringLiteral("secret");
+        CompanyCreator::create(location, company);
+        const QString dcf = QDir(folder()).filePath(QStringLiteral("Served.DCF"));
+        CompanyCreator::listInDcf(dcf, folder(), location.server, QStringLiteral("SERVED.FDB"), company, location);
+        return dcf;
+    }
+
+    static inline const QString ownerPassword = QStringLiteral("owner-pw");
 
 private:
     QTemporaryDir m_root {QDir::temp().filePath(QStringLiteral("kx-private-fb-XXXXXX"))};
