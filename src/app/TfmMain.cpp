@@ -1,10 +1,10 @@
 #include "TfmMain.h"
 
 #include "AppError.h"
-#include "CompanyUnreachable.h"
 #include "AppTitle.h"
 #include "AutoRun.h"
 #include "CommonFolder.h"
+#include "CompanyUnreachable.h"
 #include "DataPacket.h"
 #include "DesktopServices.h"
 #include "ImportServices.h"

@@ -69,22 +69,23 @@ QString LockWatch::lockedMessage(std::chrono::seconds timeout)
     return QStringLiteral("The record is locked by another user: no answer within %1 s").arg(timeout.count());
 }
 
-void LockWatch::cancelNow()
+void LockWatch::cancel(int kind) const
 {
     if (m_handle == 0)
         return;
     ISC_STATUS status[ISC_STATUS_LENGTH];
     isc_db_handle handle = m_handle;
-    fb_cancel_operation(status, &handle, fb_cancel_raise);
+    fb_cancel_operation(status, &handle, ISC_USHORT(kind));
+}
+
+void LockWatch::cancelNow()
+{
+    cancel(fb_cancel_raise);
 }
 
 void LockWatch::abandon()
 {
-    if (m_handle == 0)
-        return;
-    ISC_STATUS status[ISC_STATUS_LENGTH];
-    isc_db_handle handle = m_handle;
-    fb_cancel_operation(status, &handle, fb_cancel_abort);
+    cancel(fb_cancel_abort);
     m_broken = true;
 }
 
@@ -104,17 +105,15 @@ void LockWatch::watch()
         if (!m_armed || std::chrono::steady_clock::now() < m_deadline)
             continue;
         // Under the lock, so that end() either sees what was done or prevents it.
-        ISC_STATUS status[ISC_STATUS_LENGTH];
-        isc_db_handle handle = m_handle;
         if (!m_cancelled) {
-            fb_cancel_operation(status, &handle, fb_cancel_raise);
+            cancel(fb_cancel_raise);
             m_cancelled = true;
             m_ended = Ended::Locked;
             m_deadline += silenceMargin;
             continue;
         }
         // A live server answers a cancel at once: this one is not there to answer.
-        fb_cancel_operation(status, &handle, fb_cancel_abort);
+        cancel(fb_cancel_abort);
         m_ended = Ended::Silent;
         m_broken = true;
         m_armed = false;

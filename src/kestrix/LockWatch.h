@@ -57,6 +57,7 @@ public:
 private:
     enum class Ended { No, Locked, Silent };
     void watch();
+    void cancel(int kind) const; // fb_cancel_raise or fb_cancel_abort
 
     isc_db_handle m_handle = 0;
     std::chrono::seconds m_timeout;

@@ -94,7 +94,7 @@ bool StandInServer::adoptRunningLogin()
             attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
             m_session->db->checkReader();
         } catch (const AppError &error) {
-            m_session.reset();
+            logout();
             m_loginError = error.message();
             continue;
         }

@@ -37,22 +37,23 @@ struct Outage
     std::function<void(PrivateFirebirdServer &)> end;   // and comes back
     CompanyUnreachable::Cause cause;
     const char *message; // how the failure begins
+    bool refused;        // a new connection is refused at once while the server is away
 };
 
 const Outage outages[] = {
     {"Killed", [](PrivateFirebirdServer &s) { s.kill(); }, [](PrivateFirebirdServer &s) { s.start(); }, CompanyUnreachable::Lost,
-     "The connection to the company was lost: "},
+     "The connection to the company was lost: ", true},
     {"Paused", [](PrivateFirebirdServer &s) { s.pause(); }, [](PrivateFirebirdServer &s) { s.resume(); }, CompanyUnreachable::Silent,
-     "The company does not answer: its database server gave no answer within 6 s"},
+     "The company does not answer: its database server gave no answer within 6 s", false},
 };
 
 class CompanyConnection : public ::testing::TestWithParam<Outage>
 {
 };
 
-// Every later call would fail the same way: the failure is told apart from a refused record, the
-// program's listener hears of it once, within the lock timeout and its margin, and the next call
-// once the server is back connects afresh.
+// The failure is told apart from a refused record, the program's listener hears of it once,
+// within the lock timeout and its margin, and the first call once the server is back connects
+// afresh.
 TEST_P(CompanyConnection, AnOutageIsToldOnceAndTheNextCallConnectsAgain)
 {
     PrivateFirebirdServer firebird;
@@ -77,6 +78,10 @@ TEST_P(CompanyConnection, AnOutageIsToldOnceAndTheNextCallConnectsAgain)
     }
     EXPECT_LT(waited.elapsed(), 15000);
     EXPECT_EQ(told.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+    // Until the server is back, each call tries a new connection and fails the same way.
+    if (GetParam().refused) {
+        EXPECT_THROW(scalar(server, QStringLiteral("SELECT COUNT(*) FROM AGENT")), CompanyUnreachable);
+    }
 
     GetParam().end(firebird);
     saveAgent(server, QStringLiteral("AFTER"));
@@ -86,22 +91,6 @@ TEST_P(CompanyConnection, AnOutageIsToldOnceAndTheNextCallConnectsAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outages, CompanyConnection, ::testing::ValuesIn(outages), [](const auto &info) { return std::string(info.param.name); });
-
-// While the server is still away, a call fails at once with the same failure instead of waiting.
-TEST(CompanyConnectionDown, EachCallWhileTheServerIsAwayFailsAsLost)
-{
-    PrivateFirebirdServer firebird;
-    if (!firebird.unavailable().isEmpty())
-        GTEST_SKIP() << firebird.unavailable().toStdString();
-    StandInServer server;
-    server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), servedCompany(firebird), QStringLiteral("SERVED.FDB"));
-    firebird.kill();
-    for (const char *code : {"FIRST", "SECOND"}) {
-        SCOPED_TRACE(code);
-        EXPECT_THROW(saveAgent(server, QString::fromLatin1(code)), CompanyUnreachable);
-    }
-    EXPECT_THROW(scalar(server, QStringLiteral("SELECT COUNT(*) FROM AGENT")), CompanyUnreachable);
-}
 
 // Every window reads the company as the read-only user: a company that refuses it could have
 // nothing imported, so the login itself is refused, naming the cause.
