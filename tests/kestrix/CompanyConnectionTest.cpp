@@ -4,8 +4,12 @@
 #include "PrivateFirebirdServer.h"
 #include "StandInServer.h"
 
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -111,3 +115,32 @@ TEST(CompanyConnectionLogin, ALoginWhoseReadOnlyUserIsRefusedIsNoLogin)
 }
 
 } // namespace
+
+// A running Kestrix login whose company refuses the read-only user since (its password changed)
+// is not taken: the server holds no login and says why.
+TEST(CompanyConnectionLogin, ARunningLoginWhoseReadOnlyUserIsRefusedIsNotTaken)
+{
+    PrivateFirebirdServer firebird;
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    const QString dcf = servedCompany(firebird);
+    QTemporaryDir sessions;
+    qputenv("KX_KESTRIX_SESSIONS", sessions.path().toLocal8Bit());
+    qputenv("KX_TEST_KESTRIX_PASSWORD", "secret");
+    QProcess login;
+    login.start(QDir(TestPaths::binaryDir()).filePath(QStringLiteral("bin/kestrix")),
+                {QStringLiteral("login"), QStringLiteral("--dcf"), dcf, QStringLiteral("--db"), QStringLiteral("SERVED.FDB"), QStringLiteral("--user"),
+                 QStringLiteral("ADMIN"), QStringLiteral("--password-env"), QStringLiteral("KX_TEST_KESTRIX_PASSWORD")});
+    ASSERT_TRUE(login.waitForReadyRead(30000)) << login.readAllStandardError().toStdString();
+    ASSERT_TRUE(QString::fromUtf8(login.readAllStandardOutput()).startsWith(QLatin1String("Logged in")));
+    const QString errors = firebird.isql(QStringLiteral("CONNECT '%1:%2';\nALTER USER KX_READONLY PASSWORD 'changed';\nCOMMIT;\n")
+                                             .arg(firebird.server(), QDir(firebird.folder()).filePath(QStringLiteral("SERVED.FDB"))));
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    StandInServer server;
+    EXPECT_FALSE(server.IsLogin());
+    EXPECT_TRUE(server.loginError().contains(QStringLiteral("(as the read-only user KX_READONLY)"))) << server.loginError().toStdString();
+    EXPECT_TRUE(server.currentLogin().isEmpty());
+    login.terminate();
+    login.waitForFinished(30000);
+}
