@@ -45,8 +45,8 @@ stop)
     # guardian ends the server it watches.
     server=$(cat "$state/guard/server.pid" 2>/dev/null)
     if [ -n "$server" ]; then
-        parent=$(ps -o ppid= -p "$server" | tr -d ' ')
-        [ -n "$parent" ] && [ "$(ps -o comm= -p "$parent")" = fbguard ] && kill "$parent"
+        parent=$(awk '{ print $4 }' "/proc/$server/stat" 2>/dev/null)
+        [ -n "$parent" ] && [ "$(cat "/proc/$parent/comm" 2>/dev/null)" = fbguard ] && kill "$parent"
         kill "$server" 2>/dev/null
         for _ in $(seq 50); do
             kill -0 "$server" 2>/dev/null || listening || break
