@@ -90,6 +90,10 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
             m_log.AddLog(QStringLiteral("Kestrix Build : ") + QString::number(lBuildNo));
             if (!verifyCacheDefined())
                 DefineVerifyCache(cdsCData);
+        } else if (const QString cause = BizApp->loginError(); !cause.isEmpty()) {
+            // A login is running, but its company cannot be opened: the user must know why.
+            m_log.AddLog(QStringLiteral("Error : ") + cause);
+            MessageLayer::warning(boxParent, QStringLiteral("Please Login the Kestrix First\n\nThe company of the running Kestrix login cannot be opened: %1").arg(cause));
         } else {
             MessageLayer::information(boxParent, QStringLiteral("Please Login the Kestrix First"));
         }

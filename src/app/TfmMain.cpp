@@ -4,6 +4,7 @@
 #include "AppTitle.h"
 #include "AutoRun.h"
 #include "CommonFolder.h"
+#include "CompanyUnreachable.h"
 #include "DataPacket.h"
 #include "DesktopServices.h"
 #include "ImportServices.h"
@@ -113,6 +114,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
     connect(&StopSignals::instance(), &StopSignals::stopRequested, this, &TfmMain::stopRequested);
     StopSignals::instance().setLastWords([this](int signalNumber, bool again) { return lastWords(signalNumber, again); });
     connect(&m_log, &AppLog::saveFailed, this, &TfmMain::logNotSaved);
+    CompanyUnreachable::setListener([this](const CompanyUnreachable &error) { companyUnreachable(error.message()); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -138,6 +140,7 @@ TfmMain::TfmMain(const StartupContext &context, QWidget *parent)
 TfmMain::~TfmMain()
 {
     StopSignals::instance().setLastWords({});
+    CompanyUnreachable::setListener({});
     // Children go first, while the window list they leave is still there.
     qDeleteAll(mdiArea->subWindowList());
     MessageLayer::setLogSink({});
@@ -275,6 +278,29 @@ void TfmMain::logNotSaved(const QString &reason)
     AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(reason));
     m_autoRun->requestStop(QStringLiteral("The failed save of the log"), AutoRun::Failed, reason);
     stopRunAtNextRow();
+}
+
+// Every later row would fail the same way: the running steps stop, and a run ends with 1 as a
+// failed one does, its file left pending. The next call of Kestrix connects afresh.
+void TfmMain::companyUnreachable(const QString &message)
+{
+    if (m_autoRun->running()) {
+        if (m_autoRun->stopRequested())
+            return;
+        AddLog(QStringLiteral("Error : %1; the run stops at the next row").arg(message));
+        m_autoRun->requestStop(QStringLiteral("The company's connection"), AutoRun::Failed,
+                               QStringLiteral("%1; the run stopped, the log is in %2").arg(message, sOptionPath));
+        stopRunAtNextRow();
+        return;
+    }
+    if (childStepRunning()) {
+        // The step's own end says it once: its refused row names the cause.
+        AddLog(QStringLiteral("Error : %1; the running step stops at its next row").arg(message));
+        cancelImportSteps();
+        return;
+    }
+    AddLog(QStringLiteral("Error : ") + message);
+    MessageLayer::error(this, QStringLiteral("%1.\n\nThe next step connects to the company again.").arg(message));
 }
 
 // On the watchdog's thread, while the window's thread may be stuck: only what never changes

@@ -174,6 +174,7 @@ private:
     void stopRunAtNextRow();  // cancels the steps now and at every chance until the run has ended
     bool childStepRunning() const;
     void logNotSaved(const QString &reason);
+    void companyUnreachable(const QString &message);
     QString lastWords(int signalNumber, bool again);
 
     StartupContext m_context;

@@ -1,11 +1,14 @@
 #include "DbPostRun.h"
 
 #include "DbDates.h"
+#include "DbLockWait.h"
 #include "DbPostTables.h"
 #include "DbPosting.h"
 #include "DbTargetRules.h"
 
 #include "AppError.h"
+#include "CompanyDatabase.h"
+#include "LockWatch.h"
 #include "MemTable.h"
 #include "TextUtils.h"
 
@@ -46,7 +49,9 @@ DbPostRun::DbPostRun(const DbPostTable &table, DbPostContext &context)
     , m_context(context)
     , m_insert(table.insertFor(context.buildNo), table.unbounded)
     , m_delete(table.remove, table.unbounded)
+    , m_watch(std::make_unique<LockWatch>(context.db))
 {
+    m_watch->setTimeout(std::chrono::seconds(CompanyDatabase::defaultLockTimeout()));
     m_names = m_insert.names();
     for (const QString &name : m_delete.names())
         if (!m_names.contains(name))
@@ -216,6 +221,6 @@ void DbPostRun::execute(const QString &sql, const QVariantList &bound)
     }
     for (int i = 0; i < bound.size(); ++i)
         query->bindValue(i, bound.at(i));
-    if (!query->exec())
+    if (!DbLockWait::exec(*query, *m_watch, m_context.waiting))
         throw AppError(errorText(query->lastError()));
 }

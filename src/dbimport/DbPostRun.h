@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class LockWatch;
 struct DbPostContext;
 struct DbPostTable;
 
@@ -46,4 +47,5 @@ private:
     int m_answer = 0;                // 0 not asked yet, 1 delete, 2 keep
     int m_passedOver = 0;            // marked rows not written
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    std::unique_ptr<LockWatch> m_watch; // bounds a statement's wait for a row another user holds
 };

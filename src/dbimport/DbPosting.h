@@ -20,6 +20,9 @@ struct DbPostContext {
     std::function<bool()> askDelete;                           // the delete question; true = carry out the deletes
     std::function<void(const QString &)> log;
     std::function<void(int position, int maximum)> progress;
+    // Called while a statement waits for a row another user holds (at most LockTimeout): lets
+    // the window answer, and raises to stop the run.
+    std::function<void()> waiting;
 };
 
 // Writes the loaded rows straight into one detail table of the company database.

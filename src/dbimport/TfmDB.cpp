@@ -607,12 +607,21 @@ void TfmDB::postRows()
     // The run is the Post step: each row repaints the window and takes Cancel, and a stop rolls
     // the whole run back as a refused statement does, since the run is one transaction.
     runOwnPostStep([&](const std::function<bool(int, int)> &stop) {
-        context.progress = [this, &stop](int position, int maximum) {
+        int at = 0;
+        int of = 0;
+        const auto stopAsked = [&] {
+            if (stop(at - 1, of))
+                throw AppError(QStringLiteral("Posting was stopped by the user at row %1 of %2.").arg(at).arg(of));
+        };
+        context.progress = [this, &at, &of, stopAsked](int position, int maximum) {
+            at = position;
+            of = maximum;
             cxPB->setMaximum(qMax(1, maximum));
             cxPB->setValue(position);
-            if (stop(position - 1, maximum))
-                throw AppError(QStringLiteral("Posting was stopped by the user at row %1 of %2.").arg(position).arg(maximum));
+            stopAsked();
         };
+        // Cancel answers while a row another user holds keeps a statement waiting.
+        context.waiting = stopAsked;
         cxPB->setValue(0);
         cxPB->show();
         auto hide = qScopeGuard([this] { cxPB->hide(); });

@@ -1,5 +1,6 @@
 #include "CompanyDatabase.h"
 
+#include "CompanyUnreachable.h"
 #include "LockWatch.h"
 
 #include "AppError.h"
@@ -13,7 +14,9 @@
 #include <QSqlError>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -90,22 +93,42 @@ CompanyDatabase::CompanyDatabase(const DatabaseLocation &location)
     , m_connectionName(nextConnectionName())
 {
     useProjectFirebirdConfig();
-    m_db = connect(m_location, m_connectionName, m_location.user);
-    m_handle = handleOf(m_db);
-    if (m_handle == 0)
-        throw AppError(QStringLiteral("Cannot open database %1: the connection has no Firebird handle").arg(location.path));
-    m_lockWatch = std::make_unique<LockWatch>(m_db);
-    setLockTimeout(defaultLockTimeout());
+    open();
 }
 
 CompanyDatabase::~CompanyDatabase()
 {
+    close();
+}
+
+void CompanyDatabase::open()
+{
+    m_db = connect(m_location, m_connectionName, m_location.user);
+    m_handle = handleOf(m_db);
+    if (m_handle == 0)
+        throw AppError(QStringLiteral("Cannot open database %1: the connection has no Firebird handle").arg(m_location.path));
+    m_lockWatch = std::make_unique<LockWatch>(m_db);
+    m_lockWatch->setTimeout(std::chrono::seconds(m_lockTimeout));
+}
+
+void CompanyDatabase::close()
+{
+    // A connection whose server stopped answering would hold every goodbye below: both
+    // connections are dropped on this side first.
+    const bool broken = this->broken();
+    if (broken) {
+        if (m_lockWatch)
+            m_lockWatch->abandon();
+        if (m_readerWatch)
+            m_readerWatch->abandon();
+    }
     m_statements.clear();
     m_readerShapes = {};
-    m_lockWatch.reset();
     rollback();
-    endReadTransaction(m_readTransaction);
-    endReadTransaction(m_readerTransaction);
+    endReadTransaction(m_readTransaction, m_lockWatch.get());
+    endReadTransaction(m_readerTransaction, m_readerWatch.get());
+    m_lockWatch.reset();
+    m_readerWatch.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -113,6 +136,33 @@ CompanyDatabase::~CompanyDatabase()
         m_reader.close();
         m_reader = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_readerName);
+        m_readerName.clear();
+        m_readerHandle = 0;
+    }
+    m_handle = 0;
+}
+
+bool CompanyDatabase::broken() const
+{
+    return (m_lockWatch && m_lockWatch->broken()) || (m_readerWatch && m_readerWatch->broken());
+}
+
+void CompanyDatabase::reopenIfBroken()
+{
+    if (m_scopes == 0 && (!m_lockWatch || broken()))
+        reopen();
+}
+
+void CompanyDatabase::reopen()
+{
+    close();
+    m_connectionName = nextConnectionName();
+    try {
+        open();
+    } catch (const AppError &error) {
+        // Left without a connection, the next call tries again.
+        m_lockWatch.reset();
+        CompanyUnreachable::raise(CompanyUnreachable::Lost, error.message());
     }
 }
 
@@ -125,7 +175,11 @@ int CompanyDatabase::defaultLockTimeout()
 
 void CompanyDatabase::setLockTimeout(int seconds)
 {
-    m_lockWatch->setTimeout(std::chrono::seconds(seconds));
+    m_lockTimeout = seconds;
+    if (m_lockWatch)
+        m_lockWatch->setTimeout(std::chrono::seconds(seconds));
+    if (m_readerWatch)
+        m_readerWatch->setTimeout(std::chrono::seconds(seconds));
 }
 
 isc_db_handle CompanyDatabase::readerHandle()
@@ -146,53 +200,85 @@ isc_db_handle CompanyDatabase::readerHandle()
         for (const QString &relation : relations) {
             const QByteArray grant = QStringLiteral("GRANT SELECT ON %1 TO USER %2").arg(quotedName(relation), readerUser).toUtf8();
             ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-            if (isc_dsql_execute_immediate(status, &m_handle, &m_transaction, 0, grant.constData(), SQL_DIALECT_V6, nullptr))
+            if (m_lockWatch->around([&] { return isc_dsql_execute_immediate(status, &m_handle, &m_transaction, 0, grant.constData(), SQL_DIALECT_V6, nullptr); })) {
+                if (FbStatement::connectionLost(status))
+                    FbStatement::raise(status, m_lockWatch.get());
                 throw AppError(QStringLiteral("Cannot grant %1 read access to %2: %3").arg(readerUser, relation, FbStatement::errorText(status)));
+            }
         }
     }
     const QString name = m_connectionName + QStringLiteral("-reader");
+    m_reader = connectReader(name);
+    m_readerName = name;
+    m_readerHandle = handleOf(m_reader);
+    m_readerWatch = std::make_unique<LockWatch>(m_reader);
+    m_readerWatch->setTimeout(std::chrono::seconds(m_lockTimeout));
+    return m_readerHandle;
+}
+
+QSqlDatabase CompanyDatabase::connectReader(const QString &name) const
+{
     try {
-        m_reader = connect(m_location, name, readerUser);
+        return connect(m_location, name, readerUser);
     } catch (const AppError &error) {
         throw AppError(QStringLiteral("%1 (as the read-only user %2)").arg(error.message(), readerUser));
     }
-    m_readerName = name;
-    m_readerHandle = handleOf(m_reader);
-    return m_readerHandle;
+}
+
+void CompanyDatabase::checkReader() const
+{
+    if (!m_readerName.isEmpty())
+        return;
+    const QString name = m_connectionName + QStringLiteral("-reader-check");
+    QSqlDatabase probe = connectReader(name);
+    probe.close();
+    probe = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+LockWatch *CompanyDatabase::readerWatch()
+{
+    readerHandle();
+    return m_readerWatch.get();
 }
 
 isc_tr_handle &CompanyDatabase::readerTransaction()
 {
     isc_db_handle handle = readerHandle();
-    startReadTransaction(handle, m_readerTransaction);
+    startReadTransaction(handle, m_readerTransaction, *m_readerWatch);
     return m_readerTransaction;
 }
 
-void CompanyDatabase::startReadTransaction(isc_db_handle &db, isc_tr_handle &tr)
+void CompanyDatabase::startReadTransaction(isc_db_handle &db, isc_tr_handle &tr, LockWatch &watch)
 {
     if (tr)
         return;
     static const char readCommitted[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (isc_start_transaction(status, &tr, 1, &db, short(sizeof readCommitted), readCommitted)) {
+    if (watch.around([&] { return isc_start_transaction(status, &tr, 1, &db, short(sizeof readCommitted), readCommitted); })) {
         tr = 0;
-        throw AppError(FbStatement::errorText(status));
+        FbStatement::raise(status, &watch);
     }
 }
 
-void CompanyDatabase::endReadTransaction(isc_tr_handle &tr)
+void CompanyDatabase::endReadTransaction(isc_tr_handle &tr, LockWatch *watch)
 {
     if (!tr)
         return;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    isc_commit_transaction(status, &tr);
+    try {
+        const auto commit = [&] { return isc_commit_transaction(status, &tr); };
+        watch ? watch->around(commit) : commit();
+    } catch (const AppError &) {
+        // Nothing was written in it: ending it is all that is asked.
+    }
     tr = 0;
 }
 
 isc_tr_handle &CompanyDatabase::statementTransaction()
 {
     if (m_reading && !m_inTransaction) {
-        startReadTransaction(m_handle, m_readTransaction);
+        startReadTransaction(m_handle, m_readTransaction, *m_lockWatch);
         return m_readTransaction;
     }
     begin();
@@ -204,7 +290,7 @@ FbStatement &CompanyDatabase::prepared(const QString &sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end())
         return **it;
-    auto statement = std::make_shared<FbStatement>(m_handle, statementTransaction(), sql);
+    auto statement = std::make_shared<FbStatement>(m_handle, statementTransaction(), sql, m_lockWatch.get());
     m_statements.insert(sql, statement);
     return *statement;
 }
@@ -213,16 +299,7 @@ FbStatement &CompanyDatabase::run(const QString &sql, const QVariantList &values
 {
     isc_tr_handle &transaction = statementTransaction();
     FbStatement &statement = prepared(sql);
-    m_lockWatch->arm();
-    try {
-        statement.execute(transaction, values);
-    } catch (const AppError &) {
-        if (m_lockWatch->disarm())
-            throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
-        throw;
-    }
-    if (m_lockWatch->disarm())
-        throw AppError(QStringLiteral("The record is locked by another user: no answer within %1 s").arg(m_lockWatch->timeout().count()));
+    statement.execute(transaction, values);
     return statement;
 }
 
@@ -239,6 +316,7 @@ CompanyDatabase::Scope::Scope(CompanyDatabase &db, Access access)
     , m_exceptions(std::uncaught_exceptions())
 {
     if (m_db.m_scopes == 0) {
+        m_db.reopenIfBroken();
         // A transaction left open outside any scope would keep an old view of the data.
         if (m_db.m_inTransaction)
             m_db.commit();
@@ -276,8 +354,8 @@ void CompanyDatabase::begin()
     if (m_inTransaction)
         return;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (isc_start_transaction(status, &m_transaction, 1, &m_handle, 0, nullptr))
-        throw AppError(FbStatement::errorText(status));
+    if (m_lockWatch->around([&] { return isc_start_transaction(status, &m_transaction, 1, &m_handle, 0, nullptr); }))
+        FbStatement::raise(status, m_lockWatch.get());
     m_inTransaction = true;
 }
 
@@ -289,11 +367,13 @@ void CompanyDatabase::commit()
         statement->forgetCursor(m_transaction);
     m_inTransaction = false;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (isc_commit_transaction(status, &m_transaction)) {
-        const QString message = FbStatement::errorText(status);
-        isc_rollback_transaction(status, &m_transaction);
+    if (m_lockWatch->around([&] { return isc_commit_transaction(status, &m_transaction); })) {
+        ISC_STATUS failure[ISC_STATUS_LENGTH];
+        std::copy(std::begin(status), std::end(status), std::begin(failure));
+        if (!FbStatement::connectionLost(failure))
+            isc_rollback_transaction(status, &m_transaction);
         m_transaction = 0;
-        throw AppError(message);
+        FbStatement::raise(failure, m_lockWatch.get());
     }
 }
 
@@ -305,8 +385,13 @@ void CompanyDatabase::rollback()
         statement->forgetCursor(m_transaction);
     m_inTransaction = false;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
-    if (isc_rollback_transaction(status, &m_transaction))
+    try {
+        // Also while an exception unwinds: what the watch finds is the listener's to hear.
+        if (m_lockWatch->around([&] { return isc_rollback_transaction(status, &m_transaction); }))
+            m_transaction = 0;
+    } catch (const AppError &) {
         m_transaction = 0;
+    }
 }
 
 qint64 CompanyDatabase::drawKeys(const QString &generator, int count)

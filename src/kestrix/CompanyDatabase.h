@@ -49,12 +49,17 @@ public:
     // The connection as readerUser, opened on first use after granting it SELECT on every table
     // and view that lacks the grant, and its transaction (see readTransaction).
     isc_db_handle readerHandle();
+    // Whether readerUser may connect, without opening the reader connection for good (it grants
+    // its SELECTs when it first opens, so that tables made until then are read).
+    void checkReader() const;
     isc_tr_handle &readerTransaction();
     // The statements kept for the shapes of callers' SELECT texts on the reader connection.
     ShapeCache &readerShapes() { return m_readerShapes; }
+    LockWatch *readerWatch(); // bounds the reader connection's calls
 
     // How long a statement may wait for a row another transaction holds before it fails:
-    // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set.
+    // the installation's LockTimeout (KX_LOCK_TIMEOUT), 30 seconds unless set. A call without
+    // an answer a margin past it finds the server not answering (LockWatch): CompanyUnreachable.
     static int defaultLockTimeout();
     void setLockTimeout(int seconds);
 
@@ -63,6 +68,11 @@ public:
     FbStatement &prepared(const QString &sql);
     FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // A connection that broke or whose server stopped answering is replaced at the start of the
+    // next call of the interface (an outermost Scope, or a caller's SELECT); when no new one
+    // opens, that call fails with CompanyUnreachable.
+    void reopenIfBroken();
 
     void begin();
     void commit();
@@ -103,8 +113,13 @@ private:
     // sees what was committed before it, and the reads write nothing (a transaction's start and
     // end each write a page, synchronously when the database forces its writes). Such a
     // transaction holds back no garbage collection.
-    static void startReadTransaction(isc_db_handle &db, isc_tr_handle &tr);
-    static void endReadTransaction(isc_tr_handle &tr);
+    static void startReadTransaction(isc_db_handle &db, isc_tr_handle &tr, LockWatch &watch);
+    static void endReadTransaction(isc_tr_handle &tr, LockWatch *watch);
+    void open();
+    void close();
+    QSqlDatabase connectReader(const QString &name) const;
+    bool broken() const;
+    void reopen();
     isc_tr_handle &statementTransaction(); // the one the next statement runs in
 
     DatabaseLocation m_location;
@@ -119,7 +134,9 @@ private:
     isc_tr_handle m_transaction = 0;
     isc_tr_handle m_readTransaction = 0; // of m_handle
     bool m_reading = false;              // an outermost Read scope is open
-    std::unique_ptr<LockWatch> m_lockWatch;
+    std::unique_ptr<LockWatch> m_lockWatch; // none while the connection is closed
+    std::unique_ptr<LockWatch> m_readerWatch;
+    int m_lockTimeout = defaultLockTimeout();
     QHash<QString, std::shared_ptr<FbStatement>> m_statements;
     bool m_inTransaction = false;
     int m_scopes = 0;

@@ -1,13 +1,17 @@
 #include "FbStatement.h"
 
 #include "AppError.h"
+#include "CompanyUnreachable.h"
+#include "LockWatch.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -73,10 +77,39 @@ QString FbStatement::errorText(const ISC_STATUS *status)
     return message;
 }
 
+bool FbStatement::connectionLost(const ISC_STATUS *status)
+{
+    static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
+                                      isc_conn_lost,     isc_att_shutdown, isc_shutdown,      isc_connect_reject};
+    for (const ISC_STATUS *at = status; at[0] != isc_arg_end; at += 2) {
+        if (at[0] == isc_arg_gds && std::find(std::begin(lost), std::end(lost), at[1]) != std::end(lost))
+            return true;
+        if (at[0] == isc_arg_cstring)
+            ++at; // a length and a pointer
+    }
+    return false;
+}
+
+void FbStatement::raise(const ISC_STATUS *status, LockWatch *watch)
+{
+    const QString message = errorText(status);
+    if (!connectionLost(status))
+        throw AppError(message);
+    if (watch)
+        watch->noteBroken();
+    CompanyUnreachable::raise(CompanyUnreachable::Lost, message);
+}
+
+template<typename Call>
+ISC_STATUS FbStatement::watched(Call call)
+{
+    return m_watch ? m_watch->around(call) : call();
+}
+
 void FbStatement::check()
 {
     if (m_status[0] == 1 && m_status[1] != 0)
-        throw AppError(errorText(m_status));
+        raise(m_status, m_watch);
 }
 
 FbStatement::Area FbStatement::describe(isc_stmt_handle &stmt, ISC_STATUS *status, bool input)
@@ -108,18 +141,26 @@ FbStatement::Area FbStatement::withoutParameters()
     return area;
 }
 
-FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql)
-    : m_db(db)
+FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql, LockWatch *watch)
+    : m_watch(watch)
+    , m_db(db)
 {
     isc_dsql_allocate_statement(m_status, &m_db, &m_stmt);
     check();
     const QByteArray text = sql.toUtf8();
-    isc_dsql_prepare(m_status, &tr, &m_stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
+    const auto prepare = [&] { return isc_dsql_prepare(m_status, &tr, &m_stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr); };
+    try {
+        watched(prepare);
+    } catch (const AppError &) {
+        isc_dsql_free_statement(m_status, &m_stmt, DSQL_drop);
+        throw;
+    }
     if (m_status[0] == 1 && m_status[1] != 0) {
         // A text that does not prepare (callers' SELECT texts) leaves no statement behind.
-        const QString message = errorText(m_status);
+        ISC_STATUS failure[ISC_STATUS_LENGTH];
+        std::copy(std::begin(m_status), std::end(m_status), std::begin(failure));
         isc_dsql_free_statement(m_status, &m_stmt, DSQL_drop);
-        throw AppError(message);
+        raise(failure, m_watch);
     }
     const char item = isc_info_sql_stmt_type;
     char answer[16] = {};
@@ -303,12 +344,12 @@ void FbStatement::execute(isc_tr_handle &tr, const QVariantList &values)
     XSQLDA *input = in->sqld > 0 ? in : nullptr;
     const bool cursor = isSelect();
     if (!cursor && m_output.da()->sqld > 0) {
-        isc_dsql_execute2(m_status, &tr, &m_stmt, SQLDA_VERSION1, input, m_output.da());
+        watched([&] { return isc_dsql_execute2(m_status, &tr, &m_stmt, SQLDA_VERSION1, input, m_output.da()); });
         check();
         m_rowPending = true;
         return;
     }
-    isc_dsql_execute(m_status, &tr, &m_stmt, SQLDA_VERSION1, input);
+    watched([&] { return isc_dsql_execute(m_status, &tr, &m_stmt, SQLDA_VERSION1, input); });
     check();
     m_cursorOpen = cursor;
 }
@@ -323,7 +364,7 @@ bool FbStatement::next()
     }
     if (!m_cursorOpen)
         return false;
-    const ISC_STATUS fetched = isc_dsql_fetch(m_status, &m_stmt, SQLDA_VERSION1, m_output.da());
+    const ISC_STATUS fetched = watched([&] { return isc_dsql_fetch(m_status, &m_stmt, SQLDA_VERSION1, m_output.da()); });
     if (fetched == 100) {
         finish();
         return false;
@@ -382,7 +423,7 @@ QByteArray FbStatement::readBlob(const ISC_QUAD &id) const
     isc_db_handle db = m_db;
     isc_open_blob2(m_status, &db, m_tr, &blob, &blobId, 0, nullptr);
     if (m_status[0] == 1 && m_status[1] != 0)
-        throw AppError(errorText(m_status));
+        raise(m_status, m_watch);
     QByteArray bytes;
     char piece[32768];
     for (;;) {
@@ -393,10 +434,11 @@ QByteArray FbStatement::readBlob(const ISC_QUAD &id) const
         bytes.append(piece, length);
     }
     const bool failed = m_status[1] != isc_segstr_eof;
-    const QString message = failed ? errorText(m_status) : QString();
+    ISC_STATUS failure[ISC_STATUS_LENGTH];
+    std::copy(std::begin(m_status), std::end(m_status), std::begin(failure));
     isc_close_blob(m_status, &blob);
     if (failed)
-        throw AppError(message);
+        raise(failure, m_watch);
     return bytes;
 }
 

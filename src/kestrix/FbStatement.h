@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class LockWatch;
+
 // A text already in UTF-8, bound as a QString of the same text would be, without decoding and
 // encoding it again. The bytes are not copied: they must stay put until execute() returns.
 struct Utf8View
@@ -25,17 +27,23 @@ Q_DECLARE_METATYPE(Utf8View)
 // transactions it runs in (Qt's driver ties a statement to the transaction it first ran in).
 // Values are bound with their own type and Firebird converts them to the parameter's; rows read
 // as Qt's driver reads them: scaled numbers as double, blobs as bytes, CHAR with its padding.
-// Every failure raises AppError with Firebird's message.
+// Every failure raises AppError with Firebird's message (CompanyUnreachable when the connection is
+// gone). Given a watch, the statement's calls to the server are bounded by it.
 class FbStatement
 {
 public:
-    FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql);
+    FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql, LockWatch *watch = nullptr);
     ~FbStatement();
     FbStatement(const FbStatement &) = delete;
     FbStatement &operator=(const FbStatement &) = delete;
 
     // Firebird's message for a failed call: its lines joined by " - ".
     static QString errorText(const ISC_STATUS *status);
+    // Whether the failure was the connection's own: the server or the network went away.
+    static bool connectionLost(const ISC_STATUS *status);
+    // Raises the failure in status: CompanyUnreachable when the connection is gone (noted in the
+    // connection's watch), else AppError.
+    [[noreturn]] static void raise(const ISC_STATUS *status, LockWatch *watch);
 
     void execute(isc_tr_handle &tr, const QVariantList &values);
     bool next();
@@ -64,10 +72,14 @@ private:
     static Area describe(isc_stmt_handle &stmt, ISC_STATUS *status, bool input);
     static Area withoutParameters();
     void check();
+    // One call to the server, bounded by the watch when there is one.
+    template<typename Call>
+    ISC_STATUS watched(Call call);
     void bind(isc_tr_handle &tr, int index, const QVariant &value);
     QByteArray readBlob(const ISC_QUAD &id) const;
 
     mutable ISC_STATUS m_status[ISC_STATUS_LENGTH] = {};
+    LockWatch *m_watch = nullptr;
     isc_db_handle m_db = 0;
     isc_tr_handle *m_tr = nullptr; // the transaction of the last execute()
     isc_stmt_handle m_stmt = 0;

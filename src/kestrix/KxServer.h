@@ -34,6 +34,9 @@ public:
     // The login the server holds (the database-list file is empty for a database opened by
     // path); empty when it holds none.
     virtual KxLogin currentLogin() const = 0;
+    // Why IsLogin found no login it could use although one was running (its company could not be
+    // opened); empty otherwise.
+    virtual QString loginError() const { return {}; }
     virtual int BuildNo() = 0;
 
     virtual KxDBManager &DBManager() = 0;

@@ -5,6 +5,7 @@
 #include "SelectShape.h"
 
 #include "AppError.h"
+#include "CompanyUnreachable.h"
 #include "DataPacket.h"
 #include "MemTable.h"
 
@@ -100,6 +101,7 @@ namespace ReadOnlyQuery {
 
 QByteArray packet(CompanyDatabase &db, const QString &sql)
 {
+    db.reopenIfBroken();
     // Whatever the company's own connection holds open is committed first, so that the reader
     // sees it.
     if (db.inTransaction())
@@ -108,7 +110,7 @@ QByteArray packet(CompanyDatabase &db, const QString &sql)
     if (shape.text.isEmpty())
         return packetAsWritten(db, sql);
     isc_tr_handle &transaction = db.readerTransaction();
-    FbStatement *kept = db.readerShapes().statement(db.readerHandle(), transaction, shape.text);
+    FbStatement *kept = db.readerShapes().statement(db.readerHandle(), transaction, shape.text, db.readerWatch());
     if (!kept)
         return packetAsWritten(db, sql);
     try {
@@ -116,6 +118,8 @@ QByteArray packet(CompanyDatabase &db, const QString &sql)
         const QByteArray packet = rowsOf(*kept);
         kept->finish();
         return packet;
+    } catch (const CompanyUnreachable &) {
+        throw;
     } catch (const AppError &) {
         // A value the shape's parameter cannot take, or any other failure: the text as written
         // answers, with its own rows or its own error.
@@ -129,7 +133,7 @@ QByteArray packetAsWritten(CompanyDatabase &db, const QString &sql)
     if (db.inTransaction())
         db.commit();
     isc_tr_handle &transaction = db.readerTransaction();
-    FbStatement query(db.readerHandle(), transaction, sql);
+    FbStatement query(db.readerHandle(), transaction, sql, db.readerWatch());
     if (!query.isSelect())
         throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
     query.execute(transaction, {});

@@ -1,11 +1,12 @@
 #include "ShapeCache.h"
 
 #include "AppError.h"
+#include "CompanyUnreachable.h"
 
 #include <algorithm>
 #include <iterator>
 
-FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape)
+FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch)
 {
     const auto found = std::find_if(m_entries.crbegin(), m_entries.crend(), [&](const Entry &entry) { return entry.shape == shape; });
     if (found == m_entries.crend()) {
@@ -20,7 +21,10 @@ FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QS
         entry.tried = true;
         ++m_prepares;
         try {
-            entry.statement = std::make_shared<FbStatement>(db, tr, shape);
+            entry.statement = std::make_shared<FbStatement>(db, tr, shape, watch);
+        } catch (const CompanyUnreachable &) {
+            entry.tried = false;
+            throw;
         } catch (const AppError &) {
             // The text as written gives the caller its answer or its own error.
         }

@@ -23,7 +23,7 @@ public:
 
     // The statement kept for shape, prepared now if the shape was seen before; null when the
     // shape is new or does not prepare (its text is then run as written).
-    FbStatement *statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape);
+    FbStatement *statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch = nullptr);
 
     // How many shapes were prepared (or tried) since the cache began.
     int prepares() const { return m_prepares; }

@@ -61,8 +61,13 @@ void StandInServer::Login(const QString &user, const QString &password, const QS
     logout();
     attach(CompanyDirectory::locate(dcfPath, dbName));
     try {
-        CompanyDatabase::Scope scope(*m_session->db);
-        UserCheck::verify(*m_session->db, user, password);
+        {
+            CompanyDatabase::Scope scope(*m_session->db);
+            UserCheck::verify(*m_session->db, user, password);
+        }
+        // Every window reads the company as the read-only user: a company that refuses it
+        // could have nothing imported, so it is no login.
+        m_session->db->checkReader();
     } catch (...) {
         logout();
         throw;
@@ -80,16 +85,21 @@ bool StandInServer::IsLogin()
 // The newest live login of a kestrix process that is the one expected (any, when none is).
 bool StandInServer::adoptRunningLogin()
 {
+    m_loginError.clear();
     for (const LoginSessions::Entry &entry : LoginSessions::running()) {
         const KxLogin login{canonicalPath(entry.dcfPath), entry.database, entry.user};
         if (!matches(login, m_expected))
             continue;
         try {
             attach(CompanyDirectory::locate(entry.dcfPath, entry.database));
-        } catch (const AppError &) {
+            m_session->db->checkReader();
+        } catch (const AppError &error) {
+            logout();
+            m_loginError = error.message();
             continue;
         }
         m_login = login;
+        m_loginError.clear();
         return true;
     }
     return false;

@@ -16,6 +16,7 @@ public:
     bool IsLogin() override;
     void expectLogin(const KxLogin &login) override { m_expected = login; }
     KxLogin currentLogin() const override;
+    QString loginError() const override { return m_loginError; }
     int BuildNo() override;
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return *this; }
@@ -35,4 +36,5 @@ private:
     std::shared_ptr<Session> m_session;
     KxLogin m_login;    // what m_session is logged into
     KxLogin m_expected; // what the caller means to use (expectLogin)
+    QString m_loginError; // why the running login found last could not be taken
 };

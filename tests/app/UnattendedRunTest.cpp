@@ -17,6 +17,7 @@
 #include "TfmTableMultiST.h"
 #include "TfmTableSingle.h"
 #include "UnattendedInstall.h"
+#include "PrivateFirebirdServer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -598,3 +599,98 @@ TEST_F(UnattendedRunTest, ALogThatCannotBeSavedEndsTheRunWithOneNamingTheOptionF
         out.clear();
     }
 }
+
+namespace {
+
+struct Outage
+{
+    const char *name;
+    void (*begin)(PrivateFirebirdServer &); // the company's server goes away or quiet mid-run
+    const char *said;                        // what the log and standard error say
+};
+
+const Outage outages[] = {
+    {"ServerKilled", [](PrivateFirebirdServer &s) { s.kill(); }, "The connection to the company was lost: "},
+    {"ServerPaused", [](PrivateFirebirdServer &s) { s.pause(); }, "The company does not answer: "},
+};
+
+// The run posts into a company on a server of the test's own.
+class ServedCompanyRun : public UnattendedRunTest
+{
+protected:
+    // Makes the company and points the run's login at it; the read-only user's password is the
+    // company owner's unless a test wants that user refused.
+    void serve(const QString &readerPassword = PrivateFirebirdServer::ownerPassword)
+    {
+        set("LastDCF", firebird.makeCompany(readerPassword));
+        set("LastDB", QStringLiteral("SERVED.FDB"));
+    }
+
+    PrivateFirebirdServer firebird;
+};
+
+// Its server goes away or quiet while the rows of a file are posted.
+class CompanyOutageRun : public ServedCompanyRun, public ::testing::WithParamInterface<Outage>
+{
+};
+
+} // namespace
+
+TEST_F(ServedCompanyRun, AReadOnlyUserTheCompanyRefusesIsAFailedLogin)
+{
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    serve(QStringLiteral("another-pw"));
+    SampleFiles::workbook(pending(QStringLiteral("agent.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{QStringLiteral("RO-AGENT"), QStringLiteral("never posted")}});
+
+    EXPECT_EQ(run(), 1) << output.toStdString();
+
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent.xlsx"))));
+    EXPECT_TRUE(postLog().contains(QStringLiteral("Error : Kestrix is not logged in. Nothing was imported."))) << postLog().toStdString();
+    EXPECT_TRUE(postLog().contains(QStringLiteral("(as the read-only user KX_READONLY)"))) << postLog().toStdString();
+    EXPECT_FALSE(postLog().contains(QStringLiteral("Import Program Started...")));
+}
+
+TEST_P(CompanyOutageRun, StopsAtThatRowEndsWithOneAndKeepsTheFilePending)
+{
+    if (!firebird.unavailable().isEmpty())
+        GTEST_SKIP() << firebird.unavailable().toStdString();
+    serve();
+    env.insert(QStringLiteral("KX_LOCK_TIMEOUT"), QStringLiteral("1"));
+
+    SampleFiles::Rows rows;
+    for (int i = 0; i < 4000; ++i)
+        rows << QStringList {QStringLiteral("OUT%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("row %1").arg(i)};
+    SampleFiles::workbook(pending(QStringLiteral("agent-many.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")}, rows);
+    SampleFiles::workbook(pending(QStringLiteral("area.xlsx")), {QStringLiteral("CODE"), QStringLiteral("DESCRIPTION")},
+                          {{QStringLiteral("OUT-AREA"), QStringLiteral("never reached")}});
+    QElapsedTimer sinceOutage;
+
+    const int exitCode = run("] Post AGENT : ", [&](QProcess &) {
+        sinceOutage.start();
+        GetParam().begin(firebird);
+    });
+    const qint64 took = sinceOutage.elapsed();
+    firebird.kill();
+
+    EXPECT_EQ(exitCode, 1) << output.toStdString();
+    EXPECT_LT(took, 20000);
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("agent-many.xlsx")))) << "a half-posted file stays pending";
+    EXPECT_TRUE(QFile::exists(pending(QStringLiteral("area.xlsx"))));
+    const QString said = QString::fromLatin1(GetParam().said);
+    // One row fails with it, and one line says the run stops there: no row after it is tried.
+    int saying = 0;
+    for (const QString &line : outLines()) {
+        if (line.contains(said) || line.contains(QStringLiteral("Error writing data")) || line.contains(QStringLiteral("Error reading data")))
+            ++saying;
+    }
+    EXPECT_GE(saying, 1) << output.toStdString();
+    EXPECT_LE(saying, 2) << output.toStdString();
+    EXPECT_TRUE(outLines().last().contains(QStringLiteral("] Unattended run ended : failed, exit code 1"))) << output.toStdString();
+    EXPECT_TRUE(postLog().contains(said)) << postLog().toStdString();
+    EXPECT_TRUE(err.contains(said.toUtf8())) << err.toStdString();
+    EXPECT_TRUE(err.contains(tree.sharedOptionPath().toUtf8())) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outages, CompanyOutageRun, ::testing::ValuesIn(outages), [](const auto &info) { return std::string(info.param.name); });

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 namespace {
@@ -556,5 +557,69 @@ TEST_P(DbPostingTest, ABankAccountIsStoredUnderTheSupplierVerificationFound)
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, DbPostingTest, ::testing::Values(Connection::Embedded, Connection::Server), connectionName);
+
+// How a run that waits for a row another user holds ends: at the installation's lock timeout with
+// the stand-in's message, or at once when the user cancels while it waits.
+struct HeldRowEnd {
+    const char *name;
+    const char *lockTimeout; // KX_LOCK_TIMEOUT
+    int cancelAfterMs;       // -1: never cancelled
+    const char *message;     // how the run's error begins
+};
+
+const HeldRowEnd heldRowEnds[] = {
+    {"AtTheLockTimeout", "1", -1, "The record is locked by another user: no answer within 1 s\n"},
+    {"AtCancel", "60", 300, "Posting was stopped by the user at row 1 of 1.\n"},
+};
+
+class DbPostingHeldRow : public ::testing::TestWithParam<HeldRowEnd>
+{
+};
+
+TEST_P(DbPostingHeldRow, EndsTheRunWithNothingWritten)
+{
+    QSqlDatabase db = openCompany(Connection::Embedded);
+    const QString code = TestCompany::uniqueCode(QStringLiteral("H"));
+    exec(db, QStringLiteral("INSERT INTO AR_CUSTOMERBRANCH (DTLKEY, CODE, BRANCHTYPE, BRANCHNAME) VALUES (gen_id(AR_CUSTOMERBRANCH, 1), '%1', 'B', 'old')").arg(code));
+    // Another user changes the row the run's Delete Existing Data... must delete, and does not commit.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("held-row-holder"));
+    other.setDatabaseName(TestCompany::shared().location().path);
+    other.setUserName(TestCompany::shared().location().user);
+    ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+    other.transaction();
+    QSqlQuery(other).exec(QStringLiteral("UPDATE AR_CUSTOMERBRANCH SET BRANCHNAME = 'held' WHERE CODE = '%1'").arg(code));
+
+    qputenv("KX_LOCK_TIMEOUT", GetParam().lockTimeout);
+    LoadedRows loaded({QStringLiteral("CODE"), QStringLiteral("BRANCHTYPE"), QStringLiteral("BRANCHNAME")}, {{code, QStringLiteral("D"), QStringLiteral("new")}});
+    loaded.deleteAnswer = true;
+    DbPostContext context = loaded.context(db);
+    context.deleteExisting = true;
+    QElapsedTimer waited;
+    int waitingCalls = 0;
+    context.waiting = [&] {
+        ++waitingCalls;
+        if (GetParam().cancelAfterMs >= 0 && waited.hasExpired(GetParam().cancelAfterMs))
+            throw AppError(QStringLiteral("Posting was stopped by the user at row 1 of 1."));
+    };
+    waited.start();
+    try {
+        DbPosting::post(QStringLiteral("AR_CUSTOMERBRANCH"), context);
+        ADD_FAILURE() << "the run went through a row another user holds";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(GetParam().message))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral("Nothing of this posting was written to the database."))) << error.message().toStdString();
+    }
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_GT(waitingCalls, 0) << "the window was not let answer while the statement waited";
+    qunsetenv("KX_LOCK_TIMEOUT");
+
+    other.rollback();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("held-row-holder"));
+    EXPECT_EQ(readBack(db, QStringLiteral("SELECT BRANCHNAME FROM AR_CUSTOMERBRANCH WHERE CODE='%1' ORDER BY DTLKEY").arg(code)), QStringLiteral("old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DbPostingHeldRow, ::testing::ValuesIn(heldRowEnds), [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

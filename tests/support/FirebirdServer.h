@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 // The Firebird server of the machine on 127.0.0.1:3050 for tests that reach a company through a
-// server: started when it is not running (and then ended again by the suite that started it),
-// with the SYSDBA password the installation wrote. Tests that need it derive their fixture from
-// FirebirdServer and skip themselves when `available()` is false.
+// server, with the SYSDBA password the installation wrote. Tests that need it derive their
+// fixture from FirebirdServer and skip themselves when `available()` is false.
 class FirebirdServer : public ::testing::Test
 {
 public:
@@ -80,33 +75,22 @@ public:
                                           | QFileDevice::ExeGroup);
     }
 
+    // Started unless it runs, and ended after the last test run of the machine that asked for it
+    // is done, when a test run started it (tests/support/firebird-server.sh): under ctest its
+    // fixture holds it for the whole run; a test program run on its own holds it for its suites.
     static void SetUpTestSuite()
     {
-        if (!QFileInfo::exists(QStringLiteral("/usr/sbin/fbguard")) || listening())
-            return;
-        const QString pidFile = QDir::temp().filePath(QStringLiteral("kx-fbguard-%1.pid").arg(QCoreApplication::applicationPid()));
-        QFile::remove(pidFile);
-        run(QStringLiteral("su"), {QStringLiteral("-s"), QStringLiteral("/bin/sh"), QStringLiteral("firebird"), QStringLiteral("-c"),
-                                   QStringLiteral("/usr/sbin/fbguard -pidfile %1 -daemon -forever").arg(pidFile)});
-        for (int i = 0; i < 50 && !listening(); ++i)
-            QThread::msleep(200);
-        QFile file(pidFile);
-        if (file.open(QIODevice::ReadOnly))
-            startedGuard() = file.readAll().trimmed().toLongLong();
-        file.remove();
+        serverScript(QStringLiteral("start"));
     }
 
     static void TearDownTestSuite()
     {
-        if (startedGuard() > 0)
-            QProcess::execute(QStringLiteral("kill"), {QString::number(startedGuard())});
-        startedGuard() = 0;
+        serverScript(QStringLiteral("stop"));
     }
 
 private:
-    static qint64 &startedGuard()
+    static void serverScript(const QString &verb)
     {
-        static qint64 pid = 0;
-        return pid;
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(KX_FIREBIRD_SERVER_SCRIPT), verb});
     }
 };
