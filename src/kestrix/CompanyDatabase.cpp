@@ -271,6 +271,15 @@ void CompanyDatabase::Scope::commit()
         m_db.commit();
 }
 
+bool CompanyDatabase::Scope::restart()
+{
+    if (!m_owner)
+        return false;
+    m_db.rollback();
+    m_db.begin();
+    return true;
+}
+
 void CompanyDatabase::begin()
 {
     if (m_inTransaction)
@@ -290,10 +299,10 @@ void CompanyDatabase::commit()
     m_inTransaction = false;
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     if (isc_commit_transaction(status, &m_transaction)) {
-        const QString message = FbStatement::errorText(status);
+        const FbError error(status);
         isc_rollback_transaction(status, &m_transaction);
         m_transaction = 0;
-        throw AppError(message);
+        throw error;
     }
 }
 
@@ -307,6 +316,15 @@ void CompanyDatabase::rollback()
     ISC_STATUS status[ISC_STATUS_LENGTH] = {};
     if (isc_rollback_transaction(status, &m_transaction))
         m_transaction = 0;
+}
+
+void CompanyDatabase::executeImmediate(const QString &sql)
+{
+    begin();
+    const QByteArray text = sql.toUtf8();
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    if (isc_dsql_execute_immediate(status, &m_handle, &m_transaction, 0, text.constData(), SQL_DIALECT_V6, nullptr))
+        throw FbError(status);
 }
 
 qint64 CompanyDatabase::drawKeys(const QString &generator, int count)

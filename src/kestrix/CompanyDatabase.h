@@ -25,7 +25,8 @@ struct DatabaseLocation
 // One connection to a company database with the statements the stand-in keeps prepared. Qt's
 // driver opens the connection; the stand-in's own statements and its transactions go through
 // Firebird's client interface on that connection, so that a statement is prepared once for the
-// connection rather than once per transaction. Every failure raises AppError with Firebird's message.
+// connection rather than once per transaction. Every failure raises AppError with Firebird's message
+// (FbError for the engine's own).
 class CompanyDatabase
 {
 public:
@@ -63,6 +64,9 @@ public:
     FbStatement &prepared(const QString &sql);
     FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // A statement run once and not kept (a change of the database's structure), in the open
+    // transaction; Firebird carries out such changes when the transaction commits.
+    void executeImmediate(const QString &sql);
 
     void begin();
     void commit();
@@ -85,6 +89,9 @@ public:
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
         void commit(); // ends the transaction now (outermost scope only)
+        // Undoes the transaction's work and goes on in a fresh one, which sees what others
+        // committed meanwhile; false (nothing done) when the scope is not the outermost.
+        bool restart();
 
     private:
         CompanyDatabase &m_db;

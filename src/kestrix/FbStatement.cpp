@@ -73,10 +73,28 @@ QString FbStatement::errorText(const ISC_STATUS *status)
     return message;
 }
 
+FbError::FbError(const ISC_STATUS *status)
+    : AppError(FbStatement::errorText(status))
+{
+    // The codes stand after isc_arg_gds; the other arguments take one value each, a counted
+    // string two.
+    for (const ISC_STATUS *at = status; *at != isc_arg_end;) {
+        const ISC_STATUS kind = *at++;
+        if (kind == isc_arg_gds) {
+            const ISC_STATUS code = *at;
+            m_keyConflict = m_keyConflict || code == isc_unique_key_violation || code == isc_no_dup || code == isc_update_conflict
+                            || code == isc_deadlock;
+        } else if (kind == isc_arg_cstring) {
+            ++at;
+        }
+        ++at;
+    }
+}
+
 void FbStatement::check()
 {
     if (m_status[0] == 1 && m_status[1] != 0)
-        throw AppError(errorText(m_status));
+        throw FbError(m_status);
 }
 
 FbStatement::Area FbStatement::describe(isc_stmt_handle &stmt, ISC_STATUS *status, bool input)
@@ -117,9 +135,9 @@ FbStatement::FbStatement(isc_db_handle db, isc_tr_handle &tr, const QString &sql
     isc_dsql_prepare(m_status, &tr, &m_stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
     if (m_status[0] == 1 && m_status[1] != 0) {
         // A text that does not prepare (callers' SELECT texts) leaves no statement behind.
-        const QString message = errorText(m_status);
+        const FbError error(m_status);
         isc_dsql_free_statement(m_status, &m_stmt, DSQL_drop);
-        throw AppError(message);
+        throw error;
     }
     const char item = isc_info_sql_stmt_type;
     char answer[16] = {};

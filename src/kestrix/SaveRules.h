@@ -10,5 +10,7 @@ class StandInBizObject;
 namespace SaveRules {
 
 void check(StandInBizObject &object);
+// The record's own number or code alone: empty, or held by another record.
+void checkNumber(StandInBizObject &object);
 
 } // namespace SaveRules

@@ -1,6 +1,7 @@
 #include "StandInBizObject.h"
 
 #include "KnockOffList.h"
+#include "FbStatement.h"
 #include "LineRules.h"
 #include "Numbering.h"
 #include "ReadOnlyQuery.h"
@@ -14,6 +15,10 @@
 #include "DataPacket.h"
 
 namespace {
+
+// A drawn number that another writer stores first is drawn again: each draw that fails means
+// another record was stored meanwhile, so a run of them ends, but not past this many.
+constexpr int maxDraws = 50;
 
 // Calculated fields the server shows beside a table's columns; amounts and rates are numbers.
 ColumnDef calcColumn(const QString &name)
@@ -233,14 +238,36 @@ void StandInBizObject::Save()
     const QVariant typedCode = codeIndex >= 0 ? master().table().value(codeIndex) : QVariant();
     bool numbered = false;
     try {
-        numbered = Numbering::assign(*this);
-        SaveRules::check(*this);
-        if (!m_isNew)
-            SideEffects::undo(*this, m_recordKey, false);
-        const QVariant key = RecordIo::write(*this);
-        SideEffects::apply(*this, key);
-        scope.commit();
-        m_recordKey = key;
+        for (int draw = 1;; ++draw) {
+            numbered = Numbering::assign(*this);
+            try {
+                SaveRules::check(*this);
+                if (!m_isNew)
+                    SideEffects::undo(*this, m_recordKey, false);
+                const QVariant key = RecordIo::write(*this);
+                SideEffects::apply(*this, key);
+                scope.commit();
+                m_recordKey = key;
+                break;
+            } catch (const FbError &error) {
+                // Another writer stored the same number (or changed a row this one changes) after
+                // this transaction began, which its reads could not see. Asked again afresh, a
+                // number taken meanwhile is refused as any taken number is, and a drawn one is
+                // drawn again; any other conflict is the engine's to tell.
+                if (!error.keyConflict() || !scope.restart())
+                    throw;
+                try {
+                    SaveRules::checkNumber(*this);
+                } catch (const AppError &) {
+                    if (!numbered || draw == maxDraws)
+                        throw;
+                    master().table().setValue(codeIndex, typedCode);
+                    master().postIfEditing();
+                    continue;
+                }
+                throw;
+            }
+        }
     } catch (...) {
         // The number a refused record drew was never stored: the record keeps "<<New>>", and the
         // next record draws the same number.

@@ -2,6 +2,7 @@
 
 #include "CompanyDirectory.h"
 #include "LoginSessions.h"
+#include "NumberKeys.h"
 #include "ReadOnlyQuery.h"
 #include "StandInBizObject.h"
 #include "UserCheck.h"
@@ -41,6 +42,7 @@ void StandInServer::attach(const DatabaseLocation &location)
     auto session = std::make_shared<Session>();
     session->catalog = &Catalog::builtIn();
     session->db = std::make_unique<CompanyDatabase>(location);
+    m_notices = NumberKeys::protect(*session->db, *session->catalog);
     m_session = std::move(session);
     m_login = {QString(), location.path, location.user};
 }
@@ -49,6 +51,7 @@ void StandInServer::logout()
 {
     m_session.reset();
     m_login = {};
+    m_notices.clear();
 }
 
 KxLogin StandInServer::currentLogin() const

@@ -17,10 +17,12 @@ public:
     void expectLogin(const KxLogin &login) override { m_expected = login; }
     KxLogin currentLogin() const override;
     int BuildNo() override;
+    QStringList companyNotices() const override { return m_notices; }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return *this; }
 
-    // Opens a company database without a user check (tests, the kestrix command).
+    // Opens a company database without a user check (tests, the kestrix command), giving it
+    // the keys that keep numbers to one record where it lacks them (NumberKeys).
     void attach(const DatabaseLocation &location);
     void logout();
     void setBuildNo(int buildNo);
@@ -35,4 +37,5 @@ private:
     std::shared_ptr<Session> m_session;
     KxLogin m_login;    // what m_session is logged into
     KxLogin m_expected; // what the caller means to use (expectLogin)
+    QStringList m_notices; // of the company attached
 };
