@@ -1,8 +1,12 @@
+#include "FirebirdServer.h"
 #include "KxTestHelpers.h"
 #include "Postings.h"
 #include "TestCompany.h"
 
 #include "AppError.h"
+#include "CompanyCreator.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +28,16 @@ struct Outcome
 // Saves one record of a writer; returns the number stored.
 using Save = std::function<QString(KxServer &server, int writer, int record)>;
 
+using Login = std::function<std::unique_ptr<StandInServer>()>;
+
+std::unique_ptr<StandInServer> embedded()
+{
+    return TestCompany::shared().server();
+}
+
 // Writers, each logged in on its own connection in its own thread, save records 0 .. count-1 at
 // the same moment, as two unattended runs of the same file do.
-std::vector<Outcome> together(int writers, int count, const Save &save)
+std::vector<Outcome> together(int writers, int count, const Login &login, const Save &save)
 {
     std::vector<Outcome> outcomes(static_cast<size_t>(writers));
     std::latch ready(writers);
@@ -34,7 +45,7 @@ std::vector<Outcome> together(int writers, int count, const Save &save)
     for (int w = 0; w < writers; ++w) {
         threads.emplace_back([&, w] {
             Outcome &outcome = outcomes[size_t(w)];
-            auto server = TestCompany::shared().server();
+            auto server = login();
             ready.arrive_and_wait();
             for (int record = 0; record < count; ++record) {
                 try {
@@ -93,20 +104,16 @@ const Kind kinds[] = {
     {"SupplierDocuments", "PH_PI", "DOCNO", {"PH_PI", "AP_PI"}, std::bind_front(saveDocument, QStringLiteral("PH_PI")), true},
 };
 
-class SameNumbers : public ::testing::TestWithParam<Kind>
+// Two writers save the same numbers of a kind at once: each number is stored once, by one
+// writer; the other is refused as a number already stored is.
+void storedOnce(const Kind &kind, const Login &login)
 {
-};
-
-// Each number is stored once, by one writer; the other is refused as a number already stored is.
-TEST_P(SameNumbers, AreStoredOnceAndTheSecondWriterIsRefused)
-{
-    const Kind &kind = GetParam();
-    auto server = TestCompany::shared().server();
+    auto server = login();
     const QString party = kind.supplier ? Postings::supplier(*server) : Postings::customer(*server);
     const QString item = Postings::item(*server);
     const QString prefix = TestCompany::uniqueCode(QStringLiteral("N")) + QLatin1Char('-');
     constexpr int count = 40;
-    const auto outcomes = together(2, count, [&](KxServer &writer, int, int record) {
+    const auto outcomes = together(2, count, login, [&](KxServer &writer, int, int record) {
         const QString docNo = number(prefix, record);
         kind.save(writer, docNo, party, item);
         return docNo;
@@ -131,6 +138,15 @@ TEST_P(SameNumbers, AreStoredOnceAndTheSecondWriterIsRefused)
     }
 }
 
+class SameNumbers : public ::testing::TestWithParam<Kind>
+{
+};
+
+TEST_P(SameNumbers, AreStoredOnceAndTheSecondWriterIsRefused)
+{
+    storedOnce(GetParam(), embedded);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, SameNumbers, ::testing::ValuesIn(kinds), [](const auto &info) { return std::string(info.param.name); });
 
 // A supplier's own numbers are per supplier: two suppliers' writers store the same numbers each.
@@ -141,7 +157,7 @@ TEST(SameNumbers, OfTwoSuppliersAreStoredForEach)
     const QString item = Postings::item(*server);
     const QString prefix = TestCompany::uniqueCode(QStringLiteral("N")) + QLatin1Char('-');
     constexpr int count = 20;
-    const auto outcomes = together(2, count, [&](KxServer &connection, int writer, int record) {
+    const auto outcomes = together(2, count, embedded, [&](KxServer &connection, int writer, int record) {
         saveDocument(QStringLiteral("PH_PI"), connection, number(prefix, record), suppliers[writer], item);
         return number(prefix, record);
     });
@@ -164,21 +180,16 @@ const Drawn drawn[] = {
     {"Customers", "AR_CUSTOMER", "AR_CUSTOMER", "CODE", "300-Q___"},
 };
 
-class NewNumbers : public ::testing::TestWithParam<Drawn>
-{
-};
-
 // Writers saving "<<New>>" at the same moment draw different numbers, and none is refused.
-TEST_P(NewNumbers, DrawnAtOnceAreAllDifferent)
+void drawnApart(const Drawn &kind, const Login &login)
 {
-    const Drawn &kind = GetParam();
-    auto server = TestCompany::shared().server();
+    auto server = login();
     const QString customer = Postings::customer(*server);
     const QString item = Postings::item(*server);
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 LIKE '%3'").arg(QLatin1String(kind.table), QLatin1String(kind.column), QLatin1String(kind.pattern));
     const int before = scalar(*server, countSql).toInt();
     constexpr int count = 25;
-    const auto outcomes = together(2, count, [&](KxServer &writer, int, int) {
+    const auto outcomes = together(2, count, login, [&](KxServer &writer, int, int) {
         if (QLatin1String(kind.bizType) == QLatin1String("SL_IV"))
             return Postings::document(writer, QStringLiteral("SL_IV"), customer, {{item, 1, 10}}, QStringLiteral("<<New>>"));
         auto record = writer.BizObjects().Find(QStringLiteral("AR_CUSTOMER"));
@@ -199,6 +210,46 @@ TEST_P(NewNumbers, DrawnAtOnceAreAllDifferent)
     EXPECT_EQ(scalar(*server, countSql).toInt(), before + 2 * count);
 }
 
+class NewNumbers : public ::testing::TestWithParam<Drawn>
+{
+};
+
+TEST_P(NewNumbers, DrawnAtOnceAreAllDifferent)
+{
+    drawnApart(GetParam(), embedded);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NewNumbers, ::testing::ValuesIn(drawn), [](const auto &info) { return std::string(info.param.name); });
+
+// The same through a Firebird server on 127.0.0.1.
+TEST_F(FirebirdServer, WritersOfAServedCompanyStoreEachNumberOnce)
+{
+    if (!available())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (firebird3.0-server)";
+    qputenv("KX_DCF_PASSPHRASE", "kestrix served phrase");
+    QTemporaryDir dir(QStringLiteral("/tmp/kx-kestrix-writers-XXXXXX"));
+    openToServer(dir.path());
+    const QString dbPassword = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
+    const QString errors = createUsers(dir.filePath(QStringLiteral("SCRATCH.FDB")), QStringLiteral("PWJFAN"), dbPassword);
+    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
+    DatabaseLocation location;
+    location.server = QStringLiteral("127.0.0.1");
+    location.path = dir.filePath(QStringLiteral("WRITERS.FDB"));
+    location.password = dbPassword;
+    NewCompany newCompany;
+    newCompany.companyName = QStringLiteral("Served Writers");
+    newCompany.password = QStringLiteral("secret");
+    CompanyCreator::create(location, newCompany);
+    const QString dcf = dir.filePath(QStringLiteral("Writers.DCF"));
+    CompanyCreator::listInDcf(dcf, dir.path(), location.server, QStringLiteral("WRITERS.FDB"), newCompany, location);
+    const Login served = [&] {
+        auto server = std::make_unique<StandInServer>();
+        server->Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("WRITERS.FDB"));
+        return server;
+    };
+    storedOnce(kinds[1], served);
+    drawnApart(drawn[0], served);
+    dropDatabase(location.path);
+}
 
 } // namespace
