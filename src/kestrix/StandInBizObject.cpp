@@ -16,10 +16,6 @@
 
 namespace {
 
-// A drawn number that another writer stores first is drawn again: each draw that fails means
-// another record was stored meanwhile, so a run of them ends, but not past this many.
-constexpr int maxDraws = 50;
-
 // Calculated fields the server shows beside a table's columns; amounts and rates are numbers.
 ColumnDef calcColumn(const QString &name)
 {
@@ -238,7 +234,9 @@ void StandInBizObject::Save()
     const QVariant typedCode = codeIndex >= 0 ? master().table().value(codeIndex) : QVariant();
     bool numbered = false;
     try {
-        for (int draw = 1;; ++draw) {
+        // A drawn number that another writer stores first is drawn again. Each draw that fails
+        // means another writer stored a record meanwhile, so the draws end when the others pause.
+        for (;;) {
             numbered = Numbering::assign(*this);
             try {
                 SaveRules::check(*this);
@@ -259,7 +257,7 @@ void StandInBizObject::Save()
                 try {
                     SaveRules::checkNumber(*this);
                 } catch (const AppError &) {
-                    if (!numbered || draw == maxDraws)
+                    if (!numbered)
                         throw;
                     master().table().setValue(codeIndex, typedCode);
                     master().postIfEditing();
