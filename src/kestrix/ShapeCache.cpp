@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape)
+ShapeCache::Kept *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape)
 {
     const auto found = std::find_if(m_entries.crbegin(), m_entries.crend(), [&](const Entry &entry) { return entry.shape == shape; });
     if (found == m_entries.crend()) {
@@ -20,10 +20,10 @@ FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QS
         entry.tried = true;
         ++m_prepares;
         try {
-            entry.statement = std::make_shared<FbStatement>(db, tr, shape);
+            entry.kept = std::make_shared<Kept>(db, tr, shape);
         } catch (const AppError &) {
             // The text as written gives the caller its answer or its own error.
         }
     }
-    return entry.statement.get();
+    return entry.kept.get();
 }

@@ -3,10 +3,9 @@
 #include "Postings.h"
 #include "TestCompany.h"
 
-#include "AppError.h"
-#include "CompanyCreator.h"
+#include "ServedCompany.h"
 
-#include <QTemporaryDir>
+#include "AppError.h"
 
 #include <gtest/gtest.h>
 
@@ -226,30 +225,11 @@ TEST_F(FirebirdServer, WritersOfAServedCompanyStoreEachNumberOnce)
 {
     if (!available())
         GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (firebird3.0-server)";
-    qputenv("KX_DCF_PASSPHRASE", "kestrix served phrase");
-    QTemporaryDir dir(QStringLiteral("/tmp/kx-kestrix-writers-XXXXXX"));
-    openToServer(dir.path());
-    const QString dbPassword = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
-    const QString errors = createUsers(dir.filePath(QStringLiteral("SCRATCH.FDB")), QStringLiteral("PWJFAN"), dbPassword);
-    ASSERT_TRUE(errors.isEmpty()) << errors.toStdString();
-    DatabaseLocation location;
-    location.server = QStringLiteral("127.0.0.1");
-    location.path = dir.filePath(QStringLiteral("WRITERS.FDB"));
-    location.password = dbPassword;
-    NewCompany newCompany;
-    newCompany.companyName = QStringLiteral("Served Writers");
-    newCompany.password = QStringLiteral("secret");
-    CompanyCreator::create(location, newCompany);
-    const QString dcf = dir.filePath(QStringLiteral("Writers.DCF"));
-    CompanyCreator::listInDcf(dcf, dir.path(), location.server, QStringLiteral("WRITERS.FDB"), newCompany, location);
-    const Login served = [&] {
-        auto server = std::make_unique<StandInServer>();
-        server->Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("WRITERS.FDB"));
-        return server;
-    };
+    const ServedCompany company(QStringLiteral("WRITERS.FDB"), QStringLiteral("Served Writers"));
+    ASSERT_TRUE(company.error().isEmpty()) << company.error().toStdString();
+    const Login served = [&] { return company.server(); };
     storedOnce(kinds[1], served);
     drawnApart(drawn[0], served);
-    dropDatabase(location.path);
 }
 
 } // namespace
