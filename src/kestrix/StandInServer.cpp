@@ -40,14 +40,18 @@ qsizetype firstWord(QStringView text)
         while (at < text.size() && blank(text[at]))
             ++at;
         const QStringView rest = text.mid(at);
-        qsizetype end = -1;
-        if (rest.startsWith(u"--"))
-            end = text.indexOf(u'\n', at) + 1;
-        else if (rest.startsWith(u"/*"))
-            end = text.indexOf(u"*/", at + 2) + 2;
-        if (end <= at)
-            return at;
-        at = end;
+        qsizetype end = -1; // where the comment's closing mark begins
+        qsizetype mark = 0;
+        if (rest.startsWith(u"--")) {
+            end = text.indexOf(u'\n', at);
+            mark = 1;
+        } else if (rest.startsWith(u"/*")) {
+            end = text.indexOf(u"*/", at + 2);
+            mark = 2;
+        }
+        if (end < 0)
+            return at; // no comment, or one that does not end: the statement's own text
+        at = end + mark;
     }
 }
 
