@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -64,9 +65,10 @@ public:
     FbStatement &prepared(const QString &sql);
     FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
-    // A statement run once and not kept (a change of the database's structure), in the open
-    // transaction; Firebird carries out such changes when the transaction commits.
-    void executeImmediate(const QString &sql);
+    // Changes of the database's structure, run once and not kept, in a transaction of their own
+    // committed at once (Firebird carries them out then). Where another transaction holds a table
+    // they touch, they wait for it at most waitSeconds, then fail.
+    void changeStructure(const QStringList &statements, int waitSeconds);
 
     void begin();
     void commit();

@@ -129,11 +129,13 @@ QStringList heldTwice(CompanyDatabase &db, const NumberKeys::Key &key)
     return lines;
 }
 
+// A key is added at an open, where nobody waits long: a table another program is writing to
+// meanwhile gets its key at a later open.
+constexpr int waitForTable = 2; // seconds
+
 void execute(CompanyDatabase &db, const QString &ddl)
 {
-    CompanyDatabase::Scope scope(db);
-    db.executeImmediate(ddl);
-    scope.commit();
+    db.changeStructure({ddl}, waitForTable);
 }
 
 // Adds one key: over every row, else (the table holds copies) over every row but the copies.
@@ -211,11 +213,11 @@ QStringList protect(CompanyDatabase &db, const Catalog &catalog)
     QStringList notices;
     if (!missing.empty()) {
         // All in one commit where nothing stands in the way: a new company, or one without copies.
+        QStringList all;
+        for (const Key *key : missing)
+            all << plainIndex(*key);
         try {
-            CompanyDatabase::Scope scope(db);
-            for (const Key *key : missing)
-                db.executeImmediate(plainIndex(*key));
-            scope.commit();
+            db.changeStructure(all, waitForTable);
         } catch (const AppError &) {
             for (const Key *key : missing)
                 add(db, *key, notices);

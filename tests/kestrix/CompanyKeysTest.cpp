@@ -2,6 +2,7 @@
 #include "StandInServer.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,9 +16,10 @@ namespace {
 class RawConnection
 {
 public:
-    explicit RawConnection(const QString &path)
+    explicit RawConnection(const QString &path, const QString &name = QStringLiteral("raw-connection"))
+        : m_name(name)
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("raw-connection"));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         m_db.setDatabaseName(path);
         m_db.setUserName(QStringLiteral("PWJFAN"));
         m_db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -27,7 +29,7 @@ public:
     {
         m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("raw-connection"));
+        QSqlDatabase::removeDatabase(m_name);
     }
     // The error's text; empty when the statement went through.
     QString exec(const QString &sql)
@@ -41,6 +43,14 @@ public:
         m_db.commit();
         return {};
     }
+    // Runs sql in a transaction left open until release().
+    void hold(const QString &sql)
+    {
+        m_db.transaction();
+        QSqlQuery query(m_db);
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString();
+    }
+    void release() { m_db.commit(); }
     QStringList column(const QString &sql)
     {
         QSqlQuery query(m_db);
@@ -52,6 +62,7 @@ public:
     }
 
 private:
+    QString m_name;
     QSqlDatabase m_db;
 };
 
@@ -75,39 +86,55 @@ class OldCompany : public ::testing::TestWithParam<Old>
 {
 };
 
+const QString keyNames = QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'KX_NO_' ORDER BY 1");
+
+// A company as companies were made before numbers had keys: a new one without them.
+struct OldFiles
+{
+    OldFiles()
+    {
+        qputenv("KX_DCF_PASSPHRASE", "kestrix keys phrase");
+        location.path = QDir(dir.path()).filePath(QStringLiteral("OLD.FDB"));
+        NewCompany newCompany;
+        newCompany.companyName = QStringLiteral("Old Company");
+        newCompany.password = QStringLiteral("secret");
+        CompanyCreator::create(location, newCompany);
+        dcf = QDir(dir.path()).filePath(QStringLiteral("Old.DCF"));
+        CompanyCreator::listInDcf(dcf, dir.path(), QString(), QStringLiteral("OLD.FDB"), newCompany, location);
+        RawConnection raw(location.path);
+        keys = raw.column(keyNames);
+        for (const QString &name : std::as_const(keys))
+            EXPECT_EQ(raw.exec(QStringLiteral("DROP INDEX ") + name), QString());
+    }
+    QStringList open() const
+    {
+        StandInServer server;
+        server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("OLD.FDB"));
+        return server.companyNotices();
+    }
+
+    QTemporaryDir dir;
+    DatabaseLocation location;
+    QString dcf;
+    QStringList keys; // those a company is made with
+};
+
 // A company made before its numbers had keys gets them when it is opened, and says which numbers
 // it holds twice already; no new copy of any number can be stored from then on.
 TEST_P(OldCompany, IsGivenItsKeysWhenOpened)
 {
-    qputenv("KX_DCF_PASSPHRASE", "kestrix keys phrase");
-    QTemporaryDir dir;
-    DatabaseLocation location;
-    location.path = QDir(dir.path()).filePath(QStringLiteral("OLD.FDB"));
-    NewCompany newCompany;
-    newCompany.companyName = QStringLiteral("Old Company");
-    newCompany.password = QStringLiteral("secret");
-    CompanyCreator::create(location, newCompany);
-    const QString dcf = QDir(dir.path()).filePath(QStringLiteral("Old.DCF"));
-    CompanyCreator::listInDcf(dcf, dir.path(), QString(), QStringLiteral("OLD.FDB"), newCompany, location);
-    const QString keyNames = QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING WITH 'KX_NO_' ORDER BY 1");
-    QStringList made;
+    const OldFiles old;
+    ASSERT_FALSE(old.keys.isEmpty());
+    const DatabaseLocation &location = old.location;
     {
         RawConnection raw(location.path);
-        made = raw.column(keyNames);
-        ASSERT_FALSE(made.isEmpty());
-        for (const QString &name : made)
-            ASSERT_EQ(raw.exec(QStringLiteral("DROP INDEX ") + name), QString());
         for (const char *copy : GetParam().copies) {
             ASSERT_EQ(raw.exec(QLatin1String(copy)), QString());
             ASSERT_EQ(raw.exec(QLatin1String(copy)), QString());
         }
     }
-
-    {
-        StandInServer server;
-        server.Login(QStringLiteral("ADMIN"), QStringLiteral("secret"), dcf, QStringLiteral("OLD.FDB"));
-        EXPECT_EQ(server.companyNotices(), GetParam().notices);
-    }
+    const QStringList made = old.keys;
+    EXPECT_EQ(old.open(), GetParam().notices);
     RawConnection raw(location.path);
     EXPECT_EQ(raw.column(keyNames), made);
     const struct
@@ -133,6 +160,23 @@ TEST_P(OldCompany, IsGivenItsKeysWhenOpened)
         else
             EXPECT_TRUE(error.contains(QLatin1String("unique"), Qt::CaseInsensitive)) << error.toStdString();
     }
+}
+
+// A table another program is writing to when the company is opened gets its key at a later open:
+// the open does not wait for that program, and says what it could not add.
+TEST(OldCompanyInUse, GetsTheKeyOfABusyTableAtTheNextOpen)
+{
+    const OldFiles old;
+    RawConnection writer(old.location.path, QStringLiteral("writer"));
+    writer.hold(QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO) VALUES (GEN_ID(GEN_KESTRIX_KEY, 1), 'BUSY-1')"));
+    const QStringList notices = old.open();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.first().startsWith(QLatin1String("SL_IV: the key that keeps DOCNO to one record could not be added: ")))
+        << notices.first().toStdString();
+    EXPECT_EQ(RawConnection(old.location.path).column(keyNames), QStringList(old.keys).filter(QRegularExpression(QStringLiteral("^(?!KX_NO_SL_IV$)"))));
+    writer.release();
+    EXPECT_EQ(old.open(), QStringList());
+    EXPECT_EQ(RawConnection(old.location.path).column(keyNames), old.keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Companies, OldCompany, ::testing::ValuesIn(olds), [](const auto &info) { return std::string(info.param.name); });

@@ -3,8 +3,6 @@
 #include "CompanyCreator.h"
 #include "FirebirdServer.h"
 
-#include <QCoreApplication>
-
 ServedCompany::ServedCompany(const QString &dbName, const QString &companyName)
     : m_dir(QStringLiteral("/tmp/kx-kestrix-served-XXXXXX"))
     , m_dbName(dbName)
@@ -14,7 +12,7 @@ ServedCompany::ServedCompany(const QString &dbName, const QString &companyName)
     FirebirdServer::openToServer(m_dir.path());
     // The user the direct window connects as must exist on a server, and so must the read-only
     // user that runs Execute, with the same password.
-    const QString dbPassword = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
+    const QString dbPassword = FirebirdServer::usersPassword();
     m_error = FirebirdServer::createUsers(m_dir.filePath(QStringLiteral("SCRATCH.FDB")), QStringLiteral("PWJFAN"), dbPassword);
     if (!m_error.isEmpty())
         return;
