@@ -44,9 +44,14 @@ std::vector<Outcome> together(int writers, int count, const Login &login, const 
     for (int w = 0; w < writers; ++w) {
         threads.emplace_back([&, w] {
             Outcome &outcome = outcomes[size_t(w)];
-            auto server = login();
+            std::unique_ptr<StandInServer> server;
+            try {
+                server = login();
+            } catch (const AppError &error) {
+                outcome.refusals << error.message();
+            }
             ready.arrive_and_wait();
-            for (int record = 0; record < count; ++record) {
+            for (int record = 0; server && record < count; ++record) {
                 try {
                     outcome.stored << save(*server, w, record);
                 } catch (const AppError &error) {
