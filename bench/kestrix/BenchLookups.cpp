@@ -1,6 +1,8 @@
-// Single lookups through the stand-in's Execute against the floor of the same SELECT texts sent
-// straight to the company through one read-only transaction, paired in alternating chunks, on a
-// company that forces its writes to disk (as made) and on one that does not.
+// Single lookups through the stand-in's Execute against the floor of the same SELECT sent straight
+// to the company through one read-only transaction, prepared once with the looked-up code as its
+// value (as the stand-in keeps one statement per shape of text), paired in alternating chunks, on
+// a company that forces its writes to disk (as made) and on one that does not. Beside it, the
+// same texts each prepared anew, as a caller that keeps no statement sends them.
 // Usage: bench_kestrix_lookups [lookups]
 //        bench_kestrix_lookups --reads-only N   (N lookups through Execute and nothing else, to
 //        count what they write: strace -f -c -e trace=pwrite64 with N and with 0)
@@ -23,9 +25,14 @@ namespace {
 
 constexpr int agentCount = 1000;
 
+QString code(int i)
+{
+    return QStringLiteral("L%1").arg(i % agentCount);
+}
+
 QString lookup(int i)
 {
-    return QStringLiteral("SELECT CODE, DESCRIPTION FROM AGENT WHERE CODE = 'L%1'").arg(i % agentCount);
+    return QStringLiteral("SELECT CODE, DESCRIPTION FROM AGENT WHERE CODE = '%1'").arg(code(i));
 }
 
 void seed(const DatabaseLocation &location)
@@ -45,7 +52,8 @@ void expectOneRow(int rows, int i)
         throw AppError(QStringLiteral("Lookup %1 found %2 rows").arg(i).arg(rows));
 }
 
-Paired measure(int lookups, bool forcedWrites)
+// Against the SELECT prepared once, then against the texts prepared each anew.
+std::vector<Paired> measure(int lookups, bool forcedWrites)
 {
     BenchCompany company;
     seed(company.location);
@@ -54,18 +62,23 @@ Paired measure(int lookups, bool forcedWrites)
     KxDBManager &manager = company.kestrix.DBManager();
     manager.Execute(lookup(0)); // the reader connects, as the floor's connection did
     FbDirect direct(company.location.path, CompanyDatabase::readerUser);
+    const int prepared = direct.prepare(QStringLiteral("SELECT CODE, DESCRIPTION FROM AGENT WHERE CODE = ?"));
     direct.beginReadOnly();
     std::vector<QByteArray> packets(static_cast<size_t>(lookups));
-    const Paired paired = alternate(
+    const std::vector<Paired> paired = alternate(
         lookups, 50,
         [&](int first, int count) {
             for (int i = first; i < first + count; ++i)
                 packets[size_t(i)] = manager.Execute(lookup(i));
         },
-        [&](int first, int count) {
-            for (int i = first; i < first + count; ++i)
-                expectOneRow(direct.select(lookup(i)), i);
-        });
+        {[&](int first, int count) {
+             for (int i = first; i < first + count; ++i)
+                 expectOneRow(direct.rows(prepared, {code(i)}), i);
+         },
+         [&](int first, int count) {
+             for (int i = first; i < first + count; ++i)
+                 expectOneRow(direct.select(lookup(i)), i);
+         }});
     direct.commit();
     for (int i = 0; i < lookups; ++i) {
         MemTable rows;
@@ -75,10 +88,13 @@ Paired measure(int lookups, bool forcedWrites)
     return paired;
 }
 
-void report(const char *what, int count, const Paired &paired)
+void report(const char *what, int count, const std::vector<Paired> &paired)
 {
-    std::printf("%-34s Execute %9.1f/s   one read-only transaction %9.1f/s   ratio %.2f (median of pairs; totals %.2f)\n", what,
-                count / paired.first, count / paired.second, paired.medianRatio, paired.first / paired.second);
+    const char *floors[] = {"the SELECT prepared once", "  each text prepared anew"};
+    for (size_t f = 0; f < paired.size(); ++f) {
+        std::printf("%-28s Execute %9.1f/s   %s %9.1f/s   ratio %.2f (median of pairs; totals %.2f)\n", f == 0 ? what : "", count / paired[f].first,
+                    floors[f], count / paired[f].second, paired[f].medianRatio, paired[f].first / paired[f].second);
+    }
 }
 
 } // namespace
@@ -101,7 +117,7 @@ int main(int argc, char **argv)
         const int lookups = argc > 1 ? std::atoi(argv[1]) : 1000;
         report("lookups, syncs off", lookups, measure(lookups, false));
         report("lookups, syncs on (as made)", lookups, measure(lookups, true));
-        std::printf("target: ratio at most 1.50 with syncs off\n");
+        std::printf("target: ratio at most 1.50 against the SELECT prepared once, with syncs off\n");
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -115,23 +115,46 @@ int FbDirect::select(const QString &sql)
     const QByteArray text = sql.toUtf8();
     isc_dsql_prepare(m_status, &m_tr, &stmt, 0, text.constData(), SQL_DIALECT_V6, nullptr);
     check("prepare");
-    std::unique_ptr<char[]> area;
-    XSQLDA *da = describeColumns(stmt, area);
-    std::vector<QByteArray> buffers(size_t(da->sqld));
-    std::vector<short> nulls(size_t(da->sqld));
-    for (int i = 0; i < da->sqld; ++i) {
-        XSQLVAR &var = da->sqlvar[i];
-        buffers[size_t(i)] = QByteArray(var.sqllen + 2, '\0');
-        var.sqldata = buffers[size_t(i)].data();
-        var.sqlind = &nulls[size_t(i)];
-    }
     isc_dsql_execute(m_status, &m_tr, &stmt, SQLDA_VERSION1, nullptr);
     check("execute");
-    int rows = 0;
-    while (isc_dsql_fetch(m_status, &stmt, SQLDA_VERSION1, da) == 0)
-        ++rows;
+    Columns columns;
+    bindColumns(stmt, columns);
+    const int count = fetchAll(stmt, columns.da);
     isc_dsql_free_statement(m_status, &stmt, DSQL_drop);
-    return rows;
+    return count;
+}
+
+int FbDirect::rows(int statement, const QStringList &values)
+{
+    execute(statement, values);
+    Statement &s = m_statements[size_t(statement)];
+    if (!s.columns.da)
+        bindColumns(s.handle, s.columns);
+    const int count = fetchAll(s.handle, s.columns.da);
+    isc_dsql_free_statement(m_status, &s.handle, DSQL_close);
+    check("close");
+    return count;
+}
+
+void FbDirect::bindColumns(isc_stmt_handle &stmt, Columns &columns)
+{
+    columns.da = describeColumns(stmt, columns.area);
+    columns.buffers.resize(size_t(columns.da->sqld));
+    columns.nulls.resize(size_t(columns.da->sqld));
+    for (int i = 0; i < columns.da->sqld; ++i) {
+        XSQLVAR &var = columns.da->sqlvar[i];
+        columns.buffers[size_t(i)] = QByteArray(var.sqllen + 2, '\0');
+        var.sqldata = columns.buffers[size_t(i)].data();
+        var.sqlind = &columns.nulls[size_t(i)];
+    }
+}
+
+int FbDirect::fetchAll(isc_stmt_handle &stmt, XSQLDA *da)
+{
+    int count = 0;
+    while (isc_dsql_fetch(m_status, &stmt, SQLDA_VERSION1, da) == 0)
+        ++count;
+    return count;
 }
 
 void FbDirect::begin()

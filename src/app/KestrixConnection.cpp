@@ -84,6 +84,8 @@ void KestrixConnection::CheckLogin(const QString &optionPath, bool startedAuto, 
             // The company the windows post into is the one logged in, whatever the stored login says.
             m_log.AddLog(QStringLiteral("Company : %1 (%2)")
                              .arg(profileValue(*cdsProfile, QStringLiteral("CompanyName")), BizApp->currentLogin().database));
+            for (const QString &notice : BizApp->companyNotices())
+                m_log.AddLog(QStringLiteral("Company : ") + notice);
             if (onCaption)
                 onCaption(companyCaption(AppTitle::title(), *cdsProfile));
             lBuildNo = BizApp->BuildNo();

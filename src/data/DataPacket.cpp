@@ -1,5 +1,6 @@
 #include "DataPacket.h"
 
+#include "CellValue.h"
 #include "DataPacketParts.h"
 #include "DataPacketQuick.h"
 #include "PacketTypes.h"
@@ -39,9 +40,8 @@ QByteArray timeText(const QTime &t)
         .toLatin1();
 }
 
-void writeValue(XmlOut &out, const QByteArray &name, const FieldDef &def, const MemTable &table, int row, int f)
+void writeValue(XmlOut &out, const QByteArray &name, const FieldDef &def, const QVariant &v)
 {
-    const QVariant v = table.physicalValue(row, f);
     if (!v.isValid())
         return; // Null is an absent attribute
     const char *n = name.constData();
@@ -106,17 +106,23 @@ void writeFields(XmlOut &out, const std::vector<FieldDef> &defs)
     out.end();
 }
 
-void writeRows(XmlOut &out, const MemTable &table, const QByteArray &rowName)
+std::vector<QByteArray> attributeNames(const std::vector<FieldDef> &defs)
 {
-    const std::vector<FieldDef> &defs = table.fieldDefs();
     std::vector<QByteArray> names;
     for (const FieldDef &def : defs)
         names.push_back(XmlName::encode(def.name));
+    return names;
+}
+
+void writeRows(XmlOut &out, const MemTable &table, const QByteArray &rowName)
+{
+    const std::vector<FieldDef> &defs = table.fieldDefs();
+    const std::vector<QByteArray> names = attributeNames(defs);
     for (int r = 0; r < table.physicalCount(); ++r) {
         out.start(rowName);
         for (size_t f = 0; f < defs.size(); ++f) {
             if (defs[f].type != FieldType::DataSet)
-                writeValue(out, names[f], defs[f], table, r, int(f));
+                writeValue(out, names[f], defs[f], table.physicalValue(r, int(f)));
         }
         for (size_t f = 0; f < defs.size(); ++f) {
             if (defs[f].type != FieldType::DataSet)
@@ -275,24 +281,80 @@ private:
 
 } // namespace
 
-QByteArray write(const MemTable &table, Layout layout)
+// Everything before the rows; autoInc: the next auto-increment value, when a field has one.
+void writeHead(XmlOut &out, const std::vector<FieldDef> &defs, qint64 autoInc)
 {
-    XmlOut out(layout == Layout::Indented);
     out.declaration("<?xml version=\"1.0\" standalone=\"yes\"?>");
     out.start("DATAPACKET");
     out.attributeRaw("Version", "2.0");
     out.start("METADATA");
-    writeFields(out, table.fieldDefs());
+    writeFields(out, defs);
     out.start("PARAMS");
-    if (hasAutoInc(table.fieldDefs()))
-        out.attributeRaw("AUTOINCVALUE", QByteArray::number(table.nextAutoIncValue()));
+    if (hasAutoInc(defs))
+        out.attributeRaw("AUTOINCVALUE", QByteArray::number(autoInc));
     out.end();
     out.end();
     out.start("ROWDATA");
-    writeRows(out, table, QByteArray::fromRawData("ROW", 3));
+}
+
+QByteArray writeTail(XmlOut &out)
+{
     out.end();
     out.end();
     return out.take();
+}
+
+QByteArray write(const MemTable &table, Layout layout)
+{
+    XmlOut out(layout == Layout::Indented);
+    writeHead(out, table.fieldDefs(), table.nextAutoIncValue());
+    writeRows(out, table, QByteArray::fromRawData("ROW", 3));
+    return writeTail(out);
+}
+
+struct PacketHead::Impl
+{
+    std::vector<FieldDef> fields;
+    std::vector<QByteArray> names;
+    XmlOut out{false}; // the packet so far, to be taken on by each writer
+};
+
+PacketHead::PacketHead(std::vector<FieldDef> fields)
+    : d(std::make_unique<Impl>())
+{
+    d->fields = std::move(fields);
+    d->names = attributeNames(d->fields);
+    writeHead(d->out, d->fields, 1);
+}
+
+PacketHead::~PacketHead() = default;
+
+struct RowWriter::Impl
+{
+    const PacketHead::Impl &head;
+    XmlOut out;
+};
+
+RowWriter::RowWriter(const PacketHead &head)
+    : d(std::make_unique<Impl>(Impl{*head.d, head.d->out}))
+{
+}
+
+RowWriter::~RowWriter() = default;
+
+void RowWriter::row(const QVariantList &values)
+{
+    d->out.start("ROW");
+    for (size_t f = 0; f < d->head.fields.size(); ++f) {
+        const FieldDef &def = d->head.fields[f];
+        writeValue(d->out, d->head.names[f], def, CellValue::normalise(valueKindOf(def.type), values.value(qsizetype(f)), def.name));
+    }
+    d->out.end();
+}
+
+QByteArray RowWriter::take()
+{
+    return writeTail(d->out);
 }
 
 void read(MemTable &table, const QByteArray &xml)

@@ -286,6 +286,11 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
         try {
             fill(*bizObject, document);
             bizObject->Save();
+            // A document numbered by Kestrix is logged under the number it was given, where a
+            // user can find it.
+            const QString posted = document.key.trimmed().left(7).toUpper() == QLatin1String("<<NEW>>")
+                                       ? bizObject->DataSets().Find(QStringLiteral("MainDataSet")).FindField(keyName).AsString()
+                                       : document.key;
             bizObject->Close();
             docs.setCell(row, statusField, QStringLiteral("Ok"));
             landed << row;
@@ -294,7 +299,7 @@ DocumentPostOutcome DocumentPostRun::run(const QString &functionName, const Fill
                 m_services.context().log(line);
             outcome.notKnockedOff += int(m_notKnockedOff.size());
             if (m_switches.automatic)
-                m_services.context().log(QStringLiteral("Post %1 - %2 : %3 - Ok").arg(bizType, keyName, CutValue(document.key)));
+                m_services.context().log(QStringLiteral("Post %1 - %2 : %3 - Ok").arg(bizType, keyName, CutValue(posted)));
         } catch (const AppError &error) {
             // Whatever was written goes with the unsaved record: the document is posted whole or
             // not at all.

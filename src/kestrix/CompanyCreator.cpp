@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "CompanyDirectory.h"
+#include "NumberKeys.h"
 #include "UserCheck.h"
 
 #include "AppError.h"
@@ -115,6 +116,7 @@ void create(const DatabaseLocation &location, const NewCompany &newCompany)
     CompanyDatabase::useProjectFirebirdConfig();
     createFile(location, newCompany);
     CompanyDatabase db(location);
+    NumberKeys::protect(db, Catalog::builtIn());
     seed(db, newCompany);
 }
 

@@ -349,6 +349,15 @@ void CompanyDatabase::Scope::commit()
         m_db.commit();
 }
 
+bool CompanyDatabase::Scope::restart()
+{
+    if (!m_owner)
+        return false;
+    m_db.rollback();
+    m_db.begin();
+    return true;
+}
+
 void CompanyDatabase::begin()
 {
     if (m_inTransaction)
@@ -391,6 +400,31 @@ void CompanyDatabase::rollback()
             m_transaction = 0;
     } catch (const AppError &) {
         m_transaction = 0;
+    }
+}
+
+void CompanyDatabase::changeStructure(const QStringList &statements, int waitSeconds)
+{
+    // A transaction of its own that waits at most waitSeconds for a table another transaction
+    // has changed and not yet committed.
+    const char tpb[] = {isc_tpb_version3, isc_tpb_concurrency, isc_tpb_write, isc_tpb_wait, isc_tpb_lock_timeout, 4,
+                        char(waitSeconds & 0xff), char((waitSeconds >> 8) & 0xff), char((waitSeconds >> 16) & 0xff), char((waitSeconds >> 24) & 0xff)};
+    ISC_STATUS status[ISC_STATUS_LENGTH] = {};
+    isc_tr_handle transaction = 0;
+    if (isc_start_transaction(status, &transaction, 1, &m_handle, short(sizeof tpb), tpb))
+        throw FbError(status);
+    for (const QString &statement : statements) {
+        const QByteArray text = statement.toUtf8();
+        if (isc_dsql_execute_immediate(status, &m_handle, &transaction, 0, text.constData(), SQL_DIALECT_V6, nullptr)) {
+            const FbError error(status);
+            isc_rollback_transaction(status, &transaction);
+            throw error;
+        }
+    }
+    if (isc_commit_transaction(status, &transaction)) {
+        const FbError error(status);
+        isc_rollback_transaction(status, &transaction);
+        throw error;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -25,7 +26,8 @@ struct DatabaseLocation
 // One connection to a company database with the statements the stand-in keeps prepared. Qt's
 // driver opens the connection; the stand-in's own statements and its transactions go through
 // Firebird's client interface on that connection, so that a statement is prepared once for the
-// connection rather than once per transaction. Every failure raises AppError with Firebird's message.
+// connection rather than once per transaction. Every failure raises AppError with Firebird's message
+// (FbError for the engine's own).
 class CompanyDatabase
 {
 public:
@@ -68,6 +70,10 @@ public:
     FbStatement &prepared(const QString &sql);
     FbStatement &run(const QString &sql, const QVariantList &values = {});
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // Changes of the database's structure, run once and not kept, in a transaction of their own
+    // committed at once (Firebird carries them out then). Where another transaction holds a table
+    // they touch, they wait for it at most waitSeconds, then fail.
+    void changeStructure(const QStringList &statements, int waitSeconds);
 
     // A connection that broke or whose server stopped answering is replaced at the start of the
     // next call of the interface (an outermost Scope, or a caller's SELECT); when no new one
@@ -95,6 +101,9 @@ public:
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
         void commit(); // ends the transaction now (outermost scope only)
+        // Undoes the transaction's work and goes on in a fresh one, which sees what others
+        // committed meanwhile; false (nothing done) when the scope is not the outermost.
+        bool restart();
 
     private:
         CompanyDatabase &m_db;

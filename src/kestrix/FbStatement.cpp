@@ -77,6 +77,24 @@ QString FbStatement::errorText(const ISC_STATUS *status)
     return message;
 }
 
+FbError::FbError(const ISC_STATUS *status)
+    : AppError(FbStatement::errorText(status))
+{
+    // The codes stand after isc_arg_gds; the other arguments take one value each, a counted
+    // string two.
+    for (const ISC_STATUS *at = status; *at != isc_arg_end;) {
+        const ISC_STATUS kind = *at++;
+        if (kind == isc_arg_gds) {
+            const ISC_STATUS code = *at;
+            m_keyConflict = m_keyConflict || code == isc_unique_key_violation || code == isc_no_dup;
+            m_rowConflict = m_rowConflict || code == isc_update_conflict || code == isc_deadlock;
+        } else if (kind == isc_arg_cstring) {
+            ++at;
+        }
+        ++at;
+    }
+}
+
 bool FbStatement::connectionLost(const ISC_STATUS *status)
 {
     static const ISC_STATUS lost[] = {isc_network_error, isc_net_read_err,  isc_net_write_err, isc_lost_db_connection,
@@ -92,12 +110,11 @@ bool FbStatement::connectionLost(const ISC_STATUS *status)
 
 void FbStatement::raise(const ISC_STATUS *status, LockWatch *watch)
 {
-    const QString message = errorText(status);
     if (!connectionLost(status))
-        throw AppError(message);
+        throw FbError(status);
     if (watch)
         watch->noteBroken();
-    CompanyUnreachable::raise(CompanyUnreachable::Lost, message);
+    CompanyUnreachable::raise(CompanyUnreachable::Lost, errorText(status));
 }
 
 template<typename Call>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -22,12 +24,27 @@ struct Utf8View
 Q_DECLARE_TYPEINFO(Utf8View, Q_PRIMITIVE_TYPE);
 Q_DECLARE_METATYPE(Utf8View)
 
+// A failure Firebird reported, with its message. keyConflict(): the engine refused a row because
+// a unique key holds its value already (another transaction may have stored it after this one
+// began). rowConflict(): another transaction changed a row this one changes after this one began.
+class FbError : public AppError
+{
+public:
+    explicit FbError(const ISC_STATUS *status);
+    bool keyConflict() const { return m_keyConflict; }
+    bool rowConflict() const { return m_rowConflict; }
+
+private:
+    bool m_keyConflict = false;
+    bool m_rowConflict = false;
+};
+
 // A statement prepared once on a Firebird connection through Firebird's own client interface and
 // run in whichever transaction of that connection the caller names, so that it outlives the
 // transactions it runs in (Qt's driver ties a statement to the transaction it first ran in).
 // Values are bound with their own type and Firebird converts them to the parameter's; rows read
 // as Qt's driver reads them: scaled numbers as double, blobs as bytes, CHAR with its padding.
-// Every failure raises AppError with Firebird's message (CompanyUnreachable when the connection is
+// Every failure raises FbError with Firebird's message (CompanyUnreachable when the connection is
 // gone). Given a watch, the statement's calls to the server are bounded by it.
 class FbStatement
 {

@@ -5,6 +5,7 @@
 #include "KxVariantArray.h"
 
 #include <QString>
+#include <QStringList>
 
 // A login to Kestrix: which database of which database-list file, as which user.
 struct KxLogin
@@ -38,6 +39,9 @@ public:
     // opened); empty otherwise.
     virtual QString loginError() const { return {}; }
     virtual int BuildNo() = 0;
+    // What the user should know about the company logged in (one line each), such as numbers it
+    // holds more than once; none by default.
+    virtual QStringList companyNotices() const { return {}; }
 
     virtual KxDBManager &DBManager() = 0;
     virtual KxBizObjects &BizObjects() = 0;

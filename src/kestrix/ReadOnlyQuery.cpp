@@ -7,7 +7,6 @@
 #include "AppError.h"
 #include "CompanyUnreachable.h"
 #include "DataPacket.h"
-#include "MemTable.h"
 
 #include <ibase.h>
 
@@ -59,11 +58,11 @@ FieldDef fieldOf(const XSQLVAR &column, const QString &name)
     return def;
 }
 
-QByteArray rowsOf(FbStatement &query)
+// The fields the statement's rows become, as packets describe them.
+std::vector<FieldDef> fieldsOf(const FbStatement &query)
 {
-    MemTable table;
+    std::vector<FieldDef> fields;
     QStringList used;
-    std::vector<bool> fixed;
     const int count = query.columnCount();
     for (int i = 0; i < count; ++i) {
         const XSQLVAR &column = query.column(i);
@@ -72,17 +71,24 @@ QByteArray rowsOf(FbStatement &query)
         for (int n = 1; used.contains(name, Qt::CaseInsensitive); ++n)
             name = alias + QLatin1Char('_') + QString::number(n);
         used << name;
-        table.addField(fieldOf(column, name));
-        fixed.push_back((column.sqltype & ~1) == SQL_TEXT);
+        fields.push_back(fieldOf(column, name));
     }
-    table.createDataSet();
+    return fields;
+}
+
+// The rows as a packet, written as they are fetched: a lookup's answer is one row or none, and a
+// table to hold it would cost more than the lookup.
+QByteArray rowsOf(FbStatement &query, const DataPacket::PacketHead &head)
+{
+    DataPacket::RowWriter packet(head);
+    const int count = query.columnCount();
+    QVariantList row;
     while (query.next()) {
-        QVariantList row;
-        row.reserve(count);
+        row.clear();
         for (int i = 0; i < count; ++i) {
             QVariant value = query.value(i);
             // Fixed-length texts come padded to their byte length; the blanks are no part of the value.
-            if (fixed[size_t(i)] && !value.isNull()) {
+            if ((query.column(i).sqltype & ~1) == SQL_TEXT && !value.isNull()) {
                 QString text = value.toString();
                 while (text.endsWith(QLatin1Char(' ')))
                     text.chop(1);
@@ -90,9 +96,9 @@ QByteArray rowsOf(FbStatement &query)
             }
             row << value;
         }
-        table.appendRecord(row);
+        packet.row(row);
     }
-    return DataPacket::write(table);
+    return packet.take();
 }
 
 } // namespace
@@ -110,20 +116,23 @@ QByteArray packet(CompanyDatabase &db, const QString &sql)
     if (shape.text.isEmpty())
         return packetAsWritten(db, sql);
     isc_tr_handle &transaction = db.readerTransaction();
-    FbStatement *kept = db.readerShapes().statement(db.readerHandle(), transaction, shape.text, db.readerWatch());
+    ShapeCache::Kept *kept = db.readerShapes().statement(db.readerHandle(), transaction, shape.text, db.readerWatch());
     if (!kept)
         return packetAsWritten(db, sql);
+    FbStatement &statement = kept->statement;
     try {
-        kept->execute(transaction, shape.values);
-        const QByteArray packet = rowsOf(*kept);
-        kept->finish();
+        statement.execute(transaction, shape.values);
+        if (!kept->answerHead)
+            kept->answerHead = std::make_unique<DataPacket::PacketHead>(fieldsOf(statement));
+        const QByteArray packet = rowsOf(statement, *kept->answerHead);
+        statement.finish();
         return packet;
     } catch (const CompanyUnreachable &) {
         throw;
     } catch (const AppError &) {
         // A value the shape's parameter cannot take, or any other failure: the text as written
         // answers, with its own rows or its own error.
-        kept->finish();
+        statement.finish();
     }
     return packetAsWritten(db, sql);
 }
@@ -137,7 +146,7 @@ QByteArray packetAsWritten(CompanyDatabase &db, const QString &sql)
     if (!query.isSelect())
         throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
     query.execute(transaction, {});
-    const QByteArray packet = rowsOf(query);
+    const QByteArray packet = rowsOf(query, DataPacket::PacketHead(fieldsOf(query)));
     query.finish();
     return packet;
 }

@@ -1,5 +1,6 @@
 #include "SaveRules.h"
 
+#include "NumberKeys.h"
 #include "SaveLookups.h"
 #include "StandInBizObject.h"
 
@@ -323,6 +324,42 @@ void summaryRowNumber(StandInBizObject &object, Checker &checker, bool perSuppli
     checker.mustBeFree(sql, values, def.name, QStringLiteral("DOCNO"), docNo.toString(), def.mirror);
 }
 
+// The record's own number or code: not empty, and held by no other record (summary rows included).
+void numberMustBeFree(StandInBizObject &object, Checker &checker)
+{
+    MemTable &master = object.master().table();
+    const BizObjectDef &def = object.def();
+    const TableDef &table = object.mainTable();
+    const QString codeColumn = def.codeColumn;
+    const QVariant code = master.value(codeColumn);
+    if (blank(code))
+        throw AppError(QStringLiteral("%1: %2 cannot be empty").arg(def.name, codeColumn));
+    QVariantList values = {code};
+    if (!def.filter.column.isEmpty())
+        values << def.filter.value;
+    const bool perSupplier = NumberKeys::perSupplier(table.name);
+    if (perSupplier)
+        values << master.value(QStringLiteral("CODE"));
+    const bool keyIsCode = def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0;
+    if (!object.isNew() && !keyIsCode)
+        values << object.recordKey();
+    const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
+    if (!object.isNew() && !changedCode && keyIsCode)
+        return;
+    QString &sql = codeChecks(object).code;
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(def.mainTable, codeColumn);
+        if (!def.filter.column.isEmpty())
+            sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
+        if (perSupplier)
+            sql += QStringLiteral(" AND CODE = ?");
+        if (!object.isNew() && !keyIsCode)
+            sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);
+    }
+    checker.mustBeFree(sql, values, def.name, codeColumn, code.toString());
+    summaryRowNumber(object, checker, perSupplier);
+}
+
 // A payment, refund or credit note settles no more than its own amount.
 void knockOffWithinAmount(StandInBizObject &object)
 {
@@ -415,42 +452,10 @@ void check(StandInBizObject &object, SaveLookups &lookups)
     const BizObjectDef &def = object.def();
     const TableDef &table = object.mainTable();
     const bool depositLine = is(table.name, "AR_DPDTL") || is(table.name, "AP_SIDTL");
-    const QString codeColumn = def.codeColumn;
-    const QVariant code = master.value(codeColumn);
     Checker checker(object);
 
-    if (!depositLine && !is(table.name, "GL_STOCK")) {
-        if (blank(code))
-            throw AppError(QStringLiteral("%1: %2 cannot be empty").arg(def.name, codeColumn));
-        QVariantList values = {code};
-        if (!def.filter.column.isEmpty())
-            values << def.filter.value;
-        // A supplier's invoice, debit or credit note carries the supplier's own number, which
-        // another supplier may use as well.
-        static const QStringList perSupplierTables = {QStringLiteral("PH_PI"), QStringLiteral("PH_SD"), QStringLiteral("PH_SC"),
-                                                      QStringLiteral("AP_PI"), QStringLiteral("AP_SD"), QStringLiteral("AP_SC")};
-        const bool perSupplier = perSupplierTables.contains(table.name, Qt::CaseInsensitive);
-        if (perSupplier)
-            values << master.value(QStringLiteral("CODE"));
-        const bool keyIsCode = def.keyColumn.compare(codeColumn, Qt::CaseInsensitive) == 0;
-        if (!object.isNew() && !keyIsCode)
-            values << object.recordKey();
-        const bool changedCode = !object.isNew() && keyIsCode && object.recordKey().toString() != code.toString();
-        if (object.isNew() || changedCode || !keyIsCode) {
-            QString &sql = codeChecks(object).code;
-            if (sql.isEmpty()) {
-                sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(def.mainTable, codeColumn);
-                if (!def.filter.column.isEmpty())
-                    sql += QStringLiteral(" AND %1 = ?").arg(def.filter.column);
-                if (perSupplier)
-                    sql += QStringLiteral(" AND CODE = ?");
-                if (!object.isNew() && !keyIsCode)
-                    sql += QStringLiteral(" AND %1 <> ?").arg(def.keyColumn);
-            }
-            checker.mustBeFree(sql, values, def.name, codeColumn, code.toString());
-            summaryRowNumber(object, checker, perSupplier);
-        }
-    }
+    if (NumberKeys::ownNumber(def))
+        numberMustBeFree(object, checker);
     if (def.isDocument() && table.column(QStringLiteral("DOCDATE")) && !depositLine && blank(master.value(QStringLiteral("DOCDATE"))))
         throw AppError(QStringLiteral("%1: DOCDATE cannot be empty").arg(def.name));
 
@@ -496,6 +501,15 @@ void check(StandInBizObject &object, SaveLookups &lookups)
         }
     }
     checker.values(lookups);
+    checker.run();
+}
+
+void checkNumber(StandInBizObject &object)
+{
+    if (!NumberKeys::ownNumber(object.def()))
+        return;
+    Checker checker(object);
+    numberMustBeFree(object, checker);
     checker.run();
 }
 

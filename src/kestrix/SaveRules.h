@@ -12,5 +12,7 @@ class StandInBizObject;
 namespace SaveRules {
 
 void check(StandInBizObject &object, SaveLookups &lookups);
+// The record's own number or code alone: empty, or held by another record.
+void checkNumber(StandInBizObject &object);
 
 } // namespace SaveRules

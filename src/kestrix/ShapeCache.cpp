@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <iterator>
 
-FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch)
+ShapeCache::Kept *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch)
 {
     const auto found = std::find_if(m_entries.crbegin(), m_entries.crend(), [&](const Entry &entry) { return entry.shape == shape; });
     if (found == m_entries.crend()) {
@@ -21,7 +21,7 @@ FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QS
         entry.tried = true;
         ++m_prepares;
         try {
-            entry.statement = std::make_shared<FbStatement>(db, tr, shape, watch);
+            entry.kept = std::make_shared<Kept>(db, tr, shape, watch);
         } catch (const CompanyUnreachable &) {
             entry.tried = false;
             throw;
@@ -29,5 +29,5 @@ FbStatement *ShapeCache::statement(isc_db_handle db, isc_tr_handle &tr, const QS
             // The text as written gives the caller its answer or its own error.
         }
     }
-    return entry.statement.get();
+    return entry.kept.get();
 }

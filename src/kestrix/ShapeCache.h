@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataPacket.h"
 #include "FbStatement.h"
 
 #include <QList>
@@ -21,9 +22,17 @@ class ShapeCache
 public:
     static constexpr int capacity = 32;
 
-    // The statement kept for shape, prepared now if the shape was seen before; null when the
-    // shape is new or does not prepare (its text is then run as written).
-    FbStatement *statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch = nullptr);
+    // A kept statement, and what the packets of its answers begin with (made at its first answer).
+    struct Kept
+    {
+        Kept(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch) : statement(db, tr, shape, watch) {}
+        FbStatement statement;
+        std::unique_ptr<DataPacket::PacketHead> answerHead;
+    };
+
+    // What is kept for shape, prepared now if the shape was seen before; null when the shape is
+    // new or does not prepare (its text is then run as written).
+    Kept *statement(isc_db_handle db, isc_tr_handle &tr, const QString &shape, LockWatch *watch = nullptr);
 
     // How many shapes were prepared (or tried) since the cache began.
     int prepares() const { return m_prepares; }
@@ -34,7 +43,7 @@ private:
     {
         QString shape;
         bool tried = false;                     // prepared, or found not to prepare
-        std::shared_ptr<FbStatement> statement; // null: not tried yet, or does not prepare
+        std::shared_ptr<Kept> kept; // null: not tried yet, or does not prepare
     };
     QList<Entry> m_entries; // the most recently used last
     int m_prepares = 0;

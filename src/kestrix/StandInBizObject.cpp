@@ -1,6 +1,7 @@
 #include "StandInBizObject.h"
 
 #include "KnockOffList.h"
+#include "FbStatement.h"
 #include "LineAmounts.h"
 #include "LineRules.h"
 #include "Numbering.h"
@@ -237,19 +238,50 @@ void StandInBizObject::Save()
     const QVariant typedCode = codeIndex >= 0 ? master().table().value(codeIndex) : QVariant();
     bool numbered = false;
     try {
-        numbered = Numbering::assign(*this);
-        SaveLookups lookups;
-        const PartyDefaults party(*this, lookups);
-        const UnitRates units(*this, lookups);
-        SaveRules::check(*this, lookups);
-        party.fill(lookups);
-        units.fill(lookups);
-        if (!m_isNew)
-            SideEffects::undo(*this, m_recordKey, false);
-        const QVariant key = RecordIo::write(*this);
-        SideEffects::apply(*this, key);
-        scope.commit();
-        m_recordKey = key;
+        // A drawn number that another writer stores first is drawn again, and a Save that meets a
+        // row another writer changed after it began (an item's balance, a document's payments)
+        // runs again afresh. Each retry means another writer stored something meanwhile, so the
+        // retries end when the others pause.
+        for (;;) {
+            numbered = Numbering::assign(*this);
+            try {
+                SaveLookups lookups;
+                const PartyDefaults party(*this, lookups);
+                const UnitRates units(*this, lookups);
+                SaveRules::check(*this, lookups);
+                party.fill(lookups);
+                units.fill(lookups);
+                if (!m_isNew)
+                    SideEffects::undo(*this, m_recordKey, false);
+                const QVariant key = RecordIo::write(*this);
+                SideEffects::apply(*this, key);
+                scope.commit();
+                m_recordKey = key;
+                break;
+            } catch (const FbError &error) {
+                // What this transaction's reads could not see, a fresh one does: a number taken
+                // meanwhile is refused as any taken number is, and a drawn one is drawn again. A
+                // unique key refused for any other reason is the record's own fault, the engine's
+                // to tell.
+                if (!(error.keyConflict() || error.rowConflict()) || !scope.restart())
+                    throw;
+                try {
+                    SaveRules::checkNumber(*this);
+                } catch (const AppError &) {
+                    if (!numbered)
+                        throw;
+                    master().table().setValue(codeIndex, typedCode);
+                    master().postIfEditing();
+                    continue;
+                }
+                if (!error.rowConflict())
+                    throw;
+                if (numbered) {
+                    master().table().setValue(codeIndex, typedCode);
+                    master().postIfEditing();
+                }
+            }
+        }
     } catch (...) {
         // The number a refused record drew was never stored: the record keeps "<<New>>", and the
         // next record draws the same number.

@@ -2,6 +2,7 @@
 
 #include "CompanyDirectory.h"
 #include "LoginSessions.h"
+#include "NumberKeys.h"
 #include "ReadOnlyQuery.h"
 #include "StandInBizObject.h"
 #include "UserCheck.h"
@@ -9,7 +10,6 @@
 #include "AppError.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
@@ -30,6 +30,42 @@ bool matches(const KxLogin &held, const KxLogin &expected)
     return expected.user.isEmpty() || held.user.compare(expected.user, Qt::CaseInsensitive) == 0;
 }
 
+// Where a statement's first word begins: past blanks, "--" comments that a line break ends and
+// "/* */" comments. A lookup asks this of every text, so it is looked at in place.
+qsizetype firstWord(QStringView text)
+{
+    static const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; };
+    qsizetype at = 0;
+    for (;;) {
+        while (at < text.size() && blank(text[at]))
+            ++at;
+        const QStringView rest = text.mid(at);
+        qsizetype end = -1; // where the comment's closing mark begins
+        qsizetype mark = 0;
+        if (rest.startsWith(u"--")) {
+            end = text.indexOf(u'\n', at);
+            mark = 1;
+        } else if (rest.startsWith(u"/*")) {
+            end = text.indexOf(u"*/", at + 2);
+            mark = 2;
+        }
+        if (end < 0)
+            return at; // no comment, or one that does not end: the statement's own text
+        at = end + mark;
+    }
+}
+
+// Whether text begins with word (in any letter case) as a whole word.
+bool beginsWithWord(QStringView text, QLatin1StringView word)
+{
+    if (!text.startsWith(word, Qt::CaseInsensitive))
+        return false;
+    if (text.size() == word.size())
+        return true;
+    const QChar next = text[word.size()];
+    return !(next.isLetterOrNumber() && next.unicode() < 128) && next != u'_';
+}
+
 } // namespace
 
 StandInServer::StandInServer() = default;
@@ -41,6 +77,7 @@ void StandInServer::attach(const DatabaseLocation &location)
     auto session = std::make_shared<Session>();
     session->catalog = &Catalog::builtIn();
     session->db = std::make_unique<CompanyDatabase>(location);
+    m_notices = NumberKeys::protect(*session->db, *session->catalog);
     m_session = std::move(session);
     m_login = {QString(), location.path, location.user};
 }
@@ -49,6 +86,7 @@ void StandInServer::logout()
 {
     m_session.reset();
     m_login = {};
+    m_notices.clear();
 }
 
 KxLogin StandInServer::currentLogin() const
@@ -132,12 +170,8 @@ Session &StandInServer::requireSession()
 QByteArray StandInServer::Execute(const QString &statement)
 {
     Session &session = requireSession();
-    static const QRegularExpression leadingComments(QStringLiteral("^(\\s|--[^\\n]*\\n|/\\*.*?\\*/)*"),
-                                                    QRegularExpression::DotMatchesEverythingOption);
-    QString text = statement;
-    text.remove(leadingComments);
-    static const QRegularExpression selectOrWith(QStringLiteral("^(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!selectOrWith.match(text).hasMatch())
+    const QStringView text = QStringView(statement).mid(firstWord(statement));
+    if (!beginsWithWord(text, QLatin1StringView("SELECT")) && !beginsWithWord(text, QLatin1StringView("WITH")))
         throw AppError(QStringLiteral("Only a SELECT statement can be run here"));
     return ReadOnlyQuery::packet(*session.db, statement);
 }

@@ -18,10 +18,12 @@ public:
     KxLogin currentLogin() const override;
     QString loginError() const override { return m_loginError; }
     int BuildNo() override;
+    QStringList companyNotices() const override { return m_notices; }
     KxDBManager &DBManager() override { return *this; }
     KxBizObjects &BizObjects() override { return *this; }
 
-    // Opens a company database without a user check (tests, the kestrix command).
+    // Opens a company database without a user check (tests, the kestrix command), giving it
+    // the keys that keep numbers to one record where it lacks them (NumberKeys).
     void attach(const DatabaseLocation &location);
     void logout();
     void setBuildNo(int buildNo);
@@ -37,4 +39,5 @@ private:
     KxLogin m_login;    // what m_session is logged into
     KxLogin m_expected; // what the caller means to use (expectLogin)
     QString m_loginError; // why the running login found last could not be taken
+    QStringList m_notices; // of the company attached
 };

@@ -43,7 +43,7 @@ public:
         FirebirdServer::openToServer(dir.path());
         location.server = QStringLiteral("127.0.0.1");
         location.path = dir.filePath(QStringLiteral("POSTING.FDB"));
-        location.password = QStringLiteral("pw%1").arg(QCoreApplication::applicationPid());
+        location.password = FirebirdServer::usersPassword();
         const QString errors = FirebirdServer::createUsers(dir.filePath(QStringLiteral("SCRATCH.FDB")), location.user, location.password);
         if (!errors.isEmpty())
             throw AppError(errors);

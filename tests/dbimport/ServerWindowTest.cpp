@@ -18,7 +18,7 @@ namespace {
 struct ServedCompany
 {
     QTemporaryDir dir {QStringLiteral("/tmp/kx-dbwin-server-XXXXXX")};
-    QString password = QStringLiteral("dbwin%1").arg(QCoreApplication::applicationPid());
+    QString password = FirebirdServer::usersPassword();
     QString path;
     QString dcf;
     QString dcfWithoutPassword;

@@ -1,6 +1,8 @@
 #include "DocumentPostingFixture.h"
 #include "DocumentPosting.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QStringList kColumns {QStringLiteral("DOCNO"), QStringLiteral("DOCDATE"), QStringLiteral("CODE"),    QStringLiteral("PM"),
@@ -441,9 +443,10 @@ TEST_F(DocumentPostingTest, AnOpeningTransactionIsSavedAsItsHeaderAlone)
 }
 
 // The record range counts documents by Seq; a number given as the placeholder is numbered by
-// Kestrix, one that only contains it is written as read.
+// Kestrix, and logged under the number it was given; one that only contains it is written as read.
 TEST_F(DocumentPostingTest, TheRangeCountsDocumentsAndThePlaceholderIsNumbered)
 {
+    switches.automatic = true;
     mapKind(QStringLiteral("GL_JE"), {{QStringLiteral("DocNo"), QStringLiteral("DOCNO")}, {QStringLiteral("DocDate"), QStringLiteral("DOCDATE")}},
             {{QStringLiteral("Code"), QStringLiteral("ACCOUNT")}, {QStringLiteral("LocalDR"), QStringLiteral("DR")},
              {QStringLiteral("LocalCR"), QStringLiteral("CR")}, {QStringLiteral("DR"), QStringLiteral("DR")}, {QStringLiteral("CR"), QStringLiteral("CR")},
@@ -461,6 +464,7 @@ TEST_F(DocumentPostingTest, TheRangeCountsDocumentsAndThePlaceholderIsNumbered)
     poster.setRange(2, 3);
     int total = 0;
     poster.progress() = [&](int, int all) { total = all; };
+    const int logMark = host.log.size();
     const DocumentPostOutcome outcome = poster.PostToAcc();
 
     EXPECT_EQ(outcome.documents, 2);
@@ -474,6 +478,11 @@ TEST_F(DocumentPostingTest, TheRangeCountsDocumentsAndThePlaceholderIsNumbered)
     EXPECT_TRUE(numbers.contains(quoted));
     for (const QString &number : numbers)
         EXPECT_FALSE(number.contains(QLatin1String("<<"), Qt::CaseInsensitive) && number != quoted) << number.toStdString();
+    const QStringList drawn = QStringList(numbers).filter(QRegularExpression(QStringLiteral("^JE-\\d{5}$")));
+    ASSERT_EQ(drawn.size(), 1);
+    const QStringList log = logSince(logMark);
+    EXPECT_TRUE(log.contains(QStringLiteral("Post GL_JE - DocNo : %1 - Ok").arg(drawn.first()))) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Post GL_JE - DocNo : %1 - Ok").arg(quoted))) << log.join(QLatin1Char('\n')).toStdString();
 }
 
 // An assembly gets the lines of its item's bill of materials from Kestrix: the file's rows take

@@ -5,6 +5,7 @@
 #include "AppError.h"
 #include "KxServerFactory.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -536,6 +537,59 @@ TEST_F(Records, NewMarkerNumbersDocumentsAndCustomers)
     set(main, QStringLiteral("CompanyName"), QStringLiteral("Zebra Trading"));
     biz->Save();
     EXPECT_TRUE(get(main, QStringLiteral("Code")).startsWith(QLatin1String("300-Z"))) << get(main, QStringLiteral("Code")).toStdString();
+}
+
+// However the placeholder is written, the record is stored under the number it draws, in its own
+// table and in its summary row, and no row keeps the placeholder.
+TEST_F(Records, NewMarkerIsNeverStoredAsWritten)
+{
+    const QString customer = Postings::customer(*server);
+    const QString supplier = Postings::supplier(*server);
+    const QString item = Postings::item(*server);
+    const struct
+    {
+        const char *bizType;
+        const char *column;
+        std::vector<const char *> tables; // the record's own, then its summary row's
+        const char *number;               // what a drawn number looks like
+    } kinds[] = {
+        {"SL_IV", "DOCNO", {"SL_IV", "AR_IV"}, "^IV-\\d{5}$"},
+        {"PH_PI", "DOCNO", {"PH_PI", "AP_PI"}, "^PI-\\d{5}$"},
+        {"AR_PM", "DOCNO", {"AR_PM", "GL_CB"}, "^PM-\\d{5}$"},
+        {"AR_CUSTOMER", "CODE", {"AR_CUSTOMER"}, "^300-N\\d{3}$"},
+    };
+    for (const auto &kind : kinds) {
+        for (const QString &placeholder : {QStringLiteral("<<New>>"), QStringLiteral(" <<new>> "), QStringLiteral("<<NEW>>")}) {
+            SCOPED_TRACE(std::string(kind.bizType) + " " + placeholder.toStdString());
+            const QString bizType = QLatin1String(kind.bizType);
+            QString stored;
+            if (bizType == QLatin1String("AR_CUSTOMER")) {
+                auto biz = server->BizObjects().Find(bizType);
+                biz->New();
+                KxDataSet &main = Postings::mainSet(*biz);
+                set(main, QStringLiteral("Code"), placeholder);
+                set(main, QStringLiteral("CompanyName"), QStringLiteral("Numbered Customer"));
+                biz->Save();
+                stored = get(main, QStringLiteral("Code"));
+            } else if (bizType == QLatin1String("AR_PM")) {
+                auto biz = Postings::newRecord(*server, bizType, placeholder, QStringLiteral("20/01/2025"), customer);
+                set(Postings::mainSet(*biz), QStringLiteral("DocAmt"), QStringLiteral("10"));
+                biz->Save();
+                stored = get(Postings::mainSet(*biz), QStringLiteral("DocNo"));
+            } else {
+                stored = Postings::document(*server, bizType, bizType == QLatin1String("PH_PI") ? supplier : customer, {{item, 1, 10}}, placeholder);
+            }
+            EXPECT_TRUE(QRegularExpression(QLatin1String(kind.number)).match(stored).hasMatch()) << stored.toStdString();
+            for (const char *table : kind.tables) {
+                SCOPED_TRACE(table);
+                const QString count = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'").arg(QLatin1String(table), QLatin1String(kind.column));
+                EXPECT_EQ(scalar(*server, count.arg(stored)), QStringLiteral("1"));
+                EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(%2)) LIKE '%<<NEW>>%'")
+                                              .arg(QLatin1String(table), QLatin1String(kind.column))),
+                          QStringLiteral("0"));
+            }
+        }
+    }
 }
 
 TEST_F(Records, XmlDataNestsDetailSets)

@@ -55,6 +55,11 @@ public:
                    script.toUtf8());
     }
 
+    // The password the test programs give the users below. Every program gives the same one: test
+    // programs that run at the same time each remake the users, and a password of its own would
+    // lock the others out of their companies.
+    static QString usersPassword() { return QStringLiteral("kx-test-users"); }
+
     // Makes the database users a company on the server needs: `owner` (who creates it and whom
     // the direct window connects as) and the read-only user of Execute, both with `password`.
     // `scratch` is a path the server may create and drop a database at.

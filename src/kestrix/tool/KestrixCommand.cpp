@@ -173,6 +173,8 @@ int KestrixCommand::login(const QStringList &arguments)
                             parser.value(QStringLiteral("db")), parser.value(QStringLiteral("user"))});
     std::signal(SIGTERM, quitOnSignal);
     std::signal(SIGINT, quitOnSignal);
+    for (const QString &notice : server.companyNotices())
+        m_err << notice << Qt::endl;
     m_out << "Logged in to " << parser.value(QStringLiteral("db")) << " as " << parser.value(QStringLiteral("user")) << Qt::endl;
     const int code = QCoreApplication::exec();
     LoginSessions::withdraw();
