@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 using namespace Biff;
 
@@ -56,6 +57,12 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
     const auto put = [this](int row, int column, QString text) {
         if (column <= kLastColumn)
             m_cells.insert_or_assign(key(row, column), std::move(text));
+    };
+    // freexl gives an elapsed time as a time of day: the days it drops are read here.
+    const std::vector<bool> elapsed = all ? std::vector<bool>() : g.elapsedXfs();
+    const auto putNumber = [&](int row, int column, double value, int xf) {
+        if (all || (size_t(xf) < elapsed.size() && elapsed[size_t(xf)]))
+            put(row, column, g.numberText(value, xf));
     };
     // Charts and other objects drawn on the sheet come as sheets of their own inside it.
     int depth = 1;
@@ -108,22 +115,23 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
         }
         if (body.size() < 6)
             continue;
-        if (!all) {
+        const bool number = type == kNumber || type == kRk || type == kMulRk;
+        if (!all && (!number || elapsed.empty())) {
             if (type == kLabelSst && g.spanningStrings.contains(u32(body, 6)))
                 put(row, column, g.sharedStrings.value(qsizetype(u32(body, 6))));
             continue;
         }
         switch (type) {
         case kNumber:
-            put(row, column, g.numberText(f64(body, 6), xf));
+            putNumber(row, column, f64(body, 6), xf);
             break;
         case kRk:
-            put(row, column, g.numberText(rkValue(u32(body, 6)), xf));
+            putNumber(row, column, rkValue(u32(body, 6)), xf);
             break;
         case kMulRk:
             // Columns from the second field on, six bytes each, the last column at the end.
             for (qsizetype at = 4; at + 6 + 2 <= body.size(); at += 6)
-                put(row, column + int(at - 4) / 6, g.numberText(rkValue(u32(body, at + 2)), u16(body, at)));
+                putNumber(row, column + int(at - 4) / 6, rkValue(u32(body, at + 2)), u16(body, at));
             break;
         case kLabelSst: {
             const quint32 index = u32(body, 6);
