@@ -4,7 +4,9 @@
 #include "BiffRecords.h"
 #include "CellText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -61,8 +63,10 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
     // freexl gives an elapsed time as a time of day: the days it drops are read here.
     const std::vector<bool> elapsed = all ? std::vector<bool>() : g.elapsedXfs();
     const auto putNumber = [&](int row, int column, double value, int xf) {
-        if (all || (size_t(xf) < elapsed.size() && elapsed[size_t(xf)]))
+        if (all)
             put(row, column, g.numberText(value, xf));
+        else if (size_t(xf) < elapsed.size() && elapsed[size_t(xf)] && column <= kLastColumn)
+            m_elapsed.push_back({key(row, column), value});
     };
     // Charts and other objects drawn on the sheet come as sheets of their own inside it.
     int depth = 1;
@@ -156,6 +160,22 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
     }
     if (pendingRow >= 0)
         noResult(pendingRow, pendingColumn);
+    // A sheet's cells come in order, save in a damaged file.
+    const auto byKey = [](const Elapsed &a, const Elapsed &b) { return a.key < b.key; };
+    if (!std::is_sorted(m_elapsed.begin(), m_elapsed.end(), byKey))
+        std::stable_sort(m_elapsed.begin(), m_elapsed.end(), byKey);
+}
+
+std::optional<QString> BiffSheet::find(int row, int column) const
+{
+    const quint32 at = key(row, column);
+    if (const auto it = m_cells.find(at); it != m_cells.end())
+        return it->second;
+    const auto after = std::upper_bound(m_elapsed.begin(), m_elapsed.end(), at,
+                                        [](quint32 wanted, const Elapsed &cell) { return wanted < cell.key; });
+    if (after == m_elapsed.begin() || std::prev(after)->key != at)
+        return std::nullopt;
+    return CellText::serial(std::prev(after)->value, CellText::NumberKind::Elapsed, false);
 }
 
 void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
@@ -167,7 +187,18 @@ void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
             cells.removeLast();
         return cells.isEmpty() || onRow(current, cells);
     };
-    for (const auto &[where, text] : m_cells) {
+    // The cells of either kind, in key order; a formula read at the same place as a number stands,
+    // as in find().
+    auto text = m_cells.cbegin();
+    auto span = m_elapsed.cbegin();
+    while (text != m_cells.cend() || span != m_elapsed.cend()) {
+        const bool fromSpan = text == m_cells.cend() || (span != m_elapsed.cend() && span->key <= text->first);
+        const quint32 where = fromSpan ? span->key : text->first;
+        QString value = fromSpan ? CellText::serial(span->value, CellText::NumberKind::Elapsed, false) : text->second;
+        if (fromSpan)
+            ++span;
+        else
+            ++text;
         const int row = int(where >> 8);
         const int column = int(where & 0xFF);
         if (row != current) {
@@ -178,7 +209,7 @@ void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
         }
         if (cells.size() <= column)
             cells.resize(column + 1);
-        cells[column] = text;
+        cells[column] = std::move(value);
     }
     flush();
 }
