@@ -35,6 +35,11 @@ double rkValue(quint32 rk)
     return rk & 0x01 ? value / 100 : value;
 }
 
+QString elapsedText(double value)
+{
+    return CellText::serial(value, CellText::NumberKind::Elapsed, false);
+}
+
 } // namespace
 
 BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheetName, Cells cells)
@@ -175,7 +180,7 @@ std::optional<QString> BiffSheet::find(int row, int column) const
                                         [](quint32 wanted, const Elapsed &cell) { return wanted < cell.key; });
     if (after == m_elapsed.begin() || std::prev(after)->key != at)
         return std::nullopt;
-    return CellText::serial(std::prev(after)->value, CellText::NumberKind::Elapsed, false);
+    return elapsedText(std::prev(after)->value);
 }
 
 void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
@@ -194,7 +199,7 @@ void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
     while (text != m_cells.cend() || span != m_elapsed.cend()) {
         const bool fromSpan = text == m_cells.cend() || (span != m_elapsed.cend() && span->key <= text->first);
         const quint32 where = fromSpan ? span->key : text->first;
-        QString value = fromSpan ? CellText::serial(span->value, CellText::NumberKind::Elapsed, false) : text->second;
+        QString value = fromSpan ? elapsedText(span->value) : text->second;
         if (fromSpan)
             ++span;
         else

@@ -11,9 +11,10 @@
 
 // The cells of one sheet of an .xls workbook read from the records of its workbook stream: all of
 // them (BIFF8 workbooks freexl gives up on), or only those freexl leaves out or gets wrong: the
-// result a spreadsheet program stored with each formula, shared texts whose characters go on
-// from one record into the next, and numbers of an elapsed-time format. Cells read as the program shows them: numbers in the cell's
-// number format, TRUE or FALSE, an error's own text such as #DIV/0!. A chart sheet holds no cells.
+// result a spreadsheet program stored with each formula, shared texts whose characters go on from
+// one record into the next, and numbers of an elapsed-time format. Cells read as the program shows
+// them: numbers in the cell's number format, TRUE or FALSE, an error's own text such as #DIV/0!.
+// A chart sheet holds no cells.
 class BiffSheet
 {
 public:
