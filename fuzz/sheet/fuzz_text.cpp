@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QChar separator = QLatin1Char(char(data[0] % 4 == 0 ? ',' : data[0] % 4 == 1 ? ';' : data[0] % 4 == 2 ? '\t' : '|'));
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     try {
-        SheetTableReader reader(std::make_unique<TextSource>(bytes, QStringLiteral("fuzz"), separator), true);
+        SheetTableReader reader(std::make_unique<TextSource>(bytes, QStringLiteral("fuzz"), separator), separator);
         loadAll(reader);
     } catch (const AppError &) {
     }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ExtractProcess::setLimits({2000, 10000, 0});
     const QString path = inputFile(data, size, "xls");
     try {
-        SheetTableReader reader(std::make_unique<XlsSource>(path), false);
+        SheetTableReader reader(std::make_unique<XlsSource>(path));
         loadAll(reader);
     } catch (const AppError &) {
     }

@@ -238,13 +238,39 @@ const char *errorText(quint8 code)
     }
 }
 
+namespace {
+
+// A format the workbook writes out is read from its code, whatever number it has.
+CellText::NumberKind kindOfFormat(const QHash<int, QString> &formats, int format)
+{
+    const auto code = formats.constFind(format);
+    return code == formats.cend() ? CellText::kindOfFormat(format, QString()) : CellText::kindOfFormat(-1, *code);
+}
+
+} // namespace
+
 QString Globals::numberText(double value, int xf) const
 {
     if (xf < 0 || size_t(xf) >= xfFormats.size())
         return CellText::number(value);
-    const int format = xfFormats[size_t(xf)];
-    // A format the workbook writes out is read from its code, whatever number it has.
-    return CellText::serial(value, CellText::kindOfFormat(formats.contains(format) ? -1 : format, formats.value(format)), date1904);
+    return CellText::serial(value, kindOfFormat(formats, xfFormats[size_t(xf)]), date1904);
+}
+
+std::vector<bool> Globals::elapsedXfs() const
+{
+    // Workbooks hold thousands of XFs over a few formats: each format is looked at once.
+    QHash<int, bool> elapsedFormats;
+    std::vector<bool> elapsed(xfFormats.size());
+    bool any = false;
+    for (size_t xf = 0; xf < xfFormats.size(); ++xf) {
+        const int format = xfFormats[xf];
+        auto known = elapsedFormats.constFind(format);
+        if (known == elapsedFormats.cend())
+            known = elapsedFormats.insert(format, kindOfFormat(formats, format) == CellText::NumberKind::Elapsed);
+        elapsed[xf] = *known;
+        any = any || *known;
+    }
+    return any ? elapsed : std::vector<bool>();
 }
 
 QString Globals::byteText(QByteArrayView body, int lengthBytes) const

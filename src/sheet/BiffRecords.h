@@ -86,6 +86,8 @@ struct Globals
 
     // A number as a cell of the given XF shows it.
     QString numberText(double value, int xf) const;
+    // Per XF, whether its cells show elapsed times ([h]:mm:ss...); empty when none does.
+    std::vector<bool> elapsedXfs() const;
     // A BIFF5 text: its length in lengthBytes, then bytes of the workbook's code page.
     QString byteText(QByteArrayView body, int lengthBytes) const;
 };

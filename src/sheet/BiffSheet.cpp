@@ -4,8 +4,11 @@
 #include "BiffRecords.h"
 #include "CellText.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 using namespace Biff;
 
@@ -32,6 +35,11 @@ double rkValue(quint32 rk)
     return rk & 0x01 ? value / 100 : value;
 }
 
+QString elapsedText(double value)
+{
+    return CellText::serial(value, CellText::NumberKind::Elapsed, false);
+}
+
 } // namespace
 
 BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheetName, Cells cells)
@@ -56,6 +64,14 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
     const auto put = [this](int row, int column, QString text) {
         if (column <= kLastColumn)
             m_cells.insert_or_assign(key(row, column), std::move(text));
+    };
+    // freexl gives an elapsed time as a time of day: the days it drops are read here.
+    const std::vector<bool> elapsed = all ? std::vector<bool>() : g.elapsedXfs();
+    const auto putNumber = [&](int row, int column, double value, int xf) {
+        if (all)
+            put(row, column, g.numberText(value, xf));
+        else if (size_t(xf) < elapsed.size() && elapsed[size_t(xf)] && column <= kLastColumn)
+            m_elapsed.push_back({key(row, column), value});
     };
     // Charts and other objects drawn on the sheet come as sheets of their own inside it.
     int depth = 1;
@@ -108,22 +124,23 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
         }
         if (body.size() < 6)
             continue;
-        if (!all) {
+        const bool number = type == kNumber || type == kRk || type == kMulRk;
+        if (!all && (!number || elapsed.empty())) {
             if (type == kLabelSst && g.spanningStrings.contains(u32(body, 6)))
                 put(row, column, g.sharedStrings.value(qsizetype(u32(body, 6))));
             continue;
         }
         switch (type) {
         case kNumber:
-            put(row, column, g.numberText(f64(body, 6), xf));
+            putNumber(row, column, f64(body, 6), xf);
             break;
         case kRk:
-            put(row, column, g.numberText(rkValue(u32(body, 6)), xf));
+            putNumber(row, column, rkValue(u32(body, 6)), xf);
             break;
         case kMulRk:
             // Columns from the second field on, six bytes each, the last column at the end.
             for (qsizetype at = 4; at + 6 + 2 <= body.size(); at += 6)
-                put(row, column + int(at - 4) / 6, g.numberText(rkValue(u32(body, at + 2)), u16(body, at)));
+                putNumber(row, column + int(at - 4) / 6, rkValue(u32(body, at + 2)), u16(body, at));
             break;
         case kLabelSst: {
             const quint32 index = u32(body, 6);
@@ -148,6 +165,22 @@ BiffSheet::BiffSheet(const QByteArray &workbook, int sheet, const QString &sheet
     }
     if (pendingRow >= 0)
         noResult(pendingRow, pendingColumn);
+    // A sheet's cells come in order, save in a damaged file.
+    const auto byKey = [](const Elapsed &a, const Elapsed &b) { return a.key < b.key; };
+    if (!std::is_sorted(m_elapsed.begin(), m_elapsed.end(), byKey))
+        std::stable_sort(m_elapsed.begin(), m_elapsed.end(), byKey);
+}
+
+std::optional<QString> BiffSheet::find(int row, int column) const
+{
+    const quint32 at = key(row, column);
+    if (const auto it = m_cells.find(at); it != m_cells.end())
+        return it->second;
+    const auto after = std::upper_bound(m_elapsed.begin(), m_elapsed.end(), at,
+                                        [](quint32 wanted, const Elapsed &cell) { return wanted < cell.key; });
+    if (after == m_elapsed.begin() || std::prev(after)->key != at)
+        return std::nullopt;
+    return elapsedText(std::prev(after)->value);
 }
 
 void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
@@ -159,7 +192,18 @@ void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
             cells.removeLast();
         return cells.isEmpty() || onRow(current, cells);
     };
-    for (const auto &[where, text] : m_cells) {
+    // The cells of either kind, in key order; a formula read at the same place as a number stands,
+    // as in find().
+    auto text = m_cells.cbegin();
+    auto span = m_elapsed.cbegin();
+    while (text != m_cells.cend() || span != m_elapsed.cend()) {
+        const bool fromSpan = text == m_cells.cend() || (span != m_elapsed.cend() && span->key <= text->first);
+        const quint32 where = fromSpan ? span->key : text->first;
+        QString value = fromSpan ? elapsedText(span->value) : text->second;
+        if (fromSpan)
+            ++span;
+        else
+            ++text;
         const int row = int(where >> 8);
         const int column = int(where & 0xFF);
         if (row != current) {
@@ -170,7 +214,7 @@ void BiffSheet::readRows(const SheetSource::RowHandler &onRow) const
         }
         if (cells.size() <= column)
             cells.resize(column + 1);
-        cells[column] = text;
+        cells[column] = std::move(value);
     }
     flush();
 }

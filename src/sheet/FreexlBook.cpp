@@ -171,7 +171,7 @@ void FreexlBook::readRows(int sheet, const SheetSource::RowHandler &onRow)
             FreeXL_CellValue value;
             if (freexl_get_cell_value(m_handle, row, column, &value) != FREEXL_OK)
                 throw AppError(QStringLiteral("The sheet %1 of %2 is damaged.").arg(m_names.at(sheet), m_fileName));
-            const QString *result = fromStream.isEmpty() ? nullptr : fromStream.find(int(row), column);
+            const std::optional<QString> result = fromStream.isEmpty() ? std::nullopt : fromStream.find(int(row), column);
             if (value.type == FREEXL_CELL_NULL && !result) {
                 ++blanks;
                 continue;

@@ -474,34 +474,23 @@ TEST_F(DoubleFileTest, AFailedMergeShowsItsErrorAndKeepsTheDialogOpen)
 
 TEST_F(DoubleFileTest, KeyColumnsComeFromTheChosenSheet)
 {
-    KX_SKIP_WITHOUT_SHARED_FIXTURES();
-    // Its first sheet has columns, its second none (an empty first row), its third others; a
-    // chosen sheet without any leaves the key list as it was.
-    const QString book = TestPaths::sharedFixture("sheets/issues.xls");
+    // A chosen sheet lists its own columns; one without any (no cells at all) leaves the key list as
+    // it was.
+    const QString book = TestPaths::fixture("sheet/key-sheets.xls");
     openAnswers = {book, book};
     dialog->btnGetFileClick();
-    const QStringList sheets = items(dialog->cxCBMasterTbl);
-    ASSERT_GE(sheets.size(), 2);
-    const QStringList firstKeys = items(dialog->cxCBMasterFld);
-    ASSERT_FALSE(firstKeys.isEmpty());
-    bool sawEmpty = false;
-    bool sawOther = false;
-    for (int s = 1; s < sheets.size(); ++s) {
-        SCOPED_TRACE(sheets[s].toStdString());
-        MemTable fields;
-        host.GetNewXlsSheet(book, QString());
-        host.GetNewXlsFldDef(book, fields, s);
-        dialog->cxCBMasterTbl->setCurrentIndex(0);
-        dialog->cxCBMasterTbl->setCurrentIndex(s);
-        if (fields.fieldCount() == 0) {
-            sawEmpty = true;
-            EXPECT_EQ(items(dialog->cxCBMasterFld), firstKeys);
-        } else {
-            sawOther = true;
-            EXPECT_EQ(items(dialog->cxCBMasterFld), fields.fieldNames());
-        }
+    ASSERT_EQ(items(dialog->cxCBMasterTbl), (QStringList{"Header", "Blank", "Lines"}));
+    ASSERT_EQ(items(dialog->cxCBMasterFld), (QStringList{"CODE", "NAME"}));
+    const QList<QPair<int, QStringList>> cases{
+        {2, {"CODE", "LINE", "QTY"}},
+        {1, {"CODE", "LINE", "QTY"}},
+        {0, {"CODE", "NAME"}},
+    };
+    for (const auto &[sheet, keys] : cases) {
+        SCOPED_TRACE(sheet);
+        dialog->cxCBMasterTbl->setCurrentIndex(sheet);
+        EXPECT_EQ(items(dialog->cxCBMasterFld), keys);
     }
-    EXPECT_TRUE(sawEmpty && sawOther);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
 }
 

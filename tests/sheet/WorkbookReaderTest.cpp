@@ -70,8 +70,8 @@ const WorkbookCase kShared[] = {
     {"issue_567_absolute_shared.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"formula.issue.xlsx", 0, {}, 0, {}, QStringLiteral("Duplicate field name")},
     {"issue444.xls", 0, {"0", "FIRSTNAME", "LASTNAME"}, -1, {{0, "FIRSTNAME", "Dulce"}, {0, "DATE", "15/10/2017"}, {0, "ID", "1562"}}, {}},
-    {"date.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "15:10:10"}}, {}},
-    {"date_1904.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "15:10:10"}}, {}},
+    {"date.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "255:10:10"}}, {}},
+    {"date_1904.xls", 0, {"01012021"}, -1, {{0, "01012021", "02/01/2021"}, {1, "01012021", "255:10:10"}}, {}},
     {"malformed_format.xls", 0, {"GENNAIO", "FEBBRAIO"}, -1, {{0, "GENNAIO", "1"}}, {}},
     {"sst_continue.xls", 0, {"THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001"}, -1,
      {{0, "THISISALONGSTRINGWITHASERIALNUMBERATTHEEND0001", "This is a long string with a serial number at the end 0002"}}, {}},
@@ -343,6 +343,37 @@ TEST(WorkbookReader, XlsFormulasGiveTheirStoredResults)
         EXPECT_EQ(long_->cellText(2, 1), QStringLiteral("a").repeated(8000) + QStringLiteral("\u0416").repeated(1000));
         // A shared text over several records.
         EXPECT_EQ(long_->cellText(3, 1), QStringLiteral("x").repeated(9000) + QStringLiteral("\u0416").repeated(100));
+    }
+}
+
+// An .xls cell of an elapsed format ([h]:mm:ss, [mm]:ss) keeps its days, whether it is a number
+// of its own, one of several side by side or a formula's result; a time of day drops them. The
+// workbook was saved by LibreOffice. A workbook freexl gives up on reads the same.
+TEST(WorkbookReader, XlsElapsedTimesKeepTheirDays)
+{
+    QTemporaryDir dir;
+    const QList<QPair<const char *, QString>> ways{
+        {"as saved", TestPaths::fixture(QStringLiteral("sheet/elapsed.xls"))},
+        {"read without freexl", withCapitalStream(dir, "elapsed.xls")},
+    };
+    for (const auto &[way, path] : ways) {
+        SCOPED_TRACE(way);
+        auto table = loadTable(path);
+        ASSERT_EQ(table->fieldNames().mid(0, 3), (QStringList{"KIND", "SPAN", "NEXT"}));
+        const QList<QStringList> expected{
+            {"hours", "255:10:10", ""},
+            {"minutes", "01:00:01", ""},
+            {"negative", "-01:30:00", ""},
+            {"side by side", "36:00:00", "54:00:00"},
+            {"formula", "279:10:10", ""},
+            {"time of day", "15:10:10", ""},
+        };
+        ASSERT_EQ(table->recordCount(), expected.size());
+        for (int row = 0; row < expected.size(); ++row) {
+            SCOPED_TRACE(expected.at(row).first().toStdString());
+            for (int column = 0; column < 3; ++column)
+                EXPECT_EQ(table->cellText(row, column).toStdString(), expected.at(row).at(column).toStdString());
+        }
     }
 }
 
