@@ -52,7 +52,7 @@ QPair<QString, QString> unitOf(MemTable &rows, int row, bool current)
 }
 
 // A row's RATE by its unit (the base unit's when it names none) and SQTY = QTY x RATE; a unit the
-// item lacks keeps the rate given (Save refuses it).
+// item lacks keeps the rate given (Save refuses it). A line is written in place.
 void baseQuantity(MemTable &rows, int row, const QVariant &known, bool current)
 {
     const auto cell = [&](const char *column) { return cellOf(rows, row, column, current); };
@@ -62,14 +62,14 @@ void baseQuantity(MemTable &rows, int row, const QVariant &known, bool current)
     const QVariant sqty = isEmpty(qty) ? QVariant() : QVariant(qty.toDouble() * rate);
     if (!isEmpty(given) && given.toDouble() == rate && !isEmpty(cell("SQTY")) && cell("SQTY").toDouble() == sqty.toDouble())
         return;
-    if (!current)
-        rows.setRecNo(row + 1);
+    if (!current) {
+        rows.setCells(row, {{rows.fieldIndex(QStringLiteral("RATE")), rate}, {rows.fieldIndex(QStringLiteral("SQTY")), sqty}});
+        return;
+    }
     rows.setValue(QStringLiteral("RATE"), rate);
     rows.setValue(QStringLiteral("SQTY"), sqty);
-    if (current && rows.fieldIndex(QStringLiteral("SUOMQTY")) >= 0)
+    if (rows.fieldIndex(QStringLiteral("SUOMQTY")) >= 0)
         rows.setValue(QStringLiteral("SUOMQTY"), sqty);
-    if (!current)
-        rows.post();
 }
 
 bool hasUnits(const MemTable &rows)
