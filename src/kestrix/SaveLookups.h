@@ -8,7 +8,7 @@
 
 // Values the rules of a Save need from the database (a customer's name, a unit's rate), asked
 // together with Save's own checks in the one statement SaveRules sends: each question is a
-// SELECT of one value of at most one row.
+// SELECT of one value of at most one row, or a column of a row joined to that statement.
 class SaveLookups
 {
 public:
@@ -18,6 +18,17 @@ public:
         m_questions.push_back({select, values, {}});
         return int(m_questions.size()) - 1;
     }
+    // A row joined to that statement (LEFT JOIN table ON condition, "%1" in condition naming the
+    // row, its ? bound to values), so that several values of one row cost one look-up: returns
+    // the name to ask its columns by (column(row, "COMPANYNAME")) and to name it in a later
+    // join's condition.
+    QString join(const QString &table, const QString &condition, const QVariantList &values)
+    {
+        const QString row = QStringLiteral("LOOKUP%1").arg(m_joins.size());
+        m_joins.push_back({table + QLatin1Char(' ') + row + QStringLiteral(" ON ") + condition.arg(row), values});
+        return row;
+    }
+    int column(const QString &row, const QString &column) { return ask(row + QLatin1Char('.') + column, {}); }
     // Empty until SaveRules has asked, and when no row answered.
     QVariant answer(int question) const { return m_questions[size_t(question)].answer; }
 
@@ -29,6 +40,14 @@ public:
     };
     std::vector<Question> &questions() { return m_questions; }
 
+    struct Join
+    {
+        QString clause; // "TABLE ROW ON condition"
+        QVariantList values;
+    };
+    const std::vector<Join> &joins() const { return m_joins; }
+
 private:
     std::vector<Question> m_questions;
+    std::vector<Join> m_joins;
 };

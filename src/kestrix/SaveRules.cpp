@@ -178,6 +178,7 @@ public:
     {
         for (SaveLookups::Question &question : lookups.questions())
             m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer});
+        m_joins = &lookups.joins();
     }
 
     // Raises the first refusal in the order the checks were added.
@@ -213,6 +214,13 @@ public:
                     values << m_checks[i].values;
                 }
                 sql += QStringLiteral(" FROM RDB$DATABASE");
+                // The rows the lookups read go with every statement that asks them.
+                if (m_joins && m_checks[end - 1].kind == Check::Value) {
+                    for (const SaveLookups::Join &join : *m_joins) {
+                        sql += QStringLiteral(" LEFT JOIN ") + join.clause;
+                        values << join.values;
+                    }
+                }
                 FbStatement &query = m_object.db().run(sql, values);
                 if (query.next()) {
                     for (size_t i = start; i < end; ++i) {
@@ -283,6 +291,7 @@ private:
 
     StandInBizObject &m_object;
     std::vector<Check> m_checks;
+    const std::vector<SaveLookups::Join> *m_joins = nullptr;
     QSet<Asked> m_asked;
 };
 

@@ -220,9 +220,10 @@ UnitRates::UnitRates(StandInBizObject &object, SaveLookups &lookups)
     const auto ask = [&](const QPair<QString, QString> &unit) {
         if (unit.first.trimmed().isEmpty() || m_questions.contains(unit))
             return;
-        m_questions.insert(unit, unit.second.isEmpty()
-                                     ? lookups.ask(QStringLiteral("SELECT FIRST 1 RATE FROM ST_ITEM_UOM WHERE CODE = ? AND ISBASE = 1"), {unit.first})
-                                     : lookups.ask(QStringLiteral("SELECT RATE FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {unit.first, unit.second}));
+        const QString row = unit.second.isEmpty()
+                                ? lookups.join(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("%1.CODE = ? AND %1.ISBASE = 1"), {unit.first})
+                                : lookups.join(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("%1.CODE = ? AND %1.UOM = ?"), {unit.first, unit.second});
+        m_questions.insert(unit, lookups.column(row, QStringLiteral("RATE")));
     };
     MemTable &rows = lines->table();
     if (hasUnits(rows)) {
