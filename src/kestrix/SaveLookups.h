@@ -25,8 +25,19 @@ public:
     QString join(const QString &table, const QString &condition, const QVariantList &values)
     {
         const QString row = QStringLiteral("LOOKUP%1").arg(m_joins.size());
-        m_joins.push_back({table + QLatin1Char(' ') + row + QStringLiteral(" ON ") + condition.arg(row), values});
+        m_joins.push_back({table + QLatin1Char(' ') + row + QStringLiteral(" ON ") + condition.arg(row), values, table + QLatin1Char(' ') + condition});
         return row;
+    }
+    // The row joined as join(table, condition, values) named, if it was: a check that such a row
+    // exists reads it rather than looking it up again. Empty when none was.
+    QString joined(const QString &table, const QString &condition, const QVariantList &values) const
+    {
+        const QString asked = table + QLatin1Char(' ') + condition;
+        for (size_t i = 0; i < m_joins.size(); ++i) {
+            if (m_joins[i].asked == asked && m_joins[i].values == values)
+                return QStringLiteral("LOOKUP%1").arg(i);
+        }
+        return {};
     }
     int column(const QString &row, const QString &column) { return ask(row + QLatin1Char('.') + column, {}); }
     // Empty until SaveRules has asked, and when no row answered.
@@ -44,6 +55,7 @@ public:
     {
         QString clause; // "TABLE ROW ON condition"
         QVariantList values;
+        QString asked; // "TABLE condition", as join was given them
     };
     const std::vector<Join> &joins() const { return m_joins; }
 
