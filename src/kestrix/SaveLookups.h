@@ -15,7 +15,7 @@ public:
     // The number to read the answer by.
     int ask(const QString &select, const QVariantList &values)
     {
-        m_questions.push_back({select, values, {}});
+        m_questions.push_back({select, values, {}, false});
         return int(m_questions.size()) - 1;
     }
     // A row joined to that statement (LEFT JOIN table ON condition, "%1" in condition naming the
@@ -39,7 +39,20 @@ public:
         }
         return {};
     }
-    int column(const QString &row, const QString &column) { return ask(row + QLatin1Char('.') + column, {}); }
+    int column(const QString &row, const QString &column)
+    {
+        m_questions.push_back({row + QLatin1Char('.') + column, {}, {}, true});
+        return int(m_questions.size()) - 1;
+    }
+    // One column of the first row of table where condition holds (as join takes it): read from a
+    // joined row while few rows are joined, else asked on its own, so that a document of many
+    // items keeps its statement within what the database joins in one.
+    int value(const QString &table, const QString &condition, const QVariantList &values, const QString &column)
+    {
+        if (m_joins.size() < maxJoins)
+            return this->column(join(table, condition, values), column);
+        return ask(QStringLiteral("SELECT FIRST 1 ASKED.%1 FROM %2 ASKED WHERE ").arg(column, table) + condition.arg(QStringLiteral("ASKED")), values);
+    }
     // Empty until SaveRules has asked, and when no row answered.
     QVariant answer(int question) const { return m_questions[size_t(question)].answer; }
 
@@ -48,6 +61,7 @@ public:
         QString select;
         QVariantList values;
         QVariant answer;
+        bool joined; // select reads a joined row
     };
     std::vector<Question> &questions() { return m_questions; }
 
@@ -60,6 +74,7 @@ public:
     const std::vector<Join> &joins() const { return m_joins; }
 
 private:
+    static constexpr size_t maxJoins = 32;
     std::vector<Question> m_questions;
     std::vector<Join> m_joins;
 };

@@ -187,7 +187,7 @@ public:
     void values(SaveLookups &lookups)
     {
         for (SaveLookups::Question &question : lookups.questions())
-            m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer, false});
+            m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer, question.joined});
     }
 
     // Raises the first refusal in the order the checks were added.
@@ -223,10 +223,10 @@ public:
                     sql += m_checks[i].select;
                     sql += value ? QLatin1String(")") : QLatin1String(") THEN 1 END");
                     values << m_checks[i].values;
-                    joins = joins || value;
+                    joins = joins || m_checks[i].joined;
                 }
                 sql += QStringLiteral(" FROM RDB$DATABASE");
-                // The rows the lookups read go with every statement that reads them.
+                // The rows the lookups join go with the statements that read them.
                 if (joins) {
                     for (const SaveLookups::Join &join : m_lookups.joins()) {
                         sql += QStringLiteral(" LEFT JOIN ") + join.clause;
@@ -265,7 +265,7 @@ private:
         enum Kind { Exists, Unit, Taken, TakenElsewhere, Value } kind;
         QString a, b, c, d;
         QVariant *answer = nullptr;
-        bool joined = false; // select is a column of a row the lookups join: Null when there is none
+        bool joined = false; // select is a column of a row the lookups join (Null when there is none)
     };
 
     // What a check asks, to ask it once however many rows name the same value.

@@ -226,10 +226,10 @@ UnitRates::UnitRates(StandInBizObject &object, SaveLookups &lookups)
     const auto ask = [&](const QPair<QString, QString> &unit) {
         if (unit.first.trimmed().isEmpty() || m_questions.contains(unit))
             return;
-        const QString row = unit.second.isEmpty()
-                                ? lookups.join(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("%1.CODE = ? AND %1.ISBASE = 1"), {unit.first})
-                                : lookups.join(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("%1.CODE = ? AND %1.UOM = ?"), {unit.first, unit.second});
-        m_questions.insert(unit, lookups.column(row, QStringLiteral("RATE")));
+        const QString table = QStringLiteral("ST_ITEM_UOM");
+        const QString rate = QStringLiteral("RATE");
+        m_questions.insert(unit, unit.second.isEmpty() ? lookups.value(table, QStringLiteral("%1.CODE = ? AND %1.ISBASE = 1"), {unit.first}, rate)
+                                                       : lookups.value(table, QStringLiteral("%1.CODE = ? AND %1.UOM = ?"), {unit.first, unit.second}, rate));
     };
     MemTable &rows = lines->table();
     const UnitColumns c(rows);
