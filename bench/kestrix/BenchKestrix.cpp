@@ -8,8 +8,9 @@
 // row, the summary row's LOCALDOCAMT, CANCELLED and PAYMENTAMT, and the item's balance as well),
 // the least a hand-written poster would write for the same record; the bench checks that its rows equal the stand-in's but for keys and numbers.
 // The third is the second after the one lookup the stand-in sends before it writes (the number
-// free, the customer, item and unit there), so that what the stand-in's own code costs shows
-// apart from what its refusals cost the database.
+// free, the customer, item and unit there, and the customer's name, terms and terms' days and the
+// unit's rate the invoice takes), so that what the stand-in's own code costs shows apart from what
+// its refusals and lookups cost the database.
 // Usage: bench_kestrix [agents] [invoices]   (without forced writes; with them, a tenth of each)
 
 #include "BenchCompany.h"
@@ -20,6 +21,7 @@
 #include "Catalog.h"
 
 #include <QCoreApplication>
+#include <QDate>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +96,7 @@ void measure(int agents, int invoices, bool forcedWrites)
     const int ledgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, OUTSTANDING) VALUES (?, ?, ?, ?, ?, ?)"));
     const int fullLineInsert = direct.prepare(QStringLiteral(
         "INSERT INTO SL_IVDTL (DTLKEY, DOCKEY, SEQ, ITEMCODE, QTY, UOM, UNITPRICE, AMOUNT, TRANSFERABLE, PRINTABLE, TAXINCLUSIVE, TAXAMT, TAXABLEAMT, LOCALAMOUNT, LOCALTAXAMT, "
-        "RATE, SQTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0, 0, ?, ?, 0, 1, ?)"));
+        "RATE, SQTY) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'T', 'T', 0, 0, ?, ?, 0, ?, ?)"));
     const int fullHeadInsert = direct.prepare(QStringLiteral("INSERT INTO SL_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, COMPANYNAME, TERMS, DUEDATE) "
                                                              "VALUES (?, ?, ?, ?, ?, ?, 'F', ?, ?, ?)"));
     const int fullLedgerInsert = direct.prepare(QStringLiteral("INSERT INTO AR_IV (DOCKEY, DOCNO, DOCDATE, CODE, DOCAMT, LOCALDOCAMT, CANCELLED, OUTSTANDING, PAYMENTAMT, "
@@ -102,32 +104,45 @@ void measure(int agents, int invoices, bool forcedWrites)
     // The item balance the invoice's lines take off.
     const int balanceUpdate = direct.prepare(QStringLiteral("UPDATE ST_ITEM SET BALSQTY = COALESCE(BALSQTY, 0) - ?, BALSUOMQTY = COALESCE(BALSUOMQTY, 0) - ? WHERE CODE = ?"));
 
-    // What the stand-in asks before it writes an invoice, asked the same way: its number free in both
-    // tables, its customer, item and the item's unit there.
+    // What the stand-in asks before it writes an invoice, in one statement: its number free in both
+    // tables, its item there, its customer with the name, terms and terms' days the invoice takes,
+    // and the rate of the item's unit.
     const int lookup = direct.prepare(QStringLiteral(
         "SELECT CASE WHEN EXISTS(SELECT 1 FROM SL_IV WHERE DOCNO = ?) THEN 1 END, CASE WHEN EXISTS(SELECT 1 FROM AR_IV WHERE DOCNO = ?) THEN 1 END, "
-        "CASE WHEN EXISTS(SELECT 1 FROM AR_CUSTOMER WHERE CODE = ?) THEN 1 END, CASE WHEN EXISTS(SELECT 1 FROM ST_ITEM WHERE CODE = ?) THEN 1 END, "
-        "CASE WHEN EXISTS(SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?) THEN 1 END FROM RDB$DATABASE"));
+        "CASE WHEN EXISTS(SELECT 1 FROM ST_ITEM WHERE CODE = ?) THEN 1 END, c.COMPANYNAME, c.CREDITTERM, t.TERMDAYS, u.RATE "
+        "FROM AR_CUSTOMER c LEFT JOIN TERMS t ON t.CODE = c.CREDITTERM LEFT JOIN ST_ITEM_UOM u ON u.CODE = ? AND u.UOM = ? WHERE c.CODE = ?"));
     qint64 fullKey = 1500000000;
     const auto fullInvoices = [&](const QString &prefix, int first, int count, bool looked) {
         for (int i = first; i < first + count; ++i) {
             direct.begin();
             const QString docKey = QString::number(++fullKey);
             const QString docNo = prefix + QString::number(i);
-            const QString date = QStringLiteral("2025-01-15");
-            if (looked && direct.firstRow(lookup, {docNo, docNo, QStringLiteral("300-B001"), QStringLiteral("BENCH-ITEM"), QStringLiteral("BENCH-ITEM"),
-                                                    QStringLiteral("UNIT")}) != std::vector<long long>{0, 0, 1, 1, 1})
-                throw AppError(QStringLiteral("The lookup before %1 refuses it").arg(docNo));
-            const QString name = QStringLiteral("Bench Customer");
-            const QString terms = QStringLiteral("30 Days");
-            const QString due = QStringLiteral("2025-02-14");
-            direct.execute(fullHeadInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), name, terms, due});
+            const QDate date(2025, 1, 15);
+            QString name = QStringLiteral("Bench Customer");
+            QString terms = QStringLiteral("30 Days");
+            int days = 30;
+            double rate = 1;
+            if (looked) {
+                const QStringList found = direct.firstRow(lookup, {docNo, docNo, QStringLiteral("BENCH-ITEM"), QStringLiteral("BENCH-ITEM"),
+                                                                   QStringLiteral("UNIT"), QStringLiteral("300-B001")});
+                if (found.size() != 7 || !found[0].isNull() || !found[1].isNull() || found[2] != QLatin1String("1") || found[6].isNull())
+                    throw AppError(QStringLiteral("The lookup before %1 refuses it").arg(docNo));
+                name = found[3];
+                terms = found[4];
+                days = found[5].toInt();
+                rate = found[6].toDouble();
+            }
+            const QString dateText = date.toString(Qt::ISODate);
+            const QString due = date.addDays(days).toString(Qt::ISODate);
+            direct.execute(fullHeadInsert, {docKey, docNo, dateText, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), name, terms, due});
+            const QString sqty = QString::number(2 * rate);
             for (int l = 0; l < 3; ++l)
                 direct.execute(fullLineInsert, {QString::number(++fullKey), docKey, QString::number(l + 1), QStringLiteral("BENCH-ITEM"), QStringLiteral("2"),
                                                 QStringLiteral("UNIT"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("20"),
-                                                QStringLiteral("2")});
-            direct.execute(balanceUpdate, {QStringLiteral("6"), QStringLiteral("6"), QStringLiteral("BENCH-ITEM")});
-            direct.execute(fullLedgerInsert, {docKey, docNo, date, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60"),
+                                                QString::number(rate), sqty});
+            const QString moved = QString::number(6 * rate);
+            direct.execute(balanceUpdate, {moved, moved, QStringLiteral("BENCH-ITEM")});
+            direct.execute(fullLedgerInsert, {docKey, docNo, dateText, QStringLiteral("300-B001"), QStringLiteral("60"), QStringLiteral("60"), QStringLiteral("60"),
                                               name, terms, due});
             direct.commit();
         }

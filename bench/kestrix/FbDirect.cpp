@@ -184,20 +184,24 @@ void FbDirect::execute(int statement, const QStringList &values)
     check("execute");
 }
 
-std::vector<long long> FbDirect::firstRow(int statement, const QStringList &values)
+QStringList FbDirect::firstRow(int statement, const QStringList &values)
 {
     execute(statement, values);
     Statement &s = m_statements[size_t(statement)];
     std::unique_ptr<char[]> area;
     XSQLDA *da = describeColumns(s.handle, area);
-    std::vector<long long> numbers(size_t(da->sqld));
+    // Each column as a text of up to 255 bytes: Firebird converts.
+    constexpr short room = 255;
+    std::vector<QByteArray> buffers(size_t(da->sqld));
     std::vector<short> nulls(size_t(da->sqld));
     for (int i = 0; i < da->sqld; ++i) {
         XSQLVAR &var = da->sqlvar[i];
-        var.sqltype = SQL_INT64 + 1;
+        buffers[size_t(i)] = QByteArray(room + 2, '\0');
+        var.sqltype = SQL_VARYING + 1;
+        var.sqlsubtype = 0;
         var.sqlscale = 0;
-        var.sqllen = sizeof(long long);
-        var.sqldata = reinterpret_cast<char *>(&numbers[size_t(i)]);
+        var.sqllen = room;
+        var.sqldata = buffers[size_t(i)].data();
         var.sqlind = &nulls[size_t(i)];
     }
     const ISC_STATUS fetched = isc_dsql_fetch(m_status, &s.handle, SQLDA_VERSION1, da);
@@ -205,13 +209,15 @@ std::vector<long long> FbDirect::firstRow(int statement, const QStringList &valu
         check("fetch");
     isc_dsql_free_statement(m_status, &s.handle, DSQL_close);
     check("close");
+    QStringList texts;
     if (fetched == 100)
-        return {};
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (nulls[i])
-            numbers[i] = 0;
+        return texts;
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        const char *data = buffers[i].constData();
+        const auto length = *reinterpret_cast<const unsigned short *>(data);
+        texts << (nulls[i] ? QString() : QString::fromUtf8(data + sizeof(unsigned short), length));
     }
-    return numbers;
+    return texts;
 }
 
 void FbDirect::commit()

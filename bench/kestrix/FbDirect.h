@@ -27,9 +27,9 @@ public:
     void begin();
     void beginReadOnly(); // read committed
     void execute(int statement, const QStringList &values);
-    // Runs a prepared SELECT of whole numbers in the open transaction: the first row's columns,
-    // a Null as 0 (no row: none).
-    std::vector<long long> firstRow(int statement, const QStringList &values);
+    // Runs a prepared SELECT in the open transaction: the first row's columns as texts, a Null as a
+    // null text (no row: none).
+    QStringList firstRow(int statement, const QStringList &values);
     // Prepares sql, runs it in the open transaction, fetches its rows and drops it.
     int select(const QString &sql); // returns the number of rows
     // Runs a prepared SELECT in the open transaction and fetches its rows; returns their number.

@@ -75,27 +75,42 @@ struct Columns
     int qty, price, discount, amount, tax, taxAmount, taxable, taxRate, inclusive, localAmount, localTax;
 };
 
-// The tax of the line at the cursor from its amount; rates are looked up once per Save.
-void taxLine(StandInBizObject &object, MemTable &row, const Columns &c, QHash<QString, double> &rates)
+// A line's tax from its amount and tax code; rates are looked up once per Save.
+struct LineTax
 {
-    const QString code = row.value(c.tax).toString().trimmed();
+    double tax, taxable, rate;
+};
+
+LineTax taxOf(StandInBizObject &object, const QString &taxCode, double amount, bool inclusive, QHash<QString, double> &rates)
+{
+    const QString code = taxCode.trimmed();
     auto known = rates.constFind(code);
     if (known == rates.constEnd())
         known = rates.insert(code, taxRate(object, code));
     const double rate = known.value();
-    const double amount = row.value(c.amount).toDouble();
-    const bool inclusive = c.inclusive >= 0 && row.value(c.inclusive).toInt() != 0;
     const double tax = inclusive ? round2(amount * rate / (100.0 + rate)) : round2(amount * rate / 100.0);
-    row.setValue(c.taxAmount, tax);
+    return {tax, round2(inclusive ? amount - tax : amount), rate};
+}
+
+bool isInclusive(const QVariant &flag)
+{
+    return flag.toInt() != 0;
+}
+
+// Writes a line's tax through set(column, value): at the cursor, or in place.
+template<typename Set>
+void writeTax(const LineTax &line, const Columns &c, Set set)
+{
+    set(c.taxAmount, line.tax);
     if (c.taxable >= 0)
-        row.setValue(c.taxable, round2(inclusive ? amount - tax : amount));
-    if (c.taxRate >= 0 && rate != 0)
-        row.setValue(c.taxRate, QString::number(rate) + QLatin1Char('%'));
+        set(c.taxable, line.taxable);
+    if (c.taxRate >= 0 && line.rate != 0)
+        set(c.taxRate, QString::number(line.rate) + QLatin1Char('%'));
 }
 
 // Kestrix works out the amount of a line that gives a quantity and a unit price but no amount:
-// quantity x unit price less the discount. Read in place: the cursor moves only to the rows that
-// get an amount, after every row was read.
+// quantity x unit price less the discount. Every row is read before any amount is written (in
+// place).
 void priceLines(StandInBizObject &object, StandInDataSet &lines, const Columns &c)
 {
     MemTable &rows = lines.table();
@@ -118,35 +133,33 @@ void priceLines(StandInBizObject &object, StandInDataSet &lines, const Columns &
                                .arg(discount));
         amounts.emplace_back(row, round2(*net));
     }
-    for (const auto &[row, amount] : amounts) {
-        rows.setRecNo(row + 1);
-        rows.setValue(c.amount, amount);
-        rows.post();
-    }
+    for (const auto &[row, amount] : amounts)
+        rows.setCell(row, c.amount, amount);
 }
 
 // Tax for every line with an amount and an empty tax amount; a given tax amount stays, and only
-// an empty taxable amount beside it is filled in.
+// an empty taxable amount beside it is filled in. Cells are written in place, the rows read where
+// they stand.
 void taxLines(StandInBizObject &object, MemTable &rows, const Columns &c)
 {
     if (!c.taxed())
         return;
     QHash<QString, double> rates;
     for (int row = 0; row < rows.recordCount(); ++row) {
-        if (isEmpty(rows.cell(row, c.amount)))
+        const QVariant amountCell = rows.cell(row, c.amount);
+        if (isEmpty(amountCell))
             continue;
         const bool noTax = isEmpty(rows.cell(row, c.taxAmount));
         if (!noTax && (c.taxable < 0 || !isEmpty(rows.cell(row, c.taxable))))
             continue;
-        rows.setRecNo(row + 1);
-        if (noTax) {
-            taxLine(object, rows, c, rates);
-        } else {
-            const double amount = rows.value(c.amount).toDouble();
-            const bool inclusive = c.inclusive >= 0 && rows.value(c.inclusive).toInt() != 0;
-            rows.setValue(c.taxable, round2(inclusive ? amount - rows.value(c.taxAmount).toDouble() : amount));
+        const double amount = amountCell.toDouble();
+        const bool inclusive = c.inclusive >= 0 && isInclusive(rows.cell(row, c.inclusive));
+        if (!noTax) {
+            rows.setCell(row, c.taxable, round2(inclusive ? amount - rows.cell(row, c.taxAmount).toDouble() : amount));
+            continue;
         }
-        rows.post();
+        const LineTax line = taxOf(object, rows.cell(row, c.tax).toString(), amount, inclusive, rates);
+        writeTax(line, c, [&](int column, const QVariant &value) { rows.setCell(row, column, value); });
     }
 }
 
@@ -162,14 +175,10 @@ void localAmounts(StandInBizObject &object, MemTable &rows, const Columns &c)
         const QVariant tax = c.localTax >= 0 && c.taxAmount >= 0 ? local(row, c.taxAmount) : QVariant();
         const bool sameAmount = c.localAmount < 0 || rows.cell(row, c.localAmount) == amount;
         const bool sameTax = c.localTax < 0 || rows.cell(row, c.localTax) == tax;
-        if (sameAmount && sameTax)
-            continue;
-        rows.setRecNo(row + 1);
         if (!sameAmount)
-            rows.setValue(c.localAmount, amount);
+            rows.setCell(row, c.localAmount, amount);
         if (!sameTax)
-            rows.setValue(c.localTax, tax);
-        rows.post();
+            rows.setCell(row, c.localTax, tax);
     }
 }
 
@@ -190,7 +199,9 @@ void workOutTax(StandInBizObject &object, StandInDataSet &lines)
     if (!c.taxed() || isEmpty(row.value(c.amount)))
         return;
     QHash<QString, double> rates;
-    taxLine(object, row, c, rates);
+    const double amount = row.value(c.amount).toDouble();
+    const LineTax line = taxOf(object, row.value(c.tax).toString(), amount, c.inclusive >= 0 && isInclusive(row.value(c.inclusive)), rates);
+    writeTax(line, c, [&](int column, const QVariant &value) { row.setValue(column, value); });
 }
 
 void workOut(StandInBizObject &object, StandInDataSet &lines)

@@ -38,21 +38,28 @@ PartyDefaults::PartyDefaults(StandInBizObject &object, SaveLookups &lookups)
     const QVariant code = master.value(QStringLiteral("CODE"));
     if (blank(code))
         return;
-    const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE CODE = ?");
-    if (table.column(QStringLiteral("COMPANYNAME")) && blank(master.value(QStringLiteral("COMPANYNAME"))))
-        m_name = lookups.ask(select.arg(QStringLiteral("COMPANYNAME"), party), {code});
+    const bool wantsName = table.column(QStringLiteral("COMPANYNAME")) && blank(master.value(QStringLiteral("COMPANYNAME")));
     const bool hasTerms = table.column(QStringLiteral("TERMS")) != nullptr;
     const bool noTerms = hasTerms && blank(master.value(QStringLiteral("TERMS")));
-    if (noTerms)
-        m_terms = lookups.ask(select.arg(QStringLiteral("CREDITTERM"), party), {code});
     const QDate date = master.value(QStringLiteral("DOCDATE")).toDate();
-    if (table.column(QStringLiteral("DUEDATE")) && !object.wasWritten(QStringLiteral("DUEDATE")) && date.isValid()) {
+    const bool wantsDue = table.column(QStringLiteral("DUEDATE")) && !object.wasWritten(QStringLiteral("DUEDATE")) && date.isValid();
+    // The customer's or supplier's row is looked up once for all it gives.
+    QString row;
+    const auto partyRow = [&] {
+        if (row.isEmpty())
+            row = lookups.join(party, QStringLiteral("%1.CODE = ?"), {code});
+        return row;
+    };
+    if (wantsName)
+        m_name = lookups.column(partyRow(), QStringLiteral("COMPANYNAME"));
+    if (noTerms)
+        m_terms = lookups.column(partyRow(), QStringLiteral("CREDITTERM"));
+    if (wantsDue) {
         m_date = date;
         // The document's own terms, else the company's.
-        if (hasTerms && !noTerms)
-            m_days = lookups.ask(QStringLiteral("SELECT TERMDAYS FROM TERMS WHERE CODE = ?"), {master.value(QStringLiteral("TERMS"))});
-        else
-            m_days = lookups.ask(QStringLiteral("SELECT t.TERMDAYS FROM %1 c JOIN TERMS t ON t.CODE = c.CREDITTERM WHERE c.CODE = ?").arg(party), {code});
+        const QString terms = hasTerms && !noTerms ? lookups.join(QStringLiteral("TERMS"), QStringLiteral("%1.CODE = ?"), {master.value(QStringLiteral("TERMS"))})
+                                                   : lookups.join(QStringLiteral("TERMS"), QStringLiteral("%1.CODE = ") + partyRow() + QStringLiteral(".CREDITTERM"), {});
+        m_days = lookups.column(terms, QStringLiteral("TERMDAYS"));
     }
 }
 

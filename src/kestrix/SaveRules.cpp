@@ -116,13 +116,18 @@ const Session::ReferenceColumns &referenceColumns(StandInBizObject &object, cons
 class Checker
 {
 public:
-    explicit Checker(StandInBizObject &object) : m_object(object) {}
+    Checker(StandInBizObject &object, const SaveLookups &lookups) : m_object(object), m_lookups(lookups) {}
 
     void mustExist(const QString &field, const QString &table, const QString &column, const QVariant &value)
     {
         const QString text = value.toString();
         if (asked(Check::Exists, table, column, text))
             return;
+        const QString row = m_lookups.joined(table, QStringLiteral("%1.") + column + QStringLiteral(" = ?"), {value});
+        if (!row.isEmpty()) {
+            m_checks.push_back({row + QLatin1Char('.') + column, {}, true, Check::Exists, table, column, text, field, nullptr, true});
+            return;
+        }
         m_checks.push_back({QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), {value}, true,
                             Check::Exists, table, column, text, field});
     }
@@ -141,6 +146,11 @@ public:
         const QString uomText = uom.toString();
         if (asked(Check::Unit, itemText, uomText, {}))
             return;
+        const QString row = m_lookups.joined(QStringLiteral("ST_ITEM_UOM"), QStringLiteral("%1.CODE = ? AND %1.UOM = ?"), {item, uom});
+        if (!row.isEmpty()) {
+            m_checks.push_back({row + QStringLiteral(".CODE"), {}, true, Check::Unit, itemText, uomText, {}, {}, nullptr, true});
+            return;
+        }
         m_checks.push_back({QStringLiteral("SELECT 1 FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {item, uom}, true, Check::Unit, itemText, uomText, {}, {}});
     }
 
@@ -178,7 +188,7 @@ public:
     void values(SaveLookups &lookups)
     {
         for (SaveLookups::Question &question : lookups.questions())
-            m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer});
+            m_checks.push_back({question.select, question.values, true, Check::Value, {}, {}, {}, {}, &question.answer, question.joined});
     }
 
     // Raises the first refusal in the order the checks were added.
@@ -188,7 +198,7 @@ public:
         for (size_t start = 0; start < m_checks.size(); start += batch) {
             const size_t end = std::min(m_checks.size(), start + batch);
             std::vector<bool> found;
-            if (end - start == 1 && m_checks[start].kind != Check::Value) {
+            if (end - start == 1 && m_checks[start].kind != Check::Value && !m_checks[start].joined) {
                 // A lone check (a code's own duplicate, most often) is asked as it stands.
                 FbStatement &query = m_object.db().run(m_checks[start].select + QStringLiteral(" ROWS 1"), m_checks[start].values);
                 found.push_back(query.next());
@@ -204,16 +214,26 @@ public:
                 }
                 sql.reserve(length);
                 values.reserve(valueCount);
+                bool joins = false;
                 for (size_t i = start; i < end; ++i) {
                     if (i > start)
                         sql += QLatin1String(", ");
-                    const bool value = m_checks[i].kind == Check::Value;
+                    // A value, or whether a joined row was found, is read as it stands.
+                    const bool value = m_checks[i].kind == Check::Value || m_checks[i].joined;
                     sql += value ? QLatin1String("(") : QLatin1String("CASE WHEN EXISTS(");
                     sql += m_checks[i].select;
                     sql += value ? QLatin1String(")") : QLatin1String(") THEN 1 END");
                     values << m_checks[i].values;
+                    joins = joins || m_checks[i].joined;
                 }
                 sql += QStringLiteral(" FROM RDB$DATABASE");
+                // The rows the lookups join go with the statements that read them.
+                if (joins) {
+                    for (const SaveLookups::Join &join : m_lookups.joins()) {
+                        sql += QStringLiteral(" LEFT JOIN ") + join.clause;
+                        values << join.values;
+                    }
+                }
                 FbStatement &query = m_object.db().run(sql, values);
                 if (query.next()) {
                     for (size_t i = start; i < end; ++i) {
@@ -246,6 +266,7 @@ private:
         enum Kind { Exists, Unit, Taken, TakenElsewhere, Value } kind;
         QString a, b, c, d;
         QVariant *answer = nullptr;
+        bool joined = false; // select is a column of a row the lookups join (Null when there is none)
     };
 
     // What a check asks, to ask it once however many rows name the same value.
@@ -284,6 +305,7 @@ private:
 
     StandInBizObject &m_object;
     std::vector<Check> m_checks;
+    const SaveLookups &m_lookups;
     QSet<Asked> m_asked;
 };
 
@@ -452,7 +474,7 @@ void check(StandInBizObject &object, SaveLookups &lookups)
     const BizObjectDef &def = object.def();
     const TableDef &table = object.mainTable();
     const bool depositLine = is(table.name, "AR_DPDTL") || is(table.name, "AP_SIDTL");
-    Checker checker(object);
+    Checker checker(object, lookups);
 
     if (NumberKeys::ownNumber(def))
         numberMustBeFree(object, checker);
@@ -508,7 +530,8 @@ void checkNumber(StandInBizObject &object)
 {
     if (!NumberKeys::ownNumber(object.def()))
         return;
-    Checker checker(object);
+    const SaveLookups none;
+    Checker checker(object, none);
     numberMustBeFree(object, checker);
     checker.run();
 }

@@ -39,46 +39,52 @@ Movement movementOf(const QString &table)
     return movements.value(table.toUpper());
 }
 
-// A row's cell: the current row's (a header being written), or a line's read in place.
-QVariant cellOf(MemTable &rows, int row, const char *column, bool current)
+// Where a table keeps a row's item, unit, quantity, unit rate and base quantity (-1: it keeps none).
+struct UnitColumns
 {
-    const int index = rows.fieldIndex(QLatin1String(column));
-    return current ? rows.value(index) : rows.cell(row, index);
+    explicit UnitColumns(const MemTable &rows)
+        : item(rows.fieldIndex(QStringLiteral("ITEMCODE")))
+        , uom(rows.fieldIndex(QStringLiteral("UOM")))
+        , qty(rows.fieldIndex(QStringLiteral("QTY")))
+        , rate(rows.fieldIndex(QStringLiteral("RATE")))
+        , sqty(rows.fieldIndex(QStringLiteral("SQTY")))
+        , suomQty(rows.fieldIndex(QStringLiteral("SUOMQTY")))
+    {
+    }
+    bool present() const { return item >= 0 && uom >= 0 && qty >= 0 && rate >= 0 && sqty >= 0; }
+    int item, uom, qty, rate, sqty, suomQty;
+};
+
+// A row's cell: the current row's (a header being written), or a line's read in place.
+QVariant cellOf(MemTable &rows, int row, int column, bool current)
+{
+    return current ? rows.value(column) : rows.cell(row, column);
 }
 
-QPair<QString, QString> unitOf(MemTable &rows, int row, bool current)
+QPair<QString, QString> unitOf(MemTable &rows, const UnitColumns &c, int row, bool current)
 {
-    return {cellOf(rows, row, "ITEMCODE", current).toString(), cellOf(rows, row, "UOM", current).toString().trimmed()};
+    return {cellOf(rows, row, c.item, current).toString(), cellOf(rows, row, c.uom, current).toString().trimmed()};
 }
 
 // A row's RATE by its unit (the base unit's when it names none) and SQTY = QTY x RATE; a unit the
-// item lacks keeps the rate given (Save refuses it).
-void baseQuantity(MemTable &rows, int row, const QVariant &known, bool current)
+// item lacks keeps the rate given (Save refuses it). A line is written in place.
+void baseQuantity(MemTable &rows, const UnitColumns &c, int row, const QVariant &known, bool current)
 {
-    const auto cell = [&](const char *column) { return cellOf(rows, row, column, current); };
-    const QVariant qty = cell("QTY");
-    const QVariant given = cell("RATE");
+    const QVariant qty = cellOf(rows, row, c.qty, current);
+    const QVariant given = cellOf(rows, row, c.rate, current);
+    const QVariant stored = cellOf(rows, row, c.sqty, current);
     const double rate = !isEmpty(known) ? known.toDouble() : (isEmpty(given) ? 1.0 : given.toDouble());
     const QVariant sqty = isEmpty(qty) ? QVariant() : QVariant(qty.toDouble() * rate);
-    if (!isEmpty(given) && given.toDouble() == rate && !isEmpty(cell("SQTY")) && cell("SQTY").toDouble() == sqty.toDouble())
+    if (!isEmpty(given) && given.toDouble() == rate && !isEmpty(stored) && stored.toDouble() == sqty.toDouble())
         return;
-    if (!current)
-        rows.setRecNo(row + 1);
-    rows.setValue(QStringLiteral("RATE"), rate);
-    rows.setValue(QStringLiteral("SQTY"), sqty);
-    if (current && rows.fieldIndex(QStringLiteral("SUOMQTY")) >= 0)
-        rows.setValue(QStringLiteral("SUOMQTY"), sqty);
-    if (!current)
-        rows.post();
-}
-
-bool hasUnits(const MemTable &rows)
-{
-    for (const char *column : {"ITEMCODE", "UOM", "QTY", "RATE", "SQTY"}) {
-        if (rows.fieldIndex(QLatin1String(column)) < 0)
-            return false;
+    if (!current) {
+        rows.setCells(row, {{c.rate, rate}, {c.sqty, sqty}});
+        return;
     }
-    return true;
+    rows.setValue(c.rate, rate);
+    rows.setValue(c.sqty, sqty);
+    if (c.suomQty >= 0)
+        rows.setValue(c.suomQty, sqty);
 }
 
 // Assembly and disassembly lines written without a quantity take their bill-of-materials quantity
@@ -220,17 +226,21 @@ UnitRates::UnitRates(StandInBizObject &object, SaveLookups &lookups)
     const auto ask = [&](const QPair<QString, QString> &unit) {
         if (unit.first.trimmed().isEmpty() || m_questions.contains(unit))
             return;
-        m_questions.insert(unit, unit.second.isEmpty()
-                                     ? lookups.ask(QStringLiteral("SELECT FIRST 1 RATE FROM ST_ITEM_UOM WHERE CODE = ? AND ISBASE = 1"), {unit.first})
-                                     : lookups.ask(QStringLiteral("SELECT RATE FROM ST_ITEM_UOM WHERE CODE = ? AND UOM = ?"), {unit.first, unit.second}));
+        const QString table = QStringLiteral("ST_ITEM_UOM");
+        const QString rate = QStringLiteral("RATE");
+        m_questions.insert(unit, unit.second.isEmpty() ? lookups.value(table, QStringLiteral("%1.CODE = ? AND %1.ISBASE = 1"), {unit.first}, rate)
+                                                       : lookups.value(table, QStringLiteral("%1.CODE = ? AND %1.UOM = ?"), {unit.first, unit.second}, rate));
     };
     MemTable &rows = lines->table();
-    if (hasUnits(rows)) {
+    const UnitColumns c(rows);
+    if (c.present()) {
         for (int row = 0; row < rows.recordCount(); ++row)
-            ask(unitOf(rows, row, false));
+            ask(unitOf(rows, c, row, false));
     }
-    if (hasUnits(object.master().table()))
-        ask(unitOf(object.master().table(), 0, true));
+    MemTable &master = object.master().table();
+    const UnitColumns h(master);
+    if (h.present())
+        ask(unitOf(master, h, 0, true));
 }
 
 void UnitRates::fill(const SaveLookups &lookups) const
@@ -242,11 +252,13 @@ void UnitRates::fill(const SaveLookups &lookups) const
         return question == m_questions.constEnd() ? QVariant() : lookups.answer(*question);
     };
     MemTable &rows = m_object.dataSet(QStringLiteral("cdsDocDetail"))->table();
-    if (hasUnits(rows)) {
+    const UnitColumns c(rows);
+    if (c.present()) {
         for (int row = 0; row < rows.recordCount(); ++row)
-            baseQuantity(rows, row, rate(unitOf(rows, row, false)), false);
+            baseQuantity(rows, c, row, rate(unitOf(rows, c, row, false)), false);
     }
     MemTable &master = m_object.master().table();
-    if (hasUnits(master))
-        baseQuantity(master, 0, rate(unitOf(master, 0, true)), true);
+    const UnitColumns h(master);
+    if (h.present())
+        baseQuantity(master, h, 0, rate(unitOf(master, h, 0, true)), true);
 }

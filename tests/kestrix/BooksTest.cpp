@@ -364,4 +364,45 @@ TEST_F(Books, StockBalancesFollowTheDocumentsThatMoveStock)
     EXPECT_DOUBLE_EQ(balance(part), 26);
 }
 
+// A document of many items looks up the rate of each line's unit all the same: every line stores
+// its own item's rate and base quantity, and every item's balance moves by it.
+TEST_F(Books, ADocumentOfManyItemsTakesEachUnitsRate)
+{
+    constexpr int count = 300;
+    QStringList codes;
+    auto item = server->BizObjects().Find(QStringLiteral("ST_ITEM"));
+    for (int i = 0; i < count; ++i) {
+        codes << TestCompany::uniqueCode(QStringLiteral("MANY"));
+        item->New();
+        set(Postings::mainSet(*item), QStringLiteral("Code"), codes.last());
+        KxDataSet &units = item->DataSets().Find(QStringLiteral("cdsUOM"));
+        units.Append();
+        set(units, QStringLiteral("UOM"), QStringLiteral("BOX"));
+        set(units, QStringLiteral("Rate"), QString::number(2 + i % 7));
+        set(units, QStringLiteral("IsBase"), QStringLiteral("0"));
+        units.Post();
+        item->Save();
+        item->Close();
+    }
+    const QString docNo = TestCompany::uniqueCode(QStringLiteral("RC-"));
+    auto receipt = Postings::newRecord(*server, QStringLiteral("ST_RC"), docNo, QStringLiteral("15/01/2025"));
+    KxDataSet &lines = receipt->DataSets().Find(QStringLiteral("cdsDocDetail"));
+    for (const QString &code : std::as_const(codes)) {
+        lines.Append();
+        set(lines, QStringLiteral("ItemCode"), code);
+        set(lines, QStringLiteral("Qty"), QStringLiteral("2"));
+        set(lines, QStringLiteral("UOM"), QStringLiteral("BOX"));
+        lines.Post();
+    }
+    receipt->Save();
+    for (int i : {0, 31, 32, 33, count - 1}) {
+        SCOPED_TRACE(i);
+        const double rate = 2 + i % 7;
+        EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT D.SQTY FROM ST_RCDTL D JOIN ST_RC H ON H.DOCKEY = D.DOCKEY WHERE H.DOCNO = '%1' AND D.ITEMCODE = '%2'")
+                                    .arg(docNo, codes[i])),
+                         2 * rate);
+        EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT BALSQTY FROM ST_ITEM WHERE CODE = '%1'").arg(codes[i])), 2 * rate);
+    }
+}
+
 } // namespace
