@@ -170,6 +170,29 @@ TEST(SameNumbers, OfTwoSuppliersAreStoredForEach)
     EXPECT_EQ(scalar(*server, QStringLiteral("SELECT COUNT(*) FROM AP_PI WHERE DOCNO STARTING WITH '%1'").arg(prefix)), QString::number(2 * count));
 }
 
+// Writers storing different invoices of one item at once store them all: each Save moves the
+// item's balance, and a Save that meets another writer's move runs again rather than being refused.
+TEST(OneItem, WritersStoringDifferentDocumentsAtOnceStoreThemAll)
+{
+    auto server = TestCompany::shared().server();
+    const QString customer = Postings::customer(*server);
+    const QString item = Postings::item(*server);
+    const QString prefix = TestCompany::uniqueCode(QStringLiteral("B"));
+    const QString balance = QStringLiteral("SELECT BALSQTY FROM ST_ITEM WHERE CODE = '%1'").arg(item);
+    const double before = scalar(*server, balance).toDouble();
+    constexpr int count = 30;
+    const auto outcomes = together(2, count, embedded, [&](KxServer &writer, int w, int record) {
+        const QString docNo = QStringLiteral("%1-%2%3").arg(prefix).arg(w).arg(record);
+        saveDocument(QStringLiteral("SL_IV"), writer, docNo, customer, item);
+        return docNo;
+    });
+    for (const Outcome &outcome : outcomes) {
+        EXPECT_EQ(outcome.refusals, QStringList());
+        EXPECT_EQ(outcome.stored.size(), count);
+    }
+    EXPECT_DOUBLE_EQ(scalar(*server, balance).toDouble(), before - 2 * count);
+}
+
 struct Drawn
 {
     const char *name;
